@@ -1,0 +1,55 @@
+#include "platform/system/SystemPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+
+#include <sys/stat.h>
+
+namespace platform {
+
+QString SystemRoot()
+{
+    const QString fromEnvironment = qEnvironmentVariable("PAGEVANE_SYSTEM_ROOT");
+    if (!fromEnvironment.isEmpty())
+        return QDir::cleanPath(fromEnvironment);
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(dataHome + QStringLiteral("/pagevane"));
+}
+
+QString WorkingFolder()
+{
+    return SystemRoot() + QStringLiteral("/qtemp");
+}
+
+bool CreateWorkingFolder()
+{
+    const QString folder = WorkingFolder();
+    if (!QDir().mkpath(folder))
+        return false;
+    // The folder holds passwords on their way to Ghostscript: its owner alone may enter it.
+    return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;
+}
+
+QString ProgramFolder()
+{
+    if (QCoreApplication::instance() != nullptr)
+        return QCoreApplication::applicationDirPath();
+    return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
+}
+
+QString TempFolder()
+{
+    return QDir::cleanPath(QDir::tempPath());
+}
+
+bool NativeIs64Bit()
+{
+    return QSysInfo::currentCpuArchitecture() == QStringLiteral("x86_64");
+}
+
+}  // namespace platform

@@ -1,0 +1,22 @@
+#pragma once
+// Where the program keeps its files. Everything lives below the system root, the stand-in for
+// the root of the system drive: PAGEVANE_SYSTEM_ROOT when set, else ~/.local/share/pagevane.
+// All functions are safe to call from any thread.
+#include <QString>
+
+namespace platform {
+
+QString SystemRoot();
+// "<system root>/qtemp": the working folder of settings, argument and output files.
+QString WorkingFolder();
+// Creates the system root and the working folder (mode 0700). False when either cannot be made.
+bool CreateWorkingFolder();
+// The folder of the running executable; the monitor library, the companion converter and
+// blank.html lie there.
+QString ProgramFolder();
+// The user's temporary folder, without a trailing "/".
+QString TempFolder();
+// True when the machine runs a 64-bit x86 system.
+bool NativeIs64Bit();
+
+}  // namespace platform

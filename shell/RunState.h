@@ -1,0 +1,78 @@
+#pragma once
+// The run state that every part of the program shares: which phase the main window is in, what a
+// conversion covers, the stop requests of loading and converting, and the per-run results. The
+// main window holds the one instance (CMainFrame derives from RunState); code without a window
+// (workers, tests) reaches it through FrameRunState(). Numbers are atomics and the containers
+// are guarded, so any thread may read or write them.
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+
+// FramePhase
+enum FramePhase : int { Browsing = 0, Wizard = 1, Converting = 2 };
+// StatusPaneText
+enum StatusPaneText : int { Wait = 0, Stopped = 1, Done = 2, Unchanged = 3 };
+// ConversionScope
+enum ConversionScope : int { Items = 0, Folders = 1 };
+
+// A value shared between threads; every access takes the lock.
+template <class T>
+class Guarded {
+public:
+    T Get() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_value;
+    }
+    void Set(T value)
+    {
+        std::lock_guard lock(m_lock);
+        m_value = std::move(value);
+    }
+    template <class F>
+    auto With(F&& f)
+    {
+        std::lock_guard lock(m_lock);
+        return f(m_value);
+    }
+
+private:
+    mutable std::mutex m_lock;
+    T m_value{};
+};
+
+using TextMultiMap = std::multimap<QString, QString>;
+
+class RunState {
+public:
+    RunState();
+    virtual ~RunState();
+    RunState(const RunState&) = delete;
+    RunState& operator=(const RunState&) = delete;
+
+    std::atomic<int> m_nPhase{Browsing};
+    std::atomic<int> m_nStatusText{Unchanged};
+    std::atomic<int> m_bReuseProfile{0};
+    std::atomic<int> m_bIdle{1};
+    std::atomic<int> m_nScope{Items};
+    std::atomic<int> m_bStopShown{1};
+    std::atomic<int> m_bStopLoad{0};
+    std::atomic<int> m_bStoreLoaded{0};
+    Guarded<TextMultiMap> m_SelectedItems;
+    Guarded<QStringList> m_Converted;
+    Guarded<QStringList> m_Failed;
+    Guarded<TextMultiMap> m_FailedItems;
+    Guarded<QString> m_strCurrentFolder;
+
+    // The conversion view's stop request (its m_bStop), set while a conversion view exists; the
+    // printer engine and the mail-store handler poll it through ConversionStopRequested().
+    std::atomic<std::atomic<int>*> m_pConversionStop{nullptr};
+    bool ConversionStopRequested() const;
+};
+
+// The run state of the main window, or of the latest RunState made when there is no window
+// (tests). Never null once a RunState exists.
+RunState* FrameRunState();

@@ -1,0 +1,81 @@
+#include "TestSupport.h"
+
+#include <QDir>
+
+namespace testing_support {
+
+QString TestDataPath(const QString& name)
+{
+    const QString root = QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/data");
+    return name.isEmpty() ? root : root + QLatin1Char('/') + name;
+}
+
+QString ProgramBinFolder()
+{
+    return QStringLiteral(PAGEVANE_BIN_DIR);
+}
+
+TempSystemRoot::TempSystemRoot()
+{
+    m_hadPrevious = qEnvironmentVariableIsSet("PAGEVANE_SYSTEM_ROOT");
+    m_previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
+    qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(m_dir.path()));
+}
+
+TempSystemRoot::~TempSystemRoot()
+{
+    if (m_hadPrevious)
+        qputenv("PAGEVANE_SYSTEM_ROOT", m_previous);
+    else
+        qunsetenv("PAGEVANE_SYSTEM_ROOT");
+}
+
+MessageScript::MessageScript()
+{
+    m_previous = platform::SetMessageHandler([this](const platform::MessageRequest& request) {
+        std::lock_guard lock(m_lock);
+        m_shown.push_back(request);
+        if (!m_answers.empty()) {
+            const int answer = m_answers.front();
+            m_answers.pop_front();
+            return answer;
+        }
+        const unsigned buttons = request.flags & platform::kButtonMask;
+        const bool question = buttons == platform::MB_YESNO || buttons == platform::MB_YESNOCANCEL;
+        return question ? int{platform::IDYES} : int{platform::IDOK};
+    });
+}
+
+MessageScript::~MessageScript()
+{
+    platform::SetMessageHandler(m_previous);
+}
+
+void MessageScript::QueueAnswer(int answer)
+{
+    std::lock_guard lock(m_lock);
+    m_answers.push_back(answer);
+}
+
+std::vector<platform::MessageRequest> MessageScript::Shown() const
+{
+    std::lock_guard lock(m_lock);
+    return m_shown;
+}
+
+QStringList MessageScript::Texts() const
+{
+    std::lock_guard lock(m_lock);
+    QStringList texts;
+    for (const auto& request : m_shown)
+        texts << request.text;
+    return texts;
+}
+
+void MessageScript::Clear()
+{
+    std::lock_guard lock(m_lock);
+    m_shown.clear();
+}
+
+}  // namespace testing_support

@@ -1,0 +1,52 @@
+#pragma once
+// Helpers shared by the tests: a temporary system root, the test data folder, and a script for
+// message boxes.
+#include "platform/system/MessageBox.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <mutex>
+#include <vector>
+
+namespace testing_support {
+
+// The folder of checked-in test data (PST samples and the like).
+QString TestDataPath(const QString& name = {});
+// The folder where the build puts the program and its companions.
+QString ProgramBinFolder();
+
+// Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
+class TempSystemRoot {
+public:
+    TempSystemRoot();
+    ~TempSystemRoot();
+    QString Path() const { return m_dir.path(); }
+    QString WorkingFolder() const { return m_dir.path() + QStringLiteral("/qtemp"); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
+// Records every message box while it lives and answers them from a queue (OK / Yes default).
+class MessageScript {
+public:
+    MessageScript();
+    ~MessageScript();
+    void QueueAnswer(int answer);
+    std::vector<platform::MessageRequest> Shown() const;
+    QStringList Texts() const;
+    void Clear();
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<platform::MessageRequest> m_shown;
+    std::deque<int> m_answers;
+    platform::MessageHandler m_previous;
+};
+
+}  // namespace testing_support
