@@ -26,6 +26,11 @@ QString WorkingFolder()
     return SystemRoot() + QStringLiteral("/qtemp");
 }
 
+QString SystemFolder()
+{
+    return SystemRoot() + QStringLiteral("/system32");
+}
+
 bool CreateWorkingFolder()
 {
     const QString folder = WorkingFolder();

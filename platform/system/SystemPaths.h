@@ -11,6 +11,9 @@ QString SystemRoot();
 QString WorkingFolder();
 // Creates the system root and the working folder (mode 0700). False when either cannot be made.
 bool CreateWorkingFolder();
+// "<system root>/system32": the system folder. The setup places the printer driver files in
+// its "spool/CPSTmp" and "spool/CPSTmp64" folders; the spooler keeps its own files below "spool".
+QString SystemFolder();
 // The folder of the running executable; the monitor library, the companion converter and
 // blank.html lie there.
 QString ProgramFolder();
