@@ -1,0 +1,19 @@
+#pragma once
+// A list of rows and text columns as the mail-store handler and the conversion job see it: the
+// item list and the two conversion lists implement it over their Qt models. Any thread may call
+// it: the views' implementations run each call on the GUI thread and block the caller until it
+// is done.
+#include <QString>
+
+class ListControl {
+public:
+    virtual ~ListControl() = default;
+
+    virtual int GetItemCount() const = 0;
+    // Inserts a row at `index` (clamped to the count) with `text` in column 0 and `image` as its
+    // picture (-1: none); returns the row's index.
+    virtual int InsertItem(int index, const QString& text, int image = -1) = 0;
+    virtual bool SetItemText(int row, int column, const QString& text) = 0;
+    virtual QString GetItemText(int row, int column) const = 0;
+    virtual bool DeleteAllItems() = 0;
+};
