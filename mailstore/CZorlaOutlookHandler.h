@@ -1,0 +1,115 @@
+#pragma once
+// The mail-store handler: the program's one gateway to the mail library. It holds the mail
+// session and the open store while a source is open.
+//
+// Usage (the folder tree view owns one, `CTreeviewfolders::m_Handler`):
+//   handler.m_pOwnerTree = this;            // a mailstore::FolderTreeOwner
+//   handler.m_pPreview = previewPane;       // a mailstore::PreviewTarget
+//   handler.CloseSession();                 // before every opening
+//   handler.OpenPstFile(path)  or  handler.LogonMailbox();          // GUI thread
+//   handler.FillFolderTree(tree, rootItem);                         // loader thread
+//   COleDispatchDriver folder;
+//   handler.SelectFolderByPath(folderPath + "\\", folder);          // loader thread
+//   handler.FillItemList(folder, itemList, folderPath + "\\");      // loader thread
+//   handler.SaveItemPreview(entryId);        // a click in the item list (GUI thread)
+//   handler.CheckOutlookReady();             // before a conversion (GUI thread)
+//
+// Threads: OpenPstFile, LogonMailbox (it may show the "Choose Profile..." dialog),
+// CloseSession and CheckOutlookReady run on the GUI thread; the walks, the listing and the
+// lookups may run on loader or conversion threads. The library objects serialise their own
+// calls; the handler guards its shared members (store, current folder, current item, preview
+// file) with its own lock, which is never held while a tree or list control is called.
+// Messages go through platform::ShowMessage; the tree, the lists and the preview are written
+// only through TreeControl, ListControl and PreviewTarget.
+#include "mailstore/ListControl.h"
+#include "mailstore/TreeControl.h"
+#include "platform/dispatch/COleDispatchDriver.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <mutex>
+
+namespace mailstore {
+class FolderTreeOwner;
+class PreviewTarget;
+}  // namespace mailstore
+
+class CZorlaOutlookHandler {
+public:
+    CZorlaOutlookHandler();
+    virtual ~CZorlaOutlookHandler();
+    CZorlaOutlookHandler(const CZorlaOutlookHandler&) = delete;
+    CZorlaOutlookHandler& operator=(const CZorlaOutlookHandler&) = delete;
+
+    // Session and mailbox logon.
+    void CloseSession();
+    BOOL LogonMailbox();
+    int ListProfileNames(QStringList& names);
+    // 1 ready, 0 not ready (a message was shown where there is one to show). A failed read of
+    // the mail client's version raises COleDispatchException / COleException to the caller.
+    int CheckOutlookReady();
+
+    // PST opening through a temporary profile. TRUE when the store is open in m_Store.
+    BOOL OpenPstFile(const QString& path, quintptr parentWindow = 0);
+    int LogonProfileWithPst(quintptr parentWindow, const QString& profile, const QString& path);
+
+    // Folder walk. FillFolderTree: 1 done or stopped, 0 after a failure at the root.
+    int FillFolderTree(TreeControl* tree, HTREEITEM root);
+    int AddFolderBranch(COleDispatchDriver& folder, const QString& path, TreeControl* tree,
+                        HTREEITEM item);
+    // `pathWithSlash` is a FolderPath with one "\" appended. 1 after the walk (the driver holds
+    // the folder reached, or none); 0 after a failure at the root.
+    int SelectFolderByPath(const QString& pathWithSlash, COleDispatchDriver& folder);
+    COleDispatchDriver OpenFolderPath(const QString& pathWithSlash,
+                                      COleDispatchDriver rootFolders);
+    COleDispatchDriver GetChildFolder(const QString& name, COleDispatchDriver& folders);
+    COleDispatchDriver AddChildFolder(const QString& name, COleDispatchDriver& folders,
+                                      const QString& folderClass);
+
+    // Items. FillItemList: 1 walked to the end or stopped, 0 when a dispatch failure ended it.
+    int FillItemList(COleDispatchDriver& folder, ListControl* list, QString folderText);
+    // Path of the saved MHT file, empty when the save failed. A failed lookup of the item
+    // raises to the caller.
+    QString SaveItemPreview(const QString& entryId);
+    // 1 row added, 0 item not found ("mail item not found." shown).
+    int AddItemToConversionList(ListControl* list, const QString& entryId);
+    QString GetItemFileTitle(const QString& entryId);
+
+    // The open store, shared safely with other threads.
+    COleDispatchDriver Store() const;
+
+    mailstore::FolderTreeOwner* m_pOwnerTree = nullptr;
+    COleDispatchDriver m_Session;
+    COleDispatchDriver m_ProfileNames;
+    COleDispatchDriver m_Stores;
+    COleDispatchDriver m_Store;
+    COleDispatchDriver m_Item;
+    COleDispatchDriver m_Folder;
+    QString m_strPrintEntryId;
+    QString m_strTempProfile;
+    QString m_strProfile;
+    QString m_strPreviewFile;
+    QString m_strRtfFile;
+    QString m_strTxtFile;
+    QString m_strOutlookVersion;
+
+    // The preview pane (the main window's preview view); none: nothing is previewed.
+    mailstore::PreviewTarget* m_pPreview = nullptr;
+    // Shows the profile chooser with `names` and returns IDOK with the chosen name, or another
+    // answer. By default the "Choose Profile..." dialog (GUI thread only); tests put a script.
+    std::function<int(const QStringList& names, QString* chosen)> m_chooseProfile;
+
+private:
+    mutable std::recursive_mutex m_lock;
+};
+
+// Free helpers of the folder walk.
+int GetFolderIconIndex(const QString& name);
+QString GetPathComponent(const QString& path, int k);
+int CountPathSeparators(const QString& path);
+bool FolderExists(const QString& name, COleDispatchDriver& folders);
+QString MapSpecialFolderName(const QString& name);
+// A new unique empty file "NEW....tmp" in the temporary folder; empty text on failure.
+QString MakeTempFileName();

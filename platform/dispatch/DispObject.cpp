@@ -1,0 +1,3 @@
+#include "platform/dispatch/DispObject.h"
+
+DispObject::~DispObject() = default;
