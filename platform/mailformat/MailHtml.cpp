@@ -1,0 +1,138 @@
+#include "platform/mailformat/MailHtml.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include "platform/mailformat/MailContent.h"
+#include "platform/mailformat/MemoLayout.h"
+#include "platform/mailformat/RtfReader.h"
+
+namespace mailformat {
+namespace {
+
+QByteArray MetaCharset(const QByteArray& html)
+{
+    static const QRegularExpression kCharset(
+        QStringLiteral("<meta[^>]*charset\\s*=\\s*[\"']?([A-Za-z0-9_:.\\-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = kCharset.match(QString::fromLatin1(html.left(4096)));
+    return match.hasMatch() ? match.captured(1).toLatin1() : QByteArray();
+}
+
+QString Decode(const QByteArray& bytes, const QByteArray& charset)
+{
+    if (!charset.isEmpty()) {
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder ansi("windows-1252");
+    return ansi.isValid() ? QString(ansi.decode(bytes)) : QString::fromLatin1(bytes);
+}
+
+QString Row(const QString& label, const QString& value)
+{
+    return QStringLiteral("<tr><td style=\"padding-right:12px; vertical-align:top\"><b>")
+           + label.toHtmlEscaped() + QStringLiteral("</b></td><td>") + value.toHtmlEscaped()
+           + QStringLiteral("</td></tr>\n");
+}
+
+}  // namespace
+
+QString MailHtml::HtmlBodyText(const MailContent& content)
+{
+    if (!content.htmlText.isEmpty())
+        return content.htmlText;
+    if (content.htmlBody.isEmpty())
+        return {};
+    QByteArray charset = content.htmlCharset;
+    if (charset.isEmpty())
+        charset = MetaCharset(content.htmlBody);
+    return Decode(content.htmlBody, charset);
+}
+
+QString MailHtml::BodyHtml(const MailContent& content)
+{
+    if (content.hasHtml())
+        return HtmlBodyText(content);
+    if (content.hasRtf())
+        return RtfReader::ToHtml(content.rtfBody);
+    return QStringLiteral("<html><body>") + PlainToHtml(content.plainBody)
+           + QStringLiteral("</body></html>");
+}
+
+QString MailHtml::PlainToHtml(const QString& text)
+{
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return QStringLiteral("<div style=\"white-space:pre-wrap\">") + normalized.toHtmlEscaped()
+           + QStringLiteral("</div>");
+}
+
+QString MailHtml::HeaderHtml(const MailContent& content, const QLocale& locale)
+{
+    QString rows = Row(QStringLiteral("From:"), SenderText(content))
+                   + Row(QStringLiteral("Sent:"), MemoLayout::FormatTime(content.sent, locale))
+                   + Row(QStringLiteral("To:"), content.to);
+    if (!content.cc.isEmpty())
+        rows += Row(QStringLiteral("Cc:"), content.cc);
+    rows += Row(QStringLiteral("Subject:"), content.subject);
+    const QStringList attachments = AttachmentNames(content);
+    if (!attachments.isEmpty())
+        rows += Row(QStringLiteral("Attachments:"), attachments.join(QLatin1String("; ")));
+    return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\" border=\"0\">\n") + rows
+           + QStringLiteral("</table>\n<hr/>\n");
+}
+
+QString MailHtml::InsertAtBodyStart(const QString& html, const QString& fragment)
+{
+    static const QRegularExpression kBodyTag(QStringLiteral("<body[^>]*>"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = kBodyTag.match(html);
+    if (!match.hasMatch())
+        return fragment + html;
+    QString result = html;
+    result.insert(match.capturedEnd(), fragment);
+    return result;
+}
+
+QString MailHtml::DeclareUtf8(const QString& html)
+{
+    static const QRegularExpression kCharset(
+        QStringLiteral("(<meta[^>]*charset\\s*=\\s*[\"']?)([A-Za-z0-9_:.\\-]+)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result = html;
+    result.replace(kCharset, QStringLiteral("\\1utf-8"));
+    return result;
+}
+
+QStringList MailHtml::AttachmentNames(const MailContent& content)
+{
+    QStringList names;
+    for (const MailAttachment& attachment : content.attachments) {
+        if (attachment.isInline && !attachment.isEmbeddedItem)
+            continue;
+        QString name = attachment.fileName;
+        if (name.isEmpty() && attachment.isEmbeddedItem && attachment.embedded)
+            name = attachment.embedded->subject;
+        if (!name.isEmpty())
+            names.append(name);
+    }
+    return names;
+}
+
+QString MailHtml::SenderText(const MailContent& content)
+{
+    if (content.senderAddress.isEmpty() || content.senderAddress == content.senderName)
+        return content.senderName;
+    if (content.senderName.isEmpty())
+        return content.senderAddress;
+    return content.senderName + QStringLiteral(" <") + content.senderAddress
+           + QLatin1Char('>');
+}
+
+}  // namespace mailformat

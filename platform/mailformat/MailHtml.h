@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+
+namespace mailformat {
+
+struct MailContent;
+
+// Turns a mail item's bodies into one HTML text, as the preview and the printed memo show
+// it. Remote references in the HTML are left as they are: whoever shows the HTML resolves
+// them through MailResources / MailTextDocument, which never fetch.
+class MailHtml {
+public:
+    // The decoded HTML body (htmlText, else htmlBody in its charset, else the charset of its
+    // meta tag, else UTF-8 when valid, else windows-1252). Empty without an HTML body.
+    static QString HtmlBodyText(const MailContent& content);
+
+    // The body as HTML: the HTML body, else the RTF body (its encapsulated HTML, or the RTF
+    // read and written as HTML), else the plain body escaped. Never empty: a mail without
+    // any body gives an empty HTML page.
+    static QString BodyHtml(const MailContent& content);
+
+    // Plain text as HTML that keeps its line breaks and spacing.
+    static QString PlainToHtml(const QString& text);
+
+    // The header fields shown above the body: From, Sent, To, Cc (when present), Subject,
+    // Attachments (when there are any), as an HTML fragment.
+    static QString HeaderHtml(const MailContent& content, const QLocale& locale = QLocale());
+
+    // The HTML with the fragment placed first in its body (after the <body> tag, or in
+    // front of everything when the HTML has none).
+    static QString InsertAtBodyStart(const QString& html, const QString& fragment);
+
+    // Charset declarations in meta tags changed to UTF-8, for HTML stored as UTF-8.
+    static QString DeclareUtf8(const QString& html);
+
+    // Names of the attachments a reader sees as attachments (not inline images).
+    static QStringList AttachmentNames(const MailContent& content);
+
+    // The sender as "Name <address>", or whichever of the two is known.
+    static QString SenderText(const MailContent& content);
+};
+
+}  // namespace mailformat

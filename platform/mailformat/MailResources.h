@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+class QUrl;
+
+namespace mailformat {
+
+struct MailContent;
+
+// The parts a mail body refers to (inline images, style sheets), by content id and by
+// content location. Resolving only ever looks here: a reference to anything else, a remote
+// http/https address or a local file included, resolves to nothing.
+class MailResources {
+public:
+    // Adds one part. An empty id or location is not indexed under that key.
+    void Add(const QString& contentId, const QString& contentLocation, const QByteArray& data);
+
+    // Adds the attachments of an item that a body can refer to: those with a content id or
+    // content location, and inline ones under their file name.
+    void AddAttachments(const MailContent& content);
+
+    // The bytes the URL names: "cid:<id>" by content id, anything else by its exact
+    // content location. Empty when the URL names no part of the mail.
+    QByteArray Resolve(const QUrl& url) const;
+
+    bool IsEmpty() const { return m_byCid.isEmpty() && m_byLocation.isEmpty(); }
+    qsizetype Count() const { return m_byCid.size() + m_byLocation.size(); }
+
+private:
+    QHash<QString, QByteArray> m_byCid;
+    QHash<QString, QByteArray> m_byLocation;
+};
+
+}  // namespace mailformat
