@@ -1,0 +1,31 @@
+#include "platform/mailapi/FolderCollectionObject.h"
+
+#include "platform/mailapi/FolderObject.h"
+
+namespace platform::mailapi {
+
+Variant FolderCollectionObject::At(int index)
+{
+    if (index < 0 || index >= m_folder->FolderCount())
+        return Variant::FromObject(nullptr);
+    return Variant::FromObject(std::make_shared<FolderObject>(m_store, m_folder->Folder(index)));
+}
+
+Variant FolderCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>& args)
+{
+    if (dispid == 1 && IsGet(kind))
+        return Variant::FromInt(m_folder->FolderCount());
+    if (!IsMethod(kind))
+        NotFound();
+    switch (dispid) {
+    case 4: {
+        auto added = m_folder->AddFolder(Arg(args, 0).ToText(), Arg(args, 1).ToText());
+        return Variant::FromObject(std::make_shared<FolderObject>(m_store, added));
+    }
+    case 5: m_cursor = 0; return At(m_cursor);
+    case 7: return At(++m_cursor);
+    default: NotFound();
+    }
+}
+
+}  // namespace platform::mailapi

@@ -1,0 +1,23 @@
+#include "platform/mailapi/ItemCollectionObject.h"
+
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/ItemObject.h"
+
+namespace platform::mailapi {
+
+Variant ItemCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>& args)
+{
+    if (dispid == 1 && IsGet(kind))
+        return Variant::FromInt(m_folder->MessageCount());
+    if (dispid == 9) {
+        const int position = Arg(args, 0).ToInt();
+        if (position < 1 || position > m_folder->MessageCount())
+            throw dispatch::DispatchFailure(
+                QStringLiteral("The item position %1 is out of range.").arg(position));
+        return Variant::FromObject(
+            std::make_shared<ItemObject>(m_store, m_folder->Message(position - 1)));
+    }
+    NotFound();
+}
+
+}  // namespace platform::mailapi

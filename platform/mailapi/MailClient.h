@@ -1,0 +1,19 @@
+#pragma once
+// Settings of the stand-in mail client.
+#include <QString>
+
+#include <memory>
+
+namespace platform::mailapi {
+
+class StoreSource;
+
+// The mail client's version text: PAGEVANE_MAIL_CLIENT_VERSION when set, else the registry
+// value "Version" of HKEY_CURRENT_USER\Software\Pagevane\MailClient, else "16.0.0.0".
+QString MailClientVersion();
+
+// Opens a store file for the session: "memory:<name>" is a registered in-memory store, any
+// other path a PST/OST file read through libpff. Throws DispatchFailure with a description.
+std::shared_ptr<StoreSource> OpenStoreFile(const QString& path);
+
+}  // namespace platform::mailapi

@@ -1,0 +1,95 @@
+#include "platform/mailapi/PffAttachment.h"
+
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/AttachmentFile.h"
+#include "platform/mailapi/PffMessage.h"
+
+#include <limits>
+
+namespace platform::mailapi {
+
+namespace {
+
+constexpr quint32 kDisplayName = 0x3001;
+constexpr quint32 kFileName = 0x3704;
+constexpr quint32 kLongFileName = 0x3707;
+constexpr quint32 kMimeTag = 0x370E;
+constexpr quint32 kContentId = 0x3712;
+constexpr quint32 kContentLocation = 0x3713;
+constexpr quint32 kAttachFlags = 0x3714;
+constexpr qint64 kMhtmlReference = 0x4;
+
+}  // namespace
+
+PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey)
+    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey))
+{
+}
+
+QString PffAttachment::FileName()
+{
+    m_file->CheckOpen();
+    for (quint32 tag : {kLongFileName, kFileName, kDisplayName}) {
+        const QString name = ReadPffText(m_item.get(), tag);
+        if (!name.isEmpty())
+            return name;
+    }
+    return QStringLiteral("");
+}
+
+QByteArray PffAttachment::Data()
+{
+    size64_t size = 0;
+    PffError error;
+    if (libpff_attachment_get_data_size(m_item.get(), &size, &error.error) != 1)
+        throw dispatch::DispatchFailure(QStringLiteral("The attachment's data cannot be read."));
+    if (size > static_cast<size64_t>(std::numeric_limits<int>::max()))
+        throw dispatch::DispatchFailure(QStringLiteral("The attachment is too large."));
+    QByteArray data(static_cast<qsizetype>(size), '\0');
+    if (size == 0)
+        return data;
+    if (libpff_attachment_data_seek_offset(m_item.get(), 0, SEEK_SET, &error.error) < 0)
+        throw dispatch::DispatchFailure(QStringLiteral("The attachment's data cannot be read."));
+    const ssize_t read = libpff_attachment_data_read_buffer(
+        m_item.get(), reinterpret_cast<uint8_t*>(data.data()), static_cast<size_t>(size),
+        &error.error);
+    if (read < 0 || static_cast<size64_t>(read) != size)
+        throw dispatch::DispatchFailure(QStringLiteral("The attachment's data cannot be read."));
+    return data;
+}
+
+mailformat::MailAttachment PffAttachment::Read()
+{
+    m_file->CheckOpen();
+    mailformat::MailAttachment a;
+    a.fileName = FileName();
+    a.mimeType = ReadPffText(m_item.get(), kMimeTag);
+    a.contentId = ReadPffText(m_item.get(), kContentId);
+    a.contentLocation = ReadPffText(m_item.get(), kContentLocation);
+    a.isInline = (ReadPffInt(m_item.get(), kAttachFlags) & kMhtmlReference) != 0;
+    int type = 0;
+    PffError error;
+    if (libpff_attachment_get_type(m_item.get(), &type, &error.error) != 1)
+        throw dispatch::DispatchFailure(QStringLiteral("The attachment's type cannot be read."));
+    if (type == LIBPFF_ATTACHMENT_TYPE_DATA) {
+        a.data = Data();
+    } else if (type == LIBPFF_ATTACHMENT_TYPE_ITEM) {
+        a.isEmbeddedItem = true;
+        libpff_item_t* embedded = nullptr;
+        if (libpff_attachment_get_item(m_item.get(), &embedded, &error.error) == 1
+            && embedded != nullptr)
+            a.embedded = std::make_shared<mailformat::MailContent>(
+                PffMessage(m_file, PffItemPtr(embedded), m_storeKey).Content());
+    } else {
+        throw dispatch::DispatchFailure(
+            QStringLiteral("The attachment is a reference to a file outside the store."));
+    }
+    return a;
+}
+
+void PffAttachment::SaveTo(const QString& path)
+{
+    SaveAttachmentFile(Read(), path);
+}
+
+}  // namespace platform::mailapi

@@ -1,0 +1,25 @@
+#pragma once
+// An attachment of an item of a PST/OST file.
+#include "platform/mailapi/PffFile.h"
+#include "platform/mailapi/StoreSource.h"
+
+namespace platform::mailapi {
+
+class PffAttachment : public AttachmentSource {
+public:
+    PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey);
+
+    QString FileName() override;
+    void SaveTo(const QString& path) override;
+    // Name, type, content id and bytes (or the embedded item's content).
+    mailformat::MailAttachment Read();
+
+private:
+    QByteArray Data();
+
+    std::shared_ptr<PffFile> m_file;  // first: outlives the item
+    PffItemPtr m_item;
+    QByteArray m_storeKey;
+};
+
+}  // namespace platform::mailapi

@@ -1,0 +1,192 @@
+#include "platform/mailapi/PffFile.h"
+
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/MailApiLock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace platform::mailapi {
+
+namespace {
+
+constexpr quint32 kPstPassword = 0x67FF;
+constexpr quint32 kTypeString8 = 0x001E;
+constexpr quint32 kTypeUnicode = 0x001F;
+constexpr quint32 kTypeInt32 = 0x0003;
+constexpr quint32 kTypeFileTime = 0x0040;
+
+[[noreturn]] void Fail(const QString& text)
+{
+    throw dispatch::DispatchFailure(text);
+}
+
+}  // namespace
+
+void PffItemDeleter::operator()(libpff_item_t* item) const
+{
+    std::lock_guard lock(MailApiLock());
+    libpff_item_free(&item, nullptr);
+}
+
+PffError::~PffError()
+{
+    if (error != nullptr)
+        libpff_error_free(&error);
+}
+
+QString PffError::Text() const
+{
+    if (error == nullptr)
+        return {};
+    char buffer[1024] = {};
+    if (libpff_error_sprint(error, buffer, sizeof buffer) < 0)
+        return {};
+    // The last line names the outermost failure.
+    const QStringList lines = QString::fromLocal8Bit(buffer).split(QLatin1Char('\n'),
+                                                                   Qt::SkipEmptyParts);
+    return lines.isEmpty() ? QString() : lines.last().trimmed();
+}
+
+std::shared_ptr<PffFile> PffFile::Open(const QString& path)
+{
+    if (path.isEmpty())
+        Fail(QStringLiteral("The path cannot be empty."));
+    const QFileInfo info(path);
+    if (!info.exists())
+        Fail(QStringLiteral("The file \"%1\" does not exist.").arg(path));
+    if (!info.isFile())
+        Fail(QStringLiteral("\"%1\" is not a file.").arg(path));
+
+    std::lock_guard lock(MailApiLock());
+    std::shared_ptr<PffFile> file(new PffFile);
+    file->m_path = path;
+    PffError error;
+    if (libpff_file_initialize(&file->m_file, &error.error) != 1)
+        Fail(QStringLiteral("The personal folders library cannot start: %1").arg(error.Text()));
+    const QByteArray name = QFile::encodeName(path);
+    if (libpff_file_open(file->m_file, name.constData(), LIBPFF_OPEN_READ, &error.error) != 1) {
+        libpff_file_free(&file->m_file, nullptr);
+        file->m_file = nullptr;
+        Fail(QStringLiteral("The file \"%1\" is not a personal folders file (.pst or .ost) or "
+                            "it is damaged.")
+                 .arg(path));
+    }
+    libpff_item_t* store = nullptr;
+    if (libpff_file_get_message_store(file->m_file, &store, &error.error) != 1 || store == nullptr)
+        Fail(QStringLiteral("The file \"%1\" is damaged: its message store cannot be read.")
+                 .arg(path));
+    const PffItemPtr storeItem(store);
+    if (ReadPffInt(store, kPstPassword) != 0)
+        Fail(QStringLiteral("The file \"%1\" is protected by a password. Password-protected "
+                            "personal folders files cannot be opened.")
+                 .arg(path));
+    return file;
+}
+
+PffFile::~PffFile()
+{
+    if (m_file == nullptr)
+        return;
+    std::lock_guard lock(MailApiLock());
+    libpff_file_close(m_file, nullptr);
+    libpff_file_free(&m_file, nullptr);
+}
+
+void PffFile::CheckOpen() const
+{
+    if (m_closed)
+        Fail(QStringLiteral("The store has been closed."));
+}
+
+PffProperty ReadPffProperty(libpff_item_t* item, quint32 entryType)
+{
+    PffProperty property;
+    if (item == nullptr)
+        return property;
+    PffError error;
+    libpff_record_set_t* set = nullptr;
+    if (libpff_item_get_record_set_by_index(item, 0, &set, &error.error) != 1 || set == nullptr)
+        return property;
+    libpff_record_entry_t* entry = nullptr;
+    const int found = libpff_record_set_get_entry_by_type(
+        set, entryType, 0, &entry, LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, &error.error);
+    if (found == 1 && entry != nullptr) {
+        uint32_t valueType = 0;
+        size_t size = 0;
+        if (libpff_record_entry_get_value_type(entry, &valueType, &error.error) == 1
+            && libpff_record_entry_get_data_size(entry, &size, &error.error) == 1) {
+            property.found = true;
+            property.valueType = valueType;
+            if (size > 0) {
+                property.data.resize(static_cast<qsizetype>(size));
+                if (libpff_record_entry_get_data(entry,
+                                                 reinterpret_cast<uint8_t*>(property.data.data()),
+                                                 size, &error.error)
+                    != 1) {
+                    property = PffProperty();
+                }
+            }
+        }
+        libpff_record_entry_free(&entry, nullptr);
+    }
+    libpff_record_set_free(&set, nullptr);
+    return property;
+}
+
+QString DecodeUtf16(const QByteArray& bytes)
+{
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto low = static_cast<quint8>(bytes[2 * i]);
+        const auto high = static_cast<quint8>(bytes[2 * i + 1]);
+        text[i] = QChar(static_cast<char16_t>(low | (high << 8)));
+    }
+    while (!text.isEmpty() && text.back() == QChar(0))
+        text.chop(1);
+    return text;
+}
+
+QString ReadPffText(libpff_item_t* item, quint32 entryType)
+{
+    const PffProperty p = ReadPffProperty(item, entryType);
+    if (!p.found)
+        return {};
+    if (p.valueType == kTypeUnicode)
+        return p.data.isEmpty() ? QStringLiteral("") : DecodeUtf16(p.data);
+    if (p.valueType == kTypeString8) {
+        QByteArray bytes = p.data;
+        while (!bytes.isEmpty() && bytes.back() == '\0')
+            bytes.chop(1);
+        QStringDecoder decoder("windows-1252");
+        if (decoder.isValid())
+            return decoder.decode(bytes);
+        return bytes.isEmpty() ? QStringLiteral("") : QString::fromLatin1(bytes);
+    }
+    return {};
+}
+
+quint64 ReadPffFileTime(libpff_item_t* item, quint32 entryType)
+{
+    const PffProperty p = ReadPffProperty(item, entryType);
+    if (!p.found || p.valueType != kTypeFileTime || p.data.size() < 8)
+        return 0;
+    quint64 value = 0;
+    for (int i = 0; i < 8; ++i)
+        value |= static_cast<quint64>(static_cast<quint8>(p.data[i])) << (8 * i);
+    return value;
+}
+
+qint64 ReadPffInt(libpff_item_t* item, quint32 entryType, qint64 fallback)
+{
+    const PffProperty p = ReadPffProperty(item, entryType);
+    if (!p.found || p.valueType != kTypeInt32 || p.data.size() < 4)
+        return fallback;
+    quint32 value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<quint32>(static_cast<quint8>(p.data[i])) << (8 * i);
+    return static_cast<qint32>(value);
+}
+
+}  // namespace platform::mailapi

@@ -1,0 +1,107 @@
+#include "platform/mailapi/PffFolder.h"
+
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/MemoryFolder.h"
+#include "platform/mailapi/PffMessage.h"
+
+namespace platform::mailapi {
+
+namespace {
+
+constexpr quint32 kDisplayName = 0x3001;
+
+[[noreturn]] void Fail(const QString& what, const PffError& error)
+{
+    const QString detail = error.Text();
+    throw dispatch::DispatchFailure(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
+}
+
+}  // namespace
+
+PffFolder::PffFolder(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
+                     std::shared_ptr<PffOverlay> overlay)
+    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
+      m_overlay(std::move(overlay))
+{
+    uint32_t id = 0;
+    if (libpff_item_get_identifier(m_item.get(), &id, nullptr) == 1)
+        m_id = id;
+}
+
+QString PffFolder::Name()
+{
+    m_file->CheckOpen();
+    const QString name = ReadPffText(m_item.get(), kDisplayName);
+    return name.isNull() ? QStringLiteral("") : name;
+}
+
+int PffFolder::FileFolderCount()
+{
+    PffError error;
+    int count = 0;
+    if (libpff_folder_get_number_of_sub_folders(m_item.get(), &count, &error.error) != 1)
+        Fail(QStringLiteral("The sub-folders of the folder cannot be read"), error);
+    return count;
+}
+
+std::vector<std::shared_ptr<MemoryFolder>>& PffFolder::Added()
+{
+    return (*m_overlay)[m_id];
+}
+
+int PffFolder::FolderCount()
+{
+    m_file->CheckOpen();
+    return FileFolderCount() + static_cast<int>(Added().size());
+}
+
+std::shared_ptr<FolderSource> PffFolder::Folder(int index)
+{
+    m_file->CheckOpen();
+    const int inFile = FileFolderCount();
+    if (index >= inFile) {
+        const auto added = static_cast<std::size_t>(index - inFile);
+        if (added >= Added().size())
+            throw dispatch::DispatchFailure(QStringLiteral("The folder index is out of range."));
+        return Added()[added];
+    }
+    PffError error;
+    libpff_item_t* sub = nullptr;
+    if (index < 0 || libpff_folder_get_sub_folder(m_item.get(), index, &sub, &error.error) != 1
+        || sub == nullptr)
+        Fail(QStringLiteral("The sub-folder cannot be read"), error);
+    return std::make_shared<PffFolder>(m_file, PffItemPtr(sub), m_storeKey, m_overlay);
+}
+
+std::shared_ptr<FolderSource> PffFolder::AddFolder(const QString& name, const QString& folderClass)
+{
+    m_file->CheckOpen();
+    if (name.isEmpty())
+        throw dispatch::DispatchFailure(QStringLiteral("A folder name cannot be empty."));
+    auto folder = std::make_shared<MemoryFolder>(name, folderClass);
+    Added().push_back(folder);
+    return folder;
+}
+
+int PffFolder::MessageCount()
+{
+    m_file->CheckOpen();
+    PffError error;
+    int count = 0;
+    if (libpff_folder_get_number_of_sub_messages(m_item.get(), &count, &error.error) != 1)
+        Fail(QStringLiteral("The items of the folder cannot be read"), error);
+    return count;
+}
+
+std::shared_ptr<MessageSource> PffFolder::Message(int index)
+{
+    m_file->CheckOpen();
+    PffError error;
+    libpff_item_t* sub = nullptr;
+    if (index < 0 || libpff_folder_get_sub_message(m_item.get(), index, &sub, &error.error) != 1
+        || sub == nullptr)
+        Fail(QStringLiteral("The item cannot be read"), error);
+    return std::make_shared<PffMessage>(m_file, PffItemPtr(sub), m_storeKey);
+}
+
+}  // namespace platform::mailapi

@@ -1,0 +1,26 @@
+#pragma once
+// An item of a PST/OST file.
+#include "platform/mailapi/PffFile.h"
+#include "platform/mailapi/StoreSource.h"
+
+namespace platform::mailapi {
+
+class PffMessage : public MessageSource {
+public:
+    PffMessage(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey);
+
+    Variant Field(ItemField field) override;
+    int AttachmentCount() override;
+    std::shared_ptr<AttachmentSource> Attachment(int index) override;
+    mailformat::MailContent Content() override;
+
+private:
+    QByteArray RtfBody();
+    QByteArray HtmlBody();
+
+    std::shared_ptr<PffFile> m_file;  // first: outlives the item
+    PffItemPtr m_item;
+    QByteArray m_storeKey;
+};
+
+}  // namespace platform::mailapi

@@ -1,0 +1,51 @@
+#include "platform/mailapi/ProfileCollectionObject.h"
+
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/ProfileObject.h"
+#include "platform/mailapi/ProfileStore.h"
+
+namespace platform::mailapi {
+
+namespace {
+
+int Position(const std::vector<Variant>& args, int count)
+{
+    const int position = args.empty() ? 0 : args[0].ToInt();
+    if (position < 1 || position > count)
+        throw dispatch::DispatchFailure(
+            QStringLiteral("The profile position %1 is out of range.").arg(position));
+    return position;
+}
+
+}  // namespace
+
+Variant ProfileCollectionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
+{
+    const QList<MailProfile> profiles = ProfileStore::Profiles();
+    const int count = static_cast<int>(profiles.size());
+    if (dispid == 1 && IsGet(kind))
+        return Variant::FromInt(count);
+    if (dispid == 2) {
+        const int position = Position(args, count);
+        return Variant::FromObject(std::make_shared<ProfileObject>(profiles[position - 1].name));
+    }
+    if (dispid == 3 && IsMethod(kind)) {
+        const QString name = Arg(args, 0).ToText();
+        if (name.isEmpty())
+            throw dispatch::DispatchFailure(QStringLiteral("A profile name cannot be empty."));
+        if (!ProfileStore::Add(MailProfile{name, {}, {}}))
+            throw dispatch::DispatchFailure(
+                QStringLiteral("The profile \"%1\" cannot be created: it exists already or the "
+                               "profile file cannot be written.")
+                    .arg(name));
+        return Variant::FromObject(std::make_shared<ProfileObject>(name));
+    }
+    if (dispid == 4 && IsMethod(kind)) {
+        if (!ProfileStore::RemoveAt(Position(args, count) - 1))
+            throw dispatch::DispatchFailure(QStringLiteral("The profile cannot be removed."));
+        return {};
+    }
+    NotFound();
+}
+
+}  // namespace platform::mailapi

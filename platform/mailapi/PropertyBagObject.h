@@ -1,0 +1,24 @@
+#pragma once
+// A property bag ("ProfMan.PropertyBag"): add property (3: property tag, value).
+#include "platform/mailapi/MailObject.h"
+
+#include <map>
+
+namespace platform::mailapi {
+
+// The property tag of a Personal Folders service's file path.
+constexpr int kPrPstPath = 0x6700001E;
+
+class PropertyBagObject : public MailObject {
+public:
+    Variant Property(int tag) const;
+
+protected:
+    QString Kind() const override { return QStringLiteral("PropertyBag"); }
+    Variant Call(DISPID dispid, WORD kind, const std::vector<Variant>& args) override;
+
+private:
+    std::map<int, Variant> m_properties;
+};
+
+}  // namespace platform::mailapi

@@ -1,0 +1,24 @@
+#include "platform/mailapi/ServiceCollectionObject.h"
+
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/ProfileStore.h"
+#include "platform/mailapi/ServiceObject.h"
+
+namespace platform::mailapi {
+
+Variant ServiceCollectionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
+{
+    if (dispid != 3 || !IsMethod(kind))
+        NotFound();
+    auto profile = ProfileStore::Find(m_profile);
+    if (!profile)
+        throw dispatch::DispatchFailure(
+            QStringLiteral("The mail profile \"%1\" does not exist.").arg(m_profile));
+    profile->services.append({Arg(args, 0).ToText(), Arg(args, 1).ToText(), {}});
+    if (!ProfileStore::Update(*profile))
+        throw dispatch::DispatchFailure(QStringLiteral("The profile file cannot be written."));
+    return Variant::FromObject(
+        std::make_shared<ServiceObject>(m_profile, static_cast<int>(profile->services.size()) - 1));
+}
+
+}  // namespace platform::mailapi

@@ -1,0 +1,25 @@
+#include "platform/mailapi/ServiceObject.h"
+
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/ProfileStore.h"
+#include "platform/mailapi/PropertyBagObject.h"
+
+namespace platform::mailapi {
+
+Variant ServiceObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
+{
+    if (dispid != 7 || !IsMethod(kind))
+        NotFound();
+    auto bag = std::dynamic_pointer_cast<PropertyBagObject>(Arg(args, 2).ToObject());
+    if (bag == nullptr)
+        throw dispatch::DispatchFailure(QStringLiteral("The service needs a property bag."));
+    auto profile = ProfileStore::Find(m_profile);
+    if (!profile || m_index < 0 || m_index >= profile->services.size())
+        throw dispatch::DispatchFailure(QStringLiteral("The service no longer exists."));
+    profile->services[m_index].pstPath = bag->Property(kPrPstPath).ToText();
+    if (!ProfileStore::Update(*profile))
+        throw dispatch::DispatchFailure(QStringLiteral("The profile file cannot be written."));
+    return {};
+}
+
+}  // namespace platform::mailapi

@@ -1,0 +1,68 @@
+#include "platform/mailapi/SessionObject.h"
+
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/MailClient.h"
+#include "platform/mailapi/ProfileNamesObject.h"
+#include "platform/mailapi/ProfileStore.h"
+#include "platform/mailapi/StoreCollectionObject.h"
+
+namespace platform::mailapi {
+
+namespace {
+constexpr DISPID kProfileNames = 0x60020018;
+constexpr DISPID kVersion = 0x6002001D;
+constexpr DISPID kParentWindow = 0x6002002B;
+}  // namespace
+
+void SessionObject::Logon(const std::vector<Variant>& args)
+{
+    const QString name = Arg(args, 0).ToText();
+    const bool noMailbox = Arg(args, 5).ToInt() != 0;
+    const auto profile = ProfileStore::Find(name);
+    if (!profile)
+        throw dispatch::DispatchFailure(
+            QStringLiteral("The mail profile \"%1\" does not exist.").arg(name));
+    auto stores = std::make_shared<StoreList>();
+    if (!noMailbox) {
+        for (const QString& path : profile->stores)
+            stores->push_back(OpenStoreFile(path));
+    }
+    m_stores = std::move(stores);
+    m_profile = profile->name;
+    m_loggedOn = true;
+}
+
+Variant SessionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
+{
+    if (IsPut(kind) && dispid == kParentWindow)
+        return {};
+    if (IsMethod(kind) && dispid == 4) {
+        Logon(args);
+        return {};
+    }
+    if (IsMethod(kind) && dispid == 18) {
+        m_loggedOn = false;
+        m_stores.reset();
+        return {};
+    }
+    if (!IsGet(kind))
+        NotFound();
+    switch (dispid) {
+    case 1: return Variant::FromText(m_loggedOn ? m_profile : QString());
+    case 2: return Variant::FromBool(m_loggedOn);
+    case 6:
+        if (!m_loggedOn)
+            throw dispatch::DispatchFailure(QStringLiteral("The session is not logged on."));
+        return Variant::FromObject(std::make_shared<StoreCollectionObject>(m_stores));
+    case kProfileNames: {
+        QStringList names;
+        for (const MailProfile& p : ProfileStore::Profiles())
+            names << p.name;
+        return Variant::FromObject(std::make_shared<ProfileNamesObject>(names));
+    }
+    case kVersion: return Variant::FromText(MailClientVersion());
+    default: NotFound();
+    }
+}
+
+}  // namespace platform::mailapi

@@ -1,0 +1,20 @@
+#pragma once
+// A store: close call (6), item lookup (7), store name (10), root folder (104).
+#include "platform/mailapi/MailObject.h"
+#include "platform/mailapi/StoreSource.h"
+
+namespace platform::mailapi {
+
+class StoreObject : public MailObject {
+public:
+    explicit StoreObject(std::shared_ptr<StoreSource> store) : m_store(std::move(store)) {}
+
+protected:
+    QString Kind() const override { return QStringLiteral("Store"); }
+    Variant Call(DISPID dispid, WORD kind, const std::vector<Variant>& args) override;
+
+private:
+    std::shared_ptr<StoreSource> m_store;
+};
+
+}  // namespace platform::mailapi
