@@ -48,8 +48,7 @@ QByteArray MailResources::Resolve(const QUrl& url) const
             return it.value();
         return m_byCid.value(NormalizedCid(url.path(QUrl::FullyEncoded)));
     }
-    for (const QString& key : {url.toString(), url.toString(QUrl::FullyEncoded),
-                               url.toString(QUrl::FullyDecoded)}) {
+    for (const QString& key : {url.toString(), url.toString(QUrl::FullyEncoded)}) {
         const auto it = m_byLocation.constFind(key);
         if (it != m_byLocation.constEnd())
             return it.value();

@@ -229,6 +229,8 @@ qsizetype RootIndex(const QList<Leaf>& leaves, const QByteArray& start)
 
 MhtReader::MhtReader(const QByteArray& mht)
 {
+    if (mht.trimmed().isEmpty())
+        return;
     const Entity top = ParseEntity(mht);
     m_headers = top.headers;
     QList<Leaf> leaves;

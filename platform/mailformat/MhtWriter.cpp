@@ -103,8 +103,9 @@ QByteArray MhtWriter::EncodeHeaderWord(const QString& text)
 {
     if (IsPrintableAscii(text))
         return text.toLatin1();
-    // Encoded words hold at most 75 characters: cut the text at character boundaries into
-    // pieces of at most 45 UTF-8 bytes (60 in base64).
+    // Encoded words hold at most 75 characters, and the first shares its line with the
+    // header's name: cut the text at character boundaries into pieces of at most 39 UTF-8
+    // bytes (52 in base64).
     QByteArray result;
     QByteArray piece;
     const auto flush = [&] {
@@ -120,7 +121,7 @@ QByteArray MhtWriter::EncodeHeaderWord(const QString& text)
         if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             length = 2;
         const QByteArray bytes = text.mid(i, length).toUtf8();
-        if (piece.size() + bytes.size() > 45)
+        if (piece.size() + bytes.size() > 39)
             flush();
         piece += bytes;
         i += length - 1;
@@ -206,8 +207,8 @@ QByteArray MhtWriter::WriteMht(const MailContent& content, const QLocale& locale
     if (content.sent.isValid())
         out += "Date: " + DateText(content.sent) + kCrLf;
     out += "MIME-Version: 1.0" + kCrLf;
-    out += "Content-Type: multipart/related; type=\"text/html\"; boundary=\"" + boundary + '"'
-           + kCrLf + kCrLf;
+    out += "Content-Type: multipart/related; type=\"text/html\";" + kCrLf + "\tboundary=\""
+           + boundary + '"' + kCrLf + kCrLf;
     out += "This is a multi-part message in MIME format." + kCrLf;
     for (const QByteArray& part : parts)
         out += kCrLf + "--" + boundary + kCrLf + part;
