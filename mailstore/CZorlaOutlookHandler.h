@@ -77,6 +77,15 @@ public:
     int AddItemToConversionList(ListControl* list, const QString& entryId);
     QString GetItemFileTitle(const QString& entryId);
 
+    // Item printing and the output wait (conversion worker thread). PrintItem: 1 the output file
+    // g_strGsOutputFile is complete, 0 the item was not found (after the message), -1 the run's
+    // stop request was seen. PrintItemViaRichText: 1 the body was handed to the printer (also
+    // when that print failed), 0 not found. BuildItemHeaderText: the header block of the item
+    // m_strPrintEntryId, empty when it is not found (after the message).
+    int PrintItem(const QString& entryId, quintptr parentWindow);
+    int PrintItemViaRichText(const QString& entryId);
+    QString BuildItemHeaderText();
+
     // The open store, shared safely with other threads.
     COleDispatchDriver Store() const;
 
@@ -100,6 +109,13 @@ public:
     // Shows the profile chooser with `names` and returns IDOK with the chosen name, or another
     // answer. By default the "Choose Profile..." dialog (GUI thread only); tests put a script.
     std::function<int(const QStringList& names, QString* chosen)> m_chooseProfile;
+    // The pause between two looks at the print output, in milliseconds (by default a real
+    // sleep); tests shorten it.
+    std::function<void(int ms)> m_pause;
+    // Prints a body file ("abc.rtf" with bRtf 1, "abc.txt" with 0) with the item's header block
+    // to the default printer. By default PrintRtfToVirtualPrinter on a rich-text holder of its
+    // own; the conversion view may route it to its own holder.
+    std::function<void(const QString& strFile, int bRtf)> m_printRichText;
 
 private:
     mutable std::recursive_mutex m_lock;
