@@ -1,9 +1,62 @@
 #pragma once
-// (Bare view for now; filled in with the conversion wizard.)
+// The first wizard page: the destination folder and the page size. Created once with the main
+// window; its values stay in its controls between runs. GUI thread only.
+#include <QString>
 #include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QFont;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 class Cviewpagesettings : public QWidget {
     Q_OBJECT
 public:
-    explicit Cviewpagesettings(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit Cviewpagesettings(QWidget* parent = nullptr);
+    ~Cviewpagesettings() override;
+
+    // The destination as Next accepted it (trimmed); empty before the first accepted Next.
+    QString GetDestinationPath() const;
+    // The page-size box's selection: 0 "A4", 1 "Letter".
+    int GetPageSizeIndex() const;
+
+    // The folder chooser used by Browse; returns the chosen path or an empty text. Tests
+    // replace it.
+    std::function<QString(QWidget* owner)> m_chooseFolder;
+
+public slots:
+    void OnBack();
+    void OnBrowse();
+    void OnNext();
+
+signals:
+    // Next accepted the destination: the main window shows the security page.
+    void ShowSecuritySettingsRequested();
+    // Back: the main window enables the folder tree, gives the item list its height back and
+    // shows the preview. The page itself has set the phase to browsing.
+    void BackToBrowsingRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+public:
+    QGroupBox* m_grpDestination = nullptr;
+    QGroupBox* m_grpPageSettings = nullptr;
+    QLabel* m_stcDestination = nullptr;
+    QLineEdit* m_editPath = nullptr;
+    QPushButton* m_btnBrowse = nullptr;
+    QLabel* m_stcPageSize = nullptr;
+    QComboBox* m_cmbPageSize = nullptr;
+    QPushButton* m_btnBack = nullptr;
+    QPushButton* m_btnNext = nullptr;
+    QString m_strPath;
+
+private:
+    void CreateControls();
+    void ApplyLayout();
 };

@@ -1,0 +1,178 @@
+#include "conversion/CBCGPListCtrlEx.h"
+
+#include "conversion/ConversionTexts.h"
+
+#include <QHeaderView>
+#include <QStyledItemDelegate>
+#include <QThread>
+
+#include <algorithm>
+
+namespace conversion {
+
+CellStyle StatusCellStyle(int column, const QString& text)
+{
+    const bool failedOrStopped = text == kStatusFailed || text == kStatusStopped;
+    CellStyle style;
+    switch (column) {
+    case 8:  // item list "Status"
+        if (text == kStatusDone)
+            style.color = QColor(0, 100, 0);
+        else if (failedOrStopped)
+            style.color = QColor(255, 0, 0);
+        style.bold = text == kStatusConverting || text == kStatusDone;
+        break;
+    case 9:  // item list "Destination Path"
+        style.color = QColor(0, 0, 255);
+        break;
+    case 1:  // folder list "Status"
+        if (text == kStatusDone)
+            style.color = QColor(0, 255, 0);
+        else if (failedOrStopped)
+            style.color = QColor(255, 0, 0);
+        style.bold = text == kStatusConverting;
+        break;
+    default:
+        break;
+    }
+    return style;
+}
+
+namespace {
+
+// Applies the list's per-cell colour and font when a cell is drawn.
+class StatusCellDelegate : public QStyledItemDelegate {
+public:
+    explicit StatusCellDelegate(CBCGPListCtrlEx* list) : QStyledItemDelegate(list), m_list(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QColor color = m_list->OnGetCellTextColor(index.row(), index.column());
+        option->palette.setColor(QPalette::Text, color);
+        option->palette.setColor(QPalette::HighlightedText, color);
+        if (const auto font = m_list->OnGetCellFont(index.row(), index.column()))
+            option->font = *font;
+    }
+
+private:
+    CBCGPListCtrlEx* m_list;
+};
+
+// Runs `f` on the object's thread and returns its result; blocks a caller on another thread.
+template <class F>
+auto CallOnOwnerThread(const QObject* owner, F&& f)
+{
+    using Result = decltype(f());
+    if (QThread::currentThread() == owner->thread())
+        return f();
+    QObject* target = const_cast<QObject*>(owner);
+    if constexpr (std::is_void_v<Result>) {
+        QMetaObject::invokeMethod(target, std::forward<F>(f), Qt::BlockingQueuedConnection);
+    } else {
+        Result result{};
+        QMetaObject::invokeMethod(target, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+}
+
+}  // namespace
+}  // namespace conversion
+
+using namespace conversion;
+
+CBCGPListCtrlEx::CBCGPListCtrlEx(QWidget* parent) : QTableWidget(parent)
+{
+    setItemDelegate(new StatusCellDelegate(this));
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setStretchLastSection(false);
+}
+
+CBCGPListCtrlEx::~CBCGPListCtrlEx() = default;
+
+void CBCGPListCtrlEx::SetColumns(const std::vector<ListColumn>& columns)
+{
+    setColumnCount(static_cast<int>(columns.size()));
+    QStringList headers;
+    for (const ListColumn& column : columns)
+        headers << column.header;
+    setHorizontalHeaderLabels(headers);
+    for (int i = 0; i < columnCount(); ++i) {
+        const int width = columns[static_cast<size_t>(i)].width;
+        setColumnHidden(i, width == 0);
+        if (width > 0)
+            setColumnWidth(i, width);
+    }
+}
+
+int CBCGPListCtrlEx::GetItemCount() const
+{
+    return CallOnOwnerThread(this, [this] { return rowCount(); });
+}
+
+int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
+{
+    return CallOnOwnerThread(this, [this, index, text] {
+        const int row = std::clamp(index, 0, rowCount());
+        insertRow(row);
+        setItem(row, 0, new QTableWidgetItem(text));
+        return row;
+    });
+}
+
+bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
+{
+    return CallOnOwnerThread(this, [this, row, column, text] {
+        if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+            return false;
+        if (QTableWidgetItem* cell = item(row, column))
+            cell->setText(text);
+        else
+            setItem(row, column, new QTableWidgetItem(text));
+        return true;
+    });
+}
+
+QString CBCGPListCtrlEx::GetItemText(int row, int column) const
+{
+    return CallOnOwnerThread(this, [this, row, column] {
+        const QTableWidgetItem* cell = item(row, column);
+        return cell ? cell->text() : QString();
+    });
+}
+
+bool CBCGPListCtrlEx::DeleteAllItems()
+{
+    return CallOnOwnerThread(this, [this] {
+        setRowCount(0);
+        return true;
+    });
+}
+
+QColor CBCGPListCtrlEx::OnGetCellTextColor(int row, int column) const
+{
+    const CellStyle style = StatusCellStyle(column, GetItemText(row, column));
+    return style.color.value_or(palette().color(QPalette::Text));
+}
+
+std::optional<QFont> CBCGPListCtrlEx::OnGetCellFont(int row, int column) const
+{
+    if (!StatusCellStyle(column, GetItemText(row, column)).bold)
+        return std::nullopt;
+    QFont bold = font();
+    bold.setBold(true);
+    return bold;
+}
+
+int CBCGPListCtrlEx::GetSelectionMark() const
+{
+    const QList<QTableWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : selected.first()->row();
+}

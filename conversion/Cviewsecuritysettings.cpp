@@ -1,0 +1,212 @@
+#include "conversion/Cviewsecuritysettings.h"
+
+#include "conversion/CDlgPassword.h"
+#include "conversion/ConversionTexts.h"
+#include "conversion/WizardControls.h"
+#include "conversion/WizardLayout.h"
+#include "platform/system/MessageBox.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace conversion;
+
+Cviewsecuritysettings::Cviewsecuritysettings(QWidget* parent) : QWidget(parent)
+{
+    m_askOpenPassword = [](QWidget* owner) {
+        CDlgPassword dialog(owner);
+        return dialog.exec() == QDialog::Accepted ? CDlgPassword::IDYES_STAY : CDlgPassword::IDNO_GO_ON;
+    };
+    CreateControls();
+}
+
+Cviewsecuritysettings::~Cviewsecuritysettings() = default;
+
+QCheckBox* Cviewsecuritysettings::MakePermission(const QString& text, int id)
+{
+    auto* box = new QCheckBox(text, this);
+    box->setObjectName(IdName(id));
+    box->setChecked(true);
+    box->setEnabled(false);
+    connect(box, &QCheckBox::clicked, this, &Cviewsecuritysettings::OnPermissionChanged);
+    return box;
+}
+
+void Cviewsecuritysettings::CreateControls()
+{
+    // The groups come first so the controls drawn over them stay on top.
+    m_grpSecurity = MakeGroup(this, QStringLiteral(" Security settings "), QStringLiteral("m_grpSecurity"));
+    m_grpPermissions =
+        MakeGroup(this, QStringLiteral(" Permission settings "), QStringLiteral("m_grpPermissions"));
+    m_stcEncryption = MakeStatic(this, QStringLiteral("Encryption "), QStringLiteral("m_stcEncryption"));
+    // The radios do not check themselves: OnYes and OnNo set both.
+    m_radYes = new QRadioButton(QStringLiteral("Yes"), this);
+    m_radYes->setObjectName(IdName(IDC_YES));
+    m_radYes->setAutoExclusive(false);
+    m_radNo = new QRadioButton(QStringLiteral("No"), this);
+    m_radNo->setObjectName(IdName(IDC_NO));
+    m_radNo->setAutoExclusive(false);
+    m_radNo->setChecked(true);
+    m_stcOpenPassword =
+        MakeStatic(this, QStringLiteral("Open password "), QStringLiteral("m_stcOpenPassword"));
+    m_editOpenPassword = new QLineEdit(this);
+    m_editOpenPassword->setObjectName(QStringLiteral("m_editOpenPassword"));
+    m_editOpenPassword->setEchoMode(QLineEdit::Password);
+    m_editOpenPassword->setEnabled(false);
+    m_chkPrint = MakePermission(QStringLiteral("Print"), IDC_PRINT);
+    m_chkCopy = MakePermission(QStringLiteral("Copy"), IDC_COPY);
+    m_chkModify = MakePermission(QStringLiteral("Modify"), IDC_MODIFY);
+    m_chkAnnotate = MakePermission(QStringLiteral("Annotate"), IDC_ANNOTATE);
+    m_stcPassword = MakeStatic(this, QStringLiteral("Password "), QStringLiteral("m_stcPassword"));
+    m_editPermissionPassword = new QLineEdit(this);
+    m_editPermissionPassword->setObjectName(QStringLiteral("m_editPermissionPassword"));
+    m_editPermissionPassword->setEchoMode(QLineEdit::Password);
+    m_editPermissionPassword->setEnabled(false);
+    m_btnBack = MakeButton(this, QStringLiteral("Back"), IDC_BACK, QStringLiteral("Back"),
+                           QStringLiteral("332"));
+    m_btnNext = MakeButton(this, QStringLiteral("Next"), IDC_NEXT, QStringLiteral("Next"),
+                           QStringLiteral("333"));
+
+    const QFont font = WizardFont();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             m_radYes, m_radNo, m_stcEncryption, m_stcOpenPassword, m_stcPassword,
+             m_editOpenPassword, m_editPermissionPassword, m_chkPrint, m_chkCopy, m_chkModify,
+             m_chkAnnotate})
+        w->setFont(font);
+
+    connect(m_radYes, &QRadioButton::clicked, this, &Cviewsecuritysettings::OnYes);
+    connect(m_radNo, &QRadioButton::clicked, this, &Cviewsecuritysettings::OnNo);
+    connect(m_btnBack, &QPushButton::clicked, this, &Cviewsecuritysettings::OnBack);
+    connect(m_btnNext, &QPushButton::clicked, this, &Cviewsecuritysettings::OnNext);
+}
+
+QString Cviewsecuritysettings::GetOpenPassword() const
+{
+    return m_strOpenPassword;
+}
+
+QString Cviewsecuritysettings::GetPermissionPassword() const
+{
+    return m_strPermissionPassword;
+}
+
+bool Cviewsecuritysettings::IsEncryptionOn() const
+{
+    return m_radYes->isChecked();
+}
+
+bool Cviewsecuritysettings::IsPrintAllowed() const
+{
+    return m_chkPrint->isChecked();
+}
+
+bool Cviewsecuritysettings::IsCopyAllowed() const
+{
+    return m_chkCopy->isChecked();
+}
+
+bool Cviewsecuritysettings::IsModifyAllowed() const
+{
+    return m_chkModify->isChecked();
+}
+
+bool Cviewsecuritysettings::IsAnnotateAllowed() const
+{
+    return m_chkAnnotate->isChecked();
+}
+
+bool Cviewsecuritysettings::AllPermissionsChecked() const
+{
+    return IsPrintAllowed() && IsCopyAllowed() && IsModifyAllowed() && IsAnnotateAllowed();
+}
+
+void Cviewsecuritysettings::OnYes()
+{
+    m_radYes->setChecked(true);
+    m_editOpenPassword->setEnabled(true);
+    for (QCheckBox* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
+        box->setEnabled(true);
+    m_editPermissionPassword->setEnabled(false);
+    m_radNo->setChecked(false);
+    for (QCheckBox* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
+        box->setChecked(true);
+}
+
+void Cviewsecuritysettings::OnNo()
+{
+    m_radYes->setChecked(false);
+    m_editOpenPassword->setEnabled(false);
+    // The boxes keep their check states; the permission-password edit keeps its state.
+    for (QCheckBox* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
+        box->setEnabled(false);
+    m_radNo->setChecked(true);
+}
+
+void Cviewsecuritysettings::OnPermissionChanged()
+{
+    m_editPermissionPassword->setEnabled(!AllPermissionsChecked());
+}
+
+void Cviewsecuritysettings::OnNext()
+{
+    if (IsEncryptionOn()) {
+        m_strOpenPassword = m_editOpenPassword->text();
+        if (m_strOpenPassword.isEmpty() && m_askOpenPassword &&
+            m_askOpenPassword(this) == CDlgPassword::IDYES_STAY)
+            return;
+    }
+    if (!AllPermissionsChecked()) {
+        m_strPermissionPassword = m_editPermissionPassword->text();
+        if (m_strPermissionPassword.isEmpty()) {
+            platform::ShowMessage(kMsgPermissionPassword,
+                                  platform::MB_OK | platform::MB_ICONINFORMATION);
+            return;
+        }
+    }
+    emit ShowConversionViewRequested();
+}
+
+void Cviewsecuritysettings::OnBack()
+{
+    emit ShowPageSettingsRequested();
+}
+
+void Cviewsecuritysettings::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ApplyLayout();
+}
+
+void Cviewsecuritysettings::ApplyLayout()
+{
+    const auto l = LayoutSecuritySettings(width(), height());
+    if (!l)
+        return;
+    m_grpSecurity->setGeometry(l->securityGroup);
+    m_stcEncryption->setGeometry(l->encryptionText);
+    m_radYes->setGeometry(l->yes);
+    m_radNo->setGeometry(l->no);
+    m_stcOpenPassword->setGeometry(l->openPasswordText);
+    m_editOpenPassword->setGeometry(l->openPasswordEdit);
+    m_grpPermissions->setGeometry(l->permissionGroup);
+    m_chkPrint->setGeometry(l->print);
+    m_chkCopy->setGeometry(l->copy);
+    m_chkModify->setGeometry(l->modify);
+    m_chkAnnotate->setGeometry(l->annotate);
+    m_stcPassword->setGeometry(l->passwordText);
+    m_editPermissionPassword->setGeometry(l->permissionPasswordEdit);
+    m_btnBack->setGeometry(l->back);
+    m_btnNext->setGeometry(l->next);
+}
+
+void Cviewsecuritysettings::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    DrawSeparatorLine(painter, *this);
+}
