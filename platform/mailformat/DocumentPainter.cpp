@@ -1,6 +1,7 @@
 #include "platform/mailformat/DocumentPainter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTextDocument>
@@ -12,6 +13,11 @@ int DocumentPainter::PaintPages(QTextDocument& document, QPainter& painter,
 {
     if (renderRect.isEmpty() || painter.device() == nullptr)
         return 0;
+    // Ligatures would turn "fi" into one glyph that text extraction gives back as U+FB01,
+    // so a search of the printed file for the subject would miss it.
+    QFont font = document.defaultFont();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    document.setDefaultFont(font);
     document.documentLayout()->setPaintDevice(painter.device());
     document.setPageSize(renderRect.size());
     const int pageCount = document.pageCount();
