@@ -1,0 +1,80 @@
+#include "platform/setup/SetupStep.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/setup/DriverFiles.h"
+#include "platform/setup/GhostscriptLocator.h"
+#include "platform/system/SystemPaths.h"
+
+namespace platform {
+namespace {
+
+const QString kGsDll = QStringLiteral("GS_DLL");
+const QString kGsLib = QStringLiteral("GS_LIB");
+
+// Sets a text value only when it differs, so a second run leaves the store as it is.
+long SetStringOnce(const QString& key, const QString& name, const QString& value)
+{
+    QString current;
+    if (Registry::QueryString(RegHive::LocalMachine, key, name, &current) == ERROR_SUCCESS &&
+        current == value)
+        return ERROR_SUCCESS;
+    return Registry::SetString(RegHive::LocalMachine, key, name, value);
+}
+
+}  // namespace
+
+QString SetupStep::GhostscriptKey(const QString& version)
+{
+    return QStringLiteral("SOFTWARE\\GPL Ghostscript\\") + version;
+}
+
+SetupStep::Result SetupStep::Run()
+{
+    Result result;
+    if (!CreateWorkingFolder()) {
+        result.ok = false;
+        result.errors << QStringLiteral("Cannot create the system root %1 and its working folder.")
+                             .arg(SystemRoot());
+        return result;
+    }
+    result.done << QStringLiteral("System root: %1").arg(SystemRoot());
+    RegisterGhostscript(result);
+    PlaceDriverFiles(result);
+    return result;
+}
+
+void SetupStep::RegisterGhostscript(Result& result)
+{
+    QString why;
+    const auto gs = GhostscriptLocator::Find(&why);
+    if (!gs) {
+        result.ok = false;
+        result.errors << why;
+        return;
+    }
+    const QString key = GhostscriptKey(gs->version);
+    const bool stored = Registry::CreateKey(RegHive::LocalMachine, key) == ERROR_SUCCESS &&
+                        SetStringOnce(key, kGsDll, gs->libraryPath) == ERROR_SUCCESS &&
+                        SetStringOnce(key, kGsLib, gs->libFolders) == ERROR_SUCCESS;
+    if (!stored) {
+        result.ok = false;
+        result.errors << QStringLiteral("Cannot register Ghostscript in %1.").arg(Registry::StorePath());
+        return;
+    }
+    result.done << QStringLiteral("Ghostscript %1: %2").arg(gs->version, gs->libraryPath);
+}
+
+void SetupStep::PlaceDriverFiles(Result& result)
+{
+    for (const QString& folder : DriverFiles::Folders()) {
+        QString why;
+        if (!DriverFiles::Place(folder, &why)) {
+            result.ok = false;
+            result.errors << why;
+            continue;
+        }
+        result.done << QStringLiteral("Driver files: %1").arg(folder);
+    }
+}
+
+}  // namespace platform

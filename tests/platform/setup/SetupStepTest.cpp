@@ -1,0 +1,175 @@
+// The setup step on real temporary system roots, with the system's real Ghostscript.
+#include "platform/registry/Registry.h"
+#include "platform/setup/DriverFiles.h"
+#include "platform/setup/SetupStep.h"
+#include "common/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using platform::Registry;
+using platform::RegHive;
+
+// What `gs --version` says, asked here independently of the code under test.
+QString GsVersion()
+{
+    QProcess gs;
+    gs.start(QStringLiteral("gs"), {QStringLiteral("--version")});
+    if (!gs.waitForFinished(30000))
+        return {};
+    return QString::fromLatin1(gs.readAllStandardOutput()).trimmed();
+}
+
+QString ReadGsValue(const QString& version, const QString& name)
+{
+    QString value;
+    Registry::QueryString(RegHive::LocalMachine,
+                          QStringLiteral("SOFTWARE\\GPL Ghostscript\\") + version, name, &value);
+    return value;
+}
+
+// Every file below the root with its bytes and modification time.
+std::map<QString, std::pair<QByteArray, QDateTime>> Snapshot(const QString& root)
+{
+    std::map<QString, std::pair<QByteArray, QDateTime>> files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        files[path] = {file.readAll(), QFileInfo(path).lastModified()};
+    }
+    return files;
+}
+
+void ExpectReadyRoot(const QString& root)
+{
+    const QString version = GsVersion();
+    ASSERT_FALSE(version.isEmpty());
+    const QString dll = ReadGsValue(version, QStringLiteral("GS_DLL"));
+    EXPECT_TRUE(QFileInfo(dll).isAbsolute()) << dll.toStdString();
+    EXPECT_EQ(QFileInfo(dll).fileName(), QStringLiteral("libgs.so.10"));
+    EXPECT_TRUE(QFileInfo(dll).isFile()) << dll.toStdString();
+    const QString lib = ReadGsValue(version, QStringLiteral("GS_LIB"));
+    EXPECT_TRUE(QFileInfo(lib).isDir()) << lib.toStdString();
+    EXPECT_TRUE(lib.contains(version)) << lib.toStdString();
+
+    EXPECT_EQ(QFileInfo(root + QStringLiteral("/qtemp")).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    for (const QString& folder : {QStringLiteral("CPSTmp64"), QStringLiteral("CPSTmp")}) {
+        for (const QString& name : {QStringLiteral("oem.ppd"), QStringLiteral("ps5ui.dll"),
+                                    QStringLiteral("PSCRIPT5.DLL"), QStringLiteral("PSCRIPT.HLP"),
+                                    QStringLiteral("PSCRIPT.NTF")}) {
+            const QString path = root + QStringLiteral("/system32/spool/") + folder + QLatin1Char('/') + name;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            EXPECT_FALSE(file.readAll().isEmpty()) << path.toStdString();
+        }
+    }
+}
+
+TEST(SetupStep, PreparesAnEmptyRoot)
+{
+    testing_support::TempSystemRoot root;
+    const auto result = platform::SetupStep::Run();
+    EXPECT_TRUE(result.ok) << result.errors.join(u'\n').toStdString();
+    EXPECT_TRUE(result.errors.isEmpty());
+    ExpectReadyRoot(root.Path());
+
+    QFile ppd(root.Path() + QStringLiteral("/system32/spool/CPSTmp64/oem.ppd"));
+    ASSERT_TRUE(ppd.open(QIODevice::ReadOnly));
+    const QByteArray text = ppd.readAll();
+    EXPECT_TRUE(text.startsWith("*PPD-Adobe: \"4.3\"\n"));
+    EXPECT_TRUE(text.contains("*PageSize A4:"));
+    EXPECT_TRUE(text.contains("*PageSize Letter:"));
+}
+
+TEST(SetupStep, SecondRunChangesNothing)
+{
+    testing_support::TempSystemRoot root;
+    ASSERT_TRUE(platform::SetupStep::Run().ok);
+    const auto before = Snapshot(root.Path());
+    ASSERT_GE(before.size(), 11u);  // registry and ten driver files
+    ASSERT_TRUE(platform::SetupStep::Run().ok);
+    EXPECT_EQ(Snapshot(root.Path()), before);
+}
+
+TEST(SetupStep, RepairsWhatWasDamaged)
+{
+    testing_support::TempSystemRoot root;
+    ASSERT_TRUE(platform::SetupStep::Run().ok);
+    const QString version = GsVersion();
+    const QString dll = ReadGsValue(version, QStringLiteral("GS_DLL"));
+    const QString folder = root.Path() + QStringLiteral("/system32/spool/CPSTmp");
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/PSCRIPT5.DLL")));
+    {
+        QFile ppd(folder + QStringLiteral("/oem.ppd"));
+        ASSERT_TRUE(ppd.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ppd.write("garbage");
+    }
+    Registry::SetString(RegHive::LocalMachine,
+                        platform::SetupStep::GhostscriptKey(version), QStringLiteral("GS_DLL"),
+                        QStringLiteral("/nowhere/libgs.so.10"));
+
+    ASSERT_TRUE(platform::SetupStep::Run().ok);
+    EXPECT_EQ(ReadGsValue(version, QStringLiteral("GS_DLL")), dll);
+    QFile ppd(folder + QStringLiteral("/oem.ppd"));
+    ASSERT_TRUE(ppd.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ppd.readAll(), platform::DriverFiles::Content(QStringLiteral("oem.ppd")));
+    EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/PSCRIPT5.DLL")));
+}
+
+TEST(SetupStep, RootThatIsAFileFailsAndStaysAsItWas)
+{
+    QTemporaryDir dir;
+    const QString blocker = dir.path() + QStringLiteral("/root");
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a folder");
+    }
+    const QByteArray previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
+    qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(blocker));
+    const auto result = platform::SetupStep::Run();
+    qputenv("PAGEVANE_SYSTEM_ROOT", previous);
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors[0].contains(blocker));
+    QFile file(blocker);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("not a folder"));
+}
+
+// The command the README names, run as a user would.
+TEST(SetupStep, CommandPreparesTheRootNamedByTheEnvironment)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/fresh root");
+    QProcess setup;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PAGEVANE_SYSTEM_ROOT"), root);
+    setup.setProcessEnvironment(env);
+    setup.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane-setup"), {});
+    ASSERT_TRUE(setup.waitForFinished(60000));
+    EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+
+    const QByteArray previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
+    qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
+    ExpectReadyRoot(root);
+    qputenv("PAGEVANE_SYSTEM_ROOT", previous);
+}
+
+}  // namespace
