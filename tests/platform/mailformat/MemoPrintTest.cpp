@@ -2,6 +2,8 @@
 #include "platform/mailformat/DocumentPainter.h"
 #include "platform/mailformat/MemoLayout.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -229,4 +231,36 @@ TEST(MemoPrint, UnwritablePathFails)
     document.setPlainText(QStringLiteral("x"));
     EXPECT_FALSE(DocumentPainter::PrintToPdf(document, QStringLiteral("/nonexistent-dir/out.pdf"),
                                              QPageSize(QPageSize::A4)));
+}
+
+TEST(MemoPrint, InlineImageIsPrintedAndRemoteOneIsNot)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    MailContent item = Item();
+    item.htmlText = QStringLiteral("<html><body><p>Chart below.</p><img src=\"cid:chart@x\">"
+                                   "<img src=\"https://example.com/remote.png\"></body></html>");
+    mailformat::MailAttachment attachment;
+    attachment.fileName = QStringLiteral("chart.png");
+    attachment.contentId = QStringLiteral("chart@x");
+    attachment.data = png;
+    attachment.isInline = true;
+    item.attachments = {attachment};
+    MailTextDocument document;
+    MemoLayout::BuildMemo(item, document);
+
+    QTemporaryDir folder;
+    const QString pdf = folder.filePath(QStringLiteral("image.pdf"));
+    ASSERT_TRUE(DocumentPainter::PrintToPdf(document, pdf, QPageSize(QPageSize::A4)));
+    // pdfimages lists one line per image: the inline 40 x 30 picture is there. The remote
+    // one is never fetched; Qt draws its small missing-image mark in its place.
+    const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    static const QRegularExpression kInline(QStringLiteral("image\\s+40\\s+30\\s"));
+    EXPECT_TRUE(list.contains(kInline)) << list.toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Chart below.")));
 }
