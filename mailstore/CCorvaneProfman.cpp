@@ -1,0 +1,131 @@
+#include "mailstore/CCorvaneProfman.h"
+
+#include "platform/dispatch/COleDispatchException.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/SystemPaths.h"
+
+#include <QUuid>
+
+namespace {
+
+constexpr int kPrPstPath = 0x6700001E;
+constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
+
+Variant Text(const QString& text)
+{
+    return Variant::FromText(text);
+}
+
+Variant Int(int value)
+{
+    return Variant::FromInt(value);
+}
+
+}  // namespace
+
+CCorvaneProfman::~CCorvaneProfman() = default;
+
+QString NewGuidString()
+{
+    return QUuid::createUuid().toString(QUuid::WithBraces).toUpper();
+}
+
+QString GetComErrorText(const COleDispatchException& error)
+{
+    QString text;
+    error.GetErrorMessage(&text, 500);
+    return text;
+}
+
+QString CleanErrorText(QString text)
+{
+    text.remove(QLatin1Char('\n'));
+    text.remove(QLatin1Char('\r'));
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileName)
+{
+    const QString tempFolder = platform::TempFolder();
+    const QString pstPath =
+        tempFolder.isEmpty() ? QString() : tempFolder + QStringLiteral("/tempNew.pst");
+    const int window = static_cast<int>(parentWindow);
+
+    COleException error;
+    if (!m_Profiles.CreateDispatch(QStringLiteral("ProfMan.Profiles"), &error)) {
+        platform::ShowMessage(
+            CleanErrorText(error.ErrorText())
+                + QStringLiteral(". Please make sure Outlook is installed and configured properly."),
+            kWarning);
+        return 0;
+    }
+    profileName = NewGuidString();
+    int result = 1;
+    COleDispatchDriver profile;
+    COleDispatchDriver services;
+    COleDispatchDriver service;
+    try {
+        m_Profiles.InvokeHelper(3, DISPATCH_METHOD, VT_DISPATCH, &profile,
+                                {Text(profileName), Variant::FromBool(false),
+                                 Variant::FromBool(false), Int(window)});
+    } catch (const COleDispatchException& e) {
+        platform::ShowMessage(GetComErrorText(e), kWarning);
+    }
+    if (!profile.IsEmpty()) {
+        try {
+            profile.GetProperty(5, VT_DISPATCH, &services);
+        } catch (const COleDispatchException&) {
+            result = 0;
+        }
+    }
+    if (result == 1 && !services.IsEmpty()) {
+        try {
+            services.InvokeHelper(3, DISPATCH_METHOD, VT_DISPATCH, &service,
+                                  {Text(QStringLiteral("MSPST MS")),
+                                   Text(QStringLiteral("Personal Folders")),
+                                   Variant::FromBool(false), Int(window)});
+        } catch (const COleDispatchException& e) {
+            platform::ShowMessage(GetComErrorText(e), kWarning);
+        }
+    }
+    if (result == 1) {
+        COleDispatchDriver bag;
+        bag.CreateDispatch(QStringLiteral("ProfMan.PropertyBag"));
+        bag.InvokeHelper(3, DISPATCH_METHOD, VT_EMPTY, nullptr, {Int(kPrPstPath), Text(pstPath)});
+        result = 0;
+        if (!service.IsEmpty()) {
+            result = 1;
+            try {
+                service.InvokeHelper(7, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                     {Int(0), Int(window), Variant::FromObject(bag.Object())});
+            } catch (const COleDispatchException&) {
+                // The logon and the adding of the store are tried all the same.
+            }
+        }
+    }
+    return result;
+}
+
+int CCorvaneProfman::DeleteProfile(const QString& profileName)
+{
+    if (m_Profiles.IsEmpty() && !m_Profiles.CreateDispatch(QStringLiteral("ProfMan.Profiles")))
+        return 0;
+    int count = 0;
+    m_Profiles.GetProperty(1, VT_I4, &count);
+    for (int position = 1; position <= count; ++position) {
+        COleDispatchDriver profile;
+        m_Profiles.InvokeHelper(2, DISPATCH_PROPERTYGET, VT_DISPATCH, &profile, {Int(position)});
+        if (profile.IsEmpty())
+            continue;
+        QString name;
+        profile.GetProperty(1, VT_BSTR, &name);
+        profile.ReleaseDispatch();
+        if (name == profileName) {
+            m_Profiles.InvokeHelper(4, DISPATCH_METHOD, VT_EMPTY, nullptr, {Int(position)});
+            break;
+        }
+    }
+    return 1;
+}

@@ -1,0 +1,810 @@
+#include "mailstore/CZorlaOutlookHandler.h"
+
+#include "mailstore/CCorvaneProfman.h"
+#include "mailstore/FolderTreeOwner.h"
+#include "mailstore/ListImageControl.h"
+#include "mailstore/PreviewTarget.h"
+#include "mailstore/ProcessModuleList.h"
+#include "mailstore/ProfileChooser.h"
+#include "platform/dispatch/COleDispatchException.h"
+#include "platform/dispatch/OleDate.h"
+#include "platform/mailapi/RegisterMailLibrary.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/RunState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cstdio>
+
+namespace {
+
+// Session.
+constexpr DISPID kSessionProfileName = 1;
+constexpr DISPID kSessionLoggedOn = 2;
+constexpr DISPID kSessionLogon = 4;
+constexpr DISPID kSessionStores = 6;
+constexpr DISPID kSessionLogoff = 18;
+constexpr DISPID kSessionProfileNames = 0x60020018;
+constexpr DISPID kSessionVersion = 0x6002001D;
+constexpr DISPID kSessionParentWindow = 0x6002002B;
+// Profile-name collection.
+constexpr DISPID kNamesCount = 0x60020000;
+constexpr DISPID kNamesItem = 0x60020002;
+// Store collection.
+constexpr DISPID kStoresCount = 2;
+constexpr DISPID kStoresDefault = 4;
+constexpr DISPID kStoresAddPst = 5;
+// Store.
+constexpr DISPID kStoreClose = 6;
+constexpr DISPID kStoreLookup = 7;
+constexpr DISPID kStoreName = 10;
+constexpr DISPID kStoreRoot = 104;
+// Folder and child-folder collection.
+constexpr DISPID kFolderName = 0;
+constexpr DISPID kFolderItems = 17;
+constexpr DISPID kFolderFolders = 18;
+constexpr DISPID kFoldersCount = 1;
+constexpr DISPID kFoldersAdd = 4;
+constexpr DISPID kFoldersFirst = 5;
+constexpr DISPID kFoldersNext = 7;
+// Item collection and item.
+constexpr DISPID kItemsCount = 1;
+constexpr DISPID kItemsItem = 9;
+constexpr DISPID kItemSubject = 0;
+constexpr DISPID kItemBcc = 9;
+constexpr DISPID kItemCc = 14;
+constexpr DISPID kItemCreated = 18;
+constexpr DISPID kItemModified = 29;
+constexpr DISPID kItemClass = 30;
+constexpr DISPID kItemSender = 52;
+constexpr DISPID kItemTo = 64;
+constexpr DISPID kItemSaveAs = 72;
+constexpr DISPID kItemAttachments = 73;
+constexpr DISPID kItemEntryId = 201;
+constexpr DISPID kAttachmentsCount = 80;
+
+constexpr int kLookupFlags = 16;
+constexpr int kMhtType = 1027;
+constexpr int kAttachmentImage = 11;
+constexpr int kUnchecked = 1;
+constexpr int kPartial = 2;
+
+// ItemListColumns
+enum ItemListColumn : int {
+    kColSender = 0, kColSubject, kColTo, kColCc, kColBcc, kColCreate, kColModification,
+    kColAttachment, kColEntryId
+};
+// ConversionMailColumns
+enum ConversionMailColumn : int {
+    kConvFolder = 0, kConvSender, kConvSubject, kConvTo, kConvCc, kConvBcc, kConvCreate,
+    kConvEntryId, kConvStatus, kConvDestination
+};
+
+constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
+constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION;
+
+const QString kCancelText = QStringLiteral(
+    "Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCELulVersion: 0Component: "
+    "Personal FoldersulLowLevelError: 0ulContext: 805831942");
+
+Variant Text(const QString& text)
+{
+    return Variant::FromText(text);
+}
+
+Variant Int(int value)
+{
+    return Variant::FromInt(value);
+}
+
+bool StopRequested()
+{
+    const RunState* state = FrameRunState();
+    return state != nullptr && state->m_bStopLoad == 1;
+}
+
+QString ReadText(COleDispatchDriver& object, DISPID dispid)
+{
+    QString text;
+    object.GetProperty(dispid, VT_BSTR, &text);
+    return text;
+}
+
+QString DateText(DATE date)
+{
+    QString text;
+    if (!platform::dispatch::OleDateToText(date, &text))
+        return QStringLiteral("Invalid DateTime");
+    return text;
+}
+
+QString ReadDateText(COleDispatchDriver& object, DISPID dispid)
+{
+    DATE date = 0;
+    object.GetProperty(dispid, VT_DATE, &date);
+    return DateText(date);
+}
+
+// A read of one cell: a failure leaves the cell empty.
+template <class F>
+QString GuardedRead(F&& read)
+{
+    try {
+        return read();
+    } catch (const CException&) {
+        return {};
+    }
+}
+
+void ShowFailure(const CException& failure)
+{
+    QString text;
+    failure.GetErrorMessage(&text, 500);
+    platform::ShowMessage(text.trimmed(), platform::MB_OK);
+}
+
+}  // namespace
+
+CZorlaOutlookHandler::CZorlaOutlookHandler()
+{
+    platform::mailapi::RegisterMailLibrary();
+    m_Folder.ReleaseDispatch();
+    m_chooseProfile = [](const QStringList& names, QString* chosen) {
+        return mailstore::ShowProfileChooser(names, chosen);
+    };
+}
+
+CZorlaOutlookHandler::~CZorlaOutlookHandler()
+{
+    CloseSession();
+}
+
+COleDispatchDriver CZorlaOutlookHandler::Store() const
+{
+    std::lock_guard lock(m_lock);
+    return m_Store;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Session and mailbox logon
+
+void CZorlaOutlookHandler::CloseSession()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_Store.IsEmpty()) {
+        try {
+            m_Store.InvokeHelper(kStoreClose, DISPATCH_METHOD, VT_EMPTY, nullptr);
+            // A store whose close call failed stays held until a later opening replaces it.
+            m_Store.ReleaseDispatch();
+        } catch (const CException&) {
+        }
+    }
+    m_Stores.ReleaseDispatch();
+    if (!m_Session.IsEmpty()) {
+        try {
+            BOOL loggedOn = 0;
+            m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+            if (loggedOn)
+                m_Session.InvokeHelper(kSessionLogoff, DISPATCH_METHOD, VT_EMPTY, nullptr);
+        } catch (const CException&) {
+        }
+    }
+    m_Session.ReleaseDispatch();
+}
+
+int CZorlaOutlookHandler::ListProfileNames(QStringList& names)
+{
+    m_Session.GetProperty(kSessionProfileNames, VT_DISPATCH, &m_ProfileNames);
+    int count = 0;
+    m_ProfileNames.GetProperty(kNamesCount, VT_I4, &count);
+    for (int position = 1; position <= count; ++position) {
+        QString name;
+        m_ProfileNames.InvokeHelper(kNamesItem, DISPATCH_METHOD, VT_BSTR, &name, {Int(position)});
+        names.append(name);
+    }
+    return 1;
+}
+
+BOOL CZorlaOutlookHandler::LogonMailbox()
+{
+    // There is no native window handle to hand to the library.
+    const int window = 0;
+    {
+        std::lock_guard lock(m_lock);
+        m_Session.ReleaseDispatch();
+        m_Stores.ReleaseDispatch();
+        m_Store.ReleaseDispatch();
+    }
+    if (!m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession"))) {
+        platform::ShowMessage(
+            QStringLiteral("Please make sure Outlook is installed and configured properly."),
+            kWarning);
+        return 0;
+    }
+    const RunState* state = FrameRunState();
+    if (state != nullptr && state->m_bReuseProfile == 1) {
+        try {
+            m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                   {Text(m_strProfile), Int(0), Int(0), Int(0), Int(window),
+                                    Int(0)});
+        } catch (const CException&) {
+            return 0;
+        }
+    } else {
+        QStringList names;
+        try {
+            ListProfileNames(names);
+        } catch (const CException&) {
+            return 0;
+        }
+        try {
+            QString chosen;
+            if (!m_chooseProfile || m_chooseProfile(names, &chosen) != platform::IDOK)
+                return 0;
+            try {
+                m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                       {Text(chosen), Int(0), Int(0), Int(1), Int(window),
+                                        Int(0)});
+            } catch (const CException&) {
+                // The store step below decides the result.
+            }
+            BOOL loggedOn = 0;
+            m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+            if (loggedOn == 1)
+                m_Session.GetProperty(kSessionProfileName, VT_BSTR, &m_strProfile);
+        } catch (const CException&) {
+            platform::ShowMessage(QStringLiteral("Network not connected"), kWarning);
+        }
+    }
+    COleDispatchDriver stores;
+    try {
+        m_Session.GetProperty(kSessionStores, VT_DISPATCH, &stores);
+    } catch (const CException&) {
+        return 0;
+    }
+    if (stores.IsEmpty())
+        return 0;
+    COleDispatchDriver store;
+    try {
+        int count = 0;
+        stores.GetProperty(kStoresCount, VT_I4, &count);
+        stores.GetProperty(kStoresDefault, VT_DISPATCH, &store);
+        {
+            std::lock_guard lock(m_lock);
+            m_Stores = stores;
+            m_Store = store;
+        }
+        COleDispatchDriver root;
+        COleDispatchDriver folders;
+        int folderCount = 0;
+        store.GetProperty(kStoreRoot, VT_DISPATCH, &root);
+        root.GetProperty(kFolderFolders, VT_DISPATCH, &folders);
+        folders.GetProperty(kFoldersCount, VT_I4, &folderCount);
+    } catch (const CException&) {
+        std::lock_guard lock(m_lock);
+        m_Stores = stores;
+        return 0;
+    }
+    return store.IsEmpty() ? 0 : 1;
+}
+
+int CZorlaOutlookHandler::CheckOutlookReady()
+{
+    m_Session.ReleaseDispatch();
+    bool created = false;
+    try {
+        created = m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession")) != 0;
+    } catch (...) {
+        created = false;
+    }
+    if (!created || m_Session.IsEmpty())
+        return 0;
+    m_Session.GetProperty(kSessionVersion, VT_BSTR, &m_strOutlookVersion);
+    if (!m_strOutlookVersion.contains(QStringLiteral("11.0")))
+        return 1;
+    const mailstore::ProcessModuleList processes;
+    if (processes.IsEmpty()) {
+        m_Session.ReleaseDispatch();
+        return 1;
+    }
+    for (const auto& process : processes.Entries()) {
+        if (process->m_strNameUpper == QStringLiteral("OUTLOOK.EXE")) {
+            m_Session.ReleaseDispatch();
+            return 1;
+        }
+    }
+    platform::ShowMessage(QStringLiteral("Please Open your Outlook and then click on PDF Toolbar"),
+                          kWarning);
+    m_Session.ReleaseDispatch();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// PST opening through a temporary profile
+
+BOOL CZorlaOutlookHandler::OpenPstFile(const QString& path, quintptr parentWindow)
+{
+    CCorvaneProfman profman;
+    m_strTempProfile.clear();
+    int created = 0;
+    int added = 0;
+    try {
+        created = profman.CreateTempProfile(parentWindow, m_strTempProfile);
+        if (created == 1)
+            added = LogonProfileWithPst(parentWindow, m_strTempProfile, path);
+    } catch (const CException&) {
+        created = 0;
+    }
+    // The temporary profile goes after every outcome.
+    try {
+        profman.DeleteProfile(m_strTempProfile);
+    } catch (const CException&) {
+    }
+    return created == 1 && added == 1 ? 1 : 0;
+}
+
+int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QString& profile,
+                                              const QString& path)
+{
+    const int window = static_cast<int>(parentWindow);
+    COleException error;
+    if (!m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession"), &error))
+        return 0;
+    try {
+        m_Session.SetProperty(kSessionParentWindow, Int(window));
+    } catch (const CException&) {
+    }
+    auto release = [this] {
+        m_Session.ReleaseDispatch();
+        std::lock_guard lock(m_lock);
+        m_Stores.ReleaseDispatch();
+    };
+    try {
+        m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                               {Text(profile), Text(QString()), Int(0), Int(1), Int(window),
+                                Int(1)});
+    } catch (const COleDispatchException&) {
+        platform::ShowMessage(QStringLiteral("Please Open the Outlook Properly"), kWarning);
+        release();
+        return 0;
+    }
+    BOOL loggedOn = 0;
+    m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+    if (!loggedOn)
+        return 0;
+    COleDispatchDriver stores;
+    try {
+        m_Session.GetProperty(kSessionStores, VT_DISPATCH, &stores);
+    } catch (const CException&) {
+        return 0;
+    }
+    if (stores.IsEmpty())
+        return 0;
+    {
+        std::lock_guard lock(m_lock);
+        m_Stores = stores;
+    }
+    COleDispatchDriver store;
+    try {
+        stores.InvokeHelper(kStoresAddPst, DISPATCH_METHOD, VT_DISPATCH, &store,
+                            {Text(path), Int(1), Text(QString())});
+    } catch (const COleDispatchException& failure) {
+        const QString cleaned = CleanErrorText(failure.m_strDescription);
+        if (cleaned == QStringLiteral("The path cannot be empty")) {
+            // Nothing to say: no file was chosen.
+        } else if (cleaned == kCancelText) {
+            platform::ShowMessage(QStringLiteral("File Canceled by user"), kWarning);
+        } else {
+            platform::ShowMessage(GetComErrorText(failure), kWarning);
+        }
+        release();
+        return 0;
+    }
+    {
+        std::lock_guard lock(m_lock);
+        m_Store = store;
+    }
+    try {
+        QString name;
+        store.GetProperty(kStoreName, VT_BSTR, &name);
+    } catch (const CException&) {
+        return 0;
+    }
+    release();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folder walk and folder paths
+
+int CZorlaOutlookHandler::FillFolderTree(TreeControl* tree, HTREEITEM root)
+{
+    COleDispatchDriver store = Store();
+    COleDispatchDriver rootFolder;
+    try {
+        store.GetProperty(kStoreRoot, VT_DISPATCH, &rootFolder);
+        AddFolderBranch(rootFolder, QString(), tree, root);
+    } catch (const CException& failure) {
+        ShowFailure(failure);
+        return 0;
+    }
+    RunState* state = FrameRunState();
+    if (state != nullptr && state->m_bStopLoad == 1) {
+        state->m_bStopLoad = 0;
+        if (tree != nullptr)
+            tree->DeleteAllItems();
+    }
+    return 1;
+}
+
+int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QString& path,
+                                          TreeControl* tree, HTREEITEM item)
+{
+    // A failure in these first reads ends the level that contains `folder`.
+    COleDispatchDriver folders;
+    folder.GetProperty(kFolderFolders, VT_DISPATCH, &folders);
+    int count = 0;
+    folders.GetProperty(kFoldersCount, VT_I4, &count);
+    COleDispatchDriver child;
+    folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+    try {
+        for (int position = 1; position <= count && !child.IsEmpty() && !StopRequested();
+             ++position) {
+            const QString name = ReadText(child, kFolderName);
+            HTREEITEM childItem = TVI_NONE;
+            if (tree != nullptr) {
+                const int image = GetFolderIconIndex(name);
+                childItem = tree->InsertItem(name, image, image, item);
+                tree->SetCheckState(childItem, kUnchecked);
+            }
+            const QString childPath = path.isEmpty() ? name : path + QLatin1Char('\\') + name;
+            COleDispatchDriver grandChildren;
+            child.GetProperty(kFolderFolders, VT_DISPATCH, &grandChildren);
+            if (!grandChildren.IsEmpty()) {
+                AddFolderBranch(child, childPath, tree, childItem);
+                if (StopRequested())
+                    break;
+            }
+            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+            if (StopRequested())
+                break;
+        }
+    } catch (const CException&) {
+        // The rest of this level is skipped; the walk goes on one level up.
+    }
+    return 1;
+}
+
+int CZorlaOutlookHandler::SelectFolderByPath(const QString& pathWithSlash,
+                                             COleDispatchDriver& folder)
+{
+    COleDispatchDriver store = Store();
+    COleDispatchDriver root;
+    COleDispatchDriver rootFolders;
+    try {
+        store.GetProperty(kStoreRoot, VT_DISPATCH, &root);
+        root.GetProperty(kFolderFolders, VT_DISPATCH, &rootFolders);
+    } catch (const CException& failure) {
+        ShowFailure(failure);
+        return 0;
+    }
+    std::lock_guard lock(m_lock);
+    OpenFolderPath(pathWithSlash, rootFolders);
+    folder = m_Folder;
+    return 1;
+}
+
+COleDispatchDriver CZorlaOutlookHandler::OpenFolderPath(const QString& pathWithSlash,
+                                                        COleDispatchDriver rootFolders)
+{
+    std::lock_guard lock(m_lock);
+    COleDispatchDriver folders = std::move(rootFolders);
+    const int count = CountPathSeparators(pathWithSlash);
+    for (int k = 0; k < count && !folders.IsEmpty(); ++k) {
+        const QString name = GetPathComponent(pathWithSlash, k);
+        if (FolderExists(name, folders)) {
+            folders = GetChildFolder(name, folders);
+        } else {
+            const QString folderClass =
+                k == count - 1 ? QStringLiteral("IPF.NOTE") : QStringLiteral("IPF.Note");
+            folders = AddChildFolder(name, folders, folderClass);
+        }
+    }
+    return folders;
+}
+
+COleDispatchDriver CZorlaOutlookHandler::GetChildFolder(const QString& name,
+                                                        COleDispatchDriver& folders)
+{
+    std::lock_guard lock(m_lock);
+    const QString wanted = MapSpecialFolderName(name);
+    try {
+        COleDispatchDriver child;
+        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        while (!child.IsEmpty()) {
+            if (ReadText(child, kFolderName) == wanted) {
+                m_Folder = child;
+                COleDispatchDriver children;
+                child.GetProperty(kFolderFolders, VT_DISPATCH, &children);
+                return children;
+            }
+            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+        }
+    } catch (const CException&) {
+    }
+    m_Folder.ReleaseDispatch();
+    return {};
+}
+
+COleDispatchDriver CZorlaOutlookHandler::AddChildFolder(const QString& name,
+                                                        COleDispatchDriver& folders,
+                                                        const QString& folderClass)
+{
+    std::lock_guard lock(m_lock);
+    try {
+        COleDispatchDriver added;
+        folders.InvokeHelper(kFoldersAdd, DISPATCH_METHOD, VT_DISPATCH, &added,
+                             {Text(MapSpecialFolderName(name)), Text(folderClass)});
+        m_Folder = added;
+        COleDispatchDriver children;
+        added.GetProperty(kFolderFolders, VT_DISPATCH, &children);
+        return children;
+    } catch (const CException&) {
+        // A refused creation ends the walk without a folder.
+        m_Folder.ReleaseDispatch();
+        return {};
+    }
+}
+
+bool FolderExists(const QString& name, COleDispatchDriver& folders)
+{
+    const QString wanted = MapSpecialFolderName(name);
+    try {
+        COleDispatchDriver child;
+        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        while (!child.IsEmpty()) {
+            if (ReadText(child, kFolderName) == wanted)
+                return true;
+            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+        }
+    } catch (const CException&) {
+    }
+    return false;
+}
+
+QString MapSpecialFolderName(const QString& name)
+{
+    static const std::pair<const char*, const char*> kSpecial[] = {
+        {"($Inbox)", "Inbox"},       {"($All)", "All"},           {"($Sent)", "Sent"},
+        {"($Trash)", "Trash"},       {"My Contacts", "My Contacts"}, {"($Alarms)", "Alarms"},
+        {"($JunkMail)", "Junk Mails"}, {"($Drafts)", "Drafts"},     {"($Meetings)", "Calendar"},
+        {"($ToDo)", "To Do"},        {"($Journal)", "Journals"},  {"($Follow-Up)", "Follow Up"},
+    };
+    QString value = name;
+    for (const auto& [from, to] : kSpecial) {
+        if (value == QLatin1String(from))
+            value = QLatin1String(to);
+    }
+    return value;
+}
+
+int GetFolderIconIndex(const QString& name)
+{
+    const QString upper = name.toUpper();
+    if (upper == QStringLiteral("CALENDAR"))
+        return 1;
+    static const std::pair<const char*, int> kPrefixes[] = {
+        {"CONTACTS", 12}, {"DELETED ITEMS", 10}, {"DRAFTS", 2},  {"INBOX", 3},
+        {"JOURNAL", 4},   {"JUNK E-MAIL", 10},   {"NOTES", 5},   {"OUTBOX", 6},
+        {"SENT ITEMS", 7}, {"TASKS", 8},
+    };
+    for (const auto& [prefix, image] : kPrefixes) {
+        if (upper.startsWith(QLatin1String(prefix)))
+            return image;
+    }
+    return 10;
+}
+
+QString GetPathComponent(const QString& path, int k)
+{
+    const QChar separator = QLatin1Char('\\');
+    qsizetype start = 0;
+    for (int i = 0; i < k; ++i) {
+        const qsizetype found = path.indexOf(separator, start);
+        if (found < 0)
+            return {};
+        start = found + 1;
+    }
+    const qsizetype end = path.indexOf(separator, start);
+    if (end < 0)
+        return {};
+    return path.mid(start, end - start);
+}
+
+int CountPathSeparators(const QString& path)
+{
+    return static_cast<int>(path.count(QLatin1Char('\\')));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* list,
+                                       QString folderText)
+{
+    RunState* state = FrameRunState();
+    auto* images = dynamic_cast<mailstore::ListImageControl*>(list);
+    try {
+        COleDispatchDriver items;
+        folder.GetProperty(kFolderItems, VT_DISPATCH, &items);
+        int count = 0;
+        items.GetProperty(kItemsCount, VT_I4, &count);
+        folderText.remove(QLatin1Char('\\'));
+        const int rowImage = GetFolderIconIndex(folderText);
+        for (int position = 1; position <= count; ++position) {
+            if (state != nullptr && state->m_bStopLoad == 1) {
+                state->m_bStopLoad = 0;
+                break;
+            }
+            COleDispatchDriver item;
+            try {
+                items.InvokeHelper(kItemsItem, DISPATCH_METHOD, VT_DISPATCH, &item,
+                                   {Int(position)});
+            } catch (const CException&) {
+                // An item that cannot be opened still gets a row, all empty.
+                item.ReleaseDispatch();
+            }
+            const QString messageClass = ReadText(item, kItemClass);
+            if (messageClass.contains(QStringLiteral("IPM.Schedule")))
+                continue;
+            const int row = list->InsertItem(list->GetItemCount(),
+                                             GuardedRead([&] { return ReadText(item, kItemSender); }),
+                                             rowImage);
+            list->SetItemText(row, kColSubject, GuardedRead([&] { return ReadText(item, kItemSubject); }));
+            list->SetItemText(row, kColTo, GuardedRead([&] { return ReadText(item, kItemTo); }));
+            list->SetItemText(row, kColCc, GuardedRead([&] { return ReadText(item, kItemCc); }));
+            list->SetItemText(row, kColBcc, GuardedRead([&] { return ReadText(item, kItemBcc); }));
+            list->SetItemText(row, kColCreate,
+                              GuardedRead([&] { return ReadDateText(item, kItemCreated); }));
+            list->SetItemText(row, kColModification,
+                              GuardedRead([&] { return ReadDateText(item, kItemModified); }));
+            try {
+                COleDispatchDriver attachments;
+                item.GetProperty(kItemAttachments, VT_DISPATCH, &attachments);
+                int attachmentCount = 0;
+                attachments.GetProperty(kAttachmentsCount, VT_I4, &attachmentCount);
+                if (!item.IsEmpty() && images != nullptr)
+                    images->SetItemImage(row, kColAttachment,
+                                         attachmentCount != 0 ? kAttachmentImage : -1);
+            } catch (const CException&) {
+            }
+            const QString entryId = GuardedRead([&] { return ReadText(item, kItemEntryId); });
+            list->SetItemText(row, kColEntryId, entryId);
+            if (position == 1) {
+                const QString preview = SaveItemPreview(entryId);
+                if (m_pPreview != nullptr)
+                    m_pPreview->Navigate(preview);
+            }
+        }
+    } catch (const CException&) {
+        return 0;
+    }
+    if (m_pOwnerTree != nullptr && m_pOwnerTree->Tree() != nullptr) {
+        const HTREEITEM current = m_pOwnerTree->CurrentItem();
+        if (current != TVI_NONE && !m_pOwnerTree->AllChildrenUnchecked(current)
+            && !m_pOwnerTree->AllChildrenChecked(current))
+            m_pOwnerTree->Tree()->SetCheckState(current, kPartial);
+    }
+    return 1;
+}
+
+QString MakeTempFileName()
+{
+    const QString folder = platform::TempFolder();
+    if (folder.isEmpty() || folder.size() > 256 || !QFileInfo(folder).isDir()) {
+        std::printf("GetTempPath failed with error %d.\n", 3);
+        return {};
+    }
+    // Like the system's unique names: "NEW" and four hex digits, the file made empty at once.
+    const quint32 start = QRandomGenerator::global()->bounded(0x10000u);
+    for (quint32 i = 0; i < 0x10000u; ++i) {
+        const quint32 unique = (start + i) % 0x10000u;
+        if (unique == 0)
+            continue;
+        const QString name = QStringLiteral("%1/NEW%2.tmp")
+                                 .arg(folder, QString::number(unique, 16).toUpper());
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return name;
+        if (file.error() != QFileDevice::OpenError || !QFileInfo::exists(name))
+            break;
+    }
+    std::printf("GetTempFileName failed with error %d.\n", 80);
+    return {};
+}
+
+QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
+{
+    std::lock_guard lock(m_lock);
+    if (!m_strPreviewFile.isEmpty())
+        QFile::remove(m_strPreviewFile);
+    const QString tempName = MakeTempFileName();
+    COleDispatchDriver item;
+    m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
+                         {Text(entryId), Int(kLookupFlags)});
+    const QString messageClass = ReadText(item, kItemClass);
+    Q_UNUSED(messageClass);
+    // Without a temporary name there is nowhere safe to save: never the current folder.
+    if (tempName.isEmpty())
+        return {};
+    const QString path = tempName + QStringLiteral(".mht");
+    try {
+        COleDispatchDriver again;
+        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &again,
+                             {Text(entryId), Int(kLookupFlags)});
+        again.InvokeHelper(kItemSaveAs, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                           {Text(path), Int(kMhtType)});
+    } catch (const CException&) {
+        return {};
+    }
+    if (!QFileInfo::exists(path))
+        return {};
+    m_strPreviewFile = path;
+    return path;
+}
+
+int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QString& entryId)
+{
+    COleDispatchDriver store = Store();
+    COleDispatchDriver item;
+    try {
+        store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
+                           {Text(entryId), Int(kLookupFlags)});
+    } catch (const CException&) {
+        item.ReleaseDispatch();
+    }
+    if (item.IsEmpty()) {
+        platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
+        return 0;
+    }
+    const RunState* state = FrameRunState();
+    const QString folderText = state != nullptr ? state->m_strCurrentFolder.Get() : QString();
+    const int row = list->InsertItem(list->GetItemCount(), folderText);
+    list->SetItemText(row, kConvSender, ReadText(item, kItemSender));
+    list->SetItemText(row, kConvSubject, ReadText(item, kItemSubject));
+    list->SetItemText(row, kConvTo, ReadText(item, kItemTo));
+    list->SetItemText(row, kConvCc, ReadText(item, kItemCc));
+    list->SetItemText(row, kConvBcc, ReadText(item, kItemBcc));
+    list->SetItemText(row, kConvCreate, ReadDateText(item, kItemCreated));
+    list->SetItemText(row, kConvEntryId, ReadText(item, kItemEntryId));
+    list->SetItemText(row, kConvStatus, QStringLiteral("Pending."));
+    return 1;
+}
+
+QString CZorlaOutlookHandler::GetItemFileTitle(const QString& entryId)
+{
+    std::lock_guard lock(m_lock);
+    COleDispatchDriver found;
+    try {
+        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &found,
+                             {Text(entryId), Int(kLookupFlags)});
+    } catch (const CException&) {
+        platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
+        // Never name the output after the item of an earlier call.
+        m_Item.ReleaseDispatch();
+        return {};
+    }
+    m_Item = found;
+    if (m_Item.IsEmpty())
+        return {};
+    QString title = ReadText(m_Item, kItemSubject);
+    for (const char c : {':', '\\', '/', '*', '?', '"', '<', '>', '|'})
+        title.replace(QLatin1Char(c), QLatin1Char('_'));
+    if (title.isEmpty())
+        title = QStringLiteral("No Subject");
+    return title;
+}
