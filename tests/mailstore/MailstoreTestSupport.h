@@ -1,0 +1,158 @@
+#pragma once
+// Fakes of the tree and list controls, a run state, and helpers to open stores for the
+// mail-store handler's tests.
+#include "mailstore/CZorlaOutlookHandler.h"
+#include "mailstore/FolderTreeOwner.h"
+#include "mailstore/ListImageControl.h"
+#include "mailstore/PreviewTarget.h"
+#include "shell/RunState.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace mailstore_test {
+
+class FakeTree : public TreeControl {
+public:
+    struct Node {
+        QString text;
+        int image = -1;
+        int state = 0;
+        HTREEITEM parent = TVI_NONE;
+        std::vector<HTREEITEM> children;
+    };
+    HTREEITEM InsertItem(const QString& text, int image, int, HTREEITEM parent) override
+    {
+        const HTREEITEM id = ++m_next;
+        m_nodes[id] = Node{text, image, 0, parent, {}};
+        if (parent == TVI_NONE)
+            m_top.push_back(id);
+        else
+            m_nodes[parent].children.push_back(id);
+        if (onInsert)
+            onInsert(id);
+        return id;
+    }
+    bool DeleteAllItems() override
+    {
+        m_nodes.clear();
+        m_top.clear();
+        return true;
+    }
+    void SetCheckState(HTREEITEM item, int state) override { m_nodes[item].state = state; }
+    int GetCheckState(HTREEITEM item) const override { return Get(item).state; }
+    HTREEITEM GetRootItem() const override { return m_top.empty() ? TVI_NONE : m_top.front(); }
+    HTREEITEM GetChildItem(HTREEITEM item) const override
+    {
+        const auto& c = Get(item).children;
+        return c.empty() ? TVI_NONE : c.front();
+    }
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const override
+    {
+        const auto& siblings = Get(item).parent == TVI_NONE ? m_top : Get(Get(item).parent).children;
+        for (std::size_t i = 0; i + 1 < siblings.size(); ++i) {
+            if (siblings[i] == item)
+                return siblings[i + 1];
+        }
+        return TVI_NONE;
+    }
+    HTREEITEM GetParentItem(HTREEITEM item) const override { return Get(item).parent; }
+    QString GetItemText(HTREEITEM item) const override { return Get(item).text; }
+
+    const Node& Get(HTREEITEM item) const
+    {
+        static const Node none;
+        auto it = m_nodes.find(item);
+        return it == m_nodes.end() ? none : it->second;
+    }
+    std::size_t Count() const { return m_nodes.size(); }
+    // Every item below `item` as "path|image|state", in pre-order.
+    QStringList Lines(HTREEITEM item, const QString& prefix = {}) const
+    {
+        QStringList lines;
+        for (HTREEITEM child : Get(item).children) {
+            const Node& node = Get(child);
+            const QString path = prefix.isEmpty() ? node.text : prefix + QLatin1Char('\\') + node.text;
+            lines << QStringLiteral("%1|%2|%3").arg(path).arg(node.image).arg(node.state);
+            lines << Lines(child, path);
+        }
+        return lines;
+    }
+    std::function<void(HTREEITEM)> onInsert;
+
+private:
+    std::map<HTREEITEM, Node> m_nodes;
+    std::vector<HTREEITEM> m_top;
+    HTREEITEM m_next = 0;
+};
+
+class FakeList : public ListControl, public mailstore::ListImageControl {
+public:
+    struct Row {
+        std::map<int, QString> text;
+        int image = -1;
+        std::map<int, int> cellImages;
+    };
+    int GetItemCount() const override { return static_cast<int>(rows.size()); }
+    int InsertItem(int index, const QString& text, int image) override
+    {
+        Row row;
+        row.text[0] = text;
+        row.image = image;
+        const auto at = std::min(static_cast<std::size_t>(std::max(index, 0)), rows.size());
+        rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), row);
+        if (onInsert)
+            onInsert(static_cast<int>(at));
+        return static_cast<int>(at);
+    }
+    bool SetItemText(int row, int column, const QString& text) override
+    {
+        rows.at(static_cast<std::size_t>(row)).text[column] = text;
+        return true;
+    }
+    QString GetItemText(int row, int column) const override
+    {
+        const auto& t = rows.at(static_cast<std::size_t>(row)).text;
+        auto it = t.find(column);
+        return it == t.end() ? QString() : it->second;
+    }
+    bool DeleteAllItems() override
+    {
+        rows.clear();
+        return true;
+    }
+    void SetItemImage(int row, int column, int image) override
+    {
+        rows.at(static_cast<std::size_t>(row)).cellImages[column] = image;
+    }
+    std::vector<Row> rows;
+    std::function<void(int)> onInsert;
+};
+
+class FakeOwner : public mailstore::FolderTreeOwner {
+public:
+    TreeControl* Tree() override { return &tree; }
+    HTREEITEM CurrentItem() override { return current; }
+    FakeTree tree;
+    HTREEITEM current = TVI_NONE;
+};
+
+class FakePreview : public mailstore::PreviewTarget {
+public:
+    void Navigate(const QString& path) override { paths << path; }
+    QStringList paths;
+};
+
+class TestRunState : public RunState {};
+
+// Opens `path` through the handler's PST opening; the message script must be in place.
+inline bool OpenStore(CZorlaOutlookHandler& handler, const QString& path)
+{
+    return handler.OpenPstFile(path) == 1;
+}
+
+}  // namespace mailstore_test
