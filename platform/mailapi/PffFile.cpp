@@ -22,6 +22,31 @@ constexpr quint32 kTypeFileTime = 0x0040;
     throw dispatch::DispatchFailure(text);
 }
 
+// True when the file is shorter than its header says: a copy cut short. libpff opens such a
+// file and fails only later, item by item.
+bool IsCutShort(const QString& path, qint64 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(512);
+    if (header.size() < 192 || !header.startsWith("!BDN"))
+        return false;
+    auto little = [&](int offset, int bytes) {
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value |= static_cast<quint64>(static_cast<quint8>(header[offset + i])) << (8 * i);
+        return value;
+    };
+    const quint64 version = little(10, 2);
+    quint64 end = 0;
+    if (version == 14 || version == 15)
+        end = little(168, 4);
+    else if (version >= 23)
+        end = little(184, 8);
+    return end > static_cast<quint64>(size);
+}
+
 }  // namespace
 
 void PffItemDeleter::operator()(libpff_item_t* item) const
@@ -58,6 +83,10 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path)
         Fail(QStringLiteral("The file \"%1\" does not exist.").arg(path));
     if (!info.isFile())
         Fail(QStringLiteral("\"%1\" is not a file.").arg(path));
+
+    if (IsCutShort(path, info.size()))
+        Fail(QStringLiteral("The file \"%1\" is damaged: it is shorter than its header says.")
+                 .arg(path));
 
     std::lock_guard lock(MailApiLock());
     std::shared_ptr<PffFile> file(new PffFile);

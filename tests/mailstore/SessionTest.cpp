@@ -1,0 +1,430 @@
+// Opening sources: PST files through the temporary profile (real samples, bad inputs, and the
+// library's failures on the in-memory store), the mailbox logon through the profile chooser,
+// and the readiness check before a conversion.
+#include "MailstoreTestSupport.h"
+#include "common/TestSupport.h"
+
+#include "mailstore/CCorvaneProfman.h"
+#include "mailstore/CDlgProfileName.h"
+#include "platform/dispatch/DispatchFactory.h"
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/CallInjector.h"
+#include "platform/mailapi/MemoryStore.h"
+#include "platform/mailapi/ProfileStore.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace mailstore_test;
+using platform::dispatch::DispatchFactory;
+using platform::dispatch::DispatchFailure;
+using platform::mailapi::CallInjector;
+using platform::mailapi::CallRecord;
+using platform::mailapi::MailProfile;
+using platform::mailapi::MemoryStore;
+using platform::mailapi::ProfileStore;
+
+namespace {
+
+struct Fixture {
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    TestRunState state;
+    CZorlaOutlookHandler handler;
+};
+
+bool AnyGuidProfile()
+{
+    for (const MailProfile& p : ProfileStore::Profiles()) {
+        if (p.name.startsWith(QLatin1Char('{')))
+            return true;
+    }
+    return false;
+}
+
+QString StoreName(CZorlaOutlookHandler& handler)
+{
+    COleDispatchDriver store = handler.Store();
+    QString name;
+    store.GetProperty(10, VT_BSTR, &name);
+    return name;
+}
+
+QString RootFolderName(CZorlaOutlookHandler& handler)
+{
+    COleDispatchDriver store = handler.Store();
+    COleDispatchDriver root;
+    store.GetProperty(104, VT_DISPATCH, &root);
+    QString name;
+    root.GetProperty(0, VT_BSTR, &name);
+    return name;
+}
+
+// Installs a hook for the scope of a test.
+struct ScopedHook {
+    explicit ScopedHook(platform::mailapi::CallHook hook) { CallInjector::SetHook(std::move(hook)); }
+    ~ScopedHook() { CallInjector::SetHook({}); }
+};
+
+}  // namespace
+
+TEST(OpenPstFile, EverySampleOpensThroughATemporaryProfile)
+{
+    struct Case { const char* file; const char* rootName; };
+    const Case cases[] = {
+        {.file = "support.pst", .rootName = "Top of Personal Folders"},
+        {.file = "dist-list.pst", .rootName = "Top of Personal Folders"},
+        {.file = "contacts.pst", .rootName = "Outlook データ ファイルのトップ"},
+        {.file = "mkpst-sample.pst", .rootName = "Top of Personal Folders"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Fixture f;
+        std::vector<QString> loggedOn;
+        ScopedHook hook([&](const CallRecord& call) {
+            if (call.object == QStringLiteral("Session") && call.dispid == 4) {
+                loggedOn.push_back(call.args.at(0).ToText());
+                // While the session logs on, the temporary profile exists with its service.
+                const auto profile = ProfileStore::Find(call.args.at(0).ToText());
+                ASSERT_TRUE(profile.has_value());
+                ASSERT_EQ(profile->services.size(), 1);
+                EXPECT_EQ(profile->services[0].service, QStringLiteral("MSPST MS"));
+                EXPECT_EQ(profile->services[0].displayName, QStringLiteral("Personal Folders"));
+                EXPECT_TRUE(profile->services[0].pstPath.endsWith(QStringLiteral("/tempNew.pst")));
+            }
+        });
+        EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/")
+                                                                      + QLatin1String(c.file))),
+                  1);
+        ASSERT_EQ(loggedOn.size(), 1u);
+        EXPECT_EQ(loggedOn[0].size(), 38);
+        EXPECT_EQ(loggedOn[0], loggedOn[0].toUpper());
+        EXPECT_EQ(f.handler.m_strTempProfile, loggedOn[0]);
+        EXPECT_FALSE(AnyGuidProfile());
+        EXPECT_TRUE(f.handler.m_Session.IsEmpty());
+        EXPECT_TRUE(f.handler.m_Stores.IsEmpty());
+        EXPECT_EQ(RootFolderName(f.handler), QString::fromUtf8(c.rootName));
+        StoreName(f.handler);  // readable: throws otherwise
+        EXPECT_TRUE(f.messages.Texts().isEmpty());
+        // Closing makes the store's close call; the store is then released.
+        f.handler.CloseSession();
+        EXPECT_TRUE(f.handler.Store().IsEmpty());
+    }
+}
+
+TEST(OpenPstFile, BadInputsEndInAClearMessage)
+{
+    QTemporaryDir dir;
+    const QString support = testing_support::TestDataPath(QStringLiteral("pst/support.pst"));
+    auto cut = [&](const char* name, qint64 bytes) {
+        QFile in(support);
+        in.open(QIODevice::ReadOnly);
+        QFile out(dir.filePath(QLatin1String(name)));
+        out.open(QIODevice::WriteOnly);
+        out.write(in.read(bytes));
+        return out.fileName();
+    };
+    QFile text(dir.filePath(QStringLiteral("notes.pst")));
+    text.open(QIODevice::WriteOnly);
+    text.write("This is not a personal folders file.\n");
+    text.close();
+    struct Case { const char* name; QString path; const char* message; };
+    const Case cases[] = {
+        {.name = "empty path", .path = QString(), .message = nullptr},
+        {.name = "missing file", .path = dir.filePath(QStringLiteral("missing.pst")),
+         .message = "does not exist"},
+        {.name = "a folder", .path = dir.path(), .message = "is not a file"},
+        {.name = "not a PST", .path = text.fileName(), .message = "is not a personal folders file"},
+        {.name = "header only", .path = cut("head.pst", 4000), .message = "damaged"},
+        {.name = "cut in half", .path = cut("half.pst", 500000), .message = "damaged"},
+        {.name = "password", .path = testing_support::TestDataPath(QStringLiteral("pst/passworded.pst")),
+         .message = "protected by a password"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        EXPECT_EQ(f.handler.OpenPstFile(c.path), 0);
+        EXPECT_TRUE(f.handler.Store().IsEmpty());
+        EXPECT_FALSE(AnyGuidProfile());
+        if (c.message == nullptr) {
+            EXPECT_TRUE(f.messages.Texts().isEmpty());
+        } else {
+            ASSERT_EQ(f.messages.Texts().size(), 1);
+            EXPECT_TRUE(f.messages.Texts()[0].contains(QLatin1String(c.message)))
+                << f.messages.Texts()[0].toStdString();
+            EXPECT_EQ(f.messages.Shown()[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        }
+    }
+}
+
+TEST(OpenPstFile, LibraryFailuresOnTheMemoryStore)
+{
+    const QString cancel = QStringLiteral(
+        "Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCEL\r\nulVersion: 0\r\n"
+        "Component: Personal Folders\r\nulLowLevelError: 0\r\nulContext: 805831942\r\n.");
+    struct Case {
+        const char* name;
+        const char* object;
+        DISPID dispid;
+        QString description;  // empty: a failure without a description
+        int result;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {.name = "user cancel", .object = "Stores", .dispid = 5, .description = cancel, .result = 0,
+         .messages = {QStringLiteral("File Canceled by user")}},
+        {.name = "empty path text", .object = "Stores", .dispid = 5,
+         .description = QStringLiteral("The path cannot be empty.\r\n"), .result = 0, .messages = {}},
+        {.name = "other description shown as received", .object = "Stores", .dispid = 5,
+         .description = QStringLiteral("Disk on fire.\r\n."), .result = 0,
+         .messages = {QStringLiteral("Disk on fire.\r\n.")}},
+        {.name = "description cut to 499", .object = "Stores", .dispid = 5,
+         .description = QString(600, QLatin1Char('x')), .result = 0,
+         .messages = {QString(499, QLatin1Char('x'))}},
+        {.name = "logon fails", .object = "Session", .dispid = 4,
+         .description = QStringLiteral("no profile"), .result = 0,
+         .messages = {QStringLiteral("Please Open the Outlook Properly")}},
+        {.name = "configure fails, the opening goes on", .object = "Service", .dispid = 7,
+         .description = QStringLiteral("cannot configure"), .result = 1, .messages = {}},
+        {.name = "adding the profile fails", .object = "Profiles", .dispid = 3,
+         .description = QStringLiteral("profile refused"), .result = 0,
+         .messages = {QStringLiteral("profile refused")}},
+        {.name = "adding the service fails", .object = "Services", .dispid = 3,
+         .description = QStringLiteral("service refused"), .result = 0,
+         .messages = {QStringLiteral("service refused")}},
+        {.name = "store name unreadable", .object = "Store", .dispid = 10,
+         .description = QStringLiteral("no name"), .result = 0, .messages = {}},
+        {.name = "a failure without description", .object = "Stores", .dispid = 5,
+         .description = QString(), .result = 0, .messages = {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        MemoryStore::Register(QStringLiteral("m"), QByteArray(R"json({"folders": [{"name": "Inbox"}]})json"));
+        {
+            ScopedHook hook([&](const CallRecord& call) {
+                if (call.object == QLatin1String(c.object) && call.dispid == c.dispid) {
+                    if (c.description.isEmpty())
+                        throw DispatchFailure(E_FAIL);
+                    throw DispatchFailure(c.description);
+                }
+            });
+            EXPECT_EQ(f.handler.OpenPstFile(QStringLiteral("memory:m")), c.result);
+        }
+        EXPECT_EQ(f.messages.Texts(), c.messages);
+        EXPECT_FALSE(AnyGuidProfile());
+        MemoryStore::Unregister(QStringLiteral("m"));
+    }
+}
+
+TEST(OpenPstFile, ProfileManagerMissing)
+{
+    Fixture f;
+    auto previous = DispatchFactory::Register(QStringLiteral("ProfMan.Profiles"), {});
+    EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 0);
+    DispatchFactory::Register(QStringLiteral("ProfMan.Profiles"), previous);
+    EXPECT_EQ(f.messages.Texts(),
+              QStringList{QStringLiteral("Class not registered. Please make sure Outlook is "
+                                         "installed and configured properly.")});
+}
+
+TEST(DeleteProfile, RemovesOnlyTheFirstExactMatch)
+{
+    Fixture f;
+    for (const char* name : {"Abc", "abc", "x"})
+        ASSERT_TRUE(ProfileStore::Add(MailProfile{QLatin1String(name), {}, {}}));
+    CCorvaneProfman profman;
+    EXPECT_EQ(profman.DeleteProfile(QStringLiteral("abc")), 1);
+    QStringList names;
+    for (const MailProfile& p : ProfileStore::Profiles())
+        names << p.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Abc"), QStringLiteral("x")}));
+    EXPECT_EQ(profman.DeleteProfile(QStringLiteral("ABC")), 1);
+    EXPECT_EQ(ProfileStore::Profiles().size(), 2);
+}
+
+// The mailbox logon.
+TEST(LogonMailbox, Cases)
+{
+    struct Case {
+        const char* name;
+        bool reuse;
+        QString remembered;        // m_strProfile before
+        int chooserAnswer;         // IDOK / IDCANCEL
+        QString chosen;
+        const char* failAt;        // "Session" DISPID 2 read fails after the logon, or nullptr
+        int result;
+        QString profileAfter;
+        QStringList messages;
+        QString logonName;         // the name the session was asked for ("-" none)
+        int newSession;
+    };
+    const Case cases[] = {
+        {.name = "chooser picks a profile", .reuse = false, .remembered = {}, .chooserAnswer = platform::IDOK,
+         .chosen = QStringLiteral("Work"), .failAt = nullptr, .result = 1,
+         .profileAfter = QStringLiteral("Work"), .messages = {}, .logonName = QStringLiteral("Work"),
+         .newSession = 1},
+        {.name = "chooser cancelled", .reuse = false, .remembered = QStringLiteral("Old"),
+         .chooserAnswer = platform::IDCANCEL, .chosen = {}, .failAt = nullptr, .result = 0,
+         .profileAfter = QStringLiteral("Old"), .messages = {}, .logonName = QStringLiteral("-"),
+         .newSession = 0},
+        {.name = "OK with nothing typed", .reuse = false, .remembered = QStringLiteral("Old"),
+         .chooserAnswer = platform::IDOK, .chosen = QString(), .failAt = nullptr, .result = 0,
+         .profileAfter = QStringLiteral("Old"), .messages = {}, .logonName = QString(), .newSession = 1},
+        {.name = "profile names differ in case", .reuse = false, .remembered = {},
+         .chooserAnswer = platform::IDOK, .chosen = QStringLiteral("work"), .failAt = nullptr,
+         .result = 0, .profileAfter = {}, .messages = {}, .logonName = QStringLiteral("work"),
+         .newSession = 1},
+        {.name = "logged-on read fails", .reuse = false, .remembered = QStringLiteral("Old"),
+         .chooserAnswer = platform::IDOK, .chosen = QStringLiteral("Work"), .failAt = "Session",
+         .result = 1, .profileAfter = QStringLiteral("Old"),
+         .messages = {QStringLiteral("Network not connected")}, .logonName = QStringLiteral("Work"),
+         .newSession = 1},
+        {.name = "reuse with an empty profile", .reuse = true, .remembered = {}, .chooserAnswer = 0,
+         .chosen = {}, .failAt = nullptr, .result = 0, .profileAfter = {}, .messages = {},
+         .logonName = QString(), .newSession = 0},
+        {.name = "reuse the remembered profile", .reuse = true, .remembered = QStringLiteral("Work"),
+         .chooserAnswer = 0, .chosen = {}, .failAt = nullptr, .result = 1,
+         .profileAfter = QStringLiteral("Work"), .messages = {}, .logonName = QStringLiteral("Work"),
+         .newSession = 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        MemoryStore::Register(QStringLiteral("work"), QByteArray(R"json({"folders": [{"name": "Inbox"}]})json"));
+        ASSERT_TRUE(ProfileStore::Add(MailProfile{QStringLiteral("Work"), {QStringLiteral("memory:work")}, {}}));
+        f.state.m_bReuseProfile = c.reuse ? 1 : 0;
+        f.handler.m_strProfile = c.remembered;
+        QStringList offered;
+        f.handler.m_chooseProfile = [&](const QStringList& names, QString* chosen) {
+            offered = names;
+            *chosen = c.chosen;
+            return c.chooserAnswer;
+        };
+        QString logonName = QStringLiteral("-");
+        int newSession = 0;
+        ScopedHook hook([&](const CallRecord& call) {
+            if (call.object != QStringLiteral("Session"))
+                return;
+            if (call.dispid == 4) {
+                logonName = call.args.at(0).ToText();
+                newSession = call.args.at(3).ToInt();
+            }
+            if (c.failAt != nullptr && call.dispid == 2 && call.kind == DISPATCH_PROPERTYGET)
+                throw DispatchFailure(QStringLiteral("network down"));
+        });
+        EXPECT_EQ(f.handler.LogonMailbox(), c.result);
+        EXPECT_EQ(f.handler.m_strProfile, c.profileAfter);
+        EXPECT_EQ(f.messages.Texts(), c.messages);
+        EXPECT_EQ(logonName, c.logonName);
+        EXPECT_EQ(newSession, c.newSession);
+        if (!c.reuse) {
+            EXPECT_EQ(offered, QStringList{QStringLiteral("Work")});
+        }
+        EXPECT_EQ(f.handler.Store().IsEmpty(), c.result == 0);
+        MemoryStore::Unregister(QStringLiteral("work"));
+    }
+}
+
+TEST(LogonMailbox, SessionCannotBeCreated)
+{
+    Fixture f;
+    auto previous = DispatchFactory::Register(QStringLiteral("Redemption.RDOSession"), {});
+    EXPECT_EQ(f.handler.LogonMailbox(), 0);
+    EXPECT_EQ(f.handler.CheckOutlookReady(), 0);
+    DispatchFactory::Register(QStringLiteral("Redemption.RDOSession"), previous);
+    EXPECT_EQ(f.messages.Texts(),
+              QStringList{QStringLiteral("Please make sure Outlook is installed and configured properly.")});
+}
+
+TEST(ProfileChooserDialog, OkTakesTheEditText)
+{
+    const QStringList names{QStringLiteral("b"), QStringLiteral("a")};
+    CDlgProfileName dialog;
+    dialog.m_pProfileNames = &names;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose Profile..."));
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_EQ(dialog.m_cboProfiles->count(), 2);
+        EXPECT_EQ(dialog.m_cboProfiles->itemText(0), QStringLiteral("a"));
+        EXPECT_EQ(dialog.m_cboProfiles->currentText(), QString());
+        dialog.m_cboProfiles->setEditText(QStringLiteral("typed"));
+        dialog.m_btnOK->click();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(dialog.GetProfileName(), QStringLiteral("typed"));
+}
+
+// The readiness check.
+TEST(CheckOutlookReady, VersionAndRunningProcess)
+{
+    QTemporaryDir dir;
+    const QString fake = dir.filePath(QStringLiteral("outlook.exe"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fake));
+    struct Case { const char* name; const char* version; bool running; int result; QStringList messages; };
+    const Case cases[] = {
+        {.name = "default version", .version = nullptr, .running = false, .result = 1, .messages = {}},
+        {.name = "12.0 needs no process", .version = "12.0.6", .running = false, .result = 1, .messages = {}},
+        {.name = "11.0 with outlook.exe running", .version = "11.0.8169", .running = true, .result = 1,
+         .messages = {}},
+        {.name = "11.0 without it", .version = "11.0.8169", .running = false, .result = 0,
+         .messages = {QStringLiteral("Please Open your Outlook and then click on PDF Toolbar")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.version != nullptr)
+            qputenv("PAGEVANE_MAIL_CLIENT_VERSION", c.version);
+        QProcess process;
+        if (c.running) {
+            process.start(fake, {QStringLiteral("30")});
+            ASSERT_TRUE(process.waitForStarted());
+        }
+        EXPECT_EQ(f.handler.CheckOutlookReady(), c.result);
+        EXPECT_EQ(f.handler.m_strOutlookVersion,
+                  c.version ? QString::fromLatin1(c.version) : QStringLiteral("16.0.0.0"));
+        EXPECT_EQ(f.messages.Texts(), c.messages);
+        if (c.running) {
+            process.kill();
+            process.waitForFinished();
+        }
+        qunsetenv("PAGEVANE_MAIL_CLIENT_VERSION");
+    }
+}
+
+TEST(OpenPstFile, ScrambledStoreIsWalkedWithoutACrash)
+{
+    Fixture f;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("scrambled.pst"));
+    ASSERT_TRUE(QFile::copy(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), path));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        for (qint64 offset = 0x4400; offset < file.size(); offset += 0x3000) {
+            file.seek(offset);
+            file.write(QByteArray(0x400, '\x5A'));
+        }
+    }
+    if (f.handler.OpenPstFile(path) == 0) {
+        ASSERT_EQ(f.messages.Texts().size(), 1);
+        return;
+    }
+    FakeTree tree;
+    const HTREEITEM root = tree.InsertItem(QStringLiteral("store"), 0, 0, TVI_NONE);
+    f.handler.FillFolderTree(&tree, root);
+    for (const QString& line : tree.Lines(root)) {
+        COleDispatchDriver folder;
+        f.handler.SelectFolderByPath(line.section(QLatin1Char('|'), 0, 0) + QLatin1Char('\\'), folder);
+        FakeList list;
+        f.handler.FillItemList(folder, &list, line.section(QLatin1Char('|'), 0, 0));
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            f.handler.SaveItemPreview(list.GetItemText(row, 8));
+    }
+    SUCCEED() << "walked " << tree.Count() << " folders";
+}
