@@ -1,0 +1,3 @@
+#include "pdfprinter/ConversionSettings.h"
+
+std::unique_ptr<ConversionSettings> g_ConversionSettings;

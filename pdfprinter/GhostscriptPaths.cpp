@@ -1,0 +1,166 @@
+#include "pdfprinter/GhostscriptPaths.h"
+
+#include "pdfprinter/CFileException.h"
+#include "pdfprinter/CIniFile.h"
+#include "pdfprinter/EngineNames.h"
+#include "pdfprinter/EngineTexts.h"
+#include "platform/registry/Registry.h"
+#include "platform/system/MessageBox.h"
+
+#include <QFileInfo>
+
+using platform::RegHive;
+using platform::Registry;
+
+namespace {
+
+constexpr int kVersionNameChars = 20;  // the version's name with its terminator
+constexpr int kGsDllChars = 130;       // 260 bytes
+constexpr int kGsLibChars = 390;       // 780 bytes
+
+struct GhostscriptVersion {
+    QString gsDll;
+    QString gsLib;
+};
+
+// The first registered key that opens; "" when none does.
+QString OpenGhostscriptKey()
+{
+    for (const QString& key : pdfprinter::kGhostscriptKeys) {
+        if (Registry::OpenKey(RegHive::LocalMachine, key) == platform::ERROR_SUCCESS)
+            return key;
+    }
+    return {};
+}
+
+// The version names of `key` whose first character is a digit, in enumeration order. The first
+// enumeration that fails ends the list, also for a name too long for its buffer.
+QStringList VersionNames(const QString& key)
+{
+    QStringList names;
+    for (int index = 0;; ++index) {
+        QString name;
+        if (Registry::EnumKey(RegHive::LocalMachine, key, index, &name) != platform::ERROR_SUCCESS)
+            break;
+        if (name.size() >= kVersionNameChars)
+            break;
+        if (!name.isEmpty() && name.front() >= QLatin1Char('0') && name.front() <= QLatin1Char('9'))
+            names << name;
+    }
+    return names;
+}
+
+bool ReadVersion(const QString& path, GhostscriptVersion* version)
+{
+    if (Registry::OpenKey(RegHive::LocalMachine, path) != platform::ERROR_SUCCESS)
+        return false;
+    if (Registry::QueryString(RegHive::LocalMachine, path, QStringLiteral("GS_DLL"), &version->gsDll,
+                              kGsDllChars) != platform::ERROR_SUCCESS)
+        return false;
+    if (Registry::QueryString(RegHive::LocalMachine, path, QStringLiteral("GS_LIB"), &version->gsLib,
+                              kGsLibChars) != platform::ERROR_SUCCESS)
+        return false;
+    return QFileInfo::exists(version->gsDll);
+}
+
+bool FindGhostscript(GhostscriptVersion* chosen)
+{
+    const QString key = OpenGhostscriptKey();
+    if (key.isEmpty())
+        return false;
+    for (const QString& name : VersionNames(key)) {
+        GhostscriptVersion version;
+        if (ReadVersion(key + QLatin1Char('\\') + name, &version)) {
+            *chosen = version;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool ConfigHoldsLibrary(const CIniFile& cfg, const QString& gsDll)
+{
+    const CIniFile::CIniSection* section = cfg.FindSection(pdfprinter::kSectionName);
+    if (section == nullptr)
+        return false;
+    const CIniFile::CIniSection::CIniKey* key = section->FindKey(pdfprinter::kGsPathKey);
+    return key != nullptr && key->GetValue() == gsDll;
+}
+
+// Re-creates the settings file with the paths of `version`.
+int WriteConfig(const GhostscriptVersion& version)
+{
+    CIniFile cfg;
+    try {
+        cfg.Create(GetConfigFilePath());
+        CIniFile::CIniSection* section = cfg.GetSection(pdfprinter::kSectionName);
+        section->GetKey(pdfprinter::kGsPathKey)->SetValue(version.gsDll);
+        if (!version.gsLib.isEmpty())
+            section->GetKey(pdfprinter::kGsLibKey)->SetValue(pdfprinter::GsLibIncludeOption(version.gsLib));
+        cfg.Save();
+    } catch (const CFileException&) {
+        // Also a path the 8-bit settings file cannot hold: better reported than half written.
+        platform::ShowMessage(pdfprinter::kMsgCannotCreateConfig, platform::MB_OK | platform::MB_ICONSTOP);
+        return -1;
+    }
+    cfg.Close();
+    return 1;
+}
+
+}  // namespace
+
+namespace pdfprinter {
+
+QString GsLibIncludeOption(const QString& gsLib)
+{
+    QString option = QStringLiteral("-I\"");
+    for (qsizetype i = 0; i < gsLib.size(); ++i) {
+        if (i > 0 && gsLib[i] == QLatin1Char(';'))
+            option += QStringLiteral("\";\"");
+        else
+            option += gsLib[i];
+    }
+    return option + QStringLiteral("\";");
+}
+
+}  // namespace pdfprinter
+
+int InitGsPaths()
+{
+    TraceLine("InitGsPaths");
+    GhostscriptVersion version;
+    if (!FindGhostscript(&version))
+        return 0;
+    {
+        CIniFile cfg(GetConfigFilePath());
+        if (!cfg.IsOpen()) {
+            platform::ShowMessage(pdfprinter::kMsgCannotReadConfig, platform::MB_OK | platform::MB_ICONSTOP);
+            return -1;
+        }
+        if (ConfigHoldsLibrary(cfg, version.gsDll)) {
+            cfg.Close();
+            return 1;
+        }
+        cfg.Close();
+    }
+    return WriteConfig(version);
+}
+
+int CheckConfig()
+{
+    TraceLine("CheckConfig");
+    CIniFile cfg(GetConfigFilePath());
+    if (!cfg.IsOpen())
+        return 0;
+    const CIniFile::CIniSection* section = cfg.FindSection(pdfprinter::kSectionName);
+    if (section == nullptr)
+        return 0;
+    const QString gsPath = section->GetKeyValue(pdfprinter::kGsPathKey);
+    if (gsPath.isEmpty() || !QFileInfo::exists(gsPath))
+        return 0;
+    const long opened = Registry::OpenKey(RegHive::LocalMachine, pdfprinter::kPortSettingsKey);
+    if (opened != platform::ERROR_SUCCESS && opened != platform::ERROR_ACCESS_DENIED)
+        return 0;
+    cfg.Close();
+    return 1;
+}

@@ -1,0 +1,325 @@
+#include "pdfprinter/PrintJob.h"
+
+#include "pdfprinter/CFileException.h"
+#include "pdfprinter/CIniFile.h"
+#include "pdfprinter/ConversionSettings.h"
+#include "pdfprinter/EngineNames.h"
+#include "pdfprinter/EngineTexts.h"
+#include "pdfprinter/GhostscriptPaths.h"
+#include "pdfprinter/JobHandoff.h"
+#include "pdfprinter/PrinterInstall.h"
+#include "platform/registry/Registry.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/system/MessageBox.h"
+#include "shell/RunState.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using platform::Spooler;
+
+QString g_strJobItem;
+QString g_strGsOutputFile;
+int g_bEncrypt = 0;
+QString g_strPermissions;
+QString g_strUserPassword;
+QString g_strOwnerPassword;
+QString g_strPaperSize;
+pdfprinter::StatusWindow* g_hStatusWnd = nullptr;
+
+namespace {
+
+constexpr quint32 kDefaultPrinterChars = 260;
+constexpr int kDevModeSize = 220;
+
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
+           text.contains(QChar(u'\0'));
+}
+
+bool FitsLatin1(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return false;
+    }
+    return true;
+}
+
+// Values that would add arguments, or that 8-bit text cannot hold, are refused before anything
+// is written: a password is never silently changed.
+bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib)
+{
+    if (g_bEncrypt) {
+        for (const QString& password : {g_strUserPassword, g_strOwnerPassword}) {
+            if (HasLineBreak(password)) {
+                platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak, platform::MB_OK | platform::MB_ICONSTOP);
+                return false;
+            }
+            if (!FitsLatin1(password)) {
+                platform::ShowMessage(pdfprinter::kMsgPasswordCharacters, platform::MB_OK | platform::MB_ICONSTOP);
+                return false;
+            }
+        }
+    }
+    for (const QString& path : {gsPath, gsLib, g_strGsOutputFile}) {
+        if (HasLineBreak(path)) {
+            platform::ShowMessage(pdfprinter::kMsgPathLineBreak, platform::MB_OK | platform::MB_ICONSTOP);
+            return false;
+        }
+        if (!FitsLatin1(path)) {
+            platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs, platform::MB_OK | platform::MB_ICONSTOP);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ReadGhostscriptPaths(QString* gsPath, QString* gsLib)
+{
+    CIniFile cfg(GetConfigFilePath());
+    if (!cfg.IsOpen())
+        return;
+    if (const CIniFile::CIniSection* section = cfg.FindSection(pdfprinter::kSectionName)) {
+        *gsPath = section->GetKeyValue(pdfprinter::kGsPathKey);
+        *gsLib = section->GetKeyValue(pdfprinter::kGsLibKey);
+    }
+    cfg.Close();
+}
+
+// Writes `bytes` to the argument file, readable by its owner only.
+bool WriteOwnerOnlyFile(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs, platform::MB_OK | platform::MB_ICONSTOP);
+        return false;
+    }
+    ::flock(fd, LOCK_EX);  // no one else uses the file while it is written
+    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    qsizetype done = 0;
+    while (ok && done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (wrote <= 0)
+            ok = false;
+        else
+            done += wrote;
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs, platform::MB_OK | platform::MB_ICONSTOP);
+    return ok;
+}
+
+void PutUtf16(QByteArray* block, qsizetype offset, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<quint16>(text[i].unicode(), block->data() + offset + 2 * i);
+}
+
+QByteArray DevModeBlock(const platform::DevMode& mode)
+{
+    constexpr quint32 kFieldsOrientationPaper = 0x1 | 0x2;
+    QByteArray block(kDevModeSize + mode.dmDriverExtra, '\0');
+    PutUtf16(&block, 0, mode.dmDeviceName.left(31));
+    qToLittleEndian<quint16>(0x0401, block.data() + 64);  // dmSpecVersion
+    qToLittleEndian<quint16>(kDevModeSize, block.data() + 68);
+    qToLittleEndian<quint16>(mode.dmDriverExtra, block.data() + 70);
+    qToLittleEndian<quint32>(kFieldsOrientationPaper, block.data() + 72);
+    qToLittleEndian<qint16>(mode.dmOrientation, block.data() + 76);
+    qToLittleEndian<qint16>(mode.dmPaperSize, block.data() + 78);
+    return block;
+}
+
+QByteArray DevNamesBlock(const QString& driver, const QString& device, const QString& port)
+{
+    const auto length = [](const QString& text) { return static_cast<quint16>(text.size()); };
+    const quint16 driverOffset = 4;
+    const quint16 deviceOffset = static_cast<quint16>(length(driver) + 5);
+    const quint16 portOffset = static_cast<quint16>(length(driver) + length(device) + 6);
+    QByteArray block(8 + (driver.size() + device.size() + port.size() + 3) * 2, '\0');
+    qToLittleEndian<quint16>(driverOffset, block.data());
+    qToLittleEndian<quint16>(deviceOffset, block.data() + 2);
+    qToLittleEndian<quint16>(portOffset, block.data() + 4);
+    qToLittleEndian<quint16>(0, block.data() + 6);
+    PutUtf16(&block, 2 * driverOffset, driver);
+    PutUtf16(&block, 2 * deviceOffset, device);
+    PutUtf16(&block, 2 * portOffset, port);
+    return block;
+}
+
+}  // namespace
+
+namespace pdfprinter {
+
+quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool allowAnnotate)
+{
+    quint32 word = allowPrint ? 0xFFFC : 0xFFF8;
+    if (!allowModify)
+        word &= ~0x8u;
+    if (!allowCopy)
+        word &= ~0x10u;
+    if (!allowAnnotate)
+        word &= ~0x20u;
+    return word;
+}
+
+QStringList ArgumentLines(const QString& gsPath, const QString& gsLib)
+{
+    QStringList lines{gsPath,
+                      QStringLiteral("PS2PDF"),
+                      QStringLiteral("-dNOPAUSE"),
+                      QStringLiteral("-dBATCH"),
+                      QStringLiteral("-dSAFER"),
+                      QStringLiteral("-sDEVICE=pdfwrite"),
+                      QStringLiteral("-sOutputFile=") + g_strGsOutputFile,
+                      gsLib,
+                      QStringLiteral("-r600"),
+                      QStringLiteral("-dAutoRotatePages=/PageByPage")};
+    if (g_bEncrypt) {
+        if (!g_strOwnerPassword.isEmpty())
+            lines << QStringLiteral("-dPermissions=") + g_strPermissions;
+        lines << QStringLiteral("-sOwnerPassword=") +
+                     (g_strOwnerPassword.isEmpty() ? g_strUserPassword : g_strOwnerPassword);
+        if (!g_strUserPassword.isEmpty())
+            lines << QStringLiteral("-sUserPassword=") + g_strUserPassword;
+        lines << QStringLiteral("-dEncryptionR=3");
+    }
+    lines << QStringLiteral("-dCompatibilityLevel=1.4") << QStringLiteral("-dPDFSETTINGS=/prepress");
+    // The run's page size: every page is fitted to it, whatever size the job's pages have.
+    if (!g_strPaperSize.isEmpty()) {
+        lines << QStringLiteral("-sPAPERSIZE=") + g_strPaperSize.toLower() << QStringLiteral("-dFIXEDMEDIA")
+              << QStringLiteral("-dPDFFitPage") << QStringLiteral("-dPSFitPage");
+    }
+    lines << QStringLiteral("-");
+    return lines;
+}
+
+}  // namespace pdfprinter
+
+int CheckPrinter()
+{
+    TraceLine("CheckPrinter");
+    platform::PrinterHandle handle = 0;
+    if (Spooler::OpenPrinter(pdfprinter::kPrinterName, &handle, platform::PRINTER_READ)) {
+        Spooler::ClosePrinter(handle);
+        return 1;
+    }
+    const long error = Spooler::LastError();
+    if (error == platform::ERROR_ACCESS_DENIED)
+        return 1;
+    if (error == platform::RPC_S_SERVER_UNAVAILABLE)
+        platform::ShowMessage(pdfprinter::kMsgSpoolerStopped, platform::MB_OK);
+    return 0;
+}
+
+int InitPrinter()
+{
+    TraceLine("InitPrinter");
+    if (CheckPrinter() == 0)
+        return InstallPrinter();
+    if (CheckConfig() == 1)
+        return 1;
+    platform::ShowMessage(pdfprinter::kMsgNotInstalledProperly, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    QFile::remove(GetConfigFilePath());
+    try {
+        CIniFile cfg;
+        cfg.Create(GetConfigFilePath());
+        cfg.Close();
+    } catch (const CFileException&) {
+        platform::ShowMessage(pdfprinter::kMsgNeedAdminRights, platform::MB_OK | platform::MB_ICONSTOP);
+        return 0;
+    }
+    if (ForceRemovePrinter() == 0)
+        return 0;
+    return InstallPrinter();
+}
+
+int InitParams(pdfprinter::StatusWindow* hWnd)
+{
+    TraceLine("InitParams");
+    g_hStatusWnd = hWnd;
+    if (InitPrinter() == 0)
+        return 0;
+    const ConversionSettings* settings = g_ConversionSettings.get();
+    if (settings == nullptr)
+        return 0;
+    g_strJobItem = settings->pszCurrentItem;
+    g_strGsOutputFile = QFileInfo(GetArgFilePath()).path() + QLatin1Char('/') + pdfprinter::kOutputFileName;
+    g_strPaperSize = settings->nPaperSize == PaperLetter ? QStringLiteral("Letter") : QStringLiteral("A4");
+    if (settings->bEncrypt) {
+        g_strPermissions = QString::number(pdfprinter::PermissionWord(
+            settings->bAllowPrint != 0, settings->bAllowModify != 0, settings->bAllowCopy != 0,
+            settings->bAllowAnnotate != 0));
+        g_strUserPassword = settings->pszUserPassword;
+        g_strOwnerPassword = settings->pszOwnerPassword;
+        g_bEncrypt = 1;
+    } else {
+        g_bEncrypt = 0;
+    }
+    return 1;
+}
+
+int WriteArgs()
+{
+    TraceLine("WriteArgs");
+    QString gsPath;
+    QString gsLib;
+    ReadGhostscriptPaths(&gsPath, &gsLib);
+    if (!ArgumentValuesAreSafe(gsPath, gsLib))
+        return 0;
+    QByteArray bytes;
+    for (const QString& line : pdfprinter::ArgumentLines(gsPath, gsLib))
+        bytes += line.toLatin1() + "\r\n";
+    return WriteOwnerOnlyFile(GetArgFilePath(), bytes) ? 1 : 0;
+}
+
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd)
+{
+    TraceLine("PrintPdfAuto");
+    RunState* state = FrameRunState();
+    if (state != nullptr && state->ConversionStopRequested())
+        return -1;
+    QFile::remove(GetArgFilePath());
+    if (WriteArgs() == 0) {
+        QFile::remove(GetArgFilePath());
+        return 0;
+    }
+    QString current;
+    if (Spooler::GetDefaultPrinter(&current, kDefaultPrinterChars) && current != pdfprinter::kPrinterName)
+        Spooler::SetDefaultPrinter(pdfprinter::kPrinterName);
+    if (pHandler == nullptr)
+        return 0;
+    const bool items = state == nullptr || state->m_nScope.load() == Items;
+    const int printed = items ? pHandler->PrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), hWnd)
+                              : pHandler->ConvertFolderItems(nRow);
+    return printed == 1 ? 1 : 0;
+}
+
+bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode)
+{
+    TraceLine("GetPrinterDevSettings");
+    if (phDevNames == nullptr || phDevMode == nullptr)
+        return false;
+    platform::PrinterHandle handle = 0;
+    if (!Spooler::OpenPrinter(pdfprinter::kPrinterName, &handle, platform::PRINTER_ACCESS_USE)) {
+        platform::ShowMessage(Spooler::ErrorMessage(Spooler::LastError()), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+    platform::PrinterInfo2 info;
+    const bool read = Spooler::GetPrinter(handle, &info);
+    Spooler::ClosePrinter(handle);
+    if (!read)
+        return false;
+    *phDevMode = DevModeBlock(info.devMode);
+    *phDevNames = DevNamesBlock(info.pDriverName, info.pPrinterName, info.pPortName);
+    return true;
+}

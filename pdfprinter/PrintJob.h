@@ -1,0 +1,38 @@
+#pragma once
+// One conversion row's job: InitParams makes sure the virtual printer is installed and usable
+// and takes the job's values from g_ConversionSettings; PrintPdfAuto writes the Ghostscript
+// argument file, makes the virtual printer the default printer and hands the row to the
+// mail-store side. All of it runs on the conversion worker thread, one row at a time.
+#include <QByteArray>
+#include <QString>
+
+namespace pdfprinter {
+class JobHandoff;
+class StatusWindow;
+}  // namespace pdfprinter
+
+// The job values of the last row set up.
+extern QString g_strJobItem;         // the row's key: an EntryID or a folder path
+extern QString g_strGsOutputFile;    // "<working folder>/temp", Ghostscript's output
+extern int g_bEncrypt;
+extern QString g_strPermissions;     // the permission word as decimal text
+extern QString g_strUserPassword;    // the open password
+extern QString g_strOwnerPassword;   // the permission password
+extern QString g_strPaperSize;       // "A4" or "Letter"
+extern pdfprinter::StatusWindow* g_hStatusWnd;  // the conversion view, not owned
+
+int CheckPrinter();
+int InitPrinter();
+int InitParams(pdfprinter::StatusWindow* hWnd);
+int WriteArgs();
+// 1 printed, 0 failed, -1 the stop request was set before anything was done.
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd);
+// The virtual printer's DEVNAMES and DEVMODE blocks (see DeviceBlocks below).
+bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode);
+
+namespace pdfprinter {
+// The PDF permission word of the four permissions.
+quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool allowAnnotate);
+// The lines of the argument file for the current job values and the settings file's two paths.
+QStringList ArgumentLines(const QString& gsPath, const QString& gsLib);
+}  // namespace pdfprinter

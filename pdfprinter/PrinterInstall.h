@@ -1,0 +1,28 @@
+#pragma once
+// Installing, removing and purging the virtual printer "Dorvak PS Printer": its port monitor
+// "Trevin", the port "TamrixPDF:", the PostScript driver and the printer, and the port settings
+// the monitor reads. InstallPrinter and ForceRemovePrinter run on the conversion worker;
+// PurgePrinterQueue runs on the GUI thread (Stop), possibly while the worker prints.
+#include <functional>
+
+int InstallPrinter();
+int AddPortMonitor();
+int AddPrinterPort();
+int InstallPrinterWin();
+// Purges the queue, removes printer, driver, port and monitor, then waits 3 seconds.
+int ForceRemovePrinter();
+bool StopPrinter();
+bool RemovePrinter();
+bool RemovePrinterDriver();
+bool RemovePrinterPort();
+bool RemovePortMonitor();
+// The Stop button's purge; shows the system's text when the purge fails.
+void PurgePrinterQueue();
+
+namespace pdfprinter {
+// The engine's pause (ForceRemovePrinter's 3 s); tests replace it. An empty function restores
+// the real sleep. Returns the previous one.
+using SleepFunction = std::function<void(int milliseconds)>;
+SleepFunction SetEngineSleep(SleepFunction sleep);
+void EngineSleep(int milliseconds);
+}  // namespace pdfprinter

@@ -1,0 +1,30 @@
+#pragma once
+// The C interface between the spooler and a port monitor library. The spooler loads the library
+// named when the monitor was added (dlopen), asks it for its table of functions and sends every
+// job through it: OpenPort, StartDocPort, WritePort (any number of times), EndDocPort, ClosePort.
+// AbortPort may be called from any other thread while a job runs on the port; it ends the job.
+// Texts are UTF-8. Functions returning int give 1 for success and 0 for failure.
+#include <cstdint>
+
+extern "C" {
+
+struct PvMonitorPort;
+
+struct PvMonitorFunctions {
+    uint32_t size;  // sizeof(PvMonitorFunctions) of the library
+    // A port of this monitor, or null when the port has no settings.
+    PvMonitorPort* (*OpenPort)(const char* portName);
+    int (*StartDocPort)(PvMonitorPort* port, const char* printerName, uint32_t jobId,
+                        const char* docName);
+    int (*WritePort)(PvMonitorPort* port, const void* data, uint32_t size, uint32_t* written);
+    // Hands the job to its consumer and waits for it to finish.
+    int (*EndDocPort)(PvMonitorPort* port);
+    void (*AbortPort)(PvMonitorPort* port);
+    void (*ClosePort)(PvMonitorPort* port);
+};
+
+// The one symbol the spooler looks up.
+typedef const PvMonitorFunctions* (*PvInitializeMonitorFn)(void);
+#define PV_MONITOR_ENTRY_POINT "InitializePrintMonitor2"
+
+}  // extern "C"

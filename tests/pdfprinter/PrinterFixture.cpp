@@ -1,0 +1,142 @@
+#include "PrinterFixture.h"
+
+#include "pdfprinter/ConversionSettings.h"
+#include "pdfprinter/EngineNames.h"
+#include "pdfprinter/PrintJob.h"
+#include "pdfprinter/PrinterInstall.h"
+#include "platform/registry/Registry.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/system/SystemPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace printer_tests {
+
+SystemGhostscript FindSystemGhostscript()
+{
+    SystemGhostscript gs;
+    gs.version = RunTool(QStringLiteral("gs"), {QStringLiteral("--version")}).trimmed();
+    gs.library = QFileInfo(QStringLiteral("/usr/lib/x86_64-linux-gnu/libgs.so.10")).absoluteFilePath();
+    gs.libFolder = QStringLiteral("/usr/share/ghostscript/") + gs.version + QStringLiteral("/lib");
+    return gs;
+}
+
+void PrepareSystemRoot()
+{
+    const SystemGhostscript gs = FindSystemGhostscript();
+    ASSERT_FALSE(gs.version.isEmpty()) << "Ghostscript is not installed";
+    ASSERT_TRUE(QFileInfo::exists(gs.library));
+    const QString key = QStringLiteral("SOFTWARE\\GPL Ghostscript\\") + gs.version;
+    using platform::RegHive;
+    ASSERT_EQ(platform::Registry::CreateKey(RegHive::LocalMachine, key), 0);
+    platform::Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("GS_DLL"), gs.library);
+    platform::Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("GS_LIB"), gs.libFolder);
+    for (const char* folder : {"/spool/CPSTmp64", "/spool/CPSTmp"}) {
+        const QString path = platform::SystemFolder() + QString::fromLatin1(folder);
+        ASSERT_TRUE(QDir().mkpath(path));
+        for (const char* file : {"oem.ppd", "ps5ui.dll", "PSCRIPT5.DLL", "PSCRIPT.HLP", "PSCRIPT.NTF"})
+            WriteFile(path + QLatin1Char('/') + QString::fromLatin1(file), QByteArray("stand-in ") + file);
+    }
+    ASSERT_TRUE(platform::CreateWorkingFolder());
+    WriteFile(GetConfigFilePath(), {});
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << qPrintable(path);
+    file.write(bytes);
+}
+
+QString RunTool(const QString& program, const QStringList& arguments, int* exitCode)
+{
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(60000);
+    if (exitCode != nullptr)
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QByteArray PostScriptJob(int pages)
+{
+    QByteArray job = "%!PS-Adobe-3.0\n/Helvetica findfont 24 scalefont setfont\n";
+    for (int page = 1; page <= pages; ++page)
+        job += "72 700 moveto (Pagevane page " + QByteArray::number(page) + ") show showpage\n";
+    return job;
+}
+
+bool EndsWithEofMarker(const QByteArray& bytes)
+{
+    return bytes.size() >= 6 && bytes.mid(bytes.size() - 6, 5) == "%%EOF";
+}
+
+int SubmittingHandoff::ConvertFolderItems(int nRow)
+{
+    convertedRows << nRow;
+    return 1;
+}
+
+int SubmittingHandoff::PrintItem(const QString& entryId, pdfprinter::StatusWindow*)
+{
+    printedItems << entryId;
+    platform::Spooler::GetDefaultPrinter(&defaultPrinterSeen, 260);
+    QFile::remove(g_strGsOutputFile);
+    if (!platform::Spooler::SubmitJob(defaultPrinterSeen, QStringLiteral("item"), job))
+        return 0;
+    return EndsWithEofMarker(ReadFile(g_strGsOutputFile)) ? 1 : 0;
+}
+
+void PrinterTest::SetUp()
+{
+    root = std::make_unique<testing_support::TempSystemRoot>();
+    messages = std::make_unique<testing_support::MessageScript>();
+    state = std::make_unique<RunState>();
+    state->m_pConversionStop.store(&stop);
+    platform::Spooler::SetServiceRunning(true);
+    pdfprinter::SetEngineSleep([this](int ms) { pauses << ms; });
+    g_bIs64BitOS = true;
+    SetMonitorNames();
+    g_hStatusWnd = nullptr;
+    PrepareSystemRoot();
+    SetSettings(false);
+}
+
+void PrinterTest::TearDown()
+{
+    pdfprinter::SetEngineSleep({});
+    platform::Spooler::SetServiceRunning(true);
+    g_ConversionSettings.reset();
+    state.reset();
+    messages.reset();
+    root.reset();
+}
+
+void PrinterTest::SetSettings(bool encrypt, const QString& owner, const QString& user, int paper,
+                              bool print, bool copy, bool modify, bool annotate)
+{
+    auto settings = std::make_unique<ConversionSettings>();
+    settings->pszCurrentItem = QStringLiteral("00000000ABCDEF");
+    settings->ppszItems = {settings->pszCurrentItem};
+    settings->nItems = 1;
+    settings->nPaperSize = paper;
+    settings->bEncrypt = encrypt ? 1 : 0;
+    settings->bAllowPrint = print ? 1 : 0;
+    settings->bAllowCopy = copy ? 1 : 0;
+    settings->bAllowModify = modify ? 1 : 0;
+    settings->bAllowAnnotate = annotate ? 1 : 0;
+    settings->pszOwnerPassword = owner;
+    settings->pszUserPassword = user;
+    g_ConversionSettings = std::move(settings);
+}
+
+}  // namespace printer_tests

@@ -1,0 +1,195 @@
+// The Ghostscript argument file, line by line and byte by byte, and the job set-up around it.
+#include "PrinterFixture.h"
+
+#include "pdfprinter/ConversionSettings.h"
+#include "pdfprinter/EngineNames.h"
+#include "pdfprinter/PrintJob.h"
+#include "platform/registry/Registry.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/system/SystemPaths.h"
+
+#include <QFileInfo>
+
+using platform::Spooler;
+
+namespace printer_tests {
+namespace {
+
+const QString kDefaultKey = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
+
+// The user's default printer as the spooler keeps it, set without asking the spooler.
+void SetDefaultDevice(const QString& name)
+{
+    platform::Registry::CreateKey(platform::RegHive::CurrentUser, kDefaultKey);
+    platform::Registry::SetString(platform::RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"), name);
+}
+
+const QByteArray kCfg = "[Dorvak_PS_Printer]\r\nGsPath=/gs/libgs.so.10\r\nGsLib=-I\"/gs/lib\";\r\n";
+
+QByteArray Lines(std::initializer_list<const char*> lines)
+{
+    QByteArray bytes;
+    for (const char* line : lines)
+        bytes += QByteArray(line) + "\r\n";
+    return bytes;
+}
+
+struct ArgsCase {
+    const char* name;
+    bool encrypt = false;
+    QString owner{};
+    QString user{};
+    int paper = 0;
+    bool print = true, copy = true, modify = true, annotate = true;
+    QByteArray cfg = kCfg;
+    QByteArray expected{};
+};
+
+class WriteArgsTest : public PrinterTest {
+protected:
+    void Prepare(const ArgsCase& c)
+    {
+        WriteFile(GetConfigFilePath(), c.cfg);
+        SetSettings(c.encrypt, c.owner, c.user, c.paper, c.print, c.copy, c.modify, c.annotate);
+        const ConversionSettings& s = *g_ConversionSettings;
+        // The job values as InitParams sets them, without installing the printer.
+        g_strGsOutputFile = platform::WorkingFolder() + QStringLiteral("/temp");
+        g_strPaperSize = s.nPaperSize == 1 ? QStringLiteral("Letter") : QStringLiteral("A4");
+        g_bEncrypt = s.bEncrypt;
+        g_strPermissions = QString::number(pdfprinter::PermissionWord(s.bAllowPrint, s.bAllowModify, s.bAllowCopy, s.bAllowAnnotate));
+        g_strOwnerPassword = s.pszOwnerPassword;
+        g_strUserPassword = s.pszUserPassword;
+    }
+};
+
+TEST_F(WriteArgsTest, LinesOfEveryCase)
+{
+    const QByteArray out = "-sOutputFile=" + QFile::encodeName(platform::WorkingFolder()) + "/temp";
+    const auto head = [&](const char* lib = "-I\"/gs/lib\";", const char* gs = "/gs/libgs.so.10") {
+        return Lines({gs, "PS2PDF", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite"}) + out + "\r\n" +
+               Lines({lib, "-r600", "-dAutoRotatePages=/PageByPage"});
+    };
+    const QByteArray tailA4 = Lines({"-dCompatibilityLevel=1.4", "-dPDFSETTINGS=/prepress", "-sPAPERSIZE=a4",
+                                     "-dFIXEDMEDIA", "-dPDFFitPage", "-dPSFitPage", "-"});
+    const QByteArray tailLetter = Lines({"-dCompatibilityLevel=1.4", "-dPDFSETTINGS=/prepress", "-sPAPERSIZE=letter",
+                                         "-dFIXEDMEDIA", "-dPDFFitPage", "-dPSFitPage", "-"});
+    const ArgsCase cases[] = {
+        {.name = "unencrypted", .expected = head() + tailA4},
+        {.name = "unencrypted letter", .paper = 1, .expected = head() + tailLetter},
+        {.name = "encrypted, both passwords",
+         .encrypt = true, .owner = QStringLiteral("perm1"), .user = QStringLiteral("open1"),
+         .expected = head() + Lines({"-dPermissions=65532", "-sOwnerPassword=perm1", "-sUserPassword=open1",
+                                     "-dEncryptionR=3"}) + tailA4},
+        {.name = "encrypted, open password only",
+         .encrypt = true, .user = QStringLiteral("open1"),
+         .expected = head() + Lines({"-sOwnerPassword=open1", "-sUserPassword=open1", "-dEncryptionR=3"}) + tailA4},
+        {.name = "encrypted, no password",
+         .encrypt = true, .expected = head() + Lines({"-sOwnerPassword=", "-dEncryptionR=3"}) + tailA4},
+        {.name = "print, copy and annotate allowed",
+         .encrypt = true, .owner = QStringLiteral("p"), .modify = false,
+         .expected = head() + Lines({"-dPermissions=65524", "-sOwnerPassword=p", "-dEncryptionR=3"}) + tailA4},
+        {.name = "print only",
+         .encrypt = true, .owner = QStringLiteral("p"), .copy = false, .modify = false, .annotate = false,
+         .expected = head() + Lines({"-dPermissions=65476", "-sOwnerPassword=p", "-dEncryptionR=3"}) + tailA4},
+        {.name = "settings file without the section",
+         .cfg = "[Other]\r\nGsPath=/x\r\n", .expected = head("", "") + tailA4},
+        // NOTE: a Latin-1 password is written as its one byte.
+        {.name = "latin-1 password",
+         .encrypt = true, .user = QStringLiteral("caf\u00e9"),
+         .expected = head() + Lines({"-sOwnerPassword=caf\xe9", "-sUserPassword=caf\xe9", "-dEncryptionR=3"}) + tailA4},
+    };
+    for (const ArgsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(c);
+        ASSERT_EQ(WriteArgs(), 1);
+        EXPECT_EQ(ReadFile(GetArgFilePath()), c.expected);
+        EXPECT_EQ(QFileInfo(GetArgFilePath()).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    }
+    EXPECT_TRUE(messages->Texts().isEmpty());
+}
+
+TEST_F(WriteArgsTest, UnsafePasswordsAreRefusedAndNeverWritten)
+{
+    const ArgsCase cases[] = {
+        {.name = "CR LF in the open password", .encrypt = true, .user = QStringLiteral("pw\r\n-sOutputFile=/tmp/x")},
+        {.name = "LF in the permission password", .encrypt = true, .owner = QStringLiteral("a\nb")},
+        {.name = "NUL in a password", .encrypt = true, .owner = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")},
+        {.name = "Cyrillic password", .encrypt = true, .user = QStringLiteral("\u0416uk")},
+    };
+    const QStringList expected = {
+        QStringLiteral("A password cannot contain line breaks or NUL characters."),
+        QStringLiteral("A password cannot contain line breaks or NUL characters."),
+        QStringLiteral("A password cannot contain line breaks or NUL characters."),
+        QStringLiteral("A password can only contain characters of Western European text (ISO 8859-1)."),
+    };
+    for (const ArgsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(c);
+        QFile::remove(GetArgFilePath());
+        EXPECT_EQ(WriteArgs(), 0);
+        EXPECT_FALSE(QFileInfo::exists(GetArgFilePath()));
+    }
+    EXPECT_EQ(messages->Texts(), expected);
+}
+
+TEST_F(WriteArgsTest, PrintPdfAutoRefusingAPasswordDeletesTheFileAndFails)
+{
+    ASSERT_EQ(InitParams(nullptr), 1);
+    g_bEncrypt = 1;
+    g_strUserPassword = QStringLiteral("\u0416");
+    WriteFile(GetArgFilePath(), "old");
+    SubmittingHandoff handoff;
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), 0);
+    EXPECT_FALSE(QFileInfo::exists(GetArgFilePath()));
+    EXPECT_TRUE(handoff.printedItems.isEmpty());
+}
+
+TEST_F(WriteArgsTest, StopBeforeStartLeavesEverythingAlone)
+{
+    ASSERT_EQ(InitParams(nullptr), 1);
+    WriteFile(GetArgFilePath(), "previous");
+    SetDefaultDevice(QStringLiteral("Elsewhere"));
+    stop = 1;
+    SubmittingHandoff handoff;
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), -1);
+    EXPECT_EQ(ReadFile(GetArgFilePath()), QByteArray("previous"));
+    QString current;
+    ASSERT_TRUE(Spooler::GetDefaultPrinter(&current, 260));
+    EXPECT_EQ(current, QStringLiteral("Elsewhere"));
+    EXPECT_TRUE(handoff.printedItems.isEmpty());
+}
+
+TEST_F(WriteArgsTest, HandOffFollowsTheScopeAndTheDefaultPrinterIsSet)
+{
+    ASSERT_EQ(InitParams(nullptr), 1);
+    struct Recorder : SubmittingHandoff {
+        int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
+        {
+            printedItems << entryId;
+            return 1;
+        }
+    } handoff;
+    // Folder scope: the row goes to the folder conversion.
+    g_strJobItem = QStringLiteral("Inbox\\Sub");
+    state->m_nScope = Folders;
+    platform::Registry::DeleteValue(platform::RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"));
+    EXPECT_EQ(PrintPdfAuto(4, &handoff, nullptr), 1);
+    EXPECT_EQ(handoff.convertedRows, QList<int>{4});
+    QString current;
+    // No default printer at all: the query fails and nothing is changed.
+    EXPECT_FALSE(Spooler::GetDefaultPrinter(&current, 260));
+
+    // Item scope: the part of the key after its last backslash.
+    state->m_nScope = Items;
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), 1);
+    EXPECT_EQ(handoff.printedItems, QStringList{QStringLiteral("Sub")});
+
+    // A default printer whose name differs only in case is replaced.
+    SetDefaultDevice(QStringLiteral("dorvak ps printer"));
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), 1);
+    ASSERT_TRUE(Spooler::GetDefaultPrinter(&current, 260));
+    EXPECT_EQ(current, QStringLiteral("Dorvak PS Printer"));
+}
+
+}  // namespace
+}  // namespace printer_tests
