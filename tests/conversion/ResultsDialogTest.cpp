@@ -2,6 +2,8 @@
 #include "conversion/CDlgSaveLocation.h"
 #include "shell/RunState.h"
 
+#include "QtPrinters.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>

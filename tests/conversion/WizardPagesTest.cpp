@@ -7,6 +7,7 @@
 #include "conversion/WizardLayout.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
+#include "QtPrinters.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,13 +25,6 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-void PrintTo(const QRect& r, std::ostream* os)
-{
-    *os << "QRect(" << r.x() << ", " << r.y() << ", " << r.width() << ", " << r.height() << ")";
-}
-QT_END_NAMESPACE
 
 namespace {
 

@@ -1,0 +1,222 @@
+#include "conversion/ConversionWorker.h"
+
+#include "conversion/ConversionTexts.h"
+#include "conversion/OutputNaming.h"
+#include "platform/system/MessageBox.h"
+#include "shell/RunState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QThread>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcConversion, "pagevane.conversion")
+
+using namespace conversion;
+
+namespace {
+
+std::atomic<ConversionWorker*> g_currentRun{nullptr};
+
+// The text after the last "\" (folder paths) or "/".
+QString NameOfKey(const QString& key)
+{
+    const qsizetype cut = std::max(key.lastIndexOf(QLatin1Char('\\')), key.lastIndexOf(QLatin1Char('/')));
+    return key.mid(cut + 1);
+}
+
+bool Exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+}  // namespace
+
+ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer, RunMailSide& mail,
+                                   std::atomic<int>& stop, RunState& state)
+    : m_options(std::move(options)), m_printer(printer), m_mail(mail), m_stop(stop), m_state(state)
+{
+    m_copyFile = [](const QString& from, const QString& to) { return QFile::copy(from, to); };
+}
+
+ConversionWorker::~ConversionWorker()
+{
+    ConversionWorker* self = this;
+    g_currentRun.compare_exchange_strong(self, nullptr);
+}
+
+ConversionWorker* ConversionWorker::Current()
+{
+    return g_currentRun.load();
+}
+
+QString ConversionWorker::GetAttachmentFolder() const
+{
+    return m_strAttachmentFolder;
+}
+
+void ConversionWorker::BuildOutputFolderName()
+{
+    m_printer.BeginRun(m_options);
+    m_strRecordFolder = m_options.destination;
+    m_strOutputFolder = OutputFolderName(m_options.destination, m_clock());
+}
+
+int ConversionWorker::Run()
+{
+    g_currentRun.store(this);
+    BuildOutputFolderName();
+    m_state.m_Converted.Set({});
+    m_state.m_Failed.Set({});
+    m_state.m_FailedItems.Set({});
+
+    const bool itemScope = m_options.scope == Items;
+    for (int i = 0; i < m_options.keys.size(); ++i) {
+        m_nCurrent = i;
+        emit RowStatusChanged(i, kStatusConverting);
+        const auto failuresBefore = m_state.m_Failed.Get().size();
+        int result = ConvertItemGuarded(i);
+        // A folder whose items did not all make it is not shown as done.
+        if (result == 0 && !itemScope && m_state.m_Failed.Get().size() != failuresBefore)
+            result = -1;
+        if (result == 0) {
+            emit RowStatusChanged(i, kStatusDone);
+            if (itemScope) {
+                m_state.m_Converted.With([](QStringList& list) { list << kConvertedMark; });
+                emit RowDestinationChanged(i, m_strLastPdf);
+            }
+        } else if (StopRequested()) {
+            emit RowStatusChanged(i, kStatusStopped);
+            RemoveTemporaryOutput();
+            break;
+        } else {
+            emit RowStatusChanged(i, kStatusFailed);
+            RecordFailure(i, failuresBefore);
+            RemoveTemporaryOutput();
+        }
+    }
+    const bool stopped = StopRequested();
+    m_state.m_nStatusText = stopped ? Stopped : Done;
+    g_currentRun.store(nullptr);
+    emit RunEnded(stopped);
+    return 1;
+}
+
+void ConversionWorker::RecordFailure(int index, qsizetype failuresBefore)
+{
+    const QString key = m_options.keys.value(index);
+    if (m_options.scope == Items) {
+        m_state.m_Failed.With([](QStringList& list) { list << kFailedMark; });
+        const QString title = m_mail.GetItemFileTitle(key);
+        const QString folder = m_state.m_strCurrentFolder.Get();
+        m_state.m_FailedItems.With([&](TextMultiMap& map) { map.emplace(folder, title); });
+        return;
+    }
+    // A folder that failed before any of its items was counted is counted once itself, so the
+    // results dialog never shows no failure beside a failed row.
+    if (m_state.m_Failed.Get().size() == failuresBefore) {
+        m_state.m_Failed.With([&](QStringList& list) { list << key; });
+        m_state.m_FailedItems.With([&](TextMultiMap& map) { map.emplace(key + QLatin1Char('\\'), QString()); });
+    }
+}
+
+int ConversionWorker::ConvertItemGuarded(int index)
+{
+    // One item's exception fails that item, not the run.
+    try {
+        return ConvertItem(index);
+    } catch (const std::exception& e) {
+        qCWarning(lcConversion) << "conversion of row" << index << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcConversion) << "conversion of row" << index << "failed";
+    }
+    return -1;
+}
+
+int ConversionWorker::ConvertItem(int index)
+{
+    const QString name = NameOfKey(m_options.keys.value(index));
+    if (m_printer.InitParams(index) == 0)
+        return -1;
+    if (StopRequested())
+        return -1;
+    const int printed = m_printer.PrintPdfAuto(index);
+    if (printed == 0) {
+        emit ConversionStatus(name + QStringLiteral(": Conversion failed."));
+        return -1;
+    }
+    if (printed != 1)
+        return -1;
+    if (m_options.scope == Folders)
+        return 0;
+    return SaveConvertedFile(m_printer.OutputFile(), QString(), QString());
+}
+
+int ConversionWorker::SaveConvertedFile(const QString& tempPdf, const QString& /*unused*/,
+                                        const QString& key)
+{
+    if (StopRequested())
+        return -1;
+    const QString itemKey = m_options.scope == Items ? m_options.keys.value(m_nCurrent) : key;
+    const QString name = NameOfKey(itemKey);
+
+    bool found = false;
+    for (int attempt = 0; attempt < 103 && !found; ++attempt)
+        found = QFileInfo(tempPdf).isFile();
+    if (!found) {
+        emit ConversionStatus(name + QStringLiteral(": Unknown error."));
+        return -1;
+    }
+    if (!QFileInfo(m_strRecordFolder).isDir()) {
+        emit ConversionStatus(name + QStringLiteral(": Invalid output directory path."));
+        return -1;
+    }
+    // One level, below an existing destination; an existing folder is fine, a file is not.
+    if (!QFileInfo(m_strOutputFolder).isDir() && !QDir().mkdir(m_strOutputFolder)) {
+        const int error = QFileInfo::exists(m_strOutputFolder) ? EEXIST : errno;
+        emit ConversionStatus(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
+        return -1;
+    }
+    m_strRecordFolder = m_strOutputFolder;
+
+    m_strItemTitle = ItemTitle(m_mail.GetItemFileTitle(name));
+    const OutputNames names = ChooseOutputNames(m_strOutputFolder, m_strItemTitle, Exists);
+    m_strAttachmentFolder = names.attachmentFolder;
+    m_mail.SaveItemAttachments(name);
+
+    QString saved;
+    if (m_copyFile(tempPdf, names.pdfPath))
+        saved = names.pdfPath;
+    else if (!CopyToFreeName(tempPdf, kUnknownTitle, &saved)) {
+        platform::ShowMessage(kMsgUnknown, platform::MB_OK);
+        return -1;
+    }
+    m_strLastPdf = saved;
+    emit ConversionStatus(QStringLiteral("File saves as: ") + saved);
+    return 0;
+}
+
+bool ConversionWorker::CopyToFreeName(const QString& tempPdf, const QString& title, QString* saved)
+{
+    const OutputNames names = ChooseOutputNames(m_strOutputFolder, title, Exists);
+    if (!m_copyFile(tempPdf, names.pdfPath))
+        return false;
+    *saved = names.pdfPath;
+    return true;
+}
+
+void ConversionWorker::RemoveTemporaryOutput()
+{
+    // Deleted again while it is still there, for at most about a second: a file the converter
+    // still holds must not stall the run for good.
+    const QString output = m_printer.OutputFile();
+    for (int attempt = 0; attempt < 50 && QFileInfo::exists(output); ++attempt) {
+        if (!QFile::remove(output))
+            QThread::msleep(20);
+    }
+}

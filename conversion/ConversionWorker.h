@@ -1,0 +1,81 @@
+#pragma once
+// One conversion run: builds the dated output folder, converts the keys one after another
+// through the printer side, names and copies each finished PDF (SaveConvertedFile), and reports
+// every row's status by signal. The conversion view moves it to a worker thread and calls Run();
+// tests call Run() directly with fakes. At most one run is current at a time; the mail-store
+// side reaches it through Current() while it runs (folder scope saves each item through it).
+//
+// Threads: Run() and everything it calls run on one worker thread; the signals reach the view
+// queued. The stop request is written by the GUI thread and only read here.
+#include "conversion/RunSides.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+
+class ListControl;
+class RunState;
+
+class ConversionWorker : public QObject {
+    Q_OBJECT
+public:
+    ConversionWorker(conversion::RunOptions options, conversion::RunPrinterSide& printer,
+                     conversion::RunMailSide& mail, std::atomic<int>& stop, RunState& state);
+    ~ConversionWorker() override;
+
+    // The run: every key in turn, then RunEnded. Returns 1, like the thread it stands for.
+    int Run();
+
+    void BuildOutputFolderName();
+    // 0 saved (or the folder's items were handled), -1 failed or stopped.
+    int ConvertItem(int index);
+    // Names and copies the finished PDF `tempPdf` of item `key` (folder scope; in item scope the
+    // current key is used). 0 saved, -1 not saved.
+    int SaveConvertedFile(const QString& tempPdf, const QString& unused, const QString& key);
+    QString GetAttachmentFolder() const;
+
+    // The folder list of a folder-scope run, for the mail-store side; may be null.
+    ListControl* FolderList() const { return m_pFolderList; }
+    void SetFolderList(ListControl* list) { m_pFolderList = list; }
+    const conversion::RunOptions& Options() const { return m_options; }
+    bool StopRequested() const { return m_stop.load() != 0; }
+
+    // The run now in progress, or null.
+    static ConversionWorker* Current();
+
+    // The clock of the dated folder; tests replace it.
+    std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
+    // Copies a file without replacing an existing one; tests replace it to make copies fail.
+    std::function<bool(const QString& from, const QString& to)> m_copyFile;
+
+    QString m_strOutputFolder;      // the dated sub-folder, ends with "/"
+    QString m_strItemTitle;         // file title of the item being saved
+    QString m_strAttachmentFolder;  // attachment folder of the item being saved
+    QString m_strLastPdf;           // the PDF saved last
+    QString m_strRecordFolder;      // destination, then the sub-folder once it exists
+    int m_nCurrent = 0;
+
+signals:
+    void RowStatusChanged(int row, const QString& status);
+    void RowDestinationChanged(int row, const QString& path);
+    // The per-item outcome texts ("File saves as: ...", "...: Conversion failed.").
+    void ConversionStatus(const QString& text);
+    // The loop has ended; the view shows the results dialog and clears the busy state.
+    void RunEnded(bool stopped);
+
+private:
+    int ConvertItemGuarded(int index);
+    void RecordFailure(int index, qsizetype failuresBefore);
+    void RemoveTemporaryOutput();
+    bool CopyToFreeName(const QString& tempPdf, const QString& title, QString* saved);
+
+    conversion::RunOptions m_options;
+    conversion::RunPrinterSide& m_printer;
+    conversion::RunMailSide& m_mail;
+    std::atomic<int>& m_stop;
+    RunState& m_state;
+    ListControl* m_pFolderList = nullptr;
+};

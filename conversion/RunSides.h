@@ -1,0 +1,48 @@
+#pragma once
+// What a conversion run needs from the printer engine and from the mail store, as two small
+// interfaces, so a run can be driven by a test without either. The conversion view hands the run
+// adapters over the real engine and the mail-store handler. Every call is made on the run's
+// worker thread.
+#include <QString>
+#include <QStringList>
+
+namespace conversion {
+
+// The values of one run, read from the wizard pages and the view when it starts.
+struct RunOptions {
+    QStringList keys;  // EntryIDs (item scope) or folder paths (folder scope), in row order
+    int scope = 0;     // ConversionScope: 0 items, 1 folders
+    QString destination;
+    int paperSize = 0;  // 0 "A4", 1 "Letter"
+    bool encrypt = false;
+    bool allowPrint = true;
+    bool allowCopy = true;
+    bool allowModify = true;
+    bool allowAnnotate = true;
+    QString ownerPassword;  // the permission password
+    QString userPassword;   // the open password
+};
+
+class RunPrinterSide {
+public:
+    virtual ~RunPrinterSide() = default;
+    // The run starts: the engine's settings record is made from `options`.
+    virtual void BeginRun(const RunOptions& options) = 0;
+    // Readies the printer and the job of key `index`: 1 ready, 0 not.
+    virtual int InitParams(int index) = 0;
+    // Prints key `index`: 1 printed, 0 failed, -1 the stop request was set as it began.
+    virtual int PrintPdfAuto(int index) = 0;
+    // The printer's output file of the current job.
+    virtual QString OutputFile() const = 0;
+};
+
+class RunMailSide {
+public:
+    virtual ~RunMailSide() = default;
+    // The item's subject as a file title ("No Subject" when empty, empty when not found).
+    virtual QString GetItemFileTitle(const QString& entryId) = 0;
+    // Saves the item's attachments into the run's current attachment folder.
+    virtual int SaveItemAttachments(const QString& entryId) = 0;
+};
+
+}  // namespace conversion

@@ -1,0 +1,406 @@
+// The conversion run without widgets: statuses, names on disk, counts, stop, failures, and the
+// safe forms (a failure is never "Done.", an exception fails one item only).
+#include "conversion/ConversionWorker.h"
+#include "shell/RunState.h"
+#include "common/TestSupport.h"
+
+#include "QtPrinters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using conversion::RunOptions;
+using testing_support::MessageScript;
+
+// Writes a tiny finished PDF into its output file for every key unless told otherwise.
+class FakePrinter : public conversion::RunPrinterSide {
+public:
+    explicit FakePrinter(QString output) : m_output(std::move(output)) {}
+    void BeginRun(const RunOptions& options) override { begun.push_back(options); }
+    int InitParams(int index) override { return initResult ? initResult(index) : 1; }
+    int PrintPdfAuto(int index) override
+    {
+        printed.push_back(index);
+        if (print)
+            return print(index);
+        WriteOutput(index);
+        return 1;
+    }
+    QString OutputFile() const override { return m_output; }
+    void WriteOutput(int index) const
+    {
+        QFile file(m_output);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("%PDF-1.4\n% row ") + QByteArray::number(index) + "\n%%EOF\n");
+    }
+
+    std::function<int(int)> initResult;
+    std::function<int(int)> print;
+    std::vector<int> printed;
+    std::vector<RunOptions> begun;
+
+private:
+    QString m_output;
+};
+
+class FakeMail : public conversion::RunMailSide {
+public:
+    QString GetItemFileTitle(const QString& entryId) override
+    {
+        const auto it = titles.find(entryId);
+        return it == titles.end() ? QStringLiteral("No Subject") : it->second;
+    }
+    int SaveItemAttachments(const QString& entryId) override
+    {
+        attachmentCalls.push_back(entryId);
+        attachmentFolders.push_back(worker ? worker->GetAttachmentFolder() : QString());
+        return 1;
+    }
+    std::map<QString, QString> titles;
+    std::vector<QString> attachmentCalls;
+    std::vector<QString> attachmentFolders;
+    ConversionWorker* worker = nullptr;
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString destination = dir.filePath(QStringLiteral("out"));
+    QString work = dir.filePath(QStringLiteral("work"));
+    RunState state;
+    std::atomic<int> stop{0};
+    FakePrinter printer{work + QStringLiteral("/temp")};
+    FakeMail mail;
+
+    Fixture()
+    {
+        QDir().mkpath(destination);
+        QDir().mkpath(work);
+    }
+
+    RunOptions Options(QStringList keys, int scope = Items) const
+    {
+        RunOptions options;
+        options.keys = std::move(keys);
+        options.scope = scope;
+        options.destination = destination;
+        return options;
+    }
+
+    QString OutputFolder() const { return destination + QStringLiteral("/Pagevane March05_2024"); }
+};
+
+QDateTime FixedClock()
+{
+    return QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::LocalTime);
+}
+
+// Row index -> the statuses it went through.
+std::map<int, QStringList> Statuses(const QSignalSpy& spy)
+{
+    std::map<int, QStringList> rows;
+    for (const QList<QVariant>& args : spy)
+        rows[args.at(0).toInt()] << args.at(1).toString();
+    return rows;
+}
+
+TEST(ConversionRun, ItemsLandUnderTheirSubjectsInTheDatedFolder)
+{
+    Fixture f;
+    f.mail.titles = {{QStringLiteral("e1"), QStringLiteral("Report")},
+                     {QStringLiteral("e2"), QStringLiteral("Report")},
+                     {QStringLiteral("e3"), QStringLiteral("Report")},
+                     {QStringLiteral("e4"), QString()}};
+    ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"),
+                                    QStringLiteral("e4")}),
+                         f.printer, f.mail, f.stop, f.state);
+    run.m_clock = FixedClock;
+    f.mail.worker = &run;
+    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+    QSignalSpy destination(&run, &ConversionWorker::RowDestinationChanged);
+    QSignalSpy ended(&run, &ConversionWorker::RunEnded);
+
+    EXPECT_EQ(run.Run(), 1);
+
+    const QString out = f.OutputFolder();
+    EXPECT_EQ(run.m_strOutputFolder, out + QLatin1Char('/'));
+    QStringList names = QDir(out).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("No Subject.pdf"), QStringLiteral("Report(1).pdf"),
+                                  QStringLiteral("Report(2).pdf"), QStringLiteral("Report.pdf")}));
+    QFile second(out + QStringLiteral("/Report(1).pdf"));
+    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(second.readAll().contains("% row 1"));
+    EXPECT_EQ(f.mail.attachmentFolders,
+              (std::vector<QString>{out + QStringLiteral("/Report"), out + QStringLiteral("/Report(1)"),
+                                    out + QStringLiteral("/Report(2)"), out + QStringLiteral("/No Subject")}));
+    const auto rows = Statuses(status);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows.at(i), (QStringList{QStringLiteral("Converting..."), QStringLiteral("Done.")}));
+    ASSERT_EQ(destination.count(), 4);
+    EXPECT_EQ(destination.at(2).at(1).toString(), out + QStringLiteral("/Report(2).pdf"));
+    EXPECT_EQ(f.state.m_Converted.Get(), QStringList(4, QStringLiteral("success.")));
+    EXPECT_TRUE(f.state.m_Failed.Get().isEmpty());
+    EXPECT_EQ(f.state.m_nStatusText.load(), Done);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_FALSE(ended.at(0).at(0).toBool());
+    EXPECT_EQ(ConversionWorker::Current(), nullptr);
+}
+
+TEST(ConversionRun, StopWhileTheSecondOfFivePrints)
+{
+    Fixture f;
+    QStringList keys;
+    for (int i = 1; i <= 5; ++i)
+        keys << QStringLiteral("e%1").arg(i);
+    ConversionWorker run(f.Options(keys), f.printer, f.mail, f.stop, f.state);
+    run.m_clock = FixedClock;
+    f.printer.print = [&](int index) {
+        f.printer.WriteOutput(index);
+        if (index == 1) {
+            f.stop = 1;  // the user pressed Stop while this item printed
+            return 0;
+        }
+        return 1;
+    };
+    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+    QSignalSpy ended(&run, &ConversionWorker::RunEnded);
+    run.Run();
+
+    const auto rows = Statuses(status);
+    EXPECT_EQ(rows.at(0).last(), QStringLiteral("Done."));
+    EXPECT_EQ(rows.at(1).last(), QStringLiteral("Stopped."));
+    EXPECT_EQ(rows.count(2), 0u) << "later rows stay Pending.";
+    EXPECT_EQ(f.printer.printed, (std::vector<int>{0, 1}));
+    EXPECT_FALSE(QFileInfo::exists(f.printer.OutputFile())) << "no partial output stays behind";
+    EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(f.state.m_nStatusText.load(), Stopped);
+    EXPECT_EQ(f.state.m_Converted.Get().size(), 1);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_TRUE(ended.at(0).at(0).toBool());
+}
+
+TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Fixture&)> arrange;
+        QStringList expected;  // last status of each row
+    };
+    const std::vector<Case> cases = {
+        {.name = "printer not ready",
+         .arrange = [](Fixture& f) { f.printer.initResult = [](int i) { return i == 1 ? 0 : 1; }; },
+         .expected = {QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")}},
+        {.name = "print failed",
+         .arrange = [](Fixture& f) { f.printer.print = [&f](int i) { f.printer.WriteOutput(i); return i == 0 ? 0 : 1; }; },
+         .expected = {QStringLiteral("Failed."), QStringLiteral("Done."), QStringLiteral("Done.")}},
+        {.name = "no output file",
+         .arrange = [](Fixture& f) {
+             f.printer.print = [&f](int i) {
+                 QFile::remove(f.printer.OutputFile());  // a print starts by removing the old output
+                 if (i != 2)
+                     f.printer.WriteOutput(i);
+                 return 1;
+             };
+         },
+         .expected = {QStringLiteral("Done."), QStringLiteral("Done."), QStringLiteral("Failed.")}},
+        {.name = "an exception fails one item",
+         .arrange = [](Fixture& f) {
+             f.printer.print = [&f](int i) -> int {
+                 if (i == 1)
+                     throw std::runtime_error("library failure");
+                 f.printer.WriteOutput(i);
+                 return 1;
+             };
+         },
+         .expected = {QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")}},
+        {.name = "destination removed",
+         .arrange = [](Fixture& f) { QDir(f.destination).removeRecursively(); },
+         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")}},
+        {.name = "destination is a file",
+         .arrange = [](Fixture& f) {
+             QDir(f.destination).removeRecursively();
+             QFile file(f.destination);
+             file.open(QIODevice::WriteOnly);
+         },
+         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")}},
+        {.name = "dated folder name taken by a file",
+         .arrange = [](Fixture& f) {
+             QFile file(f.OutputFolder());
+             file.open(QIODevice::WriteOnly);
+         },
+         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.state.m_strCurrentFolder.Set(QStringLiteral("Inbox\\"));
+        f.mail.titles = {{QStringLiteral("a"), QStringLiteral("Alpha")},
+                         {QStringLiteral("b"), QStringLiteral("Beta")},
+                         {QStringLiteral("c"), QStringLiteral("Gamma")}};
+        c.arrange(f);
+        ConversionWorker run(f.Options({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
+                             f.printer, f.mail, f.stop, f.state);
+        run.m_clock = FixedClock;
+        QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+        run.Run();
+        QStringList last;
+        for (const auto& [row, statuses] : Statuses(status))
+            last << statuses.last();
+        EXPECT_EQ(last, c.expected);
+        const int failures = static_cast<int>(c.expected.count(QStringLiteral("Failed.")));
+        EXPECT_EQ(f.state.m_Failed.Get().size(), failures);
+        EXPECT_EQ(f.state.m_Converted.Get().size(), 3 - failures);
+        const TextMultiMap failed = f.state.m_FailedItems.Get();
+        EXPECT_EQ(static_cast<int>(failed.size()), failures);
+        for (const auto& [folder, subject] : failed) {
+            EXPECT_EQ(folder, QStringLiteral("Inbox\\"));
+            EXPECT_FALSE(subject.isEmpty());
+        }
+        // NOTE: a run in which items failed still ends with "Done." in the status pane.
+        EXPECT_EQ(f.state.m_nStatusText.load(), Done);
+        EXPECT_FALSE(QFileInfo::exists(f.printer.OutputFile()) && failures == 3);
+    }
+}
+
+TEST(ConversionRun, ACopyThatFailsFallsBackToUnknown)
+{
+    struct Case {
+        const char* name;
+        int failingCopies;
+        QString saved;  // empty: not saved
+        bool message;
+    };
+    const std::vector<Case> cases = {
+        {.name = "first copy fails", .failingCopies = 1, .saved = QStringLiteral("Unknown.pdf"), .message = false},
+        {.name = "both copies fail", .failingCopies = 2, .saved = QString(), .message = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        MessageScript messages;
+        f.mail.titles = {{QStringLiteral("e1"), QStringLiteral("Report")}};
+        ConversionWorker run(f.Options({QStringLiteral("e1")}), f.printer, f.mail, f.stop, f.state);
+        run.m_clock = FixedClock;
+        int copies = 0;
+        run.m_copyFile = [&](const QString& from, const QString& to) {
+            return ++copies > c.failingCopies && QFile::copy(from, to);
+        };
+        QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+        run.Run();
+        const QStringList files = QDir(f.OutputFolder()).entryList(QDir::Files);
+        if (c.saved.isEmpty()) {
+            EXPECT_TRUE(files.isEmpty());
+            EXPECT_EQ(Statuses(status).at(0).last(), QStringLiteral("Failed."));
+        } else {
+            EXPECT_EQ(files, QStringList{c.saved});
+            EXPECT_EQ(run.m_strLastPdf, f.OutputFolder() + QLatin1Char('/') + c.saved);
+        }
+        EXPECT_EQ(messages.Texts(), c.message ? QStringList{QStringLiteral("Unknown")} : QStringList{});
+    }
+}
+
+TEST(ConversionRun, SecondRunListsOnlyItsOwnFailures)
+{
+    Fixture f;
+    f.printer.initResult = [](int) { return 0; };
+    f.mail.titles = {{QStringLiteral("a"), QStringLiteral("First")}, {QStringLiteral("b"), QStringLiteral("Second")}};
+    {
+        ConversionWorker run(f.Options({QStringLiteral("a")}), f.printer, f.mail, f.stop, f.state);
+        run.Run();
+    }
+    ConversionWorker run(f.Options({QStringLiteral("b")}), f.printer, f.mail, f.stop, f.state);
+    run.Run();
+    const TextMultiMap failed = f.state.m_FailedItems.Get();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed.begin()->second, QStringLiteral("Second"));
+    EXPECT_EQ(f.state.m_Failed.Get().size(), 1);
+}
+
+TEST(ConversionRun, FolderRowsReflectTheirItems)
+{
+    struct Case {
+        const char* name;
+        std::function<int(Fixture&, ConversionWorker&, int)> print;
+        bool stopFirst;
+        QString expected;
+        int failedCount;
+    };
+    // In folder scope the mail side prints every item and saves each through the run.
+    auto saveTwo = [](Fixture& f, ConversionWorker& run, int) {
+        for (int item = 0; item < 2; ++item) {
+            f.printer.WriteOutput(item);
+            const QString id = QStringLiteral("f%1").arg(item);
+            if (run.SaveConvertedFile(f.printer.OutputFile(), QString(), id) == 0)
+                f.state.m_Converted.With([&](QStringList& l) { l << id; });
+            else
+                f.state.m_Failed.With([&](QStringList& l) { l << id; });
+        }
+        return 1;
+    };
+    const std::vector<Case> cases = {
+        {.name = "all items saved", .print = saveTwo, .stopFirst = false, .expected = QStringLiteral("Done."),
+         .failedCount = 0},
+        {.name = "stop seen as the print began", .print = [](Fixture&, ConversionWorker&, int) { return -1; },
+         .stopFirst = true, .expected = QStringLiteral("Stopped."), .failedCount = 0},
+        // Safe form: a folder whose items could not be saved is not shown as done.
+        {.name = "items not saved", .print = saveTwo, .stopFirst = false, .expected = QStringLiteral("Failed."),
+         .failedCount = 2},
+        // A folder that failed as a whole is counted once for the results dialog.
+        {.name = "folder print failed", .print = [](Fixture&, ConversionWorker&, int) { return 0; },
+         .stopFirst = false, .expected = QStringLiteral("Failed."), .failedCount = 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.failedCount == 2)
+            QDir(f.destination).removeRecursively();
+        ConversionWorker run(f.Options({QStringLiteral("Top\\Inbox")}, Folders), f.printer, f.mail, f.stop, f.state);
+        run.m_clock = FixedClock;
+        f.printer.print = [&](int index) {
+            if (c.stopFirst)
+                f.stop = 1;
+            return c.print(f, run, index);
+        };
+        QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+        QSignalSpy destination(&run, &ConversionWorker::RowDestinationChanged);
+        run.Run();
+        EXPECT_EQ(Statuses(status).at(0).last(), c.expected);
+        EXPECT_EQ(destination.count(), 0) << "folder rows have no destination cell";
+        EXPECT_EQ(f.state.m_Failed.Get().size(), c.failedCount);
+        if (c.expected == QStringLiteral("Done.")) {
+            EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::Files).size(), 2);
+        }
+    }
+}
+
+TEST(ConversionRun, SettingsReachThePrinterAtTheStart)
+{
+    Fixture f;
+    RunOptions options = f.Options({QStringLiteral("e1")});
+    options.paperSize = 1;
+    options.encrypt = true;
+    options.allowCopy = false;
+    options.userPassword = QStringLiteral("open");
+    options.ownerPassword = QStringLiteral("perm");
+    ConversionWorker run(options, f.printer, f.mail, f.stop, f.state);
+    run.Run();
+    ASSERT_EQ(f.printer.begun.size(), 1u);
+    EXPECT_EQ(f.printer.begun[0].paperSize, 1);
+    EXPECT_TRUE(f.printer.begun[0].encrypt);
+    EXPECT_FALSE(f.printer.begun[0].allowCopy);
+    EXPECT_EQ(f.printer.begun[0].userPassword, QStringLiteral("open"));
+    EXPECT_EQ(f.printer.begun[0].ownerPassword, QStringLiteral("perm"));
+}
+
+}  // namespace
