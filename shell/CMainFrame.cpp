@@ -1,18 +1,291 @@
 #include "shell/CMainFrame.h"
 
+#include "conversion/Cviewpagesettings.h"
+#include "conversion/Cviewpdfconversion.h"
+#include "conversion/Cviewsecuritysettings.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/AppLook.h"
+#include "shell/CAboutDlg.h"
+#include "shell/CBCGPMSMToolBar.h"
+#include "shell/CListviewmails.h"
+#include "shell/CSplitterwndmails.h"
+#include "shell/CTreeviewfolders.h"
 #include "shell/Chtmlpreview.h"
+#include "shell/FrameTexts.h"
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdlib>
+#include <set>
+
+namespace {
+
+constexpr int kIdleUpdateMs = 200;     // how often commands and the status pane are brought up to date
+constexpr int kTreeColumnWidth = 200;  // the folder tree's column
+constexpr int kEntryIdColumn = 8;      // the item list's hidden "EntryID" column
+constexpr int kCheckedState = 3;       // tree state image of a checked folder
+
+// The logo area at the top right of the window.
+constexpr int kLogoLeftFromRight = 95;
+constexpr int kLogoRightFromRight = 5;
+constexpr int kLogoHandHeight = 70;
+constexpr int kLogoClickHeight = 60;
+constexpr int kLogoClickMinLeft = 295;
+
+// Working files deleted on close: the Ghostscript output and its argument file.
+const QString kGsOutputFileName = QStringLiteral("temp");
+const QString kArgFileName = QStringLiteral("pdfwrite.txt");
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(QWidget* parent)
+    : QMainWindow(parent), m_fnEndProcess([](int code) { std::_Exit(code); })
 {
-    setWindowTitle(QStringLiteral("Pagevane"));
-    m_pPreview = new Chtmlpreview(this);
-    setCentralWidget(m_pPreview);
+    setWindowTitle(shell::kAppTitle);
+    setWindowIcon(QIcon(shell::kAppIconImage));
+    m_nAppLook = shell::ReadApplicationLook();
+    OnCreate();
+    OnCreateClient();
+    OnGetMinMaxInfo();
+
+    m_pIdleTimer = new QTimer(this);
+    m_pIdleTimer->setInterval(kIdleUpdateMs);
+    connect(m_pIdleTimer, &QTimer::timeout, this, &CMainFrame::OnUpdateStoreCommand);
+    connect(m_pIdleTimer, &QTimer::timeout, this, &CMainFrame::OnUpdateStatusPane);
+    m_pIdleTimer->start();
+    // Mouse messages of every widget of the window pass here first (the logo area).
+    qApp->installEventFilter(this);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (m_bHandCursor)
+        QApplication::restoreOverrideCursor();
+}
+
+// ---- creation ---------------------------------------------------------------------------------
+
+void CMainFrame::OnCreate()
+{
+    OnAppLook(m_nAppLook);
+    CreateCommands();
+    CreateMenus();
+    CreateToolBar();
+    CreateStatusBar();
+}
+
+QAction* CMainFrame::AddCommand(int id, const QString& text, const QString& status,
+                                const QString& tooltip, const QString& icon)
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::number(id));
+    action->setStatusTip(status);
+    action->setToolTip(tooltip.isEmpty() ? status : tooltip);
+    if (!icon.isEmpty())
+        action->setIcon(QIcon(icon));
+    m_commands.insert(id, action);
+    return action;
+}
+
+void CMainFrame::BindKeys(QAction* action, const QList<QKeySequence>& keys)
+{
+    // The keys are part of the menu texts, so they live in shortcuts of their own; a disabled
+    // action ignores the trigger.
+    for (const QKeySequence& key : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+    }
+}
+
+void CMainFrame::CreateCommands()
+{
+    using namespace shell;
+    const QString* images = kToolbarImages;
+    QAction* open = AddCommand(cmd::Open, kMenuOpen, kPromptOpen.status, kPromptOpen.tooltip,
+                               images[0]);
+    connect(open, &QAction::triggered, this, &CMainFrame::OnOpenPstFile);
+    BindKeys(open, {QKeySequence(Qt::CTRL | Qt::Key_O)});
+
+    QAction* openFile = AddCommand(cmd::OpenPstFile, kMenuOpen, QStringLiteral("Open pst file"),
+                                   QString());
+    connect(openFile, &QAction::triggered, this, &CMainFrame::OnOpenPstFile);
+
+    QAction* mailbox = AddCommand(cmd::MyMailbox, kMenuMyMailbox, kPromptMyMailbox.status,
+                                  kPromptMyMailbox.tooltip, images[1]);
+    connect(mailbox, &QAction::triggered, this, &CMainFrame::OnMyMailbox);
+    BindKeys(mailbox, {QKeySequence(Qt::CTRL | Qt::Key_M)});
+
+    QAction* refresh = AddCommand(cmd::Refresh, kMenuRefresh, kPromptRefresh.status,
+                                  kPromptRefresh.tooltip, images[2]);
+    connect(refresh, &QAction::triggered, this, &CMainFrame::OnRefresh);
+    BindKeys(refresh, {QKeySequence(Qt::CTRL | Qt::Key_R)});
+
+    QAction* folders = AddCommand(cmd::ConvertFolders, kMenuConvertFolders,
+                                  kPromptConvertFolders.status, kPromptConvertFolders.tooltip,
+                                  images[3]);
+    connect(folders, &QAction::triggered, this, &CMainFrame::OnConvertSelectedFolders);
+    BindKeys(folders, {QKeySequence(Qt::CTRL | Qt::Key_F)});
+
+    QAction* items = AddCommand(cmd::ConvertItems, kMenuConvertItems, kPromptConvertItems.status,
+                                kPromptConvertItems.tooltip, images[4]);
+    connect(items, &QAction::triggered, this, &CMainFrame::OnConvertSelectedItems);
+    BindKeys(items, {QKeySequence(Qt::CTRL | Qt::Key_I)});
+
+    QAction* help = AddCommand(cmd::HelpFile, kMenuHelp, kPromptHelp.status, kPromptHelp.tooltip,
+                               images[5]);
+    connect(help, &QAction::triggered, this, &CMainFrame::OnHelpFile);
+    BindKeys(help, {QKeySequence(Qt::CTRL | Qt::Key_H), QKeySequence(Qt::Key_F1)});
+
+    QAction* about = AddCommand(cmd::About, kMenuAbout, kPromptAbout.status, kPromptAbout.tooltip);
+    connect(about, &QAction::triggered, this, &CMainFrame::OnAppAbout);
+
+    QAction* exitAction = AddCommand(cmd::Exit, kMenuExit, QString(), QString());
+    connect(exitAction, &QAction::triggered, this, &QWidget::close);
+
+    QAction* statusBarAction = AddCommand(cmd::ViewStatusBar, kMenuStatusBar, QString(), QString());
+    statusBarAction->setCheckable(true);
+    statusBarAction->setChecked(true);
+}
+
+void CMainFrame::CreateMenus()
+{
+    m_wndMenuBar = menuBar();
+    m_wndMenuBar->setObjectName(QStringLiteral("menuBar"));
+    auto addMenu = [this](const QString& title, const QList<int>& ids) {
+        QMenu* menu = m_wndMenuBar->addMenu(title);
+        for (int id : ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(m_commands.value(id));
+        }
+        connect(menu, &QMenu::aboutToShow, this, &CMainFrame::OnUpdateStoreCommand);
+        return menu;
+    };
+    using namespace shell;
+    addMenu(QStringLiteral("&File"), {cmd::Open, cmd::MyMailbox, 0, cmd::Exit});
+    m_commands.insert(cmd::ViewToolbar, nullptr);  // filled in with the toolbar
+    addMenu(QStringLiteral("&View"), {});
+    addMenu(QStringLiteral("&Tools"), {cmd::Refresh, cmd::ConvertFolders, cmd::ConvertItems});
+    addMenu(QStringLiteral("&Help"), {cmd::HelpFile, cmd::About});
+}
+
+void CMainFrame::CreateToolBar()
+{
+    using namespace shell;
+    m_wndToolBar = new CBCGPMSMToolBar(QStringLiteral("Toolbar"), this);
+    m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
+    m_wndToolBar->setMouseTracking(true);
+    for (int id : {cmd::Open, cmd::MyMailbox, cmd::Refresh, cmd::ConvertFolders,
+                   cmd::ConvertItems, cmd::HelpFile})
+        m_wndToolBar->addAction(m_commands.value(id));
+    addToolBar(Qt::TopToolBarArea, m_wndToolBar);
+
+    QAction* toggle = m_wndToolBar->toggleViewAction();
+    toggle->setText(kMenuToolbar);
+    toggle->setObjectName(QString::number(cmd::ViewToolbar));
+    m_commands.insert(cmd::ViewToolbar, toggle);
+    QMenu* view = m_wndMenuBar->actions().at(1)->menu();
+    view->addAction(toggle);
+    view->addAction(m_commands.value(cmd::ViewStatusBar));
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    m_wndStatusBar = statusBar();
+    m_wndStatusBar->setObjectName(QStringLiteral("statusBar"));
+    m_pStatusPane = new QLabel(m_wndStatusBar);
+    m_pStatusPane->setObjectName(QStringLiteral("statusPane0"));
+    m_wndStatusBar->addWidget(m_pStatusPane, 1);
+    // The lock-key indicators: their state cannot be read portably here, so they stay greyed.
+    const std::pair<const char*, QString> indicators[] = {
+        {"59137", shell::kIndicatorCaps}, {"59138", shell::kIndicatorNum},
+        {"59139", shell::kIndicatorScroll}};
+    for (const auto& [id, text] : indicators) {
+        auto* label = new QLabel(text, m_wndStatusBar);
+        label->setObjectName(QLatin1String(id));
+        label->setEnabled(false);
+        m_wndStatusBar->addPermanentWidget(label);
+    }
+    QAction* toggle = m_commands.value(shell::cmd::ViewStatusBar);
+    connect(toggle, &QAction::toggled, m_wndStatusBar, &QWidget::setVisible);
+}
+
+void CMainFrame::OnCreateClient()
+{
+    m_wndSplitter = new QSplitter(Qt::Horizontal, this);
+    m_wndSplitter->setObjectName(QStringLiteral("outerSplitter"));
+    m_pFolderTree = new CTreeviewfolders(m_wndSplitter);
+    m_pFolderTree->setObjectName(QStringLiteral("folderTree"));
+    m_wndSplitter->addWidget(m_pFolderTree);
+    m_wndRightSplitter = new CSplitterwndmails(m_wndSplitter);
+    m_wndSplitter->addWidget(m_wndRightSplitter);
+
+    auto* preview = new Chtmlpreview(m_wndRightSplitter);
+    preview->setObjectName(QStringLiteral("previewView"));
+    auto* pageSettings = new Cviewpagesettings(m_wndRightSplitter);
+    pageSettings->setObjectName(QStringLiteral("pageSettingsView"));
+    auto* securitySettings = new Cviewsecuritysettings(m_wndRightSplitter);
+    securitySettings->setObjectName(QStringLiteral("securitySettingsView"));
+    auto* conversion = new Cviewpdfconversion(m_wndRightSplitter);
+    conversion->setObjectName(QStringLiteral("conversionView"));
+    for (QWidget* view : {static_cast<QWidget*>(preview), static_cast<QWidget*>(pageSettings),
+                          static_cast<QWidget*>(securitySettings),
+                          static_cast<QWidget*>(conversion)})
+        m_wndRightSplitter->AddView(view);
+
+    m_pListPane = new CListviewmails(m_wndRightSplitter);
+    m_pListPane->setObjectName(QStringLiteral("itemList"));
+    m_wndRightSplitter->SetUpperPane(m_pListPane);
+
+    m_wndSplitter->setStretchFactor(0, 0);
+    m_wndSplitter->setStretchFactor(1, 1);
+    m_wndSplitter->setSizes({kTreeColumnWidth, kTreeColumnWidth * 4});
+    setCentralWidget(m_wndSplitter);
+
+    m_wndRightSplitter->SwitchView(0);
+    GetPreviewView();
+}
+
+void CMainFrame::OnGetMinMaxInfo()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen != nullptr)
+        setMinimumSize(MinimumTrackSize(screen->size()));
+}
+
+// ---- views ------------------------------------------------------------------------------------
 
 Chtmlpreview* CMainFrame::GetPreviewView()
 {
+    m_pPreview = qobject_cast<Chtmlpreview*>(m_wndRightSplitter->CurrentView());
     return m_pPreview;
 }
 
@@ -21,6 +294,314 @@ quint32 CMainFrame::OnProbeMessage(quint32 message)
     return message;
 }
 
+CListviewmails* CMainFrame::ItemListPane() const
+{
+    return m_pListPane;
+}
+
+void CMainFrame::EnterWizard()
+{
+    m_wndRightSplitter->CollapseUpperPane();
+    m_pFolderTree->setEnabled(false);
+    SetPhase(Wizard);
+    m_pPageSettingsView = qobject_cast<Cviewpagesettings*>(m_wndRightSplitter->SwitchView(1));
+}
+
+void CMainFrame::ShowSecuritySettingsView()
+{
+    m_wndRightSplitter->CollapseUpperPane();
+    m_pSecuritySettingsView =
+        qobject_cast<Cviewsecuritysettings*>(m_wndRightSplitter->SwitchView(2));
+}
+
+void CMainFrame::ShowConversionView()
+{
+    m_wndRightSplitter->CollapseUpperPane();
+    m_pConversionView = qobject_cast<Cviewpdfconversion*>(m_wndRightSplitter->SwitchView(3));
+    // TODO(#9): start the run here with m_pConversionView->StartConversion().
+}
+
+// ---- commands ---------------------------------------------------------------------------------
+
+QAction* CMainFrame::CommandAction(int id) const
+{
+    return m_commands.value(id);
+}
+
+void CMainFrame::SetPhase(int phase)
+{
+    m_nPhase = phase;
+    OnUpdateStoreCommand();
+}
+
+void CMainFrame::OnUpdateStoreCommand()
+{
+    const int phase = m_nPhase.load();
+    const bool enabled = phase != Wizard && phase != Converting;
+    using namespace shell;
+    for (int id : {cmd::Open, cmd::MyMailbox, cmd::Refresh, cmd::ConvertItems, cmd::ConvertFolders})
+        m_commands.value(id)->setEnabled(enabled);
+}
+
+void CMainFrame::OnUpdateStatusPane()
+{
+    int expected = m_nStatusText.load();
+    switch (expected) {
+    case Wait:
+        m_pStatusPane->setText(shell::kStatusWait);
+        break;
+    case Stopped:
+        m_pStatusPane->setText(shell::kStatusStopped);
+        m_nStatusText.compare_exchange_strong(expected, Unchanged);
+        break;
+    case Done:
+        m_pStatusPane->setText(shell::kStatusDone);
+        m_nStatusText.compare_exchange_strong(expected, Unchanged);
+        break;
+    default:
+        break;
+    }
+}
+
+QString CMainFrame::StatusText() const
+{
+    return m_pStatusPane->text();
+}
+
 void CMainFrame::OnOpenPstFile()
 {
+    // TODO(#6): show Cdlgselectpst modally; on OK: wait cursor, m_pFolderTree := the tree pane,
+    // m_strPstPath := the dialog's path, then m_pFolderTree->LoadStore(that path, false).
+}
+
+void CMainFrame::OnMyMailbox()
+{
+    m_bReuseProfile = 0;
+    // TODO(#6): under a wait cursor, m_pFolderTree->LoadStore(QString(), true).
+}
+
+void CMainFrame::OnRefresh()
+{
+    m_SelectedItems.Set({});
+    m_bReuseProfile = 1;
+    // TODO(#6): m_pFolderTree->LoadStore(m_strPstPath, GetRootName() == shell::kMailboxRootName):
+    // a mailbox logs on again to its profile, anything else reopens the PST path.
+}
+
+void CMainFrame::OnConvertSelectedItems()
+{
+    if (m_pItemListView == nullptr)
+        return;  // no source was ever opened
+    m_nScope = Items;
+    m_SelectedItems.Set({});
+    // TODO(#9): CZorlaOutlookHandler::CheckOutlookReady on the tree's handler (false: stop), then
+    // InitGsPaths (-1 or 0: GSLinkDlg modally, then stop).
+    CollectSelectedItems();
+    if (m_SelectedItems.With([](const TextMultiMap& items) { return items.empty(); })) {
+        platform::ShowMessage(shell::kMsgNoMailSelected, platform::MB_OK | platform::MB_ICONASTERISK);
+        return;
+    }
+    EnterWizard();
+}
+
+void CMainFrame::CollectSelectedItems()
+{
+    QWidget* list = m_pItemListView;
+    auto* view = qobject_cast<QAbstractItemView*>(list);
+    if (view == nullptr)
+        view = list->findChild<QAbstractItemView*>();
+    if (view == nullptr)
+        return;
+    const QString folder = m_strCurrentFolder.Get();
+    const QStringList entryIds = SelectedRowTexts(*view, kEntryIdColumn);
+    m_SelectedItems.With([&](TextMultiMap& items) {
+        for (const QString& entryId : entryIds)
+            items.emplace(folder, entryId);
+    });
+}
+
+QStringList CMainFrame::SelectedRowTexts(const QAbstractItemView& view, int column)
+{
+    const QItemSelectionModel* selection = view.selectionModel();
+    if (selection == nullptr || view.model() == nullptr)
+        return {};
+    // Every selected row, visible or scrolled away, from the first row to the last.
+    std::set<int> rows;
+    for (const QItemSelectionRange& range : selection->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.insert(row);
+    QStringList texts;
+    for (int row : rows)
+        texts << view.model()->index(row, column).data().toString();
+    return texts;
+}
+
+void CMainFrame::OnConvertSelectedFolders()
+{
+    if (m_bStoreLoaded == 0)
+        return;
+    // TODO(#9): CZorlaOutlookHandler::CheckOutlookReady (false: stop), then InitGsPaths (-1 or
+    // 0: GSLinkDlg modally, then stop).
+    m_nScope = Folders;
+    const TreeControl* tree = FolderTreeControl();
+    const bool checked = tree != nullptr && HasCheckedFolder(*tree, tree->GetRootItem());
+    if (!checked) {
+        platform::ShowMessage(shell::kMsgNoFolderChecked,
+                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return;
+    }
+    EnterWizard();
+}
+
+bool CMainFrame::HasCheckedFolder(const TreeControl& tree, HTREEITEM item)
+{
+    if (item == TVI_NONE)
+        return false;
+    for (HTREEITEM child = tree.GetChildItem(item); child != TVI_NONE;
+         child = tree.GetNextSiblingItem(child)) {
+        if (tree.GetCheckState(child) == kCheckedState || HasCheckedFolder(tree, child))
+            return true;
+    }
+    return false;
+}
+
+void CMainFrame::SetFolderTreeControl(TreeControl* tree)
+{
+    m_pTreeControl = tree;
+}
+
+TreeControl* CMainFrame::FolderTreeControl() const
+{
+    if (m_pTreeControl != nullptr)
+        return m_pTreeControl;
+    // TODO(#6): if the tree view keeps its TreeControl apart from itself, hand it in through
+    // SetFolderTreeControl.
+    return dynamic_cast<TreeControl*>(static_cast<QWidget*>(m_pFolderTree));
+}
+
+void CMainFrame::OnHelpFile()
+{
+    const QString path = QDir(platform::ProgramFolder()).filePath(shell::kHelpFileName);
+    if (!QFileInfo::exists(path))
+        return;  // a missing help file gives no message
+    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+void CMainFrame::OnAppAbout()
+{
+    CAboutDlg dlg(this);
+    dlg.exec();
+}
+
+void CMainFrame::OnAppLook(int id)
+{
+    WaitCursor wait;
+    m_nAppLook = id;
+    if (shell::ApplyAppLook(id))
+        update();
+}
+
+// ---- closing ----------------------------------------------------------------------------------
+
+void CMainFrame::SetProcessEnd(std::function<void(int)> end)
+{
+    m_fnEndProcess = std::move(end);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    // The window is never destroyed by a close: either it stays, or the process ends.
+    event->ignore();
+    OnClose();
+}
+
+void CMainFrame::OnClose()
+{
+    if (m_bIdle == 0) {
+        platform::ShowMessage(shell::kMsgBusy, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return;
+    }
+    if (platform::ShowMessage(shell::kMsgConfirmClose,
+                              platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+        return;
+    const QDir work(platform::WorkingFolder());
+    QFile::remove(work.filePath(kGsOutputFileName));
+    QFile::remove(work.filePath(kArgFileName));
+    // Ends at once, with code 1, without tearing down windows or threads (a loader may run).
+    m_fnEndProcess(1);
+}
+
+// ---- window size and logo area ----------------------------------------------------------------
+
+QSize CMainFrame::MinimumTrackSize(QSize screen)
+{
+    if (screen.width() < 1025 || screen.height() < 600)
+        return {850, 526};
+    return {1012, 557};
+}
+
+QRect CMainFrame::LogoHandRect(QSize client)
+{
+    const int right = client.width();
+    return {right - kLogoLeftFromRight, 0, kLogoLeftFromRight - kLogoRightFromRight,
+            kLogoHandHeight};
+}
+
+QRect CMainFrame::LogoClickRect(QSize client)
+{
+    const int right = client.width();
+    if (right - kLogoLeftFromRight <= kLogoClickMinLeft)
+        return {};
+    return {right - kLogoLeftFromRight, 0, kLogoLeftFromRight - kLogoRightFromRight,
+            kLogoClickHeight};
+}
+
+bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::Leave) {
+        const auto* widget = qobject_cast<const QWidget*>(watched);
+        // Only the window's own widgets: a dialog it owns is not part of the logo area. A mouse
+        // event travels up to the parents of the widget that ignores it; look at it once.
+        if (widget != nullptr && widget->window() == this && IsFirstReceiver(widget, event))
+            OnLogoMouse(event);
+    }
+    return QMainWindow::eventFilter(watched, event);  // the message is processed normally too
+}
+
+bool CMainFrame::IsFirstReceiver(const QWidget* widget, const QEvent* event) const
+{
+    if (event->type() == QEvent::Leave)
+        return true;
+    const auto* mouse = static_cast<const QMouseEvent*>(event);
+    const QPoint pos = mapFromGlobal(mouse->globalPosition().toPoint());
+    const QWidget* target = childAt(pos);
+    if (QWidget* grabber = QWidget::mouseGrabber(); grabber != nullptr)
+        target = grabber;
+    return widget == (target != nullptr ? target : this);
+}
+
+void CMainFrame::OnLogoMouse(QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto* mouse = static_cast<const QMouseEvent*>(event);
+        const QPoint pos = mapFromGlobal(mouse->globalPosition().toPoint());
+        const QRect area = LogoClickRect(size());
+        if (mouse->button() == Qt::LeftButton && area.contains(pos))
+            QDesktopServices::openUrl(QUrl(shell::kMakerWebPage));
+        return;
+    }
+    const QPoint pos = event->type() == QEvent::MouseMove
+                           ? mapFromGlobal(static_cast<const QMouseEvent*>(event)
+                                               ->globalPosition()
+                                               .toPoint())
+                           : mapFromGlobal(QCursor::pos());
+    const bool inside = LogoHandRect(size()).contains(pos);
+    if (inside == m_bHandCursor)
+        return;
+    m_bHandCursor = inside;
+    if (inside)
+        QApplication::setOverrideCursor(Qt::PointingHandCursor);
+    else
+        QApplication::restoreOverrideCursor();
 }

@@ -1,0 +1,622 @@
+// The main window: commands and their enabled rule per phase, the status pane, closing, the
+// convert commands' checks, the lower pane's views, help and the logo area.
+#include "shell/CMainFrame.h"
+
+#include "mailstore/TreeControl.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/SystemPaths.h"
+#include "conversion/Cviewpagesettings.h"
+#include "conversion/Cviewpdfconversion.h"
+#include "conversion/Cviewsecuritysettings.h"
+#include "shell/CBCGPMSMToolBar.h"
+#include "shell/CListviewmails.h"
+#include "shell/CSplitterwndmails.h"
+#include "shell/CTreeviewfolders.h"
+#include "shell/Chtmlpreview.h"
+#include "shell/FrameTexts.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QSortFilterProxyModel>
+#include <QSplitterHandle>
+#include <QStandardItemModel>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTest>
+#include <QToolBar>
+#include <QUrl>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+using testing_support::MessageScript;
+using testing_support::TempSystemRoot;
+
+namespace {
+
+namespace cmd = shell::cmd;
+
+// A folder tree in memory: items by handle, each with a parent, children in order and a
+// check state.
+class SmallTree : public TreeControl {
+public:
+    HTREEITEM InsertItem(const QString& text, int, int, HTREEITEM parent) override
+    {
+        const HTREEITEM item = m_items.size() + 1;
+        m_items.push_back({text, parent, 1});
+        m_children[parent].push_back(item);
+        return item;
+    }
+    bool DeleteAllItems() override
+    {
+        m_items.clear();
+        m_children.clear();
+        return true;
+    }
+    void SetCheckState(HTREEITEM item, int state) override { m_items[item - 1].state = state; }
+    int GetCheckState(HTREEITEM item) const override { return m_items[item - 1].state; }
+    HTREEITEM GetRootItem() const override { return ChildAt(TVI_NONE, 0); }
+    HTREEITEM GetChildItem(HTREEITEM item) const override { return ChildAt(item, 0); }
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const override
+    {
+        const auto& siblings = m_children.at(m_items[item - 1].parent);
+        for (size_t i = 0; i + 1 < siblings.size(); ++i)
+            if (siblings[i] == item)
+                return siblings[i + 1];
+        return TVI_NONE;
+    }
+    HTREEITEM GetParentItem(HTREEITEM item) const override { return m_items[item - 1].parent; }
+    QString GetItemText(HTREEITEM item) const override { return m_items[item - 1].text; }
+
+private:
+    HTREEITEM ChildAt(HTREEITEM parent, size_t index) const
+    {
+        const auto it = m_children.find(parent);
+        return (it == m_children.end() || index >= it->second.size()) ? TVI_NONE
+                                                                       : it->second[index];
+    }
+    struct Item {
+        QString text;
+        HTREEITEM parent;
+        int state;
+    };
+    std::vector<Item> m_items;
+    std::map<HTREEITEM, std::vector<HTREEITEM>> m_children;
+};
+
+// root: Inbox (Work, Private), Sent Items, Deleted Items (Old)
+struct TreeHandles {
+    HTREEITEM root, inbox, work, privat, sent, deleted, old;
+};
+
+TreeHandles FillTree(SmallTree& tree)
+{
+    TreeHandles h{};
+    h.root = tree.InsertItem(QStringLiteral("Personal Folders"), 0, 0, TVI_NONE);
+    h.inbox = tree.InsertItem(QStringLiteral("Inbox"), 0, 0, h.root);
+    h.work = tree.InsertItem(QStringLiteral("Work"), 0, 0, h.inbox);
+    h.privat = tree.InsertItem(QStringLiteral("Private"), 0, 0, h.inbox);
+    h.sent = tree.InsertItem(QStringLiteral("Sent Items"), 0, 0, h.root);
+    h.deleted = tree.InsertItem(QStringLiteral("Deleted Items"), 0, 0, h.root);
+    h.old = tree.InsertItem(QStringLiteral("Old"), 0, 0, h.deleted);
+    return h;
+}
+
+// Records the addresses the program asks the desktop to open.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    explicit UrlRecorder(const QString& scheme) : m_scheme(scheme)
+    {
+        QDesktopServices::setUrlHandler(scheme, this, "Open");
+    }
+    ~UrlRecorder() override { QDesktopServices::unsetUrlHandler(m_scheme); }
+    QList<QUrl> urls;
+
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+
+private:
+    QString m_scheme;
+};
+
+// A frame whose confirmed close records the exit code instead of ending the test program.
+struct FrameFixture {
+    TempSystemRoot root;
+    CMainFrame frame;
+    std::optional<int> exitCode;
+    FrameFixture()
+    {
+        frame.SetProcessEnd([this](int code) { exitCode = code; });
+    }
+};
+
+QStringList MenuTexts(CMainFrame& frame, int menuIndex)
+{
+    QStringList texts;
+    const QMenu* menu = frame.m_wndMenuBar->actions().at(menuIndex)->menu();
+    for (const QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    return texts;
+}
+
+}  // namespace
+
+TEST(CMainFrame, MenusToolbarAndPrompts)
+{
+    FrameFixture f;
+    EXPECT_EQ(f.frame.windowTitle(), QStringLiteral("Pagevane"));
+    EXPECT_EQ(MenuTexts(f.frame, 0),
+              (QStringList{QStringLiteral("Open               (Ctrl+O) "),
+                           QStringLiteral("My Mailbox     (Ctrl+M)"), QStringLiteral("-"),
+                           QStringLiteral("E&xit")}));
+    EXPECT_EQ(MenuTexts(f.frame, 1),
+              (QStringList{QStringLiteral("Toolbar"), QStringLiteral("&Status Bar")}));
+    EXPECT_EQ(MenuTexts(f.frame, 2),
+              (QStringList{QStringLiteral("Refresh                                  (Ctrl+R)"),
+                           QStringLiteral("Convert Selected Folders     (Ctrl+F)"),
+                           QStringLiteral("Convert Selected Items         (Ctrl+I)")}));
+    EXPECT_EQ(MenuTexts(f.frame, 3), (QStringList{QStringLiteral("Help     (Ctrl+H)"),
+                                                  QStringLiteral("&About Mailfolio...")}));
+
+    QStringList buttons;
+    for (const QAction* action : f.frame.m_wndToolBar->actions())
+        buttons << action->objectName();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("32771"), QStringLiteral("32772"),
+                                    QStringLiteral("32773"), QStringLiteral("32810"),
+                                    QStringLiteral("32774"), QStringLiteral("32775")}));
+    for (const QAction* action : f.frame.m_wndToolBar->actions())
+        EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+
+    EXPECT_EQ(f.frame.CommandAction(cmd::ConvertItems)->statusTip(),
+              QStringLiteral("It Converts mails  to PDF"));
+    EXPECT_EQ(f.frame.CommandAction(cmd::ConvertItems)->toolTip(),
+              QStringLiteral("Convert selected items"));
+    EXPECT_EQ(f.frame.CommandAction(cmd::ConvertFolders)->statusTip(),
+              QStringLiteral("It Converts Folder Mails  to pdf"));
+    EXPECT_EQ(f.frame.CommandAction(cmd::Open)->toolTip(), QStringLiteral("Open"));
+    EXPECT_EQ(f.frame.CommandAction(cmd::MyMailbox)->statusTip(),
+              QStringLiteral("Open user Mailbox"));
+
+    // Status bar: the text pane, then CAP, NUM, SCRL.
+    EXPECT_NE(f.frame.m_wndStatusBar->findChild<QWidget*>(QStringLiteral("statusPane0")), nullptr);
+    for (const char* id : {"59137", "59138", "59139"})
+        EXPECT_NE(f.frame.m_wndStatusBar->findChild<QWidget*>(QLatin1String(id)), nullptr) << id;
+}
+
+namespace {
+
+struct PhaseCase {
+    const char* name;
+    int phase;
+    bool storeCommands;  // Open, My Mailbox, Refresh and both convert commands
+};
+
+const PhaseCase kPhaseCases[] = {
+    {.name = "browsing", .phase = 0, .storeCommands = true},
+    {.name = "wizard pages", .phase = 1, .storeCommands = false},
+    {.name = "converting", .phase = 2, .storeCommands = false},
+    {.name = "back to browsing", .phase = 0, .storeCommands = true},
+};
+
+}  // namespace
+
+TEST(CMainFrame, CommandsEnabledPerPhase)
+{
+    FrameFixture f;
+    const int storeIds[] = {cmd::Open, cmd::MyMailbox, cmd::Refresh, cmd::ConvertFolders,
+                            cmd::ConvertItems};
+    const int alwaysIds[] = {cmd::OpenPstFile, cmd::HelpFile, cmd::About, cmd::Exit,
+                             cmd::ViewToolbar, cmd::ViewStatusBar};
+    for (const PhaseCase& c : kPhaseCases) {
+        SCOPED_TRACE(c.name);
+        f.frame.SetPhase(c.phase);
+        for (int id : storeIds)
+            EXPECT_EQ(f.frame.CommandAction(id)->isEnabled(), c.storeCommands) << id;
+        for (int id : alwaysIds)
+            EXPECT_TRUE(f.frame.CommandAction(id)->isEnabled()) << id;
+    }
+}
+
+TEST(CMainFrame, PhaseWrittenElsewhereReachesTheCommands)
+{
+    FrameFixture f;
+    QAction* refresh = f.frame.CommandAction(cmd::Refresh);
+    ASSERT_TRUE(refresh->isEnabled());
+    QSignalSpy changed(refresh, &QAction::enabledChanged);
+    f.frame.m_nPhase = Converting;  // as the conversion view does, without telling the frame
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_FALSE(refresh->isEnabled());
+}
+
+TEST(CMainFrame, DisabledCommandIgnoresItsKey)
+{
+    FrameFixture f;
+    f.frame.show();
+    f.frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f.frame));
+
+    f.frame.SetPhase(Wizard);
+    QTest::keyClick(&f.frame, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(f.frame.m_bReuseProfile.load(), 0);
+
+    f.frame.SetPhase(Browsing);
+    QTest::keyClick(&f.frame, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(f.frame.m_bReuseProfile.load(), 1);  // Refresh ran
+    QTest::keyClick(&f.frame, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(f.frame.m_bReuseProfile.load(), 0);  // My Mailbox ran
+}
+
+namespace {
+
+struct StatusCase {
+    const char* name;
+    int value;
+    const char* shown;  // null: the pane keeps its text
+    int after;
+};
+
+const StatusCase kStatusCases[] = {
+    {.name = "wait, written again and again", .value = 0, .shown = "Please Wait ...", .after = 0},
+    {.name = "stopped, once", .value = 1, .shown = "Stopped!", .after = 3},
+    {.name = "done, once", .value = 2, .shown = "Done.", .after = 3},
+    {.name = "unchanged", .value = 3, .shown = nullptr, .after = 3},
+};
+
+}  // namespace
+
+TEST(CMainFrame, StatusPaneTexts)
+{
+    for (const StatusCase& c : kStatusCases) {
+        SCOPED_TRACE(c.name);
+        FrameFixture f;
+        const QString before = f.frame.StatusText();
+        f.frame.m_nStatusText = c.value;
+        f.frame.OnUpdateStatusPane();
+        EXPECT_EQ(f.frame.StatusText(), c.shown ? QString::fromUtf8(c.shown) : before);
+        EXPECT_EQ(f.frame.m_nStatusText.load(), c.after);
+    }
+}
+
+TEST(CMainFrame, CloseRefusedWhileBusy)
+{
+    FrameFixture f;
+    MessageScript messages;
+    f.frame.show();
+    f.frame.m_bIdle = 0;
+    f.frame.close();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].text, QStringLiteral("Please wait Application is busy!"));
+    EXPECT_EQ(messages.Shown()[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    EXPECT_FALSE(f.exitCode.has_value());
+    EXPECT_TRUE(f.frame.isVisible());
+}
+
+namespace {
+
+struct CloseCase {
+    const char* name;
+    int answer;
+    bool filesGone;
+    std::optional<int> exitCode;
+};
+
+const CloseCase kCloseCases[] = {
+    {.name = "No keeps everything", .answer = platform::IDNO, .filesGone = false,
+     .exitCode = std::nullopt},
+    {.name = "Yes deletes the work files and ends with 1", .answer = platform::IDYES,
+     .filesGone = true, .exitCode = 1},
+};
+
+void Touch(const QString& path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("x");
+}
+
+}  // namespace
+
+TEST(CMainFrame, CloseAsksThenDeletesTheWorkFiles)
+{
+    for (const CloseCase& c : kCloseCases) {
+        SCOPED_TRACE(c.name);
+        FrameFixture f;
+        ASSERT_TRUE(platform::CreateWorkingFolder());
+        const QDir work(platform::WorkingFolder());
+        Touch(work.filePath(QStringLiteral("temp")));
+        Touch(work.filePath(QStringLiteral("pdfwrite.txt")));
+        Touch(work.filePath(QStringLiteral("cfg")));
+        MessageScript messages;
+        messages.QueueAnswer(c.answer);
+
+        f.frame.CommandAction(cmd::Exit)->trigger();
+
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Shown()[0].text,
+                  QStringLiteral("Are you sure you want to close the application?"));
+        EXPECT_EQ(messages.Shown()[0].flags, platform::MB_YESNO | platform::MB_ICONQUESTION);
+        EXPECT_EQ(f.exitCode, c.exitCode);
+        EXPECT_EQ(QFile::exists(work.filePath(QStringLiteral("temp"))), !c.filesGone);
+        EXPECT_EQ(QFile::exists(work.filePath(QStringLiteral("pdfwrite.txt"))), !c.filesGone);
+        EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("cfg"))));  // settings stay
+    }
+}
+
+TEST(CMainFrame, CloseWithoutWorkFilesStillEnds)
+{
+    FrameFixture f;
+    MessageScript messages;
+    f.frame.OnClose();
+    EXPECT_EQ(f.exitCode, std::optional<int>(1));
+}
+
+namespace {
+
+struct CheckedCase {
+    const char* name;
+    std::vector<HTREEITEM TreeHandles::*> checked;
+    bool found;
+};
+
+const CheckedCase kCheckedCases[] = {
+    {.name = "nothing checked", .checked = {}, .found = false},
+    {.name = "only the root checked", .checked = {&TreeHandles::root}, .found = false},
+    {.name = "a top folder", .checked = {&TreeHandles::sent}, .found = true},
+    {.name = "a folder two levels down", .checked = {&TreeHandles::old}, .found = true},
+    {.name = "a child of the first folder", .checked = {&TreeHandles::privat}, .found = true},
+};
+
+}  // namespace
+
+TEST(CMainFrame, HasCheckedFolderSearchesBelowTheItem)
+{
+    for (const CheckedCase& c : kCheckedCases) {
+        SCOPED_TRACE(c.name);
+        SmallTree tree;
+        const TreeHandles h = FillTree(tree);
+        for (auto member : c.checked)
+            tree.SetCheckState(h.*member, 3);
+        EXPECT_EQ(CMainFrame::HasCheckedFolder(tree, h.root), c.found);
+    }
+    SmallTree tree;
+    const TreeHandles h = FillTree(tree);
+    tree.SetCheckState(h.inbox, 2);  // partly checked is not checked
+    EXPECT_FALSE(CMainFrame::HasCheckedFolder(tree, h.root));
+    tree.SetCheckState(h.work, 3);
+    EXPECT_FALSE(CMainFrame::HasCheckedFolder(tree, h.sent));  // not below Sent Items
+    EXPECT_FALSE(CMainFrame::HasCheckedFolder(tree, TVI_NONE));
+}
+
+TEST(CMainFrame, ConvertFoldersBeforeAnyOpeningDoesNothing)
+{
+    FrameFixture f;
+    MessageScript messages;
+    f.frame.OnConvertSelectedFolders();
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
+}
+
+TEST(CMainFrame, ConvertFoldersWithOnlyTheRootCheckedRefuses)
+{
+    FrameFixture f;
+    SmallTree tree;
+    const TreeHandles h = FillTree(tree);
+    tree.SetCheckState(h.root, 3);
+    f.frame.SetFolderTreeControl(&tree);
+    f.frame.m_bStoreLoaded = 1;
+    MessageScript messages;
+    f.frame.OnConvertSelectedFolders();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].text,
+              QStringLiteral("Please select atleast one Folder to convert."));
+    EXPECT_EQ(messages.Shown()[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    EXPECT_EQ(f.frame.m_nScope.load(), Folders);
+    EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 0);
+}
+
+TEST(CMainFrame, ConvertFoldersShowsThePageSettings)
+{
+    FrameFixture f;
+    SmallTree tree;
+    const TreeHandles h = FillTree(tree);
+    tree.SetCheckState(h.work, 3);
+    f.frame.SetFolderTreeControl(&tree);
+    f.frame.m_bStoreLoaded = 1;
+    f.frame.resize(1100, 700);
+    f.frame.show();
+    MessageScript messages;
+    f.frame.OnConvertSelectedFolders();
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ(f.frame.m_nPhase.load(), Wizard);
+    EXPECT_EQ(f.frame.m_nScope.load(), Folders);
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 1);
+    ASSERT_NE(f.frame.m_pPageSettingsView, nullptr);
+    EXPECT_TRUE(f.frame.m_pPageSettingsView->isVisible());
+    EXPECT_FALSE(f.frame.m_pFolderTree->isEnabled());
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_bTracking, 0);
+    EXPECT_EQ(f.frame.m_wndRightSplitter->sizes().value(0), 0);  // the item list is collapsed
+    EXPECT_FALSE(f.frame.CommandAction(cmd::Open)->isEnabled());
+    EXPECT_EQ(f.frame.GetPreviewView(), nullptr);  // the preview is not shown now
+}
+
+TEST(CMainFrame, ConvertItemsBeforeAnyOpeningDoesNothing)
+{
+    FrameFixture f;
+    MessageScript messages;
+    ASSERT_EQ(f.frame.m_pItemListView, nullptr);
+    f.frame.OnConvertSelectedItems();
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
+}
+
+TEST(CMainFrame, ConvertItemsWithoutSelectionRefuses)
+{
+    FrameFixture f;
+    f.frame.m_pItemListView = f.frame.ItemListPane();
+    f.frame.m_SelectedItems.Set({{QStringLiteral("Inbox"), QStringLiteral("stale")}});
+    f.frame.m_nScope = Folders;
+    MessageScript messages;
+    f.frame.OnConvertSelectedItems();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].text, QStringLiteral("Please select atleast one mail to convert."));
+    EXPECT_EQ(messages.Shown()[0].flags, platform::MB_OK | platform::MB_ICONASTERISK);
+    EXPECT_TRUE(f.frame.m_SelectedItems.Get().empty());
+    EXPECT_EQ(f.frame.m_nScope.load(), Items);
+    EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
+}
+
+TEST(CMainFrame, SelectedRowTextsTakesEveryRowInViewOrder)
+{
+    QStandardItemModel model(0, 9);
+    for (int i = 0; i < 60; ++i) {
+        QList<QStandardItem*> row;
+        for (int column = 0; column < 9; ++column)
+            row << new QStandardItem(column == 8 ? QStringLiteral("id%1").arg(i, 2, 10, QLatin1Char('0'))
+                                                 : QStringLiteral("s%1").arg(i));
+        model.appendRow(row);
+    }
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(8, Qt::DescendingOrder);
+    QTableView view;
+    view.setModel(&proxy);
+    view.setColumnHidden(8, true);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view.resize(300, 120);  // most rows are scrolled away
+    for (int row : {40, 2, 0})
+        view.selectionModel()->select(proxy.index(row, 0),
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view.scrollTo(proxy.index(59, 0));
+    EXPECT_EQ(CMainFrame::SelectedRowTexts(view, 8),
+              (QStringList{QStringLiteral("id59"), QStringLiteral("id57"), QStringLiteral("id19")}));
+}
+
+TEST(CMainFrame, LowerPaneViews)
+{
+    FrameFixture f;
+    CSplitterwndmails& right = *f.frame.m_wndRightSplitter;
+    ASSERT_EQ(right.m_Views.size(), 4u);
+    EXPECT_EQ(right.m_nCurrent, 0);
+    EXPECT_NE(qobject_cast<Chtmlpreview*>(right.m_Views[0]), nullptr);
+    EXPECT_NE(f.frame.GetPreviewView(), nullptr);
+    EXPECT_EQ(f.frame.m_pPreview, f.frame.GetPreviewView());
+    EXPECT_NE(qobject_cast<CTreeviewfolders*>(f.frame.m_wndSplitter->widget(0)), nullptr);
+    EXPECT_EQ(right.widget(0), f.frame.ItemListPane());
+
+    f.frame.ShowSecuritySettingsView();
+    EXPECT_EQ(right.m_nCurrent, 2);
+    EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pSecuritySettingsView), right.m_Views[2]);
+    f.frame.ShowConversionView();
+    EXPECT_EQ(right.m_nCurrent, 3);
+    EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pConversionView), right.m_Views[3]);
+    EXPECT_EQ(f.frame.GetPreviewView(), nullptr);
+    EXPECT_EQ(f.frame.m_pPreview, nullptr);
+    EXPECT_EQ(right.SwitchView(4), nullptr);  // out of range: nothing changes
+    EXPECT_EQ(right.m_nCurrent, 3);
+
+    right.RestoreUpperPane();
+    EXPECT_EQ(right.m_nCurrent, 0);
+    EXPECT_EQ(right.m_bTracking, 1);
+}
+
+TEST(CSplitterwndmails, FrozenBarIgnoresTheMouse)
+{
+    FrameFixture f;
+    f.frame.resize(1100, 800);
+    f.frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.frame));
+    CSplitterwndmails& right = *f.frame.m_wndRightSplitter;
+    QSplitterHandle* bar = right.handle(1);
+    const QPoint middle = bar->rect().center();
+    auto drag = [&] {
+        QTest::mousePress(bar, Qt::LeftButton, {}, middle);
+        QTest::mouseMove(bar, middle + QPoint(0, 80));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, middle + QPoint(0, 80));
+    };
+
+    const int before = right.sizes().value(0);
+    right.m_bTracking = 0;
+    drag();
+    EXPECT_EQ(right.sizes().value(0), before);
+
+    right.m_bTracking = 1;
+    drag();
+    EXPECT_GT(right.sizes().value(0), before);
+}
+
+TEST(CMainFrame, HelpOpensThePageBesideTheProgram)
+{
+    FrameFixture f;
+    UrlRecorder files(QStringLiteral("file"));
+    f.frame.OnHelpFile();
+    ASSERT_EQ(files.urls.size(), 1);
+    EXPECT_EQ(files.urls[0].toLocalFile(),
+              QDir(platform::ProgramFolder()).filePath(QStringLiteral("Pagevane.html")));
+    EXPECT_TRUE(QFile::exists(files.urls[0].toLocalFile()));
+}
+
+namespace {
+
+struct SizeCase {
+    const char* name;
+    QSize screen;
+    QSize minimum;
+};
+
+const SizeCase kSizeCases[] = {
+    {.name = "1024 wide", .screen = {1024, 768}, .minimum = {850, 526}},
+    {.name = "599 high", .screen = {1920, 599}, .minimum = {850, 526}},
+    {.name = "1025 x 600", .screen = {1025, 600}, .minimum = {1012, 557}},
+    {.name = "full HD", .screen = {1920, 1080}, .minimum = {1012, 557}},
+};
+
+}  // namespace
+
+TEST(CMainFrame, MinimumSizeByScreen)
+{
+    for (const SizeCase& c : kSizeCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CMainFrame::MinimumTrackSize(c.screen), c.minimum);
+    }
+}
+
+TEST(CMainFrame, LogoArea)
+{
+    EXPECT_EQ(CMainFrame::LogoHandRect(QSize(1000, 700)), QRect(905, 0, 90, 70));
+    EXPECT_EQ(CMainFrame::LogoClickRect(QSize(1000, 700)), QRect(905, 0, 90, 60));
+    EXPECT_TRUE(CMainFrame::LogoClickRect(QSize(390, 700)).isEmpty());
+    EXPECT_FALSE(CMainFrame::LogoClickRect(QSize(391, 700)).isEmpty());
+
+    FrameFixture f;
+    f.frame.resize(1100, 700);
+    f.frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.frame));
+    UrlRecorder web(QStringLiteral("https"));
+    const QPoint inLogo(f.frame.width() - 50, 40);
+    QWidget* under = f.frame.childAt(inLogo);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&f.frame, inLogo));
+    ASSERT_EQ(web.urls.size(), 1);
+    EXPECT_EQ(web.urls[0], QUrl(shell::kMakerWebPage));
+
+    const QPoint belowLogo(f.frame.width() - 50, 65);  // hand cursor, but no click area
+    under = f.frame.childAt(belowLogo);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&f.frame, belowLogo));
+    EXPECT_EQ(web.urls.size(), 1);
+}
+
+#include "CMainFrameTest.moc"
