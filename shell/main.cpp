@@ -1,7 +1,17 @@
+#include "shell/CMailfolioApp.h"
+#include "shell/MessageBoxServer.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    return 0;
+    shell::MessageBoxServer messages;
+    messages.Install();
+    if (!theApp.InitInstance()) {
+        theApp.ExitInstance();
+        return 1;
+    }
+    const int code = QApplication::exec();
+    return code + theApp.ExitInstance();
 }

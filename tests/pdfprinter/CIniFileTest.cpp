@@ -1,7 +1,7 @@
 // The settings file: parsing rules, byte-exact saves, exclusive opens and failure messages.
 #include "pdfprinter/CFileException.h"
 #include "pdfprinter/CIniFile.h"
-#include "TestSupport.h"
+#include "common/TestSupport.h"
 
 #include <QDir>
 #include <QFile>

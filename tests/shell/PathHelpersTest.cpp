@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <clocale>
+#include <string>
 
 namespace {
 
@@ -82,7 +84,9 @@ TEST(PathHelpers, ErrorText)
         int code;
         QString text;
     };
-    // The tests run in the C locale, so the system's texts are the English ones.
+    // The system's texts in English: messages of the C locale for the time of the test.
+    const std::string previous = std::setlocale(LC_MESSAGES, nullptr);
+    std::setlocale(LC_MESSAGES, "C");
     const Case cases[] = {
         {.name = "file exists", .code = EEXIST, .text = QStringLiteral("File exists")},
         {.name = "no such file", .code = ENOENT, .text = QStringLiteral("No such file or directory")},
@@ -94,6 +98,7 @@ TEST(PathHelpers, ErrorText)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ErrorText(c.code), c.text);
     }
+    std::setlocale(LC_MESSAGES, previous.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "shell/CMailfolioApp.h"
+
+#include "pdfprinter/CFileException.h"
+#include "pdfprinter/CIniFile.h"
+#include "pdfprinter/EngineNames.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/CMainFrame.h"
+#include "shell/Chtmlpreview.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace {
+
+const QString kMutexName = QStringLiteral("VXQRM");
+const QString kProbeName = QStringLiteral("COMMDLG_FIND");
+const QString kAnotherInstance = QStringLiteral("Another instance of program is running.");
+const QString kNeedAdminRights =
+    QStringLiteral("Need Admin rights for first conversion. Restart with admin rights.");
+const QString kAppTitle = QStringLiteral("Pagevane");
+const QString kBlankPage = QStringLiteral("blank.html");
+// The probe waits this long for the running copy's answer.
+constexpr int kProbeTimeoutMs = 200;
+
+unsigned int RegisterProbeMessage()
+{
+    return platform::SingleInstance(kMutexName, kProbeName).ProbeMessage();
+}
+
+}  // namespace
+
+CMailfolioApp theApp;
+const unsigned int g_uProbeMessage = RegisterProbeMessage();
+
+bool Is64BitOS()
+{
+    return platform::NativeIs64Bit();
+}
+
+CMailfolioApp::CMailfolioApp() = default;
+
+CMailfolioApp::~CMailfolioApp()
+{
+    ExitInstance();
+}
+
+bool CMailfolioApp::InitInstance()
+{
+    if (!ClaimSingleInstance())
+        return false;
+    // An existing folder is fine; when it cannot be made, creating the settings file fails next.
+    platform::CreateWorkingFolder();
+    if (!PrepareSettingsFile())
+        return false;
+
+    // The settings key is named after the title alone (no company name).
+    QCoreApplication::setApplicationName(kAppTitle);
+    m_strRegistryKey = QStringLiteral("Software\\") + kAppTitle;
+
+    g_bIs64BitOS = Is64BitOS();
+    m_pMainWnd = std::make_unique<CMainFrame>();
+    m_pMainWnd->showMaximized();
+
+    QString page = platform::ProgramFolder();
+    if (!page.endsWith(QLatin1Char('/')))
+        page += QLatin1Char('/');
+    page += kBlankPage;
+    if (Chtmlpreview* preview = m_pMainWnd->GetPreviewView())
+        preview->Navigate2(page);
+
+    RunOpenCommand(*m_pMainWnd);
+    return true;
+}
+
+int CMailfolioApp::ExitInstance()
+{
+    m_pMainWnd.reset();
+    m_pInstance.reset();
+    return 0;
+}
+
+void CMailfolioApp::RunOpenCommand(CMainFrame& frame)
+{
+    frame.OnOpenPstFile();
+}
+
+bool CMailfolioApp::ClaimSingleInstance()
+{
+    m_pInstance = std::make_unique<platform::SingleInstance>(kMutexName, kProbeName);
+    if (m_pInstance->Acquire() == platform::SingleInstance::Claim::AlreadyRunning) {
+        // The running copy comes forward by itself when it answers the probe.
+        m_pInstance->ProbeRunningInstance(kProbeTimeoutMs);
+        m_pInstance.reset();
+        platform::ShowMessage(kAnotherInstance, platform::MB_OK);
+        return false;
+    }
+    // Answer probes from now on, so a copy started while this one is still starting finds it.
+    m_pInstance->Listen([this] { return AnswerProbe(); });
+    return true;
+}
+
+// Runs on the GUI thread for each probe of a second copy.
+quint32 CMailfolioApp::AnswerProbe()
+{
+    if (!m_pMainWnd)
+        return 0;
+    const quint32 answer = m_pMainWnd->OnProbeMessage(g_uProbeMessage);
+    if (answer == g_uProbeMessage) {
+        if (m_pMainWnd->isMinimized())
+            m_pMainWnd->setWindowState(m_pMainWnd->windowState() & ~Qt::WindowMinimized);
+        m_pMainWnd->raise();
+        m_pMainWnd->activateWindow();
+    }
+    return answer;
+}
+
+bool CMailfolioApp::PrepareSettingsFile()
+{
+    const QString path = GetConfigFilePath();
+    // Only a file counts: a folder of that name can never be opened as the settings file, so
+    // it goes the way of a file that cannot be created.
+    if (QFileInfo(path).isFile())
+        return true;
+    try {
+        CIniFile ini;
+        ini.Create(path);
+        ini.RemoveAll();
+        ini.Close();
+    } catch (const CFileException&) {
+        platform::ShowMessage(kNeedAdminRights, platform::MB_ICONHAND);
+        return false;
+    }
+    return true;
+}

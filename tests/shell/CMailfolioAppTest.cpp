@@ -1,0 +1,194 @@
+// Start-up in the test process: the working folder and settings file, the failure paths, the
+// single instance and its probe.
+#include "common/TestSupport.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/CMailfolioApp.h"
+#include "shell/CMainFrame.h"
+#include "shell/Chtmlpreview.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+const QString kNeedAdmin =
+    QStringLiteral("Need Admin rights for first conversion. Restart with admin rights.");
+const QString kAnother = QStringLiteral("Another instance of program is running.");
+
+// The application without the PST dialog at the end of start-up.
+class TestApp : public CMailfolioApp {
+public:
+    int m_nOpenCalls = 0;
+
+protected:
+    void RunOpenCommand(CMainFrame&) override { ++m_nOpenCalls; }
+};
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+TEST(CMailfolioApp, FirstStartMakesWorkingFolderAndEmptySettingsFile)
+{
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+
+    const QFileInfo folder(root.WorkingFolder());
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const QFileInfo cfg(root.WorkingFolder() + QStringLiteral("/cfg"));
+    EXPECT_TRUE(cfg.isFile());
+    EXPECT_EQ(cfg.size(), 0);
+
+    CMainFrame* frame = app.GetMainWnd();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
+    ASSERT_NE(frame->GetPreviewView(), nullptr);
+    EXPECT_EQ(frame->GetPreviewView()->CurrentPath(),
+              platform::ProgramFolder() + QStringLiteral("/blank.html"));
+    EXPECT_EQ(app.m_nOpenCalls, 1);
+    EXPECT_EQ(app.GetAppRegistryKey(), QStringLiteral("Software\\Pagevane"));
+    EXPECT_TRUE(messages.Texts().isEmpty());
+    app.ExitInstance();
+    EXPECT_EQ(app.GetMainWnd(), nullptr);
+}
+
+TEST(CMailfolioApp, ExistingSettingsFileIsLeftAlone)
+{
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    ASSERT_TRUE(QDir().mkpath(root.WorkingFolder()));
+    const QByteArray content = "[Dorvak_PS_Printer]\r\nGsPath=/usr/lib/libgs.so.10\r\n";
+    const QString cfg = root.WorkingFolder() + QStringLiteral("/cfg");
+    {
+        QFile file(cfg);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(ReadAll(cfg), content);
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST(CMailfolioApp, SettingsFileThatCannotBeMadeEndsStartUp)
+{
+    struct Case {
+        const char* name;
+        // Spoils the root given; returns a file whose bytes must survive.
+        std::function<QString(const QString& root)> spoil;
+    };
+    const Case cases[] = {
+        {.name = "system root is a regular file",
+         .spoil =
+             [](const QString& root) {
+                 QDir(root).removeRecursively();
+                 QFile file(root);
+                 EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                 file.write("keep me");
+                 return root;
+             }},
+        {.name = "cfg is a folder",
+         .spoil =
+             [](const QString& root) {
+                 const QString inner = root + QStringLiteral("/qtemp/cfg/inside");
+                 EXPECT_TRUE(QDir().mkpath(QFileInfo(inner).path()));
+                 QFile file(inner);
+                 EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                 file.write("keep me");
+                 return inner;
+             }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempSystemRoot root;
+        testing_support::MessageScript messages;
+        const QString kept = c.spoil(root.Path());
+        TestApp app;
+        EXPECT_FALSE(app.InitInstance());
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Shown()[0].text, kNeedAdmin);
+        EXPECT_EQ(messages.Shown()[0].flags, platform::MB_ICONHAND);
+        EXPECT_EQ(app.GetMainWnd(), nullptr);
+        EXPECT_EQ(app.m_nOpenCalls, 0);
+        EXPECT_EQ(ReadAll(kept), QByteArray("keep me"));
+        app.ExitInstance();
+        QFile::remove(root.Path());  // the regular file, so the temporary folder can go
+    }
+}
+
+TEST(CMailfolioApp, SecondInstanceIsTurnedAway)
+{
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    TestApp first;
+    ASSERT_TRUE(first.InitInstance());
+    const QByteArray cfgBefore = ReadAll(root.WorkingFolder() + QStringLiteral("/cfg"));
+
+    TestApp second;
+    EXPECT_FALSE(second.InitInstance());
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].text, kAnother);
+    EXPECT_EQ(messages.Shown()[0].flags, platform::MB_OK);
+    EXPECT_EQ(second.GetMainWnd(), nullptr);
+    EXPECT_EQ(second.m_nOpenCalls, 0);
+    EXPECT_NE(first.GetMainWnd(), nullptr);
+    EXPECT_EQ(ReadAll(root.WorkingFolder() + QStringLiteral("/cfg")), cfgBefore);
+
+    // Once the first copy has ended, a new one starts.
+    first.ExitInstance();
+    messages.Clear();
+    TestApp third;
+    EXPECT_TRUE(third.InitInstance());
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+TEST(CMailfolioApp, ProbeBringsTheRunningWindowBack)
+{
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    app.GetMainWnd()->showMinimized();
+    ASSERT_TRUE(app.GetMainWnd()->isMinimized());
+
+    // A second copy probes from elsewhere while this one serves its event loop.
+    std::atomic<int> answered{-1};
+    std::thread prober([&answered] {
+        platform::SingleInstance other(QStringLiteral("VXQRM"), QStringLiteral("COMMDLG_FIND"));
+        answered = other.ProbeRunningInstance(5000) ? 1 : 0;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&answered] { return answered != -1; }, 10000));
+    prober.join();
+    EXPECT_EQ(answered, 1);
+    EXPECT_FALSE(app.GetMainWnd()->isMinimized());
+    EXPECT_TRUE(app.GetMainWnd()->windowState() & Qt::WindowMaximized);
+}
+
+TEST(CMailfolioApp, ProbeMessageIsTheRegisteredNumber)
+{
+    // Registered messages lie in 0xC000..0xFFFF and are the same in every process.
+    EXPECT_GE(g_uProbeMessage, 0xC000u);
+    EXPECT_LE(g_uProbeMessage, 0xFFFFu);
+    EXPECT_EQ(g_uProbeMessage,
+              platform::SingleInstance(QStringLiteral("X"), QStringLiteral("COMMDLG_FIND"))
+                  .ProbeMessage());
+    EXPECT_EQ(Is64BitOS(), platform::NativeIs64Bit());
+}
+
+}  // namespace
