@@ -1,9 +1,81 @@
 #pragma once
-// (Bare view for now; filled in with the mail browser.)
-#include <QWidget>
+// The item list: the items of the folder chosen in the folder tree, one row each, in the nine
+// columns of ItemListColumns ("EntryID" hidden). The mail-store handler writes the rows through
+// GetListCtrl() (a ListControl, callable from its loader threads). A click on a row previews the
+// first selected row at or below the top of the view; Ctrl+A selects every row; a right click
+// on a list with a selected row offers "Convert to PDF"; a click on a heading sorts the rows by
+// that column (again: the other way round), marks it with an arrow and tints the column.
+// GUI thread only, apart from the ListControl.
+#include "shell/ItemListModel.h"
 
-class CListviewmails : public QWidget {
+#include <QColor>
+#include <QTreeView>
+
+#include <optional>
+
+class CTreeviewfolders;
+class Chtmlpreview;
+class QMenu;
+
+// The sort of the process: the column and direction of the last heading click.
+extern int g_nSortColumn;
+extern bool g_bSortAscending;
+
+class CListviewmails : public QTreeView {
     Q_OBJECT
 public:
-    explicit CListviewmails(QWidget* parent = nullptr) : QWidget(parent) {}
+    static constexpr int ID_CONVERT_TO_PDF = 215;
+
+    explicit CListviewmails(QWidget* parent = nullptr);
+    ~CListviewmails() override;
+
+    // The list control the handler fills (the view keeps ownership).
+    shell::ItemListModel* GetListCtrl() const { return m_pModel; }
+    // EntryIDs (column 8) of the selected rows, top to bottom.
+    QStringList GetSelectedEntryIDs() const;
+
+    // Where a row click gets the item's preview file and shows it. The preview taken is the
+    // main window's preview view when there is a main window, else this one.
+    void SetFolderTree(CTreeviewfolders* tree) { m_pFolderTree = tree; }
+    void SetPreview(Chtmlpreview* preview) { m_pPreview = preview; }
+    // While a loader fills the list without the wait dialog, sorts and previews are refused
+    // so that they never interleave with the fill's row writes.
+    void SetFillActive(bool active) { m_bFillActive = active; }
+    bool IsFillActive() const { return m_bFillActive; }
+
+    void InitColumns();
+    int SelectAllItems();
+    // The tint of the sorted column for a list background, none on displays of 8 bits or less.
+    static std::optional<QColor> ComputeSortColour(const QColor& background, int depth);
+
+    int m_nSortColumn = -1;
+    std::optional<QColor> m_clrSortColumn;
+    QMenu* m_menuPopup = nullptr;
+
+public slots:
+    void OnColumnClick(int column);
+    void OnConvertToPdf();
+    // Previews the first selected row at or below the top row of the view.
+    void PreviewFirstSelected();
+
+signals:
+    // "Convert to PDF" chosen; the main window (when the list is in one) then converts the
+    // selected rows through CMainFrame::OnConvertSelectedItems.
+    void ConvertSelectedItemsRequested();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void OnInitialUpdate();
+
+private:
+    int FirstSelectedRowFromTop() const;
+    Chtmlpreview* PreviewView() const;
+    CTreeviewfolders* FolderTree() const;
+
+    shell::ItemListModel* m_pModel = nullptr;
+    CTreeviewfolders* m_pFolderTree = nullptr;
+    Chtmlpreview* m_pPreview = nullptr;
+    bool m_bFillActive = false;
 };

@@ -1,9 +1,145 @@
 #pragma once
-// (Bare view for now; filled in with the mail browser.)
-#include <QWidget>
+// The folder tree: the folders of the open mail store with tri-state check boxes (CheckState
+// 1 unchecked, 2 partly checked, 3 checked). It owns the one mail-store handler (m_Handler) and
+// the "Please Wait ..." dialog. LoadStore opens a source and fills the tree on a loader thread
+// while the wait dialog runs; a click on a folder's label (or a move with Up, Down, Right) lists
+// its items the same way; a click on a check box sets the folder's whole branch. The labels
+// give every folder's FolderPath.
+//
+// Threads: everything here runs on the GUI thread, except the loader threads, which reach the
+// tree and the item list only through TreeControl / ListControl (their calls are carried out
+// on the GUI thread while it waits in the wait dialog or its own event loop). Only one item-list
+// fill runs at a time.
+#include "mailstore/CZorlaOutlookHandler.h"
+#include "mailstore/FolderTreeOwner.h"
 
-class CTreeviewfolders : public QWidget {
+#include <QPointer>
+#include <QStyleOptionViewItem>
+#include <QString>
+#include <QTreeView>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+class CListviewmails;
+class Chtmlpreview;
+class CdlgProgressCtrl;
+class QThread;
+
+namespace shell {
+class FolderTreeModel;
+}
+
+class CTreeviewfolders : public QTreeView,
+                         public mailstore::FolderTreeOwner,
+                         public TreeControl {
     Q_OBJECT
 public:
-    explicit CTreeviewfolders(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit CTreeviewfolders(QWidget* parent = nullptr);
+    ~CTreeviewfolders() override;
+
+    // Opens the PST file at `path` (bMailbox FALSE) or the profile's mailbox (TRUE: the path is
+    // ignored) and fills the tree. Returns after the wait dialog has closed, or at once when the
+    // source cannot be opened (the handler has shown why).
+    void LoadStore(QString path, BOOL bMailbox);
+    QString GetRootName() const;
+    // The FolderPath of a tree item: the labels from the first level down, joined by "\"; an
+    // ancestor labelled like the root (ignoring case) is left out. Any thread.
+    QString GetFolderPathFromTree(HTREEITEM item) const;
+
+    // The check-box spread over a branch, and the recomputation of an item's ancestors.
+    void CheckSubtree(HTREEITEM item);
+    void UncheckSubtree(HTREEITEM item);
+    void UpdateParentStates(HTREEITEM item);
+
+    // The preview file of an item for a click in the item list (GUI thread). None when the
+    // item could not be looked up (then no page is loaded).
+    std::optional<QString> SaveItemPreview(const QString& entryId);
+
+    // Where the tree finds the item list and the preview when there is no main window to ask
+    // (the list is told the tree and the preview as well).
+    void SetItemListView(CListviewmails* list);
+    void SetPreview(Chtmlpreview* preview);
+
+    // TreeControl: the view is its own tree control, like the tree view it stands in for; the
+    // calls go to its model (m_pTree), from any thread.
+    HTREEITEM InsertItem(const QString& text, int image, int selectedImage,
+                         HTREEITEM parent) override;
+    bool DeleteAllItems() override;
+    void SetCheckState(HTREEITEM item, int state) override;
+    int GetCheckState(HTREEITEM item) const override;
+    HTREEITEM GetRootItem() const override;
+    HTREEITEM GetChildItem(HTREEITEM item) const override;
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const override;
+    HTREEITEM GetParentItem(HTREEITEM item) const override;
+    QString GetItemText(HTREEITEM item) const override;
+
+    // mailstore::FolderTreeOwner
+    TreeControl* Tree() override { return m_pTree; }
+    HTREEITEM CurrentItem() override { return m_hCurrentItem.load(); }
+
+    shell::FolderTreeModel* Model() const { return m_pModel; }
+    // GUI thread: the tree item shown at `index`, and back.
+    HTREEITEM ItemFromIndex(const QModelIndex& index) const;
+    QModelIndex IndexFromItem(HTREEITEM item) const;
+    // Where an item's check box and label are drawn, in viewport coordinates (GUI thread).
+    QRect CheckBoxRect(HTREEITEM item) const;
+    QRect LabelRect(HTREEITEM item) const;
+    // Expands an item; false when it has no children or does not exist. Any thread.
+    bool Expand(HTREEITEM item);
+    // True while an item-list fill started from the keyboard runs without the wait dialog.
+    bool IsQuietFillRunning() const { return m_pQuietThread != nullptr; }
+
+    CZorlaOutlookHandler m_Handler;
+    QString m_strRootName;
+    TreeControl* m_pTree = nullptr;
+    // Written on the GUI thread by clicks and key moves; read by the loader threads.
+    std::atomic<HTREEITEM> m_hCurrentItem{TVI_NONE};
+    std::atomic<ListControl*> m_pItemList{nullptr};
+    CdlgProgressCtrl* m_dlgProgress = nullptr;
+    int m_nClickedState = 0;
+    HTREEITEM m_hClickedItem = TVI_NONE;
+
+signals:
+    // The quiet item-list fill has ended (tests and the frame may wait for it).
+    void QuietFillFinished();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void OnInitialUpdate();
+
+private:
+    enum class HitZone { None, CheckBox, Label, Elsewhere };
+    HitZone HitTest(const QPoint& point, QModelIndex* index) const;
+    QStyleOptionViewItem ItemOption(const QModelIndex& index) const;
+    void OnCheckBoxClick(HTREEITEM item);
+    void OnLabelClick(HTREEITEM item);
+    // Runs `work` on a loader thread while the wait dialog is shown; returns when both are done.
+    void RunWithWaitDialog(std::function<void()> work);
+    void StartQuietFill();
+    // Waits (serving the loader's calls) until a running quiet fill has ended.
+    void WaitForQuietFill();
+    void StopQuietFill();
+    CListviewmails* ItemListView() const;
+    Chtmlpreview* PreviewView() const;
+    void TakeItemList();
+
+    shell::FolderTreeModel* m_pModel = nullptr;
+    QPointer<CListviewmails> m_pItemListView;
+    QPointer<Chtmlpreview> m_pPreviewView;
+    QThread* m_pQuietThread = nullptr;
+    bool m_bWaitingForFill = false;
 };
+
+// The loader threads, each given the view.
+void FillPstFolderTreeThreadProc(CTreeviewfolders* view);
+void FillMailboxFolderTreeThreadProc(CTreeviewfolders* view);
+void LoadFolderItemsThreadProc(CTreeviewfolders* view);
+void LoadFolderItemsQuietThreadProc(CTreeviewfolders* view);
+// The check-box spread; runs on the GUI thread (it touches no mail object).
+void ApplyCheckStateThreadProc(CTreeviewfolders* view);

@@ -1,0 +1,107 @@
+#pragma once
+// "Search PST File(s)": walks a folder tree on a worker thread and lists every file whose path
+// matches ".pst"; the user picks one. Stop (after "Are you sure you want to stop searching?")
+// ends the walk; while it winds down the dialog shows its own "Please Wait ..." dialog.
+//
+// Threads: the dialog lives on the GUI thread. The search thread reads the folder and the
+// patterns (fixed before it starts), polls the stop and pause requests, and reports every
+// folder and every hit by queued signals; it never touches a widget. Directory symlinks are
+// not followed, so a link loop ends like any other tree.
+#include <QDialog>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class CdlgProgressCtrl;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QThread;
+class QTreeWidget;
+
+class CDlgSearchpst : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 318;
+    static constexpr int IDC_EDIT_FOLDER = 1000;
+    static constexpr int IDC_SEARCH = 1002;
+    static constexpr int IDC_BROWSE = 1003;
+    static constexpr int IDC_LIST_FILES = 1004;
+    static constexpr int IDC_OK = 1005;
+    static constexpr int IDC_CANCEL = 1006;
+    static constexpr int IDC_STATUS = 1007;
+    static constexpr int IDC_STOP = 1008;
+    // Folder paths longer than this are cut on the status line.
+    static constexpr int kStatusPathChars = 70;
+
+    explicit CDlgSearchpst(QWidget* parent = nullptr);
+    ~CDlgSearchpst() override;
+
+    // Whether `path` matches `pattern`, ignoring case: a pattern without "*" or "?" matches a
+    // path that contains it and does not contain it followed by ".". The whole path counts.
+    static bool MatchFileName(const QString& path, const QString& pattern);
+    // The status line for a folder: the path, or its first 70 characters and " ...".
+    static QString StatusLineText(const QString& path);
+    // `folder` and `name` joined by exactly one "/".
+    static QString JoinPath(const QString& folder, const QString& name);
+
+    bool IsSearching() const;
+
+    // The folder browser: returns the chosen folder, empty when cancelled. Tests replace it.
+    std::function<QString(QWidget* parent)> m_pickFolder;
+
+    QLineEdit* m_editFolder = nullptr;
+    QTreeWidget* m_listFiles = nullptr;
+    QPushButton* m_btnBrowse = nullptr;
+    QPushButton* m_btnSearch = nullptr;
+    QPushButton* m_btnOK = nullptr;
+    QPushButton* m_btnCancel = nullptr;
+    QThread* m_pSearchThread = nullptr;
+    QLabel* m_stStatus = nullptr;
+    QString m_strSearchFolder;
+    QPushButton* m_btnStop = nullptr;
+    QString m_strSelectedPst;
+    const QStringList m_Extensions{QStringLiteral(".pst")};
+    // Written by the GUI thread (a confirmed Stop); read by the search thread between entries.
+    std::atomic<int> m_bStop{0};
+    CdlgProgressCtrl* m_dlgProgress = nullptr;
+
+public slots:
+    void OnBrowse();
+    void OnSearch();
+    void OnStop();
+    void OnSelect();
+    void OnCancelSearch();
+
+signals:
+    // Emitted by the search thread (queued to the dialog).
+    void SearchRefused();
+    void SearchStarted();
+    void FolderEntered(const QString& status);
+    void FileFound(const QString& path);
+    // Emitted on the GUI thread once the search thread has ended and the dialog is idle.
+    void SearchEnded();
+
+protected:
+    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
+    void OnInitDialog();
+
+private:
+    void SearchThreadProc();
+    void SearchFolder(const QString& folder);
+    void WaitWhilePaused();
+    void SetPaused(bool paused);
+    void EnableControls(bool enable);
+    void OnSearchRefused();
+    void OnSearchStarted();
+    void OnThreadFinished();
+    void StopAndJoin();
+
+    std::mutex m_pauseLock;
+    std::condition_variable m_pauseChanged;
+    bool m_bPaused = false;  // guarded by m_pauseLock
+};

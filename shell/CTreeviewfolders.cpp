@@ -1,0 +1,607 @@
+#include "shell/CTreeviewfolders.h"
+
+#include "shell/CListviewmails.h"
+#include "shell/CMainFrame.h"
+#include "shell/CdlgProgressCtrl.h"
+#include "shell/Chtmlpreview.h"
+#include "shell/FolderImages.h"
+#include "shell/FolderTreeModel.h"
+#include "shell/GuiThreadCall.h"
+#include "shell/RunState.h"
+
+#include "platform/system/SystemPaths.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
+#include <QThread>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcFolderTree, "pagevane.shell.foldertree")
+
+namespace {
+
+const QString kMailboxRootName = QStringLiteral("MailBox");
+
+// Draws the items one row taller than the style's default (3 pixels) and lets the view ask
+// where the check box and the label of an item are.
+class FolderItemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    using QStyledItemDelegate::initStyleOption;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 3);
+    }
+};
+
+class WaitCursor {
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+RunState& Shared()
+{
+    RunState* state = FrameRunState();
+    Q_ASSERT(state != nullptr);
+    return *state;
+}
+
+// A loader's top frame: nothing thrown may leave the thread.
+void RunGuarded(const char* what, const std::function<void()>& work)
+{
+    try {
+        work();
+    } catch (const std::exception& e) {
+        qCWarning(lcFolderTree) << what << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcFolderTree) << what << "failed";
+    }
+}
+
+void FillFolderTree(CTreeviewfolders* view)
+{
+    TreeControl* tree = view->m_pTree;
+    const HTREEITEM root = tree->InsertItem(view->GetRootName(), shell::kImageStore,
+                                            shell::kImageStore, TVI_NONE);
+    tree->SetCheckState(root, shell::Unchecked);
+    view->m_Handler.FillFolderTree(tree, root);
+}
+
+// Lists the items of the folder at `path` (a FolderPath with "\" appended).
+void ListFolderItems(CTreeviewfolders* view, const QString& path)
+{
+    COleDispatchDriver folder;
+    if (view->m_Handler.SelectFolderByPath(path, folder) == 0 || folder.IsEmpty())
+        return;
+    ListControl* list = view->m_pItemList.load();
+    if (list == nullptr)
+        return;
+    list->DeleteAllItems();
+    view->m_Handler.FillItemList(folder, list, path);
+}
+
+}  // namespace
+
+void FillPstFolderTreeThreadProc(CTreeviewfolders* view)
+{
+    RunGuarded("Folder tree fill", [view] {
+        FillFolderTree(view);
+        // A PST root without child folders stays in the tree.
+        view->Expand(view->m_pTree->GetRootItem());
+    });
+}
+
+void FillMailboxFolderTreeThreadProc(CTreeviewfolders* view)
+{
+    RunGuarded("Mailbox folder tree fill", [view] {
+        FillFolderTree(view);
+        // A mailbox without folders (or a fill that was stopped) leaves no tree at all.
+        if (!view->Expand(view->m_pTree->GetRootItem()))
+            view->m_pTree->DeleteAllItems();
+    });
+}
+
+void LoadFolderItemsThreadProc(CTreeviewfolders* view)
+{
+    RunGuarded("Item list fill", [view] {
+        const HTREEITEM current = view->m_hCurrentItem.load();
+        Shared().m_strCurrentFolder.Set(view->m_pTree->GetItemText(current));
+        const QString path = view->GetFolderPathFromTree(current) + QLatin1Char('\\');
+        const QString rootPath = view->GetRootName() + QLatin1Char('\\');
+        if (path == rootPath)
+            return;  // the root item: nothing to list
+        ListFolderItems(view, path);
+    });
+}
+
+void LoadFolderItemsQuietThreadProc(CTreeviewfolders* view)
+{
+    RunGuarded("Quiet item list fill", [view] {
+        const QString path =
+            view->GetFolderPathFromTree(view->m_hCurrentItem.load()) + QLatin1Char('\\');
+        ListFolderItems(view, path);
+    });
+}
+
+void ApplyCheckStateThreadProc(CTreeviewfolders* view)
+{
+    if (view->m_nClickedState == shell::Unchecked)
+        view->CheckSubtree(view->m_hClickedItem);
+    else
+        view->UncheckSubtree(view->m_hClickedItem);
+    Shared().m_bStopLoad.store(0);
+}
+
+CTreeviewfolders::CTreeviewfolders(QWidget* parent) : QTreeView(parent)
+{
+    m_pModel = new shell::FolderTreeModel(this);
+    m_pTree = m_pModel;
+    setModel(m_pModel);
+    setItemDelegate(new FolderItemDelegate(this));
+    m_dlgProgress = new CdlgProgressCtrl(this);
+    m_Handler.m_pOwnerTree = this;
+    OnInitialUpdate();
+}
+
+CTreeviewfolders::~CTreeviewfolders()
+{
+    StopQuietFill();
+    m_pModel->Detach();
+}
+
+void CTreeviewfolders::OnInitialUpdate()
+{
+    setHeaderHidden(true);
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setIconSize(QSize(16, 16));
+    setExpandsOnDoubleClick(false);
+    // The selection stays shown when the tree loses the focus.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                     colours.color(QPalette::Active, QPalette::Highlight));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     colours.color(QPalette::Active, QPalette::HighlightedText));
+    setPalette(colours);
+}
+
+void CTreeviewfolders::SetItemListView(CListviewmails* list)
+{
+    m_pItemListView = list;
+    if (list != nullptr) {
+        list->SetFolderTree(this);
+        list->SetPreview(m_pPreviewView.data());
+        // A fill must end before the list it writes goes away.
+        connect(list, &QObject::destroyed, this, &CTreeviewfolders::StopQuietFill);
+    }
+}
+
+void CTreeviewfolders::SetPreview(Chtmlpreview* preview)
+{
+    m_pPreviewView = preview;
+    m_Handler.m_pPreview = preview;
+    if (m_pItemListView)
+        m_pItemListView->SetPreview(preview);
+}
+
+CListviewmails* CTreeviewfolders::ItemListView() const
+{
+    if (auto* frame = qobject_cast<CMainFrame*>(window()))
+        return frame->ItemListPane();
+    return m_pItemListView.data();
+}
+
+Chtmlpreview* CTreeviewfolders::PreviewView() const
+{
+    if (auto* frame = qobject_cast<CMainFrame*>(window()))
+        return frame->GetPreviewView();
+    return m_pPreviewView.data();
+}
+
+void CTreeviewfolders::TakeItemList()
+{
+    CListviewmails* list = ItemListView();
+    if (auto* frame = qobject_cast<CMainFrame*>(window()))
+        frame->m_pItemListView = list;
+    m_pItemList.store(list != nullptr ? list->GetListCtrl() : nullptr);
+}
+
+HTREEITEM CTreeviewfolders::InsertItem(const QString& text, int image, int selectedImage,
+                                       HTREEITEM parent)
+{
+    return m_pModel->InsertItem(text, image, selectedImage, parent);
+}
+
+bool CTreeviewfolders::DeleteAllItems()
+{
+    return m_pModel->DeleteAllItems();
+}
+
+void CTreeviewfolders::SetCheckState(HTREEITEM item, int state)
+{
+    m_pModel->SetCheckState(item, state);
+}
+
+int CTreeviewfolders::GetCheckState(HTREEITEM item) const
+{
+    return m_pModel->GetCheckState(item);
+}
+
+HTREEITEM CTreeviewfolders::GetRootItem() const
+{
+    return m_pModel->GetRootItem();
+}
+
+HTREEITEM CTreeviewfolders::GetChildItem(HTREEITEM item) const
+{
+    return m_pModel->GetChildItem(item);
+}
+
+HTREEITEM CTreeviewfolders::GetNextSiblingItem(HTREEITEM item) const
+{
+    return m_pModel->GetNextSiblingItem(item);
+}
+
+HTREEITEM CTreeviewfolders::GetParentItem(HTREEITEM item) const
+{
+    return m_pModel->GetParentItem(item);
+}
+
+QString CTreeviewfolders::GetItemText(HTREEITEM item) const
+{
+    return m_pModel->GetItemText(item);
+}
+
+QString CTreeviewfolders::GetRootName() const
+{
+    return m_strRootName;
+}
+
+HTREEITEM CTreeviewfolders::ItemFromIndex(const QModelIndex& index) const
+{
+    return m_pModel->HandleFromIndex(index);
+}
+
+QModelIndex CTreeviewfolders::IndexFromItem(HTREEITEM item) const
+{
+    return m_pModel->IndexFromHandle(item);
+}
+
+bool CTreeviewfolders::Expand(HTREEITEM item)
+{
+    return shell::CallOnThreadOf(this, [this, item] {
+        const QModelIndex index = m_pModel->IndexFromHandle(item);
+        if (!index.isValid() || m_pModel->rowCount(index) == 0)
+            return false;
+        expand(index);
+        return true;
+    });
+}
+
+void CTreeviewfolders::LoadStore(QString path, BOOL bMailbox)
+{
+    WaitForQuietFill();
+    m_Handler.CloseSession();
+    m_pTree->DeleteAllItems();
+    RunState& state = Shared();
+    state.m_bStoreLoaded.store(1);
+    TakeItemList();
+    if (ListControl* list = m_pItemList.load())
+        list->DeleteAllItems();
+    Chtmlpreview* preview = PreviewView();
+    m_Handler.m_pPreview = preview;
+    if (!m_Handler.m_strPreviewFile.isEmpty()) {
+        if (preview != nullptr)
+            preview->Navigate2(platform::ProgramFolder() + QStringLiteral("/blank.html"));
+        QFile::remove(m_Handler.m_strPreviewFile);
+    }
+    state.m_SelectedItems.Set({});
+
+    if (!bMailbox) {
+        if (m_Handler.OpenPstFile(path) != 1)
+            return;
+        m_strRootName = path;
+        state.m_bStopShown.store(0);
+        RunWithWaitDialog([this] { FillPstFolderTreeThreadProc(this); });
+    } else {
+        if (!m_Handler.LogonMailbox())
+            return;
+        m_strRootName = kMailboxRootName;
+        state.m_bStopShown.store(0);
+        RunWithWaitDialog([this] { FillMailboxFolderTreeThreadProc(this); });
+    }
+}
+
+void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
+{
+    CListviewmails* list = ItemListView();
+    if (list != nullptr)
+        list->SetFillActive(true);
+    QThread* thread = QThread::create(std::move(work));
+    // Queued: the end of the thread reaches the dialog inside its modal loop, or is remembered
+    // when the loader is done before the dialog is shown.
+    connect(thread, &QThread::finished, m_dlgProgress, &CdlgProgressCtrl::OnWorkerDone);
+    thread->start();
+    m_dlgProgress->DoModal();
+    // The dialog closes only on the thread's finished signal, so this wait is at most the
+    // thread's last instructions.
+    thread->wait();
+    delete thread;
+    // A Stop pressed after the loader's last test dies with its wait: it must not stop the
+    // next load or check-box click.
+    Shared().m_bStopLoad.store(0);
+    if (list != nullptr)
+        list->SetFillActive(false);
+}
+
+void CTreeviewfolders::StartQuietFill()
+{
+    CListviewmails* list = ItemListView();
+    if (list != nullptr)
+        list->SetFillActive(true);
+    m_pQuietThread = QThread::create([this] { LoadFolderItemsQuietThreadProc(this); });
+    connect(m_pQuietThread, &QThread::finished, this, [this, list = QPointer(list)] {
+        if (m_pQuietThread == nullptr)
+            return;  // already joined by StopQuietFill
+        m_pQuietThread->wait();
+        delete m_pQuietThread;
+        m_pQuietThread = nullptr;
+        if (list)
+            list->SetFillActive(false);
+        emit QuietFillFinished();
+    });
+    m_pQuietThread->start();
+}
+
+void CTreeviewfolders::WaitForQuietFill()
+{
+    if (m_pQuietThread == nullptr)
+        return;
+    QEventLoop loop;
+    connect(this, &CTreeviewfolders::QuietFillFinished, &loop, &QEventLoop::quit);
+    m_bWaitingForFill = true;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    m_bWaitingForFill = false;
+}
+
+void CTreeviewfolders::StopQuietFill()
+{
+    if (m_pQuietThread == nullptr)
+        return;
+    Shared().m_bStopLoad.store(1);
+    // Cannot hang: every call the loader waits on is carried out here, and the stop request
+    // ends the fill before its next item.
+    while (!m_pQuietThread->wait(QDeadlineTimer(20)))
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    delete m_pQuietThread;
+    m_pQuietThread = nullptr;
+    Shared().m_bStopLoad.store(0);
+    if (CListviewmails* list = ItemListView())
+        list->SetFillActive(false);
+}
+
+QString CTreeviewfolders::GetFolderPathFromTree(HTREEITEM item) const
+{
+    QString result = m_pTree->GetItemText(item);
+    const QString root = GetRootName();
+    for (HTREEITEM parent = m_pTree->GetParentItem(item); parent != TVI_NONE;
+         parent = m_pTree->GetParentItem(parent)) {
+        const QString label = m_pTree->GetItemText(parent);
+        if (label.compare(root, Qt::CaseInsensitive) != 0)
+            result = label + QLatin1Char('\\') + result;
+    }
+    return result;
+}
+
+void CTreeviewfolders::CheckSubtree(HTREEITEM item)
+{
+    m_pTree->SetCheckState(item, shell::Checked);
+    for (HTREEITEM child = m_pTree->GetChildItem(item); child != TVI_NONE;
+         child = m_pTree->GetNextSiblingItem(child)) {
+        CheckSubtree(child);
+        if (Shared().m_bStopLoad.load() == 1) {
+            UpdateParentStates(child);
+            return;
+        }
+    }
+}
+
+void CTreeviewfolders::UncheckSubtree(HTREEITEM item)
+{
+    m_pTree->SetCheckState(item, shell::Unchecked);
+    for (HTREEITEM child = m_pTree->GetChildItem(item); child != TVI_NONE;
+         child = m_pTree->GetNextSiblingItem(child)) {
+        UncheckSubtree(child);
+        if (Shared().m_bStopLoad.load() == 1) {
+            UpdateParentStates(child);
+            return;
+        }
+    }
+}
+
+void CTreeviewfolders::UpdateParentStates(HTREEITEM item)
+{
+    for (HTREEITEM parent = m_pTree->GetParentItem(item); parent != TVI_NONE;
+         parent = m_pTree->GetParentItem(parent)) {
+        int state = shell::Partly;
+        if (AllChildrenChecked(parent))
+            state = shell::Checked;
+        else if (AllChildrenUnchecked(parent))
+            state = shell::Unchecked;
+        m_pTree->SetCheckState(parent, state);
+    }
+}
+
+std::optional<QString> CTreeviewfolders::SaveItemPreview(const QString& entryId)
+{
+    try {
+        return m_Handler.SaveItemPreview(entryId);
+    } catch (const std::exception& e) {
+        qCWarning(lcFolderTree) << "Preview of an item failed:" << e.what();
+        return std::nullopt;
+    }
+}
+
+QStyleOptionViewItem CTreeviewfolders::ItemOption(const QModelIndex& index) const
+{
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    static_cast<FolderItemDelegate*>(itemDelegate())->initStyleOption(&option, index);
+    return option;
+}
+
+QRect CTreeviewfolders::CheckBoxRect(HTREEITEM item) const
+{
+    const QModelIndex index = IndexFromItem(item);
+    if (!index.isValid())
+        return {};
+    const QStyleOptionViewItem option = ItemOption(index);
+    return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+}
+
+QRect CTreeviewfolders::LabelRect(HTREEITEM item) const
+{
+    const QModelIndex index = IndexFromItem(item);
+    if (!index.isValid())
+        return {};
+    const QStyleOptionViewItem option = ItemOption(index);
+    QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    // The label is as wide as its text (and the text's margins), not the rest of the row.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    text.setWidth(std::min(text.width(), 2 * margin + fontMetrics().horizontalAdvance(option.text)));
+    return text;
+}
+
+CTreeviewfolders::HitZone CTreeviewfolders::HitTest(const QPoint& point, QModelIndex* index) const
+{
+    *index = indexAt(point);
+    if (!index->isValid())
+        return HitZone::None;
+    const HTREEITEM item = ItemFromIndex(*index);
+    if (CheckBoxRect(item).contains(point))
+        return HitZone::CheckBox;
+    if (LabelRect(item).contains(point))
+        return HitZone::Label;
+    return HitZone::Elsewhere;
+}
+
+void CTreeviewfolders::mousePressEvent(QMouseEvent* event)
+{
+    // The base handling is not run: only the program changes check states and selections.
+    event->accept();
+    if (event->button() != Qt::LeftButton || m_bWaitingForFill)
+        return;
+    QModelIndex index;
+    const HitZone zone = HitTest(event->position().toPoint(), &index);
+    if (zone == HitZone::None)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    setCurrentIndex(index);
+    const HTREEITEM item = ItemFromIndex(index);
+    m_hClickedItem = item;
+    WaitCursor wait;
+    if (zone != HitZone::Elsewhere)
+        WaitForQuietFill();  // one item-list fill at a time, and it keeps its folder
+    switch (zone) {
+    case HitZone::CheckBox:
+        OnCheckBoxClick(item);
+        break;
+    case HitZone::Label:
+        OnLabelClick(item);
+        break;
+    default:
+        setExpanded(index, !isExpanded(index));
+        break;
+    }
+}
+
+void CTreeviewfolders::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click is two clicks; the second press is the one handled above.
+    mousePressEvent(event);
+}
+
+void CTreeviewfolders::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CTreeviewfolders::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CTreeviewfolders::OnCheckBoxClick(HTREEITEM item)
+{
+    const int old = m_pTree->GetCheckState(item);
+    m_nClickedState = old;
+    ApplyCheckStateThreadProc(this);
+    Shared().m_bStopShown.store(0);
+    m_hCurrentItem.store(item);
+    m_pTree->SetCheckState(item, old == shell::Unchecked ? shell::Checked : shell::Unchecked);
+}
+
+void CTreeviewfolders::OnLabelClick(HTREEITEM item)
+{
+    const int state = m_pTree->GetCheckState(item);
+    if (state == shell::Checked) {
+        // A checked folder is only selected: the item list keeps its rows.
+        m_hCurrentItem.store(item);
+        return;
+    }
+    m_hCurrentItem.store(item);
+    TakeItemList();
+    Shared().m_bStopShown.store(0);
+    RunWithWaitDialog([this] { LoadFolderItemsThreadProc(this); });
+}
+
+void CTreeviewfolders::keyPressEvent(QKeyEvent* event)
+{
+    // The base handling of keys is not run: every other key does nothing in the tree.
+    event->accept();
+    if (m_bWaitingForFill)
+        return;
+    const QModelIndex current = currentIndex();
+    QModelIndex target;
+    switch (event->key()) {
+    case Qt::Key_Down:
+        target = indexBelow(current);
+        break;
+    case Qt::Key_Up:
+        target = indexAbove(current);
+        break;
+    case Qt::Key_Right:
+        if (current.isValid() && m_pModel->rowCount(current) > 0)
+            target = m_pModel->index(0, 0, current);
+        break;
+    default:
+        break;
+    }
+    if (!target.isValid())
+        return;
+    setCurrentIndex(target);
+    scrollTo(target);
+    const HTREEITEM item = ItemFromIndex(target);
+    m_hClickedItem = item;
+    WaitCursor wait;
+    const int state = m_pTree->GetCheckState(item);
+    WaitForQuietFill();
+    m_hCurrentItem.store(item);
+    TakeItemList();
+    if (state == shell::Checked)
+        StartQuietFill();
+    else
+        RunWithWaitDialog([this] { LoadFolderItemsThreadProc(this); });
+}

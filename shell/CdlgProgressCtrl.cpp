@@ -1,0 +1,76 @@
+#include "shell/CdlgProgressCtrl.h"
+
+#include "shell/RunState.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CdlgProgressCtrl::CdlgProgressCtrl(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QString::number(IDD));
+    setWindowTitle(QStringLiteral("Pagevane"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("Please Wait ..."), this);
+    layout->addWidget(text);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QString::number(IDC_PROGRESS));
+    m_progress->setRange(0, 0);  // a marquee: busy without a known end
+    m_progress->setTextVisible(false);
+    layout->addWidget(m_progress);
+    m_btnStop = new QPushButton(QStringLiteral("Stop"), this);
+    m_btnStop->setObjectName(QString::number(IDC_STOP));
+    m_btnStop->setAutoDefault(false);
+    layout->addWidget(m_btnStop, 0, Qt::AlignRight);
+    connect(m_btnStop, &QPushButton::clicked, this, &CdlgProgressCtrl::OnStop);
+    resize(390, 115);
+}
+
+CdlgProgressCtrl::~CdlgProgressCtrl() = default;
+
+void CdlgProgressCtrl::OnInitDialog()
+{
+    RunState* state = FrameRunState();
+    bool offer = false;
+    if (m_bStopOffered && state != nullptr && state->m_bStopShown.load() == 0) {
+        state->m_bStopShown.store(1);
+        offer = true;
+    }
+    m_btnStop->setVisible(offer);
+    m_btnStop->setEnabled(true);
+}
+
+int CdlgProgressCtrl::DoModal()
+{
+    OnInitDialog();
+    int result = QDialog::Accepted;
+    if (!m_bWorkerDone) {
+        m_bWaiting = true;
+        result = exec();
+        m_bWaiting = false;
+    }
+    m_bWorkerDone = false;
+    return result;
+}
+
+void CdlgProgressCtrl::OnStop()
+{
+    if (RunState* state = FrameRunState())
+        state->m_bStopLoad.store(1);
+    m_btnStop->setEnabled(false);
+}
+
+void CdlgProgressCtrl::OnWorkerDone()
+{
+    m_bWorkerDone = true;
+    if (m_bWaiting)
+        done(QDialog::Accepted);
+}
+
+void CdlgProgressCtrl::reject()
+{
+    // Esc and the window's close button do nothing: only the loader's end closes the dialog.
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The modal "Please Wait ..." dialog: shown on the GUI thread while a loader works on another
+// thread, closed by OnWorkerDone when the loader ends. Its Stop button asks the loader to stop
+// (CMainFrame::m_bStopLoad) and stays disabled until the loader has wound down; Esc and the
+// window's close never end it. A completion reported before DoModal is remembered, so a loader
+// that finishes before the dialog appears still closes it.
+#include <QDialog>
+
+class QProgressBar;
+class QPushButton;
+
+class CdlgProgressCtrl : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int IDD = 326;
+    static constexpr int IDC_PROGRESS = 1009;
+    static constexpr int IDC_STOP = 1002;
+
+    explicit CdlgProgressCtrl(QWidget* parent = nullptr);
+    ~CdlgProgressCtrl() override;
+
+    // Shows the dialog modally until the worker reports its end; returns IDOK (1). Offers
+    // Stop when the run state's m_bStopShown is 0 (and sets it to 1), else hides it.
+    int DoModal();
+    // False: never offer Stop, whatever m_bStopShown says (the PST search's own wait, whose
+    // stop is already under way; its Stop would otherwise stop the next folder load).
+    void SetStopOffered(bool offered) { m_bStopOffered = offered; }
+    bool IsWaiting() const { return m_bWaiting; }
+
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_btnStop = nullptr;
+
+public slots:
+    // Stop (1002): asks the loader to stop; the dialog stays until the loader reports its end.
+    void OnStop();
+    // The loader's end (queued from its thread). Closes the dialog, or remembers the end when
+    // the dialog is not shown yet.
+    void OnWorkerDone();
+
+protected:
+    void reject() override;
+    void OnInitDialog();
+
+private:
+    bool m_bWorkerDone = false;
+    bool m_bWaiting = false;
+    bool m_bStopOffered = true;
+};

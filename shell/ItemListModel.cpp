@@ -1,0 +1,188 @@
+#include "shell/ItemListModel.h"
+
+#include "shell/FolderImages.h"
+#include "shell/GuiThreadCall.h"
+
+#include <algorithm>
+
+namespace shell {
+namespace {
+
+const std::array<const char*, ItemListColumnCount> kHeadings = {
+    "Sender", "Subject", "To", "CC", "BCC", "Create", "Modification", "Attachment", "EntryID"};
+
+}  // namespace
+
+ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+ItemListModel::~ItemListModel() = default;
+
+template <class F>
+auto ItemListModel::OnGui(F&& f) const
+{
+    using Result = std::invoke_result_t<F>;
+    if (m_bDetached.load() && QThread::currentThread() != thread()) {
+        if constexpr (!std::is_void_v<Result>)
+            return Result{};
+        else
+            return;
+    }
+    return CallOnThreadOf(const_cast<ItemListModel*>(this), std::forward<F>(f));
+}
+
+bool ItemListModel::Valid(int row, int column) const
+{
+    return row >= 0 && row < static_cast<int>(m_rows.size()) && column >= 0 &&
+           column < ItemListColumnCount;
+}
+
+int ItemListModel::GetItemCount() const
+{
+    return OnGui([&] { return static_cast<int>(m_rows.size()); });
+}
+
+int ItemListModel::InsertItem(int index, const QString& text, int image)
+{
+    return OnGui([&] {
+        const int at = std::clamp(index, 0, static_cast<int>(m_rows.size()));
+        Row row;
+        row.texts[ColSender] = text;
+        row.images.fill(-1);
+        row.images[ColSender] = image;
+        beginInsertRows({}, at, at);
+        m_rows.insert(m_rows.begin() + at, std::move(row));
+        endInsertRows();
+        return at;
+    });
+}
+
+bool ItemListModel::SetItemText(int row, int column, const QString& text)
+{
+    return OnGui([&] {
+        if (!Valid(row, column))
+            return false;
+        m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = text;
+        const QModelIndex cell = index(row, column);
+        emit dataChanged(cell, cell);
+        return true;
+    });
+}
+
+QString ItemListModel::GetItemText(int row, int column) const
+{
+    return OnGui([&] {
+        return Valid(row, column)
+                   ? m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)]
+                   : QString();
+    });
+}
+
+bool ItemListModel::DeleteAllItems()
+{
+    return OnGui([&] {
+        beginResetModel();
+        m_rows.clear();
+        endResetModel();
+        return true;
+    });
+}
+
+void ItemListModel::SetItemImage(int row, int column, int image)
+{
+    OnGui([&] {
+        if (!Valid(row, column))
+            return;
+        m_rows[static_cast<std::size_t>(row)].images[static_cast<std::size_t>(column)] = image;
+        const QModelIndex cell = index(row, column);
+        emit dataChanged(cell, cell, {Qt::DecorationRole});
+    });
+}
+
+bool ItemListModel::SetItemData(int row, qintptr value)
+{
+    return OnGui([&] {
+        if (!Valid(row, 0))
+            return false;
+        m_rows[static_cast<std::size_t>(row)].data = value;
+        return true;
+    });
+}
+
+qintptr ItemListModel::GetItemData(int row) const
+{
+    return OnGui([&] {
+        return Valid(row, 0) ? m_rows[static_cast<std::size_t>(row)].data : qintptr{0};
+    });
+}
+
+void ItemListModel::Reorder(const std::vector<int>& order)
+{
+    Q_ASSERT(order.size() == m_rows.size());
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<Row> sorted;
+    sorted.reserve(m_rows.size());
+    std::vector<int> newPlace(m_rows.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        sorted.push_back(std::move(m_rows[static_cast<std::size_t>(order[i])]));
+        newPlace[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+    }
+    m_rows = std::move(sorted);
+    QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& old : from)
+        to << index(newPlace[static_cast<std::size_t>(old.row())], old.column());
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void ItemListModel::SetSortColumn(int column, std::optional<QColor> colour)
+{
+    m_nSortColumn = column;
+    m_sortColour = colour;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, ItemListColumnCount - 1),
+                         {Qt::BackgroundRole});
+}
+
+int ItemListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int ItemListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ItemListColumnCount;
+}
+
+QVariant ItemListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !Valid(index.row(), index.column()))
+        return {};
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    const auto column = static_cast<std::size_t>(index.column());
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return row.texts[column].isEmpty() && role == Qt::ToolTipRole ? QVariant()
+                                                                       : QVariant(row.texts[column]);
+    case Qt::DecorationRole:
+        return row.images[column] >= 0 ? QVariant(FolderImage(row.images[column])) : QVariant();
+    case Qt::BackgroundRole:
+        if (index.column() == m_nSortColumn && m_sortColour)
+            return *m_sortColour;
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
+        section >= ItemListColumnCount)
+        return {};
+    return QString::fromLatin1(kHeadings[static_cast<std::size_t>(section)]);
+}
+
+}  // namespace shell

@@ -1,0 +1,84 @@
+#pragma once
+// The item list's rows: nine text columns (ItemListColumns), a picture per row (column 0) and
+// per cell (the paper clip of column 7), and a number of the caller's per row (item data).
+// It is the ListControl through which the mail-store handler fills the list: calls made on the
+// GUI thread run directly, calls from a worker run on the GUI thread and block the worker until
+// done. The rows keep the order in which they were inserted until Reorder() (a column sort).
+#include "mailstore/ListControl.h"
+#include "mailstore/ListImageControl.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+
+#include <array>
+#include <atomic>
+#include <optional>
+#include <vector>
+
+// ItemListColumns. These columns MUST NOT be reordered: the handler writes them by number.
+enum ItemListColumns : int {
+    ColSender = 0,
+    ColSubject = 1,
+    ColTo = 2,
+    ColCC = 3,
+    ColBCC = 4,
+    ColCreate = 5,
+    ColModification = 6,
+    ColAttachment = 7,
+    ColEntryID = 8,
+    ItemListColumnCount = 9,
+};
+
+namespace shell {
+
+class ItemListModel : public QAbstractTableModel,
+                      public ListControl,
+                      public mailstore::ListImageControl {
+    Q_OBJECT
+public:
+    explicit ItemListModel(QObject* parent = nullptr);
+    ~ItemListModel() override;
+
+    // ListControl
+    int GetItemCount() const override;
+    int InsertItem(int index, const QString& text, int image = -1) override;
+    bool SetItemText(int row, int column, const QString& text) override;
+    QString GetItemText(int row, int column) const override;
+    bool DeleteAllItems() override;
+
+    // mailstore::ListImageControl: the picture of a cell (-1: none).
+    void SetItemImage(int row, int column, int image) override;
+
+    // Any thread, like the ListControl calls.
+    bool SetItemData(int row, qintptr data);
+    qintptr GetItemData(int row) const;
+
+    // GUI thread only.
+    // Puts the rows in the given order: order[i] is the old index of the row that goes to i.
+    void Reorder(const std::vector<int>& order);
+    // The column drawn on `colour` (none: no column tinted).
+    void SetSortColumn(int column, std::optional<QColor> colour);
+    void Detach() { m_bDetached.store(true); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    struct Row {
+        std::array<QString, ItemListColumnCount> texts;
+        std::array<int, ItemListColumnCount> images;
+        qintptr data = 0;
+    };
+    template <class F>
+    auto OnGui(F&& f) const;
+    bool Valid(int row, int column) const;
+
+    std::vector<Row> m_rows;
+    int m_nSortColumn = -1;
+    std::optional<QColor> m_sortColour;
+    std::atomic<bool> m_bDetached{false};
+};
+
+}  // namespace shell

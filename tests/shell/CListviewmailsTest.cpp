@@ -1,0 +1,251 @@
+// The item list: its columns, the heading sort with its arrow and tinted column, the tint
+// colour, Ctrl+A, the right-click menu and the row writes of a loader thread.
+#include "shell/CListviewmails.h"
+
+#include "shell/ItemListModel.h"
+
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ListFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_nSortColumn = -1;
+        g_bSortAscending = true;
+        view.resize(1200, 400);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+
+    void AddRow(const QString& sender, const QString& subject, const QString& entryId = {})
+    {
+        ListControl* list = view.GetListCtrl();
+        const int row = list->InsertItem(list->GetItemCount(), sender, 3);
+        list->SetItemText(row, ColSubject, subject);
+        list->SetItemText(row, ColEntryID, entryId.isEmpty() ? subject : entryId);
+    }
+
+    QStringList Column(int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < view.GetListCtrl()->GetItemCount(); ++row)
+            texts << view.GetListCtrl()->GetItemText(row, column);
+        return texts;
+    }
+
+    CListviewmails view;
+};
+
+TEST_F(ListFixture, Columns)
+{
+    const char* headings[] = {"Sender", "Subject", "To", "CC", "BCC",
+                              "Create", "Modification", "Attachment", "EntryID"};
+    const int widths[] = {150, 150, 150, 120, 120, 120, 120, 120};
+    ASSERT_EQ(view.model()->columnCount(), 9);
+    for (int column = 0; column < 9; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(view.model()->headerData(column, Qt::Horizontal).toString(),
+                  QString::fromLatin1(headings[column]));
+        if (column < 8) {
+            EXPECT_EQ(view.columnWidth(column), widths[column]);
+        }
+    }
+    EXPECT_TRUE(view.isColumnHidden(8)) << "EntryID is not shown";
+    EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+TEST_F(ListFixture, HeadingClicksSortAndToggle)
+{
+    AddRow(QStringLiteral("carol"), QStringLiteral("beta"));
+    AddRow(QStringLiteral("Alice"), QStringLiteral("Alpha"));
+    AddRow(QStringLiteral("bob"), QStringLiteral("gamma"));
+    struct Step {
+        const char* name;
+        int column;
+        bool ascending;
+        QStringList subjects;
+    };
+    const Step steps[] = {
+        {.name = "first click on Subject: ascending", .column = ColSubject, .ascending = true,
+         .subjects = {QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}},
+        {.name = "second click: descending", .column = ColSubject, .ascending = false,
+         .subjects = {QStringLiteral("gamma"), QStringLiteral("beta"), QStringLiteral("Alpha")}},
+        {.name = "third click: ascending again", .column = ColSubject, .ascending = true,
+         .subjects = {QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}},
+        {.name = "descending, then Sender: Sender ascending", .column = ColSubject,
+         .ascending = false,
+         .subjects = {QStringLiteral("gamma"), QStringLiteral("beta"), QStringLiteral("Alpha")}},
+        {.name = "Sender ascending", .column = ColSender, .ascending = true,
+         .subjects = {QStringLiteral("Alpha"), QStringLiteral("gamma"), QStringLiteral("beta")}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        view.OnColumnClick(step.column);
+        EXPECT_EQ(g_nSortColumn, step.column);
+        EXPECT_EQ(view.m_nSortColumn, step.column);
+        EXPECT_EQ(g_bSortAscending, step.ascending);
+        EXPECT_EQ(Column(ColSubject), step.subjects);
+        EXPECT_EQ(view.header()->sortIndicatorSection(), step.column);
+        // Only the sorted column is tinted.
+        const QModelIndex first = view.model()->index(0, 0);
+        for (int column = 0; column < 8; ++column) {
+            const QVariant background =
+                view.model()->data(first.siblingAtColumn(column), Qt::BackgroundRole);
+            EXPECT_EQ(background.isValid(), column == step.column) << column;
+        }
+    }
+}
+
+TEST_F(ListFixture, SortRules)
+{
+    struct Case {
+        const char* name;
+        int column;
+        QStringList texts;
+        QStringList sorted;
+    };
+    const Case cases[] = {
+        // NOTE: rows that differ only in case compare equal and keep their order.
+        {.name = "case ignored", .column = ColSubject,
+         .texts = {QStringLiteral("b"), QStringLiteral("ABC"), QStringLiteral("abc"), QStringLiteral("a")},
+         .sorted = {QStringLiteral("a"), QStringLiteral("ABC"), QStringLiteral("abc"), QStringLiteral("b")}},
+        // NOTE: the dates sort by their text, not by time.
+        {.name = "dates as text", .column = ColCreate,
+         .texts = {QStringLiteral("9/1/2020"), QStringLiteral("10/1/2020"), QStringLiteral("1/5/2021")},
+         .sorted = {QStringLiteral("1/5/2021"), QStringLiteral("10/1/2020"), QStringLiteral("9/1/2020")}},
+        {.name = "no text: order kept", .column = ColAttachment,
+         .texts = {QString(), QString(), QString()},
+         .sorted = {QString(), QString(), QString()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_nSortColumn = -1;
+        view.GetListCtrl()->DeleteAllItems();
+        int n = 0;
+        for (const QString& text : c.texts) {
+            AddRow(QStringLiteral("s%1").arg(n), QStringLiteral("row%1").arg(n));
+            view.GetListCtrl()->SetItemText(n++, c.column, text);
+        }
+        const QStringList before = Column(ColSender);
+        view.OnColumnClick(c.column);
+        EXPECT_EQ(Column(c.column), c.sorted);
+        if (c.column == ColAttachment) {
+            EXPECT_EQ(Column(ColSender), before);
+        }
+    }
+}
+
+TEST_F(ListFixture, RefillKeepsTheArrowAndTintButNotTheOrder)
+{
+    AddRow(QStringLiteral("b"), QStringLiteral("2"));
+    AddRow(QStringLiteral("a"), QStringLiteral("1"));
+    view.OnColumnClick(ColSender);
+    view.GetListCtrl()->DeleteAllItems();
+    AddRow(QStringLiteral("z"), QStringLiteral("9"));
+    AddRow(QStringLiteral("y"), QStringLiteral("8"));
+    EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("z"), QStringLiteral("y")}));
+    EXPECT_EQ(view.header()->sortIndicatorSection(), ColSender);
+    EXPECT_TRUE(view.model()->data(view.model()->index(0, ColSender), Qt::BackgroundRole).isValid());
+}
+
+TEST(CListviewmails, SortColour)
+{
+    struct Case {
+        const char* name;
+        QColor background;
+        int depth;
+        std::optional<QColor> tint;
+    };
+    const Case cases[] = {
+        {.name = "white", .background = QColor(255, 255, 255), .depth = 32, .tint = QColor(247, 247, 247)},
+        {.name = "grey", .background = QColor(200, 200, 200), .depth = 32, .tint = QColor(220, 220, 220)},
+        {.name = "mixed", .background = QColor(231, 100, 0), .depth = 24, .tint = QColor(254, 110, 0)},
+        {.name = "black stays black", .background = QColor(0, 0, 0), .depth = 32, .tint = QColor(0, 0, 0)},
+        {.name = "8 bits: none", .background = QColor(255, 255, 255), .depth = 8, .tint = std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CListviewmails::ComputeSortColour(c.background, c.depth), c.tint);
+    }
+}
+
+TEST_F(ListFixture, CtrlASelectsEveryRow)
+{
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(view.selectionModel()->selectedRows().isEmpty());
+    for (int i = 0; i < 500; ++i)
+        AddRow(QStringLiteral("s%1").arg(i), QStringLiteral("subject %1").arg(i));
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(view.selectionModel()->selectedRows().size(), 500);
+    EXPECT_EQ(view.GetSelectedEntryIDs().size(), 500);
+}
+
+TEST_F(ListFixture, RightClickMenuOnlyWithASelectedRow)
+{
+    AddRow(QStringLiteral("a"), QStringLiteral("one"));
+    AddRow(QStringLiteral("b"), QStringLiteral("two"));
+    const QPoint second = view.visualRect(view.model()->index(1, 1)).center();
+    view.clearSelection();
+    // A right click on an empty area selects nothing and offers no menu.
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, QPoint(5, view.viewport()->height() - 5));
+    EXPECT_FALSE(view.m_menuPopup->isVisible());
+
+    QTest::mouseClick(view.viewport(), Qt::RightButton, {}, second);
+    ASSERT_TRUE(view.m_menuPopup->isVisible());
+    QAction* convert = view.m_menuPopup->actions().constFirst();
+    EXPECT_EQ(convert->text(), QStringLiteral("Convert to PDF"));
+    QSignalSpy requested(&view, &CListviewmails::ConvertSelectedItemsRequested);
+    convert->trigger();
+    EXPECT_EQ(requested.size(), 1);
+    EXPECT_EQ(view.GetSelectedEntryIDs(), QStringList{QStringLiteral("two")});
+    view.m_menuPopup->close();
+}
+
+TEST_F(ListFixture, SortIsRefusedWhileAFillRuns)
+{
+    AddRow(QStringLiteral("b"), QStringLiteral("2"));
+    AddRow(QStringLiteral("a"), QStringLiteral("1"));
+    view.SetFillActive(true);
+    view.OnColumnClick(ColSender);
+    EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    view.SetFillActive(false);
+    view.OnColumnClick(ColSender);
+    EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST(ItemListModel, RowsWrittenFromALoaderThread)
+{
+    CListviewmails view;
+    ListControl* list = view.GetListCtrl();
+    auto* images = dynamic_cast<mailstore::ListImageControl*>(list);
+    ASSERT_NE(images, nullptr);
+    QThread* worker = QThread::create([&] {
+        for (int i = 0; i < 200; ++i) {
+            const int row = list->InsertItem(list->GetItemCount(), QStringLiteral("sender %1").arg(i), 3);
+            list->SetItemText(row, ColSubject, QStringLiteral("subject %1").arg(i));
+            list->SetItemText(row, ColEntryID, QStringLiteral("id%1").arg(i));
+            images->SetItemImage(row, ColAttachment, i % 2 == 0 ? 11 : -1);
+        }
+    });
+    QSignalSpy finished(worker, &QThread::finished);
+    worker->start();
+    ASSERT_TRUE(finished.wait(10000));
+    worker->wait();
+    delete worker;
+    ASSERT_EQ(list->GetItemCount(), 200);
+    EXPECT_EQ(list->GetItemText(199, ColEntryID), QStringLiteral("id199"));
+    EXPECT_FALSE(view.model()->data(view.model()->index(0, ColAttachment), Qt::DecorationRole).isNull());
+    EXPECT_TRUE(view.model()->data(view.model()->index(1, ColAttachment), Qt::DecorationRole).isNull());
+    EXPECT_EQ(list->GetItemText(200, 0), QString()) << "out of range reads empty";
+    EXPECT_FALSE(list->SetItemText(0, 9, QStringLiteral("x")));
+}
+
+}  // namespace

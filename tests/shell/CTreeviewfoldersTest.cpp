@@ -1,0 +1,357 @@
+// The folder tree: folder paths from the labels, the check-box spread over a branch, the
+// calls of a loader thread carried out on the GUI thread, and the browser on a real PST file
+// (support.pst): open it through the PST dialog, check and list "Sent Messages", sort it and
+// preview an item.
+#include "shell/CTreeviewfolders.h"
+
+#include "shell/CListviewmails.h"
+#include "shell/CdlgProgressCtrl.h"
+#include "shell/Cdlgselectpst.h"
+#include "shell/Chtmlpreview.h"
+#include "shell/FolderTreeModel.h"
+#include "shell/RunState.h"
+
+#include "common/TestSupport.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QFile>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using shell::Checked;
+using shell::Partly;
+using shell::Unchecked;
+
+constexpr int kSentMessages = 11;
+
+// A tree of named folders below a root item, inserted the way the handler inserts them.
+class TreeFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        tree.m_strRootName = QStringLiteral("MailBox");
+        tree.resize(400, 600);
+        Add(QStringLiteral("MailBox"), QString());
+        Add(QStringLiteral("Inbox"), QStringLiteral("MailBox"));
+        Add(QStringLiteral("Old"), QStringLiteral("Inbox"));
+        Add(QStringLiteral("Deep"), QStringLiteral("Old"));
+        Add(QStringLiteral("New"), QStringLiteral("Inbox"));
+        Add(QStringLiteral("mailbox"), QStringLiteral("MailBox"));
+        Add(QStringLiteral("Child"), QStringLiteral("mailbox"));
+        Add(QStringLiteral("Sent"), QStringLiteral("MailBox"));
+        tree.expandAll();
+        tree.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    }
+
+    void Add(const QString& name, const QString& parent)
+    {
+        const HTREEITEM item = tree.m_pTree->InsertItem(
+            name, 10, 10, parent.isEmpty() ? TVI_NONE : items.at(parent));
+        items[name] = item;
+    }
+
+    int StateOf(const char* name) { return tree.m_pTree->GetCheckState(items.at(QString::fromLatin1(name))); }
+
+    void ClickCheckBox(const char* name)
+    {
+        const QRect box = tree.CheckBoxRect(items.at(QString::fromLatin1(name)));
+        ASSERT_TRUE(box.isValid());
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, box.center());
+    }
+
+    RunState state;
+    CTreeviewfolders tree;
+    std::map<QString, HTREEITEM> items;
+};
+
+TEST_F(TreeFixture, FolderPathsFromTheLabels)
+{
+    struct Case {
+        const char* name;
+        const char* item;
+        const char* path;
+    };
+    const Case cases[] = {
+        {.name = "the root gives its own label", .item = "MailBox", .path = "MailBox"},
+        {.name = "a first-level folder", .item = "Inbox", .path = "Inbox"},
+        {.name = "deeper folders joined by backslashes", .item = "Deep", .path = "Inbox\\Old\\Deep"},
+        // NOTE: an ancestor labelled like the root, in any case, is left out.
+        {.name = "folder named like the root", .item = "Child", .path = "Child"},
+        {.name = "the folder named like the root itself", .item = "mailbox", .path = "mailbox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tree.GetFolderPathFromTree(items.at(QString::fromLatin1(c.item))),
+                  QString::fromLatin1(c.path));
+    }
+}
+
+TEST_F(TreeFixture, AllChildrenTests)
+{
+    tree.m_pTree->SetCheckState(items.at(QStringLiteral("Old")), Checked);
+    EXPECT_FALSE(tree.AllChildrenChecked(items.at(QStringLiteral("Inbox"))));
+    EXPECT_FALSE(tree.AllChildrenUnchecked(items.at(QStringLiteral("Inbox"))));
+    tree.m_pTree->SetCheckState(items.at(QStringLiteral("New")), Checked);
+    EXPECT_TRUE(tree.AllChildrenChecked(items.at(QStringLiteral("Inbox"))));
+    EXPECT_TRUE(tree.AllChildrenUnchecked(items.at(QStringLiteral("Old"))))
+        << "Deep is unchecked";
+    EXPECT_TRUE(tree.AllChildrenChecked(items.at(QStringLiteral("Sent"))))
+        << "a folder without children passes both tests";
+    EXPECT_TRUE(tree.AllChildrenUnchecked(items.at(QStringLiteral("Sent"))));
+}
+
+TEST_F(TreeFixture, CheckBoxClickSetsTheBranchAndKeepsTheParents)
+{
+    struct Case {
+        const char* name;
+        std::map<const char*, int> before;
+        const char* click;
+        std::map<const char*, int> after;
+    };
+    const Case cases[] = {
+        {.name = "unchecked folder: its branch is checked, the parents stay",
+         .before = {},
+         .click = "Inbox",
+         .after = {{"Inbox", Checked}, {"Old", Checked}, {"Deep", Checked}, {"New", Checked},
+                   {"MailBox", Unchecked}, {"Sent", Unchecked}}},
+        {.name = "checked folder: its branch is unchecked",
+         .before = {{"Inbox", Checked}, {"Old", Checked}, {"Deep", Checked}, {"New", Checked},
+                    {"MailBox", Checked}},
+         .click = "Inbox",
+         .after = {{"Inbox", Unchecked}, {"Old", Unchecked}, {"Deep", Unchecked},
+                   {"New", Unchecked}, {"MailBox", Checked}}},
+        {.name = "partly checked folder: its branch is unchecked",
+         .before = {{"Inbox", Partly}, {"Old", Checked}},
+         .click = "Inbox",
+         .after = {{"Inbox", Unchecked}, {"Old", Unchecked}, {"New", Unchecked}}},
+        {.name = "the root: the whole tree",
+         .before = {{"Sent", Checked}},
+         .click = "MailBox",
+         .after = {{"MailBox", Checked}, {"Inbox", Checked}, {"Deep", Checked},
+                   {"Child", Checked}, {"Sent", Checked}}},
+        {.name = "a leaf",
+         .before = {},
+         .click = "Deep",
+         .after = {{"Deep", Checked}, {"Old", Unchecked}, {"Inbox", Unchecked}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [name, item] : items)
+            tree.m_pTree->SetCheckState(item, Unchecked);
+        for (const auto& [name, checkState] : c.before)
+            tree.m_pTree->SetCheckState(items.at(QString::fromLatin1(name)), checkState);
+        state.m_bStopShown = 1;
+        ClickCheckBox(c.click);
+        for (const auto& [name, checkState] : c.after)
+            EXPECT_EQ(StateOf(name), checkState) << name;
+        EXPECT_EQ(tree.m_hCurrentItem.load(), items.at(QString::fromLatin1(c.click)));
+        EXPECT_EQ(state.m_bStopShown.load(), 0);
+        EXPECT_EQ(state.m_bStopLoad.load(), 0);
+    }
+}
+
+TEST_F(TreeFixture, InterruptedSpreadRecomputesTheAncestors)
+{
+    // A stop request during the spread: only the chain of first children below the clicked
+    // folder takes the new state, and the ancestors of where it stopped are recomputed.
+    state.m_bStopLoad = 1;
+    tree.CheckSubtree(items.at(QStringLiteral("MailBox")));
+    EXPECT_EQ(StateOf("Deep"), Checked);
+    EXPECT_EQ(StateOf("Old"), Checked) << "all its children checked";
+    EXPECT_EQ(StateOf("Inbox"), Partly) << "Old checked, New not";
+    EXPECT_EQ(StateOf("New"), Unchecked);
+    EXPECT_EQ(StateOf("Sent"), Unchecked);
+    EXPECT_EQ(StateOf("MailBox"), Partly);
+}
+
+TEST_F(TreeFixture, KeysOtherThanUpDownRightDoNothing)
+{
+    tree.setCurrentIndex(tree.IndexFromItem(items.at(QStringLiteral("Sent"))));
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp,
+                              Qt::Key_PageDown, Qt::Key_A, Qt::Key_Right}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(&tree, key);
+        EXPECT_EQ(tree.ItemFromIndex(tree.currentIndex()), items.at(QStringLiteral("Sent")));
+    }
+}
+
+TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)
+{
+    RunState state;
+    CTreeviewfolders tree;
+    tree.m_strRootName = QStringLiteral("C:/mail/archive.pst");
+    TreeControl* control = tree.m_pTree;
+    QString deepPath;
+    int folders = 0;
+    QThread* worker = QThread::create([&] {
+        const HTREEITEM root = control->InsertItem(QStringLiteral("C:/mail/archive.pst"), 0, 0,
+                                                   TVI_NONE);
+        HTREEITEM parent = root;
+        for (int level = 0; level < 50; ++level) {
+            parent = control->InsertItem(QStringLiteral("F%1").arg(level), 10, 10, parent);
+            control->SetCheckState(parent, level % 2 == 0 ? Checked : Unchecked);
+        }
+        deepPath = tree.GetFolderPathFromTree(parent);
+        for (HTREEITEM item = control->GetChildItem(root); item != TVI_NONE;
+             item = control->GetChildItem(item))
+            ++folders;
+    });
+    QSignalSpy finished(worker, &QThread::finished);
+    worker->start();
+    ASSERT_TRUE(finished.wait(10000));
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(folders, 50);
+    EXPECT_TRUE(deepPath.startsWith(QStringLiteral("F0\\F1\\F2\\")));
+    EXPECT_TRUE(deepPath.endsWith(QStringLiteral("\\F49")));
+    EXPECT_EQ(tree.model()->rowCount(), 1);
+    // A handle kept past the emptying of the tree is simply unknown.
+    const HTREEITEM root = control->GetRootItem();
+    control->DeleteAllItems();
+    EXPECT_EQ(control->GetItemText(root), QString());
+    EXPECT_EQ(control->GetCheckState(root), 0);
+    EXPECT_FALSE(tree.Expand(root));
+}
+
+// The browser as the main window lays it out: tree on the left, item list above the preview.
+class BrowserOnSupportPst : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto* right = new QSplitter(Qt::Vertical);
+        right->addWidget(list = new CListviewmails);
+        right->addWidget(preview = new Chtmlpreview);
+        splitter.addWidget(tree = new CTreeviewfolders);
+        splitter.addWidget(right);
+        tree->SetItemListView(list);
+        tree->SetPreview(preview);
+        splitter.resize(1400, 800);
+        splitter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+    }
+
+    HTREEITEM FindFolder(const QString& label) const
+    {
+        const QModelIndexList found = tree->model()->match(
+            tree->model()->index(0, 0), Qt::DisplayRole, label, 1,
+            Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? TVI_NONE : tree->ItemFromIndex(found.constFirst());
+    }
+
+    QStringList Column(int column) const
+    {
+        QStringList texts;
+        for (int row = 0; row < list->GetListCtrl()->GetItemCount(); ++row)
+            texts << list->GetListCtrl()->GetItemText(row, column);
+        return texts;
+    }
+
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    RunState state;
+    QSplitter splitter;
+    CTreeviewfolders* tree = nullptr;
+    CListviewmails* list = nullptr;
+    Chtmlpreview* preview = nullptr;
+};
+
+TEST_F(BrowserOnSupportPst, OpenCheckListSortAndPreview)
+{
+    const QString pst = testing_support::TestDataPath(QStringLiteral("pst/support.pst"));
+    Cdlgselectpst choose;
+    choose.m_editPath->setText(QStringLiteral("  ") + pst + QStringLiteral(" "));
+    QTest::mouseClick(choose.m_btnOK, Qt::LeftButton);
+    ASSERT_EQ(choose.result(), QDialog::Accepted) << messages.Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(choose.GetPstPath(), pst);
+
+    tree->LoadStore(choose.GetPstPath(), false);
+    EXPECT_EQ(state.m_bStoreLoaded.load(), 1);
+    EXPECT_EQ(tree->GetRootName(), pst);
+    const HTREEITEM rootItem = tree->m_pTree->GetRootItem();
+    EXPECT_EQ(tree->m_pTree->GetItemText(rootItem), pst);
+    EXPECT_TRUE(tree->isExpanded(tree->IndexFromItem(rootItem)));
+    const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+    ASSERT_NE(sent, TVI_NONE);
+    EXPECT_NE(FindFolder(QStringLiteral("Deletions")), TVI_NONE);
+    EXPECT_EQ(tree->GetFolderPathFromTree(FindFolder(QStringLiteral("Deletions"))),
+              QStringLiteral("Recoverable Items\\Deletions"));
+
+    // A label click on an unchecked folder lists its items behind the wait dialog.
+    // NOTE: "Sent Messages" holds 11 mails (pffexport lists Message00001 to Message00011).
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
+    EXPECT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
+    EXPECT_EQ(state.m_strCurrentFolder.Get(), QStringLiteral("Sent Messages"));
+    EXPECT_EQ(tree->m_hCurrentItem.load(), sent);
+
+    // Its check box checks its branch; the parents keep their states.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckBoxRect(sent).center());
+    EXPECT_EQ(tree->m_pTree->GetCheckState(sent), Checked);
+    EXPECT_EQ(tree->m_pTree->GetCheckState(rootItem), Unchecked);
+
+    // Moving onto the checked folder with the keys lists it without the wait dialog.
+    list->GetListCtrl()->DeleteAllItems();
+    QSignalSpy quietDone(tree, &CTreeviewfolders::QuietFillFinished);
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::keyClick(tree, Qt::Key_Down);
+    ASSERT_EQ(tree->ItemFromIndex(tree->currentIndex()), sent);
+    ASSERT_TRUE(quietDone.wait(20000));
+    EXPECT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
+
+    // Sorting by "Subject" orders the rows, ignoring case.
+    QHeaderView* header = list->header();
+    const QPoint subjectHeading(header->sectionViewportPosition(ColSubject) + 20,
+                                header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, subjectHeading);
+    const QStringList subjects = Column(ColSubject);
+    ASSERT_EQ(subjects.size(), kSentMessages);
+    for (int i = 1; i < subjects.size(); ++i)
+        EXPECT_LE(subjects[i - 1].compare(subjects[i], Qt::CaseInsensitive), 0) << i;
+    EXPECT_EQ(list->m_nSortColumn, ColSubject);
+
+    // Selecting an item shows its body in the preview.
+    const int row = static_cast<int>(subjects.indexOf(QStringLiteral("Release 9.5.2")));
+    ASSERT_GE(row, 0);
+    const QRect cell = list->visualRect(list->model()->index(row, ColSubject));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("AV invisibility enhancements")))
+        << preview->toPlainText().left(300).toStdString();
+    EXPECT_TRUE(preview->CurrentPath().endsWith(QStringLiteral(".mht")));
+}
+
+TEST_F(BrowserOnSupportPst, ClickOnTheRootLabelListsNothing)
+{
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    const HTREEITEM rootItem = tree->m_pTree->GetRootItem();
+    list->GetListCtrl()->InsertItem(0, QStringLiteral("kept"));
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(rootItem).center());
+    EXPECT_EQ(Column(ColSender), QStringList{QStringLiteral("kept")});
+    EXPECT_FALSE(tree->m_dlgProgress->isVisible());
+}
+
+TEST_F(BrowserOnSupportPst, UnreadableFileLeavesTheTreeEmpty)
+{
+    QTemporaryDir folder;
+    const QString notPst = folder.filePath(QStringLiteral("not-a-store.pst"));
+    QFile file(notPst);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a personal folders file");
+    file.close();
+    tree->LoadStore(notPst, false);
+    EXPECT_EQ(tree->model()->rowCount(), 0);
+    EXPECT_FALSE(messages.Texts().isEmpty()) << "the handler says why";
+    EXPECT_EQ(state.m_bStoreLoaded.load(), 1);
+}
+
+}  // namespace
