@@ -1,9 +1,117 @@
 #pragma once
-// (Bare view for now; filled in with the conversion wizard.)
+// The conversion view, the progress page of a run: the folder list or the item list of the run
+// with each row's status, and the Back, Stop and "Please Wait..." buttons. StartConversion fills
+// the rows on a fill thread, RunConversion checks the keys and the destination and starts the
+// run (ConversionWorker) on its worker thread; the run's signals update the rows here, and at
+// its end the results dialog is shown. Widgets and slots: GUI thread only. m_bStop is written
+// here and read by the run, the printer engine and the mail-store handler on the worker thread.
+#include "conversion/CDlgSaveLocation.h"
+#include "conversion/ConversionServices.h"
+
+#include <QPointer>
+#include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class CBCGPListCtrlEx;
+class ConversionWorker;
+class Cviewpagesettings;
+class Cviewsecuritysettings;
+class QMenu;
+class QPushButton;
+class QThread;
+
+// ConversionMailColumns
+enum ConversionMailColumns : int {
+    MailFolderName = 0, MailSender, MailSubject, MailTo, MailCC, MailBCC, MailCreate, MailEntryID,
+    MailStatus, MailDestinationPath
+};
+// ConversionFolderColumns
+enum ConversionFolderColumns : int { FolderName = 0, FolderStatus, FolderSubject, FolderProgress };
 
 class Cviewpdfconversion : public QWidget {
     Q_OBJECT
 public:
-    explicit Cviewpdfconversion(QWidget* parent = nullptr) : QWidget(parent) {}
+    explicit Cviewpdfconversion(QWidget* parent = nullptr);
+    ~Cviewpdfconversion() override;
+
+    // Where the run's rows come from and where its jobs go. Must be set before StartConversion.
+    void SetServices(std::shared_ptr<conversion::ConversionServices> services);
+    // The two wizard pages the run reads; when not set, they are looked up in the window.
+    void SetWizardPages(Cviewpagesettings* pageSettings, Cviewsecuritysettings* securitySettings);
+
+    // Marks the application busy and fills the rows of the scope on a fill thread; the run
+    // starts (RunConversion) when the fill has finished.
+    void StartConversion();
+    int RunConversion();
+    // The attachment folder of the item being saved (the running run's), for the mail store.
+    QString GetAttachmentFolder() const;
+    // True while a fill or a run is going on.
+    bool IsBusy() const;
+
+    // Opens a finished PDF in the desktop's viewer; tests replace it.
+    std::function<void(const QString& path)> m_openFile;
+
+public slots:
+    void OnBack();
+    void OnStop();
+    void OnOpen();
+    void OnListDoubleClick();
+    void OnListContextMenu(const QPoint& pos);
+
+signals:
+    // Back: the main window enables the folder tree, gives the item list its height back and
+    // shows the preview. The view has already set the phase to browsing.
+    void BackToBrowsingRequested();
+    // The run has started, with its folder tree disabled (phase converting).
+    void RunStarted();
+    // The run's results dialog was closed; the application is idle again.
+    void RunFinished();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void OnFillFinished();
+    void RestoreAfterRefusal();
+    void ShowOnly(QPushButton* button);
+    conversion::RunOptions CollectOptions() const;
+    void OnRowStatus(int row, const QString& status);
+    void OnRowDestination(int row, const QString& path);
+    void OnRunEnded(bool stopped);
+    void OnResultsClosed();
+    void ReleaseWorker();
+    CBCGPListCtrlEx* ScopeList() const;
+    Cviewpagesettings* PageSettings() const;
+    Cviewsecuritysettings* SecuritySettings() const;
+
+public:
+    QPushButton* m_btnBack = nullptr;
+    QMenu* m_menuPopup = nullptr;
+    QPushButton* m_btnStop = nullptr;
+    QPushButton* m_btnWait = nullptr;
+    CBCGPListCtrlEx* m_listMails = nullptr;
+    CBCGPListCtrlEx* m_listFolders = nullptr;
+    // Written by the GUI thread (0 at the start of a run, 1 on Stop); read by the run.
+    std::atomic<int> m_bStop{0};
+    QStringList m_Items;
+    QString m_strDestination;
+    CDlgSaveLocation* m_dlgResult = nullptr;
+    QString m_strOutputFolder;
+    QString m_strLastPdf;
+
+private:
+    std::shared_ptr<conversion::ConversionServices> m_services;
+    QPointer<Cviewpagesettings> m_pPageSettings;
+    QPointer<Cviewsecuritysettings> m_pSecuritySettings;
+    // The run and its thread; owned here, released at the next start and on destruction.
+    QThread* m_pWorker = nullptr;
+    ConversionWorker* m_pRun = nullptr;
+    bool m_bFilling = false;
+    int m_nScope = 0;
 };

@@ -1,0 +1,386 @@
+#include "conversion/Cviewpdfconversion.h"
+
+#include "conversion/CBCGPListCtrlEx.h"
+#include "conversion/ConversionTexts.h"
+#include "conversion/ConversionWorker.h"
+#include "conversion/Cviewpagesettings.h"
+#include "conversion/Cviewsecuritysettings.h"
+#include "conversion/WizardControls.h"
+#include "conversion/WizardLayout.h"
+#include "platform/system/MessageBox.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QThread>
+#include <QUrl>
+
+#include <exception>
+
+Q_DECLARE_LOGGING_CATEGORY(lcConversion)
+
+using namespace conversion;
+
+namespace {
+
+// The run state of the main window; a fallback when there is none (never in the program).
+RunState& State()
+{
+    if (RunState* state = FrameRunState())
+        return *state;
+    static RunState fallback;
+    return fallback;
+}
+
+const std::vector<ListColumn> kMailColumns = {
+    {QStringLiteral("Folder Name"), 100}, {QStringLiteral("Sender"), 100},
+    {QStringLiteral("Subject"), 100},     {QStringLiteral("To"), 100},
+    {QStringLiteral("CC"), 100},          {QStringLiteral("BCC"), 100},
+    {QStringLiteral("Create"), 100},      {QStringLiteral("EntryID"), 0},
+    {QStringLiteral("Status"), 100},      {QStringLiteral("Destination Path"), 248},
+};
+
+const std::vector<ListColumn> kFolderColumns = {
+    {QStringLiteral("Folder Name"), 200},
+    {QStringLiteral("Status"), 200},
+    {QStringLiteral("Subject"), 200},
+    {QStringLiteral("Progress (%)"), 100},
+};
+
+}  // namespace
+
+Cviewpdfconversion::Cviewpdfconversion(QWidget* parent) : QWidget(parent)
+{
+    m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+
+    m_listFolders = new CBCGPListCtrlEx(this);
+    m_listFolders->setObjectName(IdName(IDC_FOLDER_LIST));
+    m_listFolders->SetColumns(kFolderColumns);
+    m_listFolders->hide();
+    m_listMails = new CBCGPListCtrlEx(this);
+    m_listMails->setObjectName(IdName(IDC_MAIL_LIST));
+    m_listMails->SetColumns(kMailColumns);
+    m_listMails->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    m_btnBack = MakeButton(this, QStringLiteral("Back"), IDC_BACK, QStringLiteral("Back"), QStringLiteral("332"));
+    m_btnStop = MakeButton(this, QStringLiteral("Stop"), IDC_STOP, QStringLiteral("Stop"), QStringLiteral("331"));
+    m_btnWait = MakeButton(this, QStringLiteral("Please Wait..."), IDC_WAIT, QStringLiteral("Please Wait..."),
+                           QStringLiteral("334"));
+    m_menuPopup = new QMenu(this);
+    QAction* open = m_menuPopup->addAction(QStringLiteral("Open"));
+    open->setObjectName(IdName(IDC_OPEN));
+
+    m_dlgResult = new CDlgSaveLocation(this);
+
+    connect(m_btnBack, &QPushButton::clicked, this, &Cviewpdfconversion::OnBack);
+    connect(m_btnStop, &QPushButton::clicked, this, &Cviewpdfconversion::OnStop);
+    connect(open, &QAction::triggered, this, &Cviewpdfconversion::OnOpen);
+    connect(m_listMails, &QWidget::customContextMenuRequested, this, &Cviewpdfconversion::OnListContextMenu);
+    connect(m_listMails, &QAbstractItemView::doubleClicked, this, &Cviewpdfconversion::OnListDoubleClick);
+    connect(m_dlgResult, &QDialog::finished, this, &Cviewpdfconversion::OnResultsClosed);
+
+    State().m_pConversionStop = &m_bStop;
+}
+
+Cviewpdfconversion::~Cviewpdfconversion()
+{
+    // The main window refuses to close while a run is active, so normally no run is left. If
+    // one is, it is asked to stop and given a bounded time to wind down.
+    m_bStop = 1;
+    ReleaseWorker();
+    if (RunState* state = FrameRunState()) {
+        std::atomic<int>* self = &m_bStop;
+        state->m_pConversionStop.compare_exchange_strong(self, nullptr);
+    }
+}
+
+void Cviewpdfconversion::SetServices(std::shared_ptr<ConversionServices> services)
+{
+    m_services = std::move(services);
+}
+
+void Cviewpdfconversion::SetWizardPages(Cviewpagesettings* pageSettings,
+                                        Cviewsecuritysettings* securitySettings)
+{
+    m_pPageSettings = pageSettings;
+    m_pSecuritySettings = securitySettings;
+}
+
+Cviewpagesettings* Cviewpdfconversion::PageSettings() const
+{
+    if (m_pPageSettings)
+        return m_pPageSettings;
+    return window()->findChild<Cviewpagesettings*>();
+}
+
+Cviewsecuritysettings* Cviewpdfconversion::SecuritySettings() const
+{
+    if (m_pSecuritySettings)
+        return m_pSecuritySettings;
+    return window()->findChild<Cviewsecuritysettings*>();
+}
+
+CBCGPListCtrlEx* Cviewpdfconversion::ScopeList() const
+{
+    return m_nScope == Folders ? m_listFolders : m_listMails;
+}
+
+void Cviewpdfconversion::ShowOnly(QPushButton* button)
+{
+    for (QPushButton* b : {m_btnBack, m_btnStop, m_btnWait})
+        b->setVisible(b == button);
+}
+
+QString Cviewpdfconversion::GetAttachmentFolder() const
+{
+    ConversionWorker* run = ConversionWorker::Current();
+    return run ? run->GetAttachmentFolder() : QString();
+}
+
+bool Cviewpdfconversion::IsBusy() const
+{
+    return m_bFilling || (m_pWorker && m_pWorker->isRunning()) || m_dlgResult->isVisible();
+}
+
+void Cviewpdfconversion::StartConversion()
+{
+    RunState& state = State();
+    m_nScope = state.m_nScope.load();
+    state.m_bIdle = 0;
+    // Stop stays hidden while the rows are filled: a stop then would be lost when the run starts.
+    ShowOnly(m_btnWait);
+    m_bFilling = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+
+    CBCGPListCtrlEx* list = ScopeList();
+    const int scope = m_nScope;
+    const TextMultiMap selected = state.m_SelectedItems.Get();
+    std::shared_ptr<ConversionServices> services = m_services;
+    QThread* fill = QThread::create([list, scope, selected, services] {
+        try {
+            list->DeleteAllItems();
+            if (!services)
+                return;
+            if (scope == Folders)
+                services->FillFolderRows(*list);
+            else
+                services->FillItemRows(*list, selected);
+        } catch (const std::exception& e) {
+            qCWarning(lcConversion) << "filling the conversion list failed:" << e.what();
+        } catch (...) {
+            qCWarning(lcConversion) << "filling the conversion list failed";
+        }
+    });
+    connect(fill, &QThread::finished, this, [this, fill] {
+        fill->deleteLater();
+        OnFillFinished();
+    });
+    fill->start();
+}
+
+void Cviewpdfconversion::OnFillFinished()
+{
+    m_bFilling = false;
+    QApplication::restoreOverrideCursor();
+    RunConversion();
+}
+
+RunOptions Cviewpdfconversion::CollectOptions() const
+{
+    RunOptions options;
+    options.keys = m_Items;
+    options.scope = m_nScope;
+    options.destination = m_strDestination;
+    if (const Cviewpagesettings* page = PageSettings())
+        options.paperSize = page->GetPageSizeIndex();
+    if (const Cviewsecuritysettings* page = SecuritySettings()) {
+        options.encrypt = page->IsEncryptionOn();
+        options.allowPrint = page->IsPrintAllowed();
+        options.allowCopy = page->IsCopyAllowed();
+        options.allowModify = page->IsModifyAllowed();
+        options.allowAnnotate = page->IsAnnotateAllowed();
+        options.ownerPassword = page->GetPermissionPassword();
+        options.userPassword = page->GetOpenPassword();
+    }
+    return options;
+}
+
+int Cviewpdfconversion::RunConversion()
+{
+    RunState& state = State();
+    const Cviewpagesettings* page = PageSettings();
+    m_strDestination = page ? page->GetDestinationPath() : QString();
+    m_Items.clear();
+    CBCGPListCtrlEx* list = ScopeList();
+    const int keyColumn = m_nScope == Folders ? int{FolderName} : int{MailEntryID};
+    for (int row = 0; row < list->GetItemCount(); ++row)
+        m_Items << list->GetItemText(row, keyColumn);
+
+    if (m_Items.isEmpty()) {
+        platform::ShowMessage(kMsgNoFiles, platform::MB_OK | platform::MB_ICONHAND);
+        RestoreAfterRefusal();
+        return 0;
+    }
+    // Only an existing folder will do: under a file every item would fail.
+    if (!IsUsableDestination(m_strDestination)) {
+        platform::ShowMessage(kMsgInvalidOutput, platform::MB_OK | platform::MB_ICONHAND);
+        RestoreAfterRefusal();
+        return 0;
+    }
+
+    m_services->SetMonitorNames();
+    ReleaseWorker();
+    m_bStop = 0;
+    state.m_pConversionStop = &m_bStop;
+    state.m_nPhase = Converting;
+    emit RunStarted();
+    m_listMails->setVisible(m_nScope != Folders);
+    m_listFolders->setVisible(m_nScope == Folders);
+    state.m_nStatusText = Wait;
+
+    m_pRun = new ConversionWorker(CollectOptions(), m_services->Printer(), m_services->Mail(), m_bStop, state);
+    if (m_nScope == Folders)
+        m_pRun->SetFolderList(m_listFolders);
+    m_pWorker = new QThread;
+    m_pWorker->setObjectName(QStringLiteral("ConversionWorker"));
+    m_pRun->moveToThread(m_pWorker);
+    connect(m_pWorker, &QThread::started, m_pRun, &ConversionWorker::Run);
+    connect(m_pRun, &ConversionWorker::RowStatusChanged, this, &Cviewpdfconversion::OnRowStatus);
+    connect(m_pRun, &ConversionWorker::RowDestinationChanged, this, &Cviewpdfconversion::OnRowDestination);
+    connect(m_pRun, &ConversionWorker::RunEnded, this, &Cviewpdfconversion::OnRunEnded);
+    connect(m_pRun, &ConversionWorker::ConversionStatus, this,
+            [](const QString& text) { qCInfo(lcConversion) << text; });
+    m_pWorker->start();
+    ShowOnly(m_btnStop);
+    return 1;
+}
+
+void Cviewpdfconversion::RestoreAfterRefusal()
+{
+    m_Items.clear();
+    ShowOnly(m_btnBack);
+    State().m_bIdle = 1;
+}
+
+void Cviewpdfconversion::ReleaseWorker()
+{
+    if (!m_pWorker)
+        return;
+    m_pWorker->quit();
+    // The run has ended when a new one starts; on destruction it was asked to stop, and each
+    // wait inside it polls the stop request.
+    m_pWorker->wait(10000);
+    delete m_pRun;
+    m_pRun = nullptr;
+    delete m_pWorker;
+    m_pWorker = nullptr;
+}
+
+void Cviewpdfconversion::OnRowStatus(int row, const QString& status)
+{
+    ScopeList()->SetItemText(row, m_nScope == Folders ? int{FolderStatus} : int{MailStatus}, status);
+}
+
+void Cviewpdfconversion::OnRowDestination(int row, const QString& path)
+{
+    m_listMails->SetItemText(row, MailDestinationPath, path);
+}
+
+void Cviewpdfconversion::OnRunEnded(bool stopped)
+{
+    if (m_pWorker)
+        m_pWorker->quit();
+    if (m_pRun) {
+        m_strOutputFolder = m_pRun->m_strOutputFolder;
+        m_strLastPdf = m_pRun->m_strLastPdf;
+    }
+    if (stopped)
+        ShowOnly(m_btnBack);
+    m_dlgResult->m_strOutputFolder = m_strOutputFolder;
+    m_dlgResult->OpenNonBlocking();
+}
+
+void Cviewpdfconversion::OnResultsClosed()
+{
+    ShowOnly(m_btnBack);
+    State().m_bIdle = 1;
+    emit RunFinished();
+}
+
+void Cviewpdfconversion::OnStop()
+{
+    const int answer = platform::ShowMessage(kMsgConfirmStop, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    if (answer != platform::IDYES)
+        return;
+    if (m_services)
+        m_services->PurgePrinterQueue();
+    ShowOnly(m_btnWait);
+    m_bStop = 1;
+}
+
+void Cviewpdfconversion::OnBack()
+{
+    RunState& state = State();
+    m_listFolders->DeleteAllItems();
+    m_Items.clear();
+    state.m_nPhase = Browsing;
+    state.m_nStatusText = Done;
+    emit BackToBrowsingRequested();
+}
+
+void Cviewpdfconversion::OnListContextMenu(const QPoint& pos)
+{
+    const QModelIndex index = m_listMails->indexAt(pos);
+    if (!index.isValid())
+        return;
+    m_listMails->selectRow(index.row());
+    m_menuPopup->popup(m_listMails->viewport()->mapToGlobal(pos));
+}
+
+void Cviewpdfconversion::OnOpen()
+{
+    const int row = m_listMails->GetSelectionMark();
+    if (row < 0)
+        return;
+    const QString status = m_listMails->GetItemText(row, MailStatus);
+    if (status == kStatusDone)
+        m_openFile(m_listMails->GetItemText(row, MailDestinationPath));
+    else if (status == kStatusFailed)
+        platform::ShowMessage(kMsgFileNotFound, platform::MB_OK | platform::MB_ICONINFORMATION);
+    else if (status == kStatusStopped)
+        platform::ShowMessage(kMsgFileStopped, platform::MB_OK | platform::MB_ICONINFORMATION);
+    else
+        platform::ShowMessage(kMsgNotYetConverted, platform::MB_OK | platform::MB_ICONINFORMATION);
+}
+
+void Cviewpdfconversion::OnListDoubleClick()
+{
+    const int row = m_listMails->GetSelectionMark();
+    if (row < 0)
+        return;
+    const QString path = m_listMails->GetItemText(row, MailDestinationPath);
+    if (!path.isEmpty())
+        m_openFile(path);
+}
+
+void Cviewpdfconversion::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const auto layout = LayoutConversionView(width(), height());
+    if (!layout)
+        return;
+    m_listMails->setGeometry(layout->lists);
+    m_listFolders->setGeometry(layout->lists);
+    for (QPushButton* b : {m_btnBack, m_btnStop, m_btnWait})
+        b->setGeometry(layout->buttons);
+}
+
+void Cviewpdfconversion::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter painter(this);
+    DrawSeparatorLine(painter, *this);
+}
