@@ -12,10 +12,9 @@ using namespace conversion;
 GSLinkDlg::GSLinkDlg(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Pagevane"));
-    auto* intro = new QLabel(
-        QStringLiteral("Ghostscript needs to be installed to convert PST file(s) to PDF. Download "
-                       "the Ghostscript from the following url :"),
-        this);
+    // clang-format off
+    auto* intro = new QLabel(QStringLiteral("Ghostscript needs to be installed to convert PST file(s) to PDF. Download the Ghostscript from the following url :"), this);
+    // clang-format on
     intro->setWordWrap(true);
     m_lnkDownload = new QLabel(this);
     m_lnkDownload->setObjectName(IdName(IDC_GS_LINK));
