@@ -57,6 +57,10 @@ QPalette Office2007Style::PaletteFor(int colourStyle)
     pal.setColor(QPalette::HighlightedText, Qt::white);
     pal.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
     pal.setColor(QPalette::ToolTipText, Qt::black);
+    const QColor greyed = s.windowText.lightness() > 128 ? QColor(0x9a, 0x9a, 0x9a)
+                                                          : QColor(0x8d, 0x93, 0x9c);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        pal.setColor(QPalette::Disabled, role, greyed);
     return pal;
 }
 
