@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/AttachmentCollectionObject.h"
+#include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/MhtFile.h"
 
 #include <optional>
@@ -54,8 +55,10 @@ Variant ItemObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant
         SaveAs(Arg(args, 0).ToText(), Arg(args, 1).ToInt());
         return {};
     }
-    if (IsMethod(kind) && dispid == 85)
-        throw dispatch::DispatchFailure(QStringLiteral("Printing an item is not available yet."));
+    if (IsMethod(kind) && dispid == 85) {
+        PrintItemMemo(m_message->Content());
+        return {};
+    }
     NotFound();
 }
 
