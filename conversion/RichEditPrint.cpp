@@ -1,0 +1,163 @@
+#include "conversion/RichEditPrint.h"
+
+#include "conversion/CRichEditCtrlCustom.h"
+#include "mailstore/CZorlaOutlookHandler.h"
+#include "pdfprinter/PrintJob.h"
+#include "platform/mailformat/DocumentPainter.h"
+#include "platform/spooler/Spooler.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QStringDecoder>
+#include <QTextDocument>
+#include <QtEndian>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+constexpr int kDeviceDpi = 600;
+const QString kDocumentName = QStringLiteral("(Untitled)");
+const QByteArray kUtf8Mark("\xEF\xBB\xBF");
+
+// DEVMODE: dmPaperSize at byte 78.
+constexpr qsizetype kDevModePaperOffset = 78;
+constexpr qint16 kPaperLetter = 1;
+
+// The printer chosen by the last GetPrinterDevSettings that succeeded, for the whole program.
+struct PrinterSelection {
+    QString deviceName;
+    qint16 paper = 0;
+};
+std::mutex g_selectionLock;
+std::optional<PrinterSelection> g_selection;
+
+QString Utf16At(const QByteArray& block, qsizetype charOffset)
+{
+    QString text;
+    for (qsizetype at = charOffset * 2; at + 1 < block.size(); at += 2) {
+        const auto c = qFromLittleEndian<quint16>(block.constData() + at);
+        if (c == 0)
+            break;
+        text += QChar(c);
+    }
+    return text;
+}
+
+// Takes the virtual printer's device settings as the selection; without them the earlier
+// selection stays. None when there never was one.
+std::optional<PrinterSelection> SelectPrinter()
+{
+    QByteArray devNames;
+    QByteArray devMode;
+    std::lock_guard lock(g_selectionLock);
+    if (GetPrinterDevSettings(&devNames, &devMode) && devNames.size() >= 8) {
+        PrinterSelection selection;
+        selection.deviceName = Utf16At(devNames, qFromLittleEndian<quint16>(devNames.constData() + 2));
+        if (devMode.size() >= kDevModePaperOffset + 2)
+            selection.paper = qFromLittleEndian<qint16>(devMode.constData() + kDevModePaperOffset);
+        g_selection = selection;
+    }
+    return g_selection;
+}
+
+QPageSize::PageSizeId PaperOf(const PrinterSelection& selection)
+{
+    if (g_strPaperSize == QLatin1String("Letter"))
+        return QPageSize::Letter;
+    if (g_strPaperSize == QLatin1String("A4"))
+        return QPageSize::A4;
+    return selection.paper == kPaperLetter ? QPageSize::Letter : QPageSize::A4;
+}
+
+QString DecodeText(const QByteArray& bytes)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return QString::fromUtf8(bytes.mid(kUtf8Mark.size()));
+    return QString::fromLatin1(bytes);
+}
+
+// Every line, the last one included, followed by one line feed; CR LF is one line end.
+QString JoinLines(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    QString joined;
+    for (QString& line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        joined += line + QLatin1Char('\n');
+    }
+    return joined;
+}
+
+}  // namespace
+
+int LoadFileIntoControl(CRichEditCtrlCustom& ctrl, const QString& strFile, int bRtf)
+{
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    if (bRtf == 1)
+        return ctrl.StreamInRtf(&file);
+    const QString text = JoinLines(DecodeText(file.readAll()));
+    ctrl.SetWindowText(text);
+    return static_cast<int>(text.size());
+}
+
+namespace conversion {
+
+QByteArray RenderRichEditPages(CRichEditCtrlCustom& ctrl, QPageSize::PageSizeId paper, int* pages)
+{
+    if (pages != nullptr)
+        *pages = 0;
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    writer.setResolution(kDeviceDpi);
+    writer.setTitle(kDocumentName);
+    writer.setCreator(QStringLiteral("Pagevane"));
+    writer.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF()));
+    const QRect printable = writer.pageLayout().paintRectPixels(kDeviceDpi);
+    const QRect render = mailformat::DocumentPainter::WholeInchRenderRect(
+        printable.width(), printable.height(), kDeviceDpi, kDeviceDpi);
+    if (render.isEmpty())
+        return {};
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return {};
+    const int painted = mailformat::DocumentPainter::PaintPages(ctrl.Document(), painter, QRectF(render),
+                                                                [&writer] { return writer.newPage(); });
+    painter.end();
+    if (pages != nullptr)
+        *pages = painted;
+    return pdf;
+}
+
+}  // namespace conversion
+
+void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandler* handler,
+                              const QString& strFile, int bRtf)
+{
+    const std::optional<PrinterSelection> printer = SelectPrinter();
+    if (!printer || printer->deviceName.isEmpty())
+        return;
+    const QString header = handler != nullptr ? handler->BuildItemHeaderText() : QString();
+    // A file that cannot be opened prints nothing, so content of an earlier print never does.
+    if (!QFile(strFile).open(QIODevice::ReadOnly))
+        return;
+    LoadFileIntoControl(richEdit, strFile, bRtf);
+    richEdit.SetSel(0, 0);
+    richEdit.ReplaceSel(header);
+    const QByteArray job = conversion::RenderRichEditPages(richEdit, PaperOf(*printer));
+    if (job.isEmpty())
+        return;
+    platform::Spooler::SubmitJob(printer->deviceName, kDocumentName, job);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The fallback print of an item's body: the body file written by the mail-store handler
+// ("abc.rtf" or "abc.txt" in the working folder) is loaded into a rich-text holder, the item's
+// header block is put in front of it, and the whole is printed, page by page, to the virtual
+// printer as the document "(Untitled)". The printed pages are whole inches of the paper with a
+// one-inch margin on every side.
+//
+// Runs on the conversion worker thread; no widget is involved.
+#include <QByteArray>
+#include <QPageSize>
+#include <QString>
+
+class CRichEditCtrlCustom;
+class CZorlaOutlookHandler;
+
+// Replaces the control's content with the file and returns the number of characters loaded;
+// 0 when the file cannot be opened (the control then keeps its content). bRtf 1 reads RTF
+// (encapsulated HTML is unwrapped); anything else reads text: lines ended by CR LF or LF, each
+// byte the character of the same code, or UTF-8 when the file begins with a UTF-8 byte-order
+// mark; every line, the last one included, is followed by one line feed.
+int LoadFileIntoControl(CRichEditCtrlCustom& ctrl, const QString& strFile, int bRtf);
+
+// Prints the body file with the header block of `handler`'s current item
+// (CZorlaOutlookHandler::BuildItemHeaderText; none when `handler` is null) to the virtual
+// printer chosen through GetPrinterDevSettings, on the run's paper size (g_strPaperSize, else
+// the printer's own). Reports nothing: a failure shows only as missing printer output. A file
+// that cannot be opened prints nothing; an empty body prints the header alone.
+void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandler* handler,
+                              const QString& strFile, int bRtf);
+
+namespace conversion {
+
+// The control's content laid out on `paper` (printable area = the whole sheet at 600 dpi, cut to
+// whole inches, one-inch margins) as a PDF titled "(Untitled)". `pages` receives the number of
+// pages painted. Empty bytes when nothing fits inside the margins.
+QByteArray RenderRichEditPages(CRichEditCtrlCustom& ctrl, QPageSize::PageSizeId paper,
+                               int* pages = nullptr);
+
+}  // namespace conversion

@@ -1,0 +1,285 @@
+// Printing one item for a conversion and waiting for the printer's output: the library print,
+// the rich-text route, and the header block of the rich-text route.
+#include "mailstore/CZorlaOutlookHandler.h"
+
+#include "conversion/CRichEditCtrlCustom.h"
+#include "conversion/RichEditPrint.h"
+#include "pdfprinter/PrintJob.h"
+#include "platform/dispatch/COleDispatchException.h"
+#include "platform/dispatch/OleDate.h"
+#include "platform/mailapi/ItemPrint.h"
+#include "platform/mailformat/MemoLayout.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/RunState.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr DISPID kStoreLookup = 7;
+constexpr DISPID kItemSubject = 0;
+constexpr DISPID kItemPlainBody = 11;
+constexpr DISPID kItemCc = 14;
+constexpr DISPID kItemClass = 30;
+constexpr DISPID kItemSender = 52;
+constexpr DISPID kItemSent = 57;
+constexpr DISPID kItemTo = 64;
+constexpr DISPID kItemRtfBody = 69;
+constexpr DISPID kItemPrint = 85;
+
+constexpr int kLookupFlags = 16;
+constexpr int kOtherClassFlags = 528;
+constexpr int kPollMs = 2000;
+constexpr int kFallbackAfterPauses = 30;
+constexpr int kClearAttempts = 4;
+constexpr int kClearPauseMs = 500;
+// An old output file that cannot be deleted is given up on after this many attempts.
+constexpr int kDeleteAttempts = 1000;
+
+constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION;
+const QString kNotFound = QStringLiteral("mail item not found.");
+const QString kRtfFileName = QStringLiteral("abc.rtf");
+const QString kTxtFileName = QStringLiteral("abc.txt");
+const QString kOldVersion = QStringLiteral("14.0");
+
+// The message classes printed with the plain look-up flags; any other class gets 528.
+struct ClassRule {
+    const char* messageClass;
+    bool prefix;  // the class begins with it, case kept; otherwise equal, case ignored
+};
+constexpr ClassRule kPlainLookupClasses[] = {
+    {"IPM.Note", false},     {"IPM.Task", false},    {"IPM.Appointment", false},
+    {"IPM.Contact", false},  {"IPM.Activity", false}, {"IPM.Post", true},
+    {"IPM.StickyNote", false}, {"IPM.Document", true},
+};
+
+int PrintLookupFlags(const QString& messageClass)
+{
+    for (const ClassRule& rule : kPlainLookupClasses) {
+        const QString name = QString::fromLatin1(rule.messageClass);
+        const bool match = rule.prefix ? messageClass.startsWith(name, Qt::CaseSensitive)
+                                       : messageClass.compare(name, Qt::CaseInsensitive) == 0;
+        if (match)
+            return kLookupFlags;
+    }
+    return kOtherClassFlags;
+}
+
+bool StopRequested()
+{
+    const RunState* state = FrameRunState();
+    return state != nullptr && state->ConversionStopRequested();
+}
+
+COleDispatchDriver LookUp(COleDispatchDriver store, const QString& entryId, int flags)
+{
+    COleDispatchDriver item;
+    store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
+                       {Variant::FromText(entryId), Variant::FromInt(flags)});
+    return item;
+}
+
+// The item, or none after "mail item not found." when the look-up fails in any way.
+COleDispatchDriver LookUpOrTell(COleDispatchDriver store, const QString& entryId)
+{
+    COleDispatchDriver item;
+    try {
+        item = LookUp(std::move(store), entryId, kLookupFlags);
+    } catch (const CException&) {
+        item.ReleaseDispatch();
+    }
+    if (item.IsEmpty())
+        platform::ShowMessage(kNotFound, kInformation);
+    return item;
+}
+
+QString ReadText(COleDispatchDriver& item, DISPID dispid)
+{
+    QString text;
+    item.GetProperty(dispid, VT_BSTR, &text);
+    return text;
+}
+
+// Deletes the previous output at once, again while it is still there. False when it stays.
+bool DeleteOldOutput(const QString& output)
+{
+    for (int attempt = 0; attempt < kDeleteAttempts; ++attempt) {
+        if (!QFileInfo::exists(output))
+            return true;
+        QFile::remove(output);
+    }
+    return !QFileInfo::exists(output);
+}
+
+// The output is complete when the five bytes that begin six bytes before its end are "%%EOF".
+// A file shorter than six bytes is not complete.
+bool OutputComplete(const QString& output)
+{
+    QFile file(output);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 length = file.size();
+    if (length < 6 || !file.seek(length - 6))
+        return false;
+    return file.read(5) == "%%EOF";
+}
+
+// RTF holds every character: one that 8-bit text cannot hold becomes a \uN escape with "?" as
+// its fallback (in a group of its own, so the reader skips exactly that one character).
+QByteArray RtfFileBytes(const QString& rtf)
+{
+    QByteArray bytes;
+    bytes.reserve(rtf.size());
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        const char16_t c = rtf.at(i).unicode();
+        if (c <= 0xFF) {
+            bytes += static_cast<char>(c);
+            continue;
+        }
+        const auto value = static_cast<qint16>(c);  // RTF writes \uN as a signed 16-bit number
+        bytes += "{\\uc1\\u" + QByteArray::number(value) + "?}";
+    }
+    return bytes;
+}
+
+// Every line ends with CR LF. The text is 8-bit when every character fits, else UTF-8 behind a
+// byte-order mark, which the rich-text loader recognises.
+QByteArray TextFileBytes(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    bool fits = true;
+    for (const QChar c : text)
+        fits = fits && c.unicode() <= 0xFF;
+    return fits ? text.toLatin1() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+}
+
+bool WriteBodyFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write(bytes) == bytes.size();
+    file.close();
+    return written && file.error() == QFileDevice::NoError;
+}
+
+}  // namespace
+
+int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindow)
+{
+    const QString output = g_strGsOutputFile;
+    COleDispatchDriver item = LookUpOrTell(Store(), entryId);
+    if (item.IsEmpty())
+        return 0;
+    // A stale output would be taken for this item's: give up on the item instead.
+    if (!DeleteOldOutput(output))
+        return 0;
+    const auto pause = [this](int ms) {
+        if (m_pause)
+            m_pause(ms);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    try {
+        const QString messageClass = ReadText(item, kItemClass);
+        if (StopRequested())
+            return -1;
+        if (m_strOutlookVersion.contains(kOldVersion)) {
+            PrintItemViaRichText(entryId);
+        } else {
+            try {
+                platform::mailapi::SetPrintPaperSize(
+                    g_strPaperSize == QLatin1String("Letter") ? QPageSize::Letter : QPageSize::A4);
+                COleDispatchDriver printed = LookUp(Store(), entryId, PrintLookupFlags(messageClass));
+                printed.InvokeHelper(kItemPrint, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                                     {Variant::FromInt(static_cast<int>(parentWindow))});
+            } catch (const COleDispatchException&) {
+                // Waits up to 1.5 s for a partial output and deletes it, then prints the body.
+                for (int attempt = 0; attempt < kClearAttempts; ++attempt) {
+                    if (QFileInfo::exists(output) && QFile::remove(output))
+                        break;
+                    if (attempt + 1 < kClearAttempts)
+                        pause(kClearPauseMs);
+                }
+                PrintItemViaRichText(entryId);
+            }
+        }
+        if (StopRequested())
+            return -1;
+        // Looks at once, then every 2 s, until the file ends with "%%EOF" or the run stops.
+        for (int pauses = 0;;) {
+            if (OutputComplete(output))
+                return StopRequested() ? -1 : 1;
+            if (StopRequested())
+                return -1;
+            pause(kPollMs);
+            ++pauses;
+            if (pauses == kFallbackAfterPauses && !QFileInfo::exists(output))
+                PrintItemViaRichText(entryId);
+        }
+    } catch (const CException&) {
+        // Any other library failure fails the item; nothing escapes into the conversion worker.
+        return 0;
+    }
+}
+
+int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
+{
+    m_strPrintEntryId = entryId;
+    COleDispatchDriver item = LookUpOrTell(Store(), entryId);
+    if (item.IsEmpty())
+        return 0;
+    const QString folder = platform::WorkingFolder();
+    const QString rtf = ReadText(item, kItemRtfBody);
+    QString path;
+    QByteArray bytes;
+    int bRtf = 0;
+    if (!rtf.isEmpty()) {
+        path = folder + QLatin1Char('/') + kRtfFileName;
+        m_strRtfFile = path;
+        bytes = RtfFileBytes(rtf);
+        bRtf = 1;
+    } else {
+        path = folder + QLatin1Char('/') + kTxtFileName;
+        m_strTxtFile = path;
+        bytes = TextFileBytes(ReadText(item, kItemPlainBody));
+    }
+    // A body file that cannot be written is not printed; the output wait goes on as after a
+    // failed print.
+    if (WriteBodyFile(path, bytes)) {
+        try {
+            if (m_printRichText) {
+                m_printRichText(path, bRtf);
+            } else {
+                CRichEditCtrlCustom richEdit;
+                PrintRtfToVirtualPrinter(richEdit, this, path, bRtf);
+            }
+        } catch (...) {
+            // The output wait notices a print that produced nothing.
+        }
+    }
+    QFile::remove(path);
+    return 1;
+}
+
+QString CZorlaOutlookHandler::BuildItemHeaderText()
+{
+    COleDispatchDriver item = LookUpOrTell(Store(), m_strPrintEntryId);
+    if (item.IsEmpty())
+        return {};
+    const QString sender = ReadText(item, kItemSender);
+    DATE sent = 0;
+    item.GetProperty(kItemSent, VT_DATE, &sent);
+    QString sentText;
+    platform::dispatch::OleDateToText(sent, &sentText);
+    const QString to = ReadText(item, kItemTo);
+    const QString cc = ReadText(item, kItemCc);
+    const QString subject = ReadText(item, kItemSubject);
+    return mailformat::MemoLayout::HeaderText(sender, sentText, to, cc, subject);
+}
