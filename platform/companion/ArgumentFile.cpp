@@ -5,7 +5,17 @@
 namespace platform::companion {
 namespace {
 const QString kOutputOption = QStringLiteral("-sOutputFile=");
+const QString kIncludeOption = QStringLiteral("-I");
+
+// The include option is written as -I"A";"B"; (quoted folders, each ended by ";"). Ghostscript
+// here would take the quotes as part of the names and ";" as a letter: it gets -IA:B instead.
+QString NativeIncludeOption(const QString& option)
+{
+    QString folders = option.mid(kIncludeOption.size());
+    folders.remove(QLatin1Char('"'));
+    return kIncludeOption + folders.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(':'));
 }
+}  // namespace
 
 bool ArgumentFile::Load(const QString& path)
 {
@@ -28,6 +38,8 @@ void ArgumentFile::Parse(const QByteArray& bytes)
         const QString text = QString::fromLatin1(line);
         if (i == 0)
             m_library = text;
+        else if (text.startsWith(kIncludeOption))
+            m_arguments << NativeIncludeOption(text);
         else if (!text.isEmpty())
             m_arguments << text;
     }

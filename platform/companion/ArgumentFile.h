@@ -3,7 +3,8 @@
 // line (CR LF or LF), the Ghostscript library on the first line and Ghostscript's arguments on
 // the others. Each byte is the character of the same code (ISO 8859-1); the arguments are handed
 // to Ghostscript as UTF-8. Empty argument lines are left out: Ghostscript would take an empty
-// argument for a file name and fail.
+// argument for a file name and fail. The include option -I"A";"B"; becomes -IA:B, the form
+// Ghostscript on this system reads.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -5,6 +5,7 @@
 #include "pdfprinter/PrintJob.h"
 #include "pdfprinter/PrinterInstall.h"
 #include "platform/registry/Registry.h"
+#include "platform/setup/SetupStep.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/system/SystemPaths.h"
 
@@ -15,32 +16,11 @@
 
 namespace printer_tests {
 
-SystemGhostscript FindSystemGhostscript()
-{
-    SystemGhostscript gs;
-    gs.version = RunTool(QStringLiteral("gs"), {QStringLiteral("--version")}).trimmed();
-    gs.library = QFileInfo(QStringLiteral("/usr/lib/x86_64-linux-gnu/libgs.so.10")).absoluteFilePath();
-    gs.libFolder = QStringLiteral("/usr/share/ghostscript/") + gs.version + QStringLiteral("/lib");
-    return gs;
-}
-
 void PrepareSystemRoot()
 {
-    const SystemGhostscript gs = FindSystemGhostscript();
-    ASSERT_FALSE(gs.version.isEmpty()) << "Ghostscript is not installed";
-    ASSERT_TRUE(QFileInfo::exists(gs.library));
-    const QString key = QStringLiteral("SOFTWARE\\GPL Ghostscript\\") + gs.version;
-    using platform::RegHive;
-    ASSERT_EQ(platform::Registry::CreateKey(RegHive::LocalMachine, key), 0);
-    platform::Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("GS_DLL"), gs.library);
-    platform::Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("GS_LIB"), gs.libFolder);
-    for (const char* folder : {"/spool/CPSTmp64", "/spool/CPSTmp"}) {
-        const QString path = platform::SystemFolder() + QString::fromLatin1(folder);
-        ASSERT_TRUE(QDir().mkpath(path));
-        for (const char* file : {"oem.ppd", "ps5ui.dll", "PSCRIPT5.DLL", "PSCRIPT.HLP", "PSCRIPT.NTF"})
-            WriteFile(path + QLatin1Char('/') + QString::fromLatin1(file), QByteArray("stand-in ") + file);
-    }
-    ASSERT_TRUE(platform::CreateWorkingFolder());
+    const platform::SetupStep::Result setup = platform::SetupStep::Run();
+    ASSERT_TRUE(setup.ok) << setup.errors.join(QLatin1Char('\n')).toStdString();
+    // Start-up makes the settings file, empty.
     WriteFile(GetConfigFilePath(), {});
 }
 

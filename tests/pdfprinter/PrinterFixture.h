@@ -19,15 +19,8 @@
 
 namespace printer_tests {
 
-// The system's Ghostscript, as the setup registers it.
-struct SystemGhostscript {
-    QString version;
-    QString library;
-    QString libFolder;
-};
-SystemGhostscript FindSystemGhostscript();
-
-// Registers Ghostscript and places the driver files in the current system root.
+// The setup step on the current system root (Ghostscript registered, driver files placed),
+// then the empty settings file of start-up.
 void PrepareSystemRoot();
 
 QByteArray ReadFile(const QString& path);

@@ -1,0 +1,224 @@
+// The spooler stand-in with the real port monitor library: objects, errors, jobs and the device
+// context.
+#include "common/TestSupport.h"
+
+#include "platform/registry/Registry.h"
+#include "platform/spooler/PrinterDC.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/system/SystemPaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+const QString kEnv = QStringLiteral("Windows x64");
+const QString kPortKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\");
+
+class SpoolerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Spooler::SetServiceRunning(true);
+        ASSERT_TRUE(Spooler::AddMonitor({QStringLiteral("Trevin"), kEnv,
+                                         testing_support::ProgramBinFolder() + QStringLiteral("/quisk64.so")}));
+        output = root.Path() + QStringLiteral("/job.out");
+        AddPort(QStringLiteral("P1:"), QStringLiteral("/usr/bin/tee ") + output);
+        QString folder;
+        ASSERT_TRUE(Spooler::GetPrinterDriverDirectory(kEnv, 1024, &folder));
+        for (const char* file : {"drv.dll", "data.ppd", "ui.dll"}) {
+            QFile f(folder + QLatin1Char('/') + QString::fromLatin1(file));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        DriverInfo3 driver;
+        driver.pName = QStringLiteral("Drv");
+        driver.pEnvironment = kEnv;
+        driver.pDriverPath = QStringLiteral("DRV.DLL");  // names compare without case
+        driver.pDataFile = QStringLiteral("data.ppd");
+        driver.pConfigFile = QStringLiteral("ui.dll");
+        ASSERT_TRUE(Spooler::AddPrinterDriver(driver));
+    }
+    void TearDown() override { Spooler::SetServiceRunning(true); }
+
+    void AddPort(const QString& port, const QString& command, quint32 delay = 30)
+    {
+        PrinterHandle xcv = 0;
+        ASSERT_TRUE(Spooler::OpenPrinter(QStringLiteral(",XcvMonitor Trevin"), &xcv, SERVER_ACCESS_ADMINISTER));
+        QByteArray name(reinterpret_cast<const char*>(port.utf16()), (port.size() + 1) * 2);
+        quint32 status = 99;
+        ASSERT_TRUE(Spooler::XcvData(xcv, QStringLiteral("AddPort"), name, 260, nullptr, &status));
+        EXPECT_EQ(status, 0u);
+        Spooler::ClosePrinter(xcv);
+        Registry::SetString(RegHive::LocalMachine, kPortKey + port, QStringLiteral("Command"), command);
+        Registry::SetDword(RegHive::LocalMachine, kPortKey + port, QStringLiteral("Delay"), delay);
+    }
+    PrinterHandle AddPrinter(const QString& name, quint32 attributes = PRINTER_ATTRIBUTE_DIRECT,
+                             const QString& port = QStringLiteral("P1:"))
+    {
+        PrinterInfo2 info;
+        info.pPrinterName = name;
+        info.pPortName = port;
+        info.pDriverName = QStringLiteral("Drv");
+        info.Attributes = attributes;
+        return Spooler::AddPrinter(info);
+    }
+    QByteArray Output() const
+    {
+        QFile file(output);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    testing_support::TempSystemRoot root;
+    QString output;
+};
+
+TEST_F(SpoolerTest, DirectPrinterDespoolsBeforeThePrintCallReturns)
+{
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Direct"));
+    ASSERT_NE(printer, 0u);
+    Spooler::ClosePrinter(printer);
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Direct"), QStringLiteral("doc"), "job bytes\n"));
+    EXPECT_EQ(Output(), QByteArray("job bytes\n"));
+}
+
+TEST_F(SpoolerTest, QueuedPrinterDespoolsOnItsOwnThread)
+{
+    Spooler::ClosePrinter(AddPrinter(QStringLiteral("Queued"), 0));
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("doc"), "queued\n"));
+    Spooler::WaitForQueuedJobs();
+    EXPECT_EQ(Output(), QByteArray("queued\n"));
+}
+
+TEST_F(SpoolerTest, ObjectsReportTheirErrors)
+{
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Direct"));
+    ASSERT_NE(printer, 0u);
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+        long error;
+    };
+    const Case cases[] = {
+        {"monitor added twice",
+         [] { return Spooler::AddMonitor({QStringLiteral("trevin"), kEnv, QStringLiteral("/x")}); },
+         ERROR_PRINT_MONITOR_ALREADY_INSTALLED},
+        {"monitor library missing",
+         [] { return Spooler::AddMonitor({QStringLiteral("Other"), kEnv, QStringLiteral("/no/such.so")}); },
+         ERROR_MOD_NOT_FOUND},
+        {"monitor in use", [] { return Spooler::DeleteMonitor(kEnv, QStringLiteral("Trevin")); },
+         ERROR_PRINT_MONITOR_IN_USE},
+        {"port in use", [] { return Spooler::DeletePort(QStringLiteral("P1:")); }, ERROR_BUSY},
+        {"unknown port", [] { return Spooler::DeletePort(QStringLiteral("Nope:")); }, ERROR_UNKNOWN_PORT},
+        {"driver in use", [] { return Spooler::DeletePrinterDriver(kEnv, QStringLiteral("Drv")); },
+         ERROR_PRINTER_DRIVER_IN_USE},
+        {"unknown printer",
+         [] { PrinterHandle h = 0; return Spooler::OpenPrinter(QStringLiteral("Nope"), &h, PRINTER_READ); },
+         ERROR_INVALID_PRINTER_NAME},
+        {"printer added twice", [this] { return AddPrinter(QStringLiteral("direct")) != 0; },
+         ERROR_PRINTER_ALREADY_EXISTS},
+        {"printer on unknown port", [this] { return AddPrinter(QStringLiteral("X"), 0, QStringLiteral("Q:")) != 0; },
+         ERROR_UNKNOWN_PORT},
+        {"monitor list too small", [] { QStringList n; return Spooler::EnumMonitors(10, &n); },
+         ERROR_INSUFFICIENT_BUFFER},
+        {"default printer name too long", [] { QString n; return Spooler::GetDefaultPrinter(&n, 6); },
+         ERROR_INSUFFICIENT_BUFFER},
+        {"driver files missing",
+         [] {
+             DriverInfo3 d;
+             d.pName = QStringLiteral("D2");
+             d.pEnvironment = kEnv;
+             d.pDriverPath = QStringLiteral("missing.dll");
+             return Spooler::AddPrinterDriver(d);
+         },
+         ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(Spooler::LastError(), c.error);
+    }
+    Spooler::ClosePrinter(printer);
+}
+
+TEST_F(SpoolerTest, ExistingPortAnswersAlreadyExistsThroughTheChannel)
+{
+    PrinterHandle xcv = 0;
+    ASSERT_TRUE(Spooler::OpenPrinter(QStringLiteral(",XcvMonitor Trevin"), &xcv, SERVER_ACCESS_ADMINISTER));
+    const QString port = QStringLiteral("P1:");
+    QByteArray name(reinterpret_cast<const char*>(port.utf16()), (port.size() + 1) * 2);
+    quint32 status = 0;
+    EXPECT_TRUE(Spooler::XcvData(xcv, QStringLiteral("AddPort"), name, 260, nullptr, &status));
+    EXPECT_EQ(status, quint32{ERROR_ALREADY_EXISTS});
+    Spooler::ClosePrinter(xcv);
+}
+
+TEST_F(SpoolerTest, RemovalInOrderAndDefaultPrinter)
+{
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Direct"));
+    QString current;
+    ASSERT_TRUE(Spooler::GetDefaultPrinter(&current, 260));
+    EXPECT_EQ(current, QStringLiteral("Direct")) << "the first printer becomes the default";
+    EXPECT_FALSE(Spooler::SetDefaultPrinter(QStringLiteral("Nope")));
+    EXPECT_TRUE(Spooler::DeletePrinter(printer));
+    Spooler::ClosePrinter(printer);
+    EXPECT_FALSE(Spooler::GetDefaultPrinter(&current, 260));
+    EXPECT_TRUE(Spooler::DeletePrinterDriver(kEnv, QStringLiteral("Drv")));
+    EXPECT_TRUE(Spooler::DeletePort(QStringLiteral("P1:")));
+    EXPECT_TRUE(Spooler::DeleteMonitor(kEnv, QStringLiteral("Trevin")));
+    QStringList monitors;
+    ASSERT_TRUE(Spooler::EnumMonitors(8192, &monitors));
+    EXPECT_TRUE(monitors.isEmpty());
+}
+
+TEST_F(SpoolerTest, StoppedServiceAndDeniedAccess)
+{
+    Spooler::ClosePrinter(AddPrinter(QStringLiteral("Direct")));
+    ASSERT_TRUE(Spooler::SetPrinterDeniedAccess(QStringLiteral("Direct"), PRINTER_ACCESS_ADMINISTER));
+    PrinterHandle handle = 0;
+    EXPECT_FALSE(Spooler::OpenPrinter(QStringLiteral("Direct"), &handle, PRINTER_ALL_ACCESS));
+    EXPECT_EQ(Spooler::LastError(), long{ERROR_ACCESS_DENIED});
+    EXPECT_TRUE(Spooler::OpenPrinter(QStringLiteral("Direct"), &handle, PRINTER_READ));
+    EXPECT_FALSE(Spooler::SetPrinterCommand(handle, PRINTER_CONTROL_PURGE));
+    EXPECT_EQ(Spooler::LastError(), long{ERROR_ACCESS_DENIED});
+    Spooler::ClosePrinter(handle);
+    Spooler::SetServiceRunning(false);
+    EXPECT_FALSE(Spooler::OpenPrinter(QStringLiteral("Direct"), &handle, PRINTER_READ));
+    EXPECT_EQ(Spooler::LastError(), long{RPC_S_SERVER_UNAVAILABLE});
+}
+
+TEST_F(SpoolerTest, DeviceContextPrintsPagesOfThePrintersPaper)
+{
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Direct"));
+    PrinterInfo2 info;
+    ASSERT_TRUE(Spooler::GetPrinter(printer, &info));
+    info.devMode.dmPaperSize = DMPAPER_LETTER;
+    ASSERT_TRUE(Spooler::SetPrinter(printer, info));
+    Spooler::ClosePrinter(printer);
+
+    PrinterDC dc(QStringLiteral("Direct"));
+    ASSERT_TRUE(dc.IsValid());
+    EXPECT_EQ(dc.PageSize().id(), QPageSize::Letter);
+    ASSERT_EQ(dc.StartDoc(QStringLiteral("(Untitled)")), 1);
+    for (int page = 1; page <= 2; ++page) {
+        QPainter* painter = dc.StartPage();
+        ASSERT_NE(painter, nullptr);
+        painter->drawText(QPointF(600, 600), QStringLiteral("Device page %1").arg(page));
+        ASSERT_TRUE(dc.EndPage());
+    }
+    ASSERT_TRUE(dc.EndDoc());
+    QProcess info2;
+    info2.start(QStringLiteral("pdfinfo"), {output});
+    info2.waitForFinished();
+    const QString text = QString::fromUtf8(info2.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Pages:           2"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("(letter)"))) << text.toStdString();
+    EXPECT_FALSE(PrinterDC(QStringLiteral("Nope")).IsValid());
+}
+
+}  // namespace
