@@ -1,0 +1,196 @@
+// The mail library's item print: the memo of real PST items laid out as PDF on the chosen paper
+// (checked with poppler), non-Latin text, and the print call of the item object.
+#include "platform/mailapi/ItemPrint.h"
+
+#include "platform/dispatch/COleDispatchDriver.h"
+#include "platform/dispatch/COleDispatchException.h"
+#include "platform/mailapi/MemoryStore.h"
+#include "platform/mailapi/PffStore.h"
+#include "platform/mailapi/StoreObject.h"
+#include "platform/mailformat/MailContent.h"
+#include "platform/mailformat/MailHtml.h"
+#include "common/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using platform::mailapi::ItemField;
+using platform::mailapi::MessageSource;
+
+namespace {
+
+QString RunTool(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        ADD_FAILURE() << tool.toStdString() << " is not installed (poppler-utils)";
+        return {};
+    }
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString Collapsed(const QString& text)
+{
+    return text.simplified().normalized(QString::NormalizationForm_KC);
+}
+
+// The PDF's text, whitespace collapsed, and its "Page size" line.
+struct PdfFacts {
+    QString text;
+    QString pageSize;
+};
+
+PdfFacts Inspect(const QByteArray& pdf)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("memo.pdf"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(pdf);
+    file.close();
+    PdfFacts facts;
+    facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")}));
+    const QRegularExpression sizeLine(QStringLiteral("^Page size:\\s*(.*)$"), QRegularExpression::MultilineOption);
+    facts.pageSize = sizeLine.match(RunTool(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
+    return facts;
+}
+
+// The first words of the body's first line with text, as a reader sees the body.
+QString BodyLine(const mailformat::MailContent& content)
+{
+    QTextDocument document;
+    document.setHtml(mailformat::MailHtml::BodyHtml(content));
+    for (const QString& line : document.toPlainText().split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!words.isEmpty())
+            return words.mid(0, 4).join(QLatin1Char(' '));
+    }
+    return {};
+}
+
+void ForEachMessage(platform::mailapi::FolderSource& folder,
+                    const std::function<void(MessageSource&)>& visit)
+{
+    for (int i = 0; i < folder.MessageCount(); ++i)
+        visit(*folder.Message(i));
+    for (int i = 0; i < folder.FolderCount(); ++i)
+        ForEachMessage(*folder.Folder(i), visit);
+}
+
+}  // namespace
+
+TEST(ItemPrint, EveryMailItemOfSupportPstOnEachPaper)
+{
+    struct Case {
+        const char* name;
+        QPageSize::PageSizeId paper;
+        const char* pageSize;  // how pdfinfo names the paper
+    };
+    const Case kCases[] = {
+        {.name = "A4", .paper = QPageSize::A4, .pageSize = "(A4)"},
+        {.name = "Letter", .paper = QPageSize::Letter, .pageSize = "(letter)"},
+    };
+    auto store = platform::mailapi::PffStore::Open(testing_support::TestDataPath(QStringLiteral("pst/support.pst")));
+    int items = 0;
+    ForEachMessage(*store->RootFolder(), [&](MessageSource& message) {
+        const mailformat::MailContent content = message.Content();
+        if (!content.messageClass.startsWith(QLatin1String("IPM.Note")))
+            return;
+        ++items;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(content.subject.toStdString() + " on " + c.name);
+            const PdfFacts pdf = Inspect(platform::mailapi::RenderItemMemo(content, c.paper));
+            EXPECT_TRUE(pdf.pageSize.endsWith(QLatin1String(c.pageSize))) << pdf.pageSize.toStdString();
+            EXPECT_TRUE(pdf.text.contains(Collapsed(content.subject))) << pdf.text.toStdString();
+            EXPECT_TRUE(pdf.text.contains(Collapsed(content.senderName)));
+            EXPECT_TRUE(pdf.text.contains(Collapsed(BodyLine(content)))) << BodyLine(content).toStdString();
+        }
+    });
+    EXPECT_GE(items, 10);
+}
+
+TEST(ItemPrint, NonLatinTextAndAttachmentNames)
+{
+    mailformat::MailContent content;
+    content.senderName = QStringLiteral("Ирина Петрова");
+    content.to = QStringLiteral("Γιώργος");
+    content.subject = QStringLiteral("Отчёт 日本語");
+    content.plainBody = QStringLiteral("Добрый день!\r\n数字は添付ファイルにあります。");
+    mailformat::MailAttachment attachment;
+    attachment.fileName = QStringLiteral("figures.xlsx");
+    attachment.data = "x";
+    content.attachments.append(attachment);
+    const PdfFacts pdf = Inspect(platform::mailapi::RenderItemMemo(content, QPageSize::A4));
+    for (const QString& expected :
+         {QStringLiteral("Ирина Петрова"), QStringLiteral("Γιώργος"), QStringLiteral("Отчёт"),
+          QStringLiteral("Добрый день!"), QStringLiteral("figures.xlsx")})
+        EXPECT_TRUE(pdf.text.contains(Collapsed(expected))) << expected.toStdString() << " in " << pdf.text.toStdString();
+    EXPECT_TRUE(pdf.text.contains(Collapsed(QStringLiteral("日本語"))));
+}
+
+class ItemPrintCall : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::mailapi::MemoryStore::Register(QStringLiteral("item-print"), QByteArrayLiteral(R"({
+            "store_name": "Print", "folders": [{"name": "Inbox", "messages": [
+              {"subject": "Paper test", "sender_name": "Ann", "body": "One line of body."}]}]})"));
+        auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("item-print"));
+        const QString id = store->RootFolder()->Folder(0)->Message(0)->Field(ItemField::EntryId).ToText();
+        COleDispatchDriver storeDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+        storeDriver.InvokeHelper(7, DISPATCH_METHOD, VT_DISPATCH, &m_item,
+                                 {Variant::FromText(id), Variant::FromInt(16)});
+        ASSERT_FALSE(m_item.IsEmpty());
+    }
+    void TearDown() override
+    {
+        platform::mailapi::SetPrintJobSink({});
+        platform::mailapi::SetPrintPaperSize(QPageSize::A4);
+        platform::mailapi::MemoryStore::Unregister(QStringLiteral("item-print"));
+    }
+    void Print() { m_item.InvokeHelper(85, DISPATCH_METHOD, VT_EMPTY, nullptr, {Variant::FromInt(0)}); }
+
+    testing_support::TempSystemRoot m_root;
+    COleDispatchDriver m_item;
+};
+
+TEST_F(ItemPrintCall, JobOnThePaperSetForThePrint)
+{
+    QStringList docNames;
+    QByteArray job;
+    platform::mailapi::SetPrintJobSink([&](const QString& docName, const QByteArray& bytes) {
+        docNames << docName;
+        job = bytes;
+    });
+    platform::mailapi::SetPrintPaperSize(QPageSize::Letter);
+    Print();
+    EXPECT_EQ(docNames, QStringList{QStringLiteral("Paper test")});
+    const PdfFacts pdf = Inspect(job);
+    EXPECT_TRUE(pdf.pageSize.endsWith(QStringLiteral("(letter)"))) << pdf.pageSize.toStdString();
+    EXPECT_TRUE(pdf.text.contains(QStringLiteral("One line of body.")));
+}
+
+TEST_F(ItemPrintCall, WithoutADefaultPrinterTheLibraryReportsAnError)
+{
+    try {
+        Print();
+        FAIL() << "the print call must fail";
+    } catch (const COleDispatchException& failure) {
+        EXPECT_EQ(failure.m_strDescription, QStringLiteral("There is no default printer."));
+    }
+}
