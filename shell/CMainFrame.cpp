@@ -1,8 +1,11 @@
 #include "shell/CMainFrame.h"
 
+#include "conversion/GSLinkDlg.h"
 #include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewpdfconversion.h"
 #include "conversion/Cviewsecuritysettings.h"
+#include "pdfprinter/GhostscriptPaths.h"
+#include "platform/dispatch/CException.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/AppLook.h"
@@ -11,6 +14,7 @@
 #include "shell/CListviewmails.h"
 #include "shell/CSplitterwndmails.h"
 #include "shell/CTreeviewfolders.h"
+#include "shell/Cdlgselectpst.h"
 #include "shell/Chtmlpreview.h"
 #include "shell/FrameTexts.h"
 
@@ -68,6 +72,7 @@ public:
 CMainFrame::CMainFrame(QWidget* parent)
     : QMainWindow(parent), m_fnEndProcess([](int code) { std::_Exit(code); })
 {
+    m_fnConversionChecks = [this] { return RunConversionChecks(); };
     setWindowTitle(shell::kAppTitle);
     setWindowIcon(QIcon(shell::kAppIconImage));
     m_nAppLook = shell::ReadApplicationLook();
@@ -272,6 +277,21 @@ void CMainFrame::OnCreateClient()
 
     m_wndRightSplitter->SwitchView(0);
     GetPreviewView();
+
+    connect(m_pListPane, &CListviewmails::ConvertSelectedItemsRequested, this,
+            &CMainFrame::OnConvertSelectedItems);
+    connect(pageSettings, &Cviewpagesettings::ShowSecuritySettingsRequested, this,
+            &CMainFrame::ShowSecuritySettingsView);
+    connect(pageSettings, &Cviewpagesettings::BackToBrowsingRequested, this,
+            &CMainFrame::ReturnToBrowsing);
+    connect(securitySettings, &Cviewsecuritysettings::ShowPageSettingsRequested, this,
+            &CMainFrame::ShowPageSettingsView);
+    connect(securitySettings, &Cviewsecuritysettings::ShowConversionViewRequested, this,
+            &CMainFrame::ShowConversionView);
+    connect(conversion, &Cviewpdfconversion::BackToBrowsingRequested, this,
+            &CMainFrame::ReturnToBrowsing);
+    connect(conversion, &Cviewpdfconversion::RunStarted, this, &CMainFrame::OnUpdateStoreCommand);
+    connect(conversion, &Cviewpdfconversion::RunFinished, this, &CMainFrame::OnUpdateStoreCommand);
 }
 
 void CMainFrame::OnGetMinMaxInfo()
@@ -307,6 +327,20 @@ void CMainFrame::EnterWizard()
     m_pPageSettingsView = qobject_cast<Cviewpagesettings*>(m_wndRightSplitter->SwitchView(1));
 }
 
+void CMainFrame::ShowPageSettingsView()
+{
+    m_wndRightSplitter->CollapseUpperPane();
+    m_pPageSettingsView = qobject_cast<Cviewpagesettings*>(m_wndRightSplitter->SwitchView(1));
+}
+
+void CMainFrame::ReturnToBrowsing()
+{
+    m_wndRightSplitter->RestoreUpperPane();
+    m_pFolderTree->setEnabled(true);
+    OnUpdateStoreCommand();
+    GetPreviewView();
+}
+
 void CMainFrame::ShowSecuritySettingsView()
 {
     m_wndRightSplitter->CollapseUpperPane();
@@ -318,7 +352,8 @@ void CMainFrame::ShowConversionView()
 {
     m_wndRightSplitter->CollapseUpperPane();
     m_pConversionView = qobject_cast<Cviewpdfconversion*>(m_wndRightSplitter->SwitchView(3));
-    // TODO(#9): start the run here with m_pConversionView->StartConversion().
+    if (m_pConversionView != nullptr)
+        m_pConversionView->StartConversion();
 }
 
 // ---- commands ---------------------------------------------------------------------------------
@@ -370,22 +405,53 @@ QString CMainFrame::StatusText() const
 
 void CMainFrame::OnOpenPstFile()
 {
-    // TODO(#6): show Cdlgselectpst modally; on OK: wait cursor, m_pFolderTree := the tree pane,
-    // m_strPstPath := the dialog's path, then m_pFolderTree->LoadStore(that path, false).
+    Cdlgselectpst dlg(this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    WaitCursor wait;
+    m_pFolderTree = qobject_cast<CTreeviewfolders*>(m_wndSplitter->widget(0));
+    m_strPstPath = dlg.GetPstPath();
+    m_pFolderTree->LoadStore(m_strPstPath, 0);
 }
 
 void CMainFrame::OnMyMailbox()
 {
     m_bReuseProfile = 0;
-    // TODO(#6): under a wait cursor, m_pFolderTree->LoadStore(QString(), true).
+    WaitCursor wait;
+    m_pFolderTree = qobject_cast<CTreeviewfolders*>(m_wndSplitter->widget(0));
+    m_pFolderTree->LoadStore(QString(), 1);
 }
 
 void CMainFrame::OnRefresh()
 {
     m_SelectedItems.Set({});
     m_bReuseProfile = 1;
-    // TODO(#6): m_pFolderTree->LoadStore(m_strPstPath, GetRootName() == shell::kMailboxRootName):
-    // a mailbox logs on again to its profile, anything else reopens the PST path.
+    // A mailbox logs on again to its profile without asking; anything else reopens the PST
+    // path last confirmed in the Open dialog.
+    const bool mailbox = m_pFolderTree->GetRootName() == shell::kMailboxRootName;
+    m_pFolderTree->LoadStore(m_strPstPath, mailbox ? 1 : 0);
+}
+
+void CMainFrame::SetConversionChecks(std::function<bool()> checks)
+{
+    m_fnConversionChecks = std::move(checks);
+}
+
+bool CMainFrame::RunConversionChecks()
+{
+    try {
+        if (m_pFolderTree->m_Handler.CheckOutlookReady() == 0)
+            return false;  // the handler has said why where there is something to say
+    } catch (const CException& e) {
+        platform::ShowMessage(e.ErrorText(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
+    const int gs = InitGsPaths();
+    if (gs == 1)
+        return true;
+    GSLinkDlg dlg(this);
+    dlg.exec();
+    return false;
 }
 
 void CMainFrame::OnConvertSelectedItems()
@@ -394,8 +460,8 @@ void CMainFrame::OnConvertSelectedItems()
         return;  // no source was ever opened
     m_nScope = Items;
     m_SelectedItems.Set({});
-    // TODO(#9): CZorlaOutlookHandler::CheckOutlookReady on the tree's handler (false: stop), then
-    // InitGsPaths (-1 or 0: GSLinkDlg modally, then stop).
+    if (!m_fnConversionChecks())
+        return;
     CollectSelectedItems();
     if (m_SelectedItems.With([](const TextMultiMap& items) { return items.empty(); })) {
         platform::ShowMessage(shell::kMsgNoMailSelected, platform::MB_OK | platform::MB_ICONASTERISK);
@@ -440,8 +506,8 @@ void CMainFrame::OnConvertSelectedFolders()
 {
     if (m_bStoreLoaded == 0)
         return;
-    // TODO(#9): CZorlaOutlookHandler::CheckOutlookReady (false: stop), then InitGsPaths (-1 or
-    // 0: GSLinkDlg modally, then stop).
+    if (!m_fnConversionChecks())
+        return;
     m_nScope = Folders;
     const TreeControl* tree = FolderTreeControl();
     const bool checked = tree != nullptr && HasCheckedFolder(*tree, tree->GetRootItem());
@@ -474,9 +540,7 @@ TreeControl* CMainFrame::FolderTreeControl() const
 {
     if (m_pTreeControl != nullptr)
         return m_pTreeControl;
-    // TODO(#6): if the tree view keeps its TreeControl apart from itself, hand it in through
-    // SetFolderTreeControl.
-    return dynamic_cast<TreeControl*>(static_cast<QWidget*>(m_pFolderTree));
+    return m_pFolderTree;
 }
 
 void CMainFrame::OnHelpFile()

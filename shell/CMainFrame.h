@@ -39,10 +39,18 @@ public:
     Chtmlpreview* GetPreviewView();
     // Answers the single-instance probe with the probe's own number.
     quint32 OnProbeMessage(quint32 message);
+public slots:
+    // Wizard page 2's Back: the page settings again (lower pane index 1), list still collapsed.
+    void ShowPageSettingsView();
     // Wizard page 1's Next: the security settings page (lower pane index 2).
     void ShowSecuritySettingsView();
     // Wizard page 2's Next: the conversion view (lower pane index 3), which starts the run.
     void ShowConversionView();
+    // Back from the first page or the conversion view (which have set the phase to browsing):
+    // the folder tree enabled, the item list 200 pixels high again, the preview shown.
+    void ReturnToBrowsing();
+
+public:
 
     // True when an item below `item` (not `item` itself) is checked (state 3), searched depth
     // first in tree order.
@@ -62,9 +70,11 @@ public:
     QString StatusText() const;
     // Sets m_nPhase and brings the commands up to date at once.
     void SetPhase(int phase);
-    // The folder tree the convert command searches; by default the folder tree view, when it
-    // implements TreeControl.
+    // The folder tree the convert command searches; by default the folder tree view.
     void SetFolderTreeControl(TreeControl* tree);
+    // The checks both convert commands make before anything else: the mail client is ready and
+    // Ghostscript is found (else GSLinkDlg). False: the command stops. Tests replace them.
+    void SetConversionChecks(std::function<bool()> checks);
     // What ends the process after a confirmed close (by default std::_Exit); tests replace it.
     void SetProcessEnd(std::function<void(int)> end);
     // The item list view in the upper right pane (m_pItemListView stays null until a source
@@ -108,6 +118,7 @@ private:
     void EnterWizard();
     void CollectSelectedItems();
     TreeControl* FolderTreeControl() const;
+    bool RunConversionChecks();
     bool IsFirstReceiver(const QWidget* widget, const QEvent* event) const;
     void OnLogoMouse(QEvent* event);
 
@@ -135,5 +146,6 @@ private:
     CListviewmails* m_pListPane = nullptr;
     TreeControl* m_pTreeControl = nullptr;
     std::function<void(int)> m_fnEndProcess;
+    std::function<bool()> m_fnConversionChecks;
     bool m_bHandCursor = false;
 };

@@ -135,9 +135,17 @@ struct FrameFixture {
     TempSystemRoot root;
     CMainFrame frame;
     std::optional<int> exitCode;
+    int checks = 0;
+    bool checksPass = true;
     FrameFixture()
     {
         frame.SetProcessEnd([this](int code) { exitCode = code; });
+        // The mail-client and Ghostscript checks of the convert commands (the Ghostscript
+        // prompt is modal), counted and answered here.
+        frame.SetConversionChecks([this] {
+            ++checks;
+            return checksPass;
+        });
     }
 };
 
@@ -239,22 +247,28 @@ TEST(CMainFrame, PhaseWrittenElsewhereReachesTheCommands)
     EXPECT_FALSE(refresh->isEnabled());
 }
 
-TEST(CMainFrame, DisabledCommandIgnoresItsKey)
+TEST(CMainFrame, KeysTriggerTheirCommandsUnlessDisabled)
 {
     FrameFixture f;
     f.frame.show();
     f.frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&f.frame));
+    QSignalSpy items(f.frame.CommandAction(cmd::ConvertItems), &QAction::triggered);
 
     f.frame.SetPhase(Wizard);
-    QTest::keyClick(&f.frame, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(f.frame.m_bReuseProfile.load(), 0);
+    QTest::keyClick(&f.frame, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(items.count(), 0);
 
     f.frame.SetPhase(Browsing);
-    QTest::keyClick(&f.frame, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(f.frame.m_bReuseProfile.load(), 1);  // Refresh ran
-    QTest::keyClick(&f.frame, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_EQ(f.frame.m_bReuseProfile.load(), 0);  // My Mailbox ran
+    QTest::keyClick(&f.frame, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(items.count(), 1);
+
+    // Help has two keys, and stays enabled in every phase.
+    UrlRecorder files(QStringLiteral("file"));
+    f.frame.SetPhase(Converting);
+    QTest::keyClick(&f.frame, Qt::Key_H, Qt::ControlModifier);
+    QTest::keyClick(&f.frame, Qt::Key_F1);
+    EXPECT_EQ(files.urls.size(), 2);
 }
 
 namespace {
@@ -451,6 +465,25 @@ TEST(CMainFrame, ConvertFoldersShowsThePageSettings)
     EXPECT_EQ(f.frame.GetPreviewView(), nullptr);  // the preview is not shown now
 }
 
+TEST(CMainFrame, ConvertCommandsStopWhenTheChecksFail)
+{
+    FrameFixture f;
+    SmallTree tree;
+    const TreeHandles h = FillTree(tree);
+    tree.SetCheckState(h.work, 3);
+    f.frame.SetFolderTreeControl(&tree);
+    f.frame.m_bStoreLoaded = 1;
+    f.frame.m_pItemListView = f.frame.ItemListPane();
+    f.checksPass = false;
+    MessageScript messages;
+    f.frame.OnConvertSelectedFolders();
+    f.frame.OnConvertSelectedItems();
+    EXPECT_EQ(f.checks, 2);
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 0);
+}
+
 TEST(CMainFrame, ConvertItemsBeforeAnyOpeningDoesNothing)
 {
     FrameFixture f;
@@ -519,17 +552,55 @@ TEST(CMainFrame, LowerPaneViews)
     f.frame.ShowSecuritySettingsView();
     EXPECT_EQ(right.m_nCurrent, 2);
     EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pSecuritySettingsView), right.m_Views[2]);
-    f.frame.ShowConversionView();
-    EXPECT_EQ(right.m_nCurrent, 3);
-    EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pConversionView), right.m_Views[3]);
+    f.frame.ShowPageSettingsView();
+    EXPECT_EQ(right.m_nCurrent, 1);
+    EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pPageSettingsView), right.m_Views[1]);
     EXPECT_EQ(f.frame.GetPreviewView(), nullptr);
     EXPECT_EQ(f.frame.m_pPreview, nullptr);
     EXPECT_EQ(right.SwitchView(4), nullptr);  // out of range: nothing changes
-    EXPECT_EQ(right.m_nCurrent, 3);
+    EXPECT_EQ(right.m_nCurrent, 1);
 
     right.RestoreUpperPane();
     EXPECT_EQ(right.m_nCurrent, 0);
     EXPECT_EQ(right.m_bTracking, 1);
+}
+
+TEST(CMainFrame, ShowConversionViewStartsTheRun)
+{
+    FrameFixture f;
+    MessageScript messages;
+    f.frame.ShowConversionView();
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 3);
+    ASSERT_NE(f.frame.m_pConversionView, nullptr);
+    EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pConversionView),
+              f.frame.m_wndRightSplitter->m_Views[3]);
+    EXPECT_EQ(f.frame.m_bIdle.load(), 0);  // the run has started: the application is busy
+    // Nothing to convert: the run is refused and the application idle again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.frame.m_bIdle.load() == 1; }, 10000));
+}
+
+TEST(CMainFrame, BackToBrowsingRestoresTheLayout)
+{
+    FrameFixture f;
+    SmallTree tree;
+    const TreeHandles h = FillTree(tree);
+    tree.SetCheckState(h.sent, 3);
+    f.frame.SetFolderTreeControl(&tree);
+    f.frame.m_bStoreLoaded = 1;
+    f.frame.resize(1100, 700);
+    f.frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.frame));
+    f.frame.OnConvertSelectedFolders();
+    ASSERT_EQ(f.frame.m_nPhase.load(), Wizard);
+
+    f.frame.m_nPhase = Browsing;  // the page's Back sets the phase, then asks the frame
+    emit f.frame.m_pPageSettingsView->BackToBrowsingRequested();
+    EXPECT_TRUE(f.frame.m_pFolderTree->isEnabled());
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 0);
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_bTracking, 1);
+    EXPECT_EQ(f.frame.m_wndRightSplitter->sizes().value(0), 200);
+    EXPECT_TRUE(f.frame.CommandAction(cmd::Open)->isEnabled());
+    EXPECT_NE(f.frame.GetPreviewView(), nullptr);
 }
 
 TEST(CSplitterwndmails, FrozenBarIgnoresTheMouse)
