@@ -4,7 +4,7 @@
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/mailformat/DocumentPainter.h"
-#include "platform/spooler/Spooler.h"
+#include "platform/spooler/PrinterDC.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QtEndian>
 
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -113,32 +114,53 @@ int LoadFileIntoControl(CRichEditCtrlCustom& ctrl, const QString& strFile, int b
 
 namespace conversion {
 
+int PaintRichEditPages(CRichEditCtrlCustom& ctrl, const QRect& printable, int dpi,
+                       const std::function<QPainter*()>& startPage, const std::function<void()>& endPage)
+{
+    const QRect render =
+        mailformat::DocumentPainter::WholeInchRenderRect(printable.width(), printable.height(), dpi, dpi);
+    if (render.isEmpty())
+        return 0;
+    QPainter* painter = startPage();
+    if (painter == nullptr)
+        return 0;
+    // The layout never runs past its last page, so every page advances.
+    const int pages = mailformat::DocumentPainter::PaintPages(ctrl.Document(), *painter, QRectF(render), [&] {
+        endPage();
+        return startPage() != nullptr;
+    });
+    endPage();
+    return pages;
+}
+
 QByteArray RenderRichEditPages(CRichEditCtrlCustom& ctrl, QPageSize::PageSizeId paper, int* pages)
 {
-    if (pages != nullptr)
-        *pages = 0;
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(kDeviceDpi);
-    writer.setTitle(kDocumentName);
-    writer.setCreator(QStringLiteral("Pagevane"));
-    writer.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF()));
-    const QRect printable = writer.pageLayout().paintRectPixels(kDeviceDpi);
-    const QRect render = mailformat::DocumentPainter::WholeInchRenderRect(
-        printable.width(), printable.height(), kDeviceDpi, kDeviceDpi);
-    if (render.isEmpty())
-        return {};
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return {};
-    const int painted = mailformat::DocumentPainter::PaintPages(ctrl.Document(), painter, QRectF(render),
-                                                                [&writer] { return writer.newPage(); });
-    painter.end();
+    int painted = 0;
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kDeviceDpi);
+        writer.setTitle(kDocumentName);
+        writer.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait, QMarginsF()));
+        QPainter painter;
+        bool started = false;
+        painted = PaintRichEditPages(
+            ctrl, QPageSize(paper).rectPixels(kDeviceDpi), kDeviceDpi,
+            [&]() -> QPainter* {
+                if (started)
+                    return writer.newPage() ? &painter : nullptr;
+                started = painter.begin(&writer);
+                return started ? &painter : nullptr;
+            },
+            [] {});
+        if (started)
+            painter.end();
+    }
     if (pages != nullptr)
         *pages = painted;
-    return pdf;
+    return painted > 0 ? pdf : QByteArray();
 }
 
 }  // namespace conversion
@@ -147,8 +169,12 @@ void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandle
                               const QString& strFile, int bRtf)
 {
     const std::optional<PrinterSelection> printer = SelectPrinter();
-    if (!printer || printer->deviceName.isEmpty())
+    if (!printer)
         return;
+    platform::PrinterDC dc(printer->deviceName);
+    if (!dc.IsValid())
+        return;
+    dc.SetPageSize(PaperOf(*printer));
     const QString header = handler != nullptr ? handler->BuildItemHeaderText() : QString();
     // A file that cannot be opened prints nothing, so content of an earlier print never does.
     if (!QFile(strFile).open(QIODevice::ReadOnly))
@@ -156,8 +182,12 @@ void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandle
     LoadFileIntoControl(richEdit, strFile, bRtf);
     richEdit.SetSel(0, 0);
     richEdit.ReplaceSel(header);
-    const QByteArray job = conversion::RenderRichEditPages(richEdit, PaperOf(*printer));
-    if (job.isEmpty())
+    if (dc.StartDoc(kDocumentName) == 0)
         return;
-    platform::Spooler::SubmitJob(printer->deviceName, kDocumentName, job);
+    const int pages = conversion::PaintRichEditPages(
+        richEdit, dc.PageRect(), dc.Resolution(), [&dc] { return dc.StartPage(); }, [&dc] { dc.EndPage(); });
+    if (pages > 0)
+        dc.EndDoc();
+    else
+        dc.AbortDoc();
 }

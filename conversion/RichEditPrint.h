@@ -8,7 +8,10 @@
 // Runs on the conversion worker thread; no widget is involved.
 #include <QByteArray>
 #include <QPageSize>
+#include <QRect>
 #include <QString>
+
+#include <functional>
 
 class CRichEditCtrlCustom;
 class CZorlaOutlookHandler;
@@ -28,10 +31,20 @@ int LoadFileIntoControl(CRichEditCtrlCustom& ctrl, const QString& strFile, int b
 void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandler* handler,
                               const QString& strFile, int bRtf);
 
+class QPainter;
+
 namespace conversion {
 
-// The control's content laid out on `paper` (printable area = the whole sheet at 600 dpi, cut to
-// whole inches, one-inch margins) as a PDF titled "(Untitled)". `pages` receives the number of
+// Paints the control's content page by page on a device whose printable area is `printable`
+// (device pixels at `dpi` dots per inch): the area cut down to whole inches, less one inch on
+// every side. startPage gives the painter of a new page (null ends the printing), endPage ends
+// it. Returns the number of pages painted; none when nothing fits inside the margins.
+int PaintRichEditPages(CRichEditCtrlCustom& ctrl, const QRect& printable, int dpi,
+                       const std::function<QPainter*()>& startPage,
+                       const std::function<void()>& endPage);
+
+// The same pages as a PDF of `paper` (printable area: the whole sheet at 600 dpi) titled
+// "(Untitled)", for a look at the layout without a printer. `pages` receives the number of
 // pages painted. Empty bytes when nothing fits inside the margins.
 QByteArray RenderRichEditPages(CRichEditCtrlCustom& ctrl, QPageSize::PageSizeId paper,
                                int* pages = nullptr);
