@@ -23,9 +23,9 @@ namespace {
 
 const QString kSearchHint = QStringLiteral(
     "Please select the path for searching, using the Browse button and click the Search button.");
-const QString kUseBrowse = QStringLiteral(
-    "Use Browse button to specify the path for searching PST file and then click on Search "
-    "button..");
+// clang-format off
+const QString kUseBrowse = QStringLiteral("Use Browse button to specify the path for searching PST file and then click on Search button..");
+// clang-format on
 
 QPushButton* MakeButton(QWidget* parent, const QString& text, int id, QStyle::StandardPixmap icon)
 {

@@ -184,12 +184,16 @@ void CListviewmails::PreviewFirstSelected()
 void CListviewmails::mousePressEvent(QMouseEvent* event)
 {
     QTreeView::mousePressEvent(event);
-    if (event->button() != Qt::RightButton)
-        return;
+    if (event->button() == Qt::RightButton)
+        OnRButtonDown(event->position().toPoint());
+}
+
+void CListviewmails::OnRButtonDown(const QPoint& point)
+{
     if (FirstSelectedRowFromTop() < 0)
-        return;
+        return;  // no selected row: no menu
     m_menuPopup->actions().constFirst()->setEnabled(true);
-    m_menuPopup->popup(viewport()->mapToGlobal(event->position().toPoint()));
+    m_menuPopup->popup(viewport()->mapToGlobal(point));
 }
 
 void CListviewmails::mouseReleaseEvent(QMouseEvent* event)
@@ -197,7 +201,12 @@ void CListviewmails::mouseReleaseEvent(QMouseEvent* event)
     // The selection is up to date only once the list has seen the whole click.
     QTreeView::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton)
-        PreviewFirstSelected();
+        OnLButtonDown();
+}
+
+void CListviewmails::OnLButtonDown()
+{
+    PreviewFirstSelected();
 }
 
 void CListviewmails::keyPressEvent(QKeyEvent* event)

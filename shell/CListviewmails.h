@@ -68,6 +68,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void OnInitialUpdate();
+    // A left click (handled once the button is up): previews the first selected row.
+    void OnLButtonDown();
+    // A right click: the "Convert to PDF" menu when a row is selected.
+    void OnRButtonDown(const QPoint& point);
 
 private:
     int FirstSelectedRowFromTop() const;

@@ -501,10 +501,16 @@ void CTreeviewfolders::mousePressEvent(QMouseEvent* event)
 {
     // The base handling is not run: only the program changes check states and selections.
     event->accept();
-    if (event->button() != Qt::LeftButton || m_bWaitingForFill)
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(event->position().toPoint());
+}
+
+void CTreeviewfolders::OnLButtonDown(const QPoint& point)
+{
+    if (m_bWaitingForFill)
         return;
     QModelIndex index;
-    const HitZone zone = HitTest(event->position().toPoint(), &index);
+    const HitZone zone = HitTest(point, &index);
     if (zone == HitZone::None)
         return;
     setFocus(Qt::MouseFocusReason);
@@ -571,11 +577,16 @@ void CTreeviewfolders::keyPressEvent(QKeyEvent* event)
 {
     // The base handling of keys is not run: every other key does nothing in the tree.
     event->accept();
+    OnKeyDown(event->key());
+}
+
+void CTreeviewfolders::OnKeyDown(int key)
+{
     if (m_bWaitingForFill)
         return;
     const QModelIndex current = currentIndex();
     QModelIndex target;
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_Down:
         target = indexBelow(current);
         break;

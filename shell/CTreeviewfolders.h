@@ -112,6 +112,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void OnInitialUpdate();
+    // A left click: on a check box it sets the branch, on a label it lists the folder's items,
+    // elsewhere on the line it opens or closes the folder.
+    void OnLButtonDown(const QPoint& point);
+    // Down, Up and Right move to a folder and list its items; other keys do nothing.
+    void OnKeyDown(int key);
 
 private:
     enum class HitZone { None, CheckBox, Label, Elsewhere };

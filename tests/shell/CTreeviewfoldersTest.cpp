@@ -5,6 +5,7 @@
 #include "shell/CTreeviewfolders.h"
 
 #include "shell/CListviewmails.h"
+#include "shell/CMainFrame.h"
 #include "shell/CdlgProgressCtrl.h"
 #include "shell/Cdlgselectpst.h"
 #include "shell/Chtmlpreview.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -340,6 +342,28 @@ TEST_F(BrowserOnSupportPst, ClickOnTheRootLabelListsNothing)
     EXPECT_FALSE(tree->m_dlgProgress->isVisible());
 }
 
+TEST_F(BrowserOnSupportPst, StopInTheWaitDialog)
+{
+    // Stop pressed as soon as the wait dialog runs: the tree fill empties the whole tree.
+    QTimer::singleShot(0, tree->m_dlgProgress, [this] { tree->m_dlgProgress->OnStop(); });
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    EXPECT_EQ(tree->model()->rowCount(), 0);
+    EXPECT_EQ(state.m_bStopLoad.load(), 0);
+
+    // In an item-list fill it ends the listing with the rows so far (here: none).
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+    ASSERT_NE(sent, TVI_NONE);
+    QTimer::singleShot(0, tree->m_dlgProgress, [this] { tree->m_dlgProgress->OnStop(); });
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
+    EXPECT_LT(list->GetListCtrl()->GetItemCount(), kSentMessages);
+    EXPECT_EQ(state.m_bStopLoad.load(), 0);
+
+    // The next fill is not stopped by what is left of that request.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
+    EXPECT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
+}
+
 TEST_F(BrowserOnSupportPst, UnreadableFileLeavesTheTreeEmpty)
 {
     QTemporaryDir folder;
@@ -352,6 +376,43 @@ TEST_F(BrowserOnSupportPst, UnreadableFileLeavesTheTreeEmpty)
     EXPECT_EQ(tree->model()->rowCount(), 0);
     EXPECT_FALSE(messages.Texts().isEmpty()) << "the handler says why";
     EXPECT_EQ(state.m_bStoreLoaded.load(), 1);
+}
+
+// The browser inside the main window with support.pst open: the tree, the listed folder sorted
+// by subject, and an item in the preview. With PAGEVANE_BROWSER_SCREENSHOT set to a file name
+// the picture is saved there (docs/browser.png is made this way under Xvfb).
+TEST(BrowserPicture, MainWindowWithAPstOpen)
+{
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    CMainFrame frame;
+    frame.resize(1400, 850);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CTreeviewfolders* tree = frame.m_pFolderTree;
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    const QModelIndexList sent = tree->model()->match(
+        tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Sent Messages"), 1,
+        Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(sent.size(), 1);
+    const HTREEITEM sentItem = tree->ItemFromIndex(sent.constFirst());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sentItem).center());
+    CListviewmails* list = frame.ItemListPane();
+    ASSERT_EQ(frame.m_pItemListView, list);
+    ASSERT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
+    list->OnColumnClick(ColSubject);
+    const QRect cell = list->visualRect(list->model()->index(3, ColSubject));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_NE(frame.GetPreviewView(), nullptr);
+    EXPECT_FALSE(frame.GetPreviewView()->toPlainText().isEmpty());
+    EXPECT_TRUE(frame.GetPreviewView()->CurrentPath().endsWith(QStringLiteral(".mht")));
+
+    const QPixmap picture = frame.grab();
+    ASSERT_EQ(picture.size(), frame.size());
+    const QString target = qEnvironmentVariable("PAGEVANE_BROWSER_SCREENSHOT");
+    if (!target.isEmpty()) {
+        EXPECT_TRUE(picture.save(target, "PNG"));
+    }
 }
 
 }  // namespace
