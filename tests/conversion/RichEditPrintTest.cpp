@@ -232,3 +232,16 @@ TEST(RichEditPages, NothingFitsInsideTheMargins)
               0);
     EXPECT_EQ(started, 0);
 }
+
+TEST_F(RichEditTest, TextBodyBeyondEightBitsKeepsItsCharacters)
+{
+    // The handler writes such a body as UTF-8 behind a byte-order mark.
+    LoadWithHeader(QByteArray("\xEF\xBB\xBF") + QStringLiteral("Добрый день €\r\nΓειά σου\r\n").toUtf8(), kHeader);
+    int pages = 0;
+    const QString pdf = SavePdf(conversion::RenderRichEditPages(m_control, QPageSize::A4, &pages));
+    ASSERT_EQ(pages, 1);
+    const QStringList lines = TextLines(PageText(pdf, 1));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Добрый день €"));
+    EXPECT_EQ(lines.last(), QStringLiteral("Γειά σου"));
+}

@@ -1,0 +1,252 @@
+// Items printed for real: the printer engine sets up each job (the virtual printer installed on
+// a fresh system root prepared by the setup step, "Dorvak PS Printer" made the default), the
+// handler prints through the mail library or the rich-text route, and the port monitor's
+// companion runs Ghostscript into the output file. The PDFs are checked with poppler.
+#include "mailstore/CZorlaOutlookHandler.h"
+
+#include "pdfprinter/ConversionSettings.h"
+#include "pdfprinter/EngineNames.h"
+#include "pdfprinter/JobHandoff.h"
+#include "pdfprinter/PrintJob.h"
+#include "platform/mailapi/MemoryStore.h"
+#include "platform/mailapi/PffStore.h"
+#include "platform/mailapi/StoreObject.h"
+#include "platform/mailformat/MailContent.h"
+#include "platform/mailformat/MailHtml.h"
+#include "platform/setup/SetupStep.h"
+#include "platform/spooler/Spooler.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/RunState.h"
+#include "common/TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTextDocument>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using platform::mailapi::ItemField;
+
+namespace {
+
+constexpr int kPollLimit = 100;
+
+QString RunTool(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        ADD_FAILURE() << tool.toStdString() << " is not installed";
+        return {};
+    }
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString Collapsed(const QString& text)
+{
+    return text.simplified().normalized(QString::NormalizationForm_KC);
+}
+
+struct PdfFacts {
+    QString text;  // whitespace collapsed
+    QString pageSize;
+};
+
+// `layout`: the text in its physical layout, so that tab-aligned header lines read as lines.
+PdfFacts Inspect(const QString& path, bool layout = false)
+{
+    PdfFacts facts;
+    QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")};
+    if (layout)
+        arguments.prepend(QStringLiteral("-layout"));
+    facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"), arguments));
+    const QRegularExpression sizeLine(QStringLiteral("^Page size:\\s*(.*)$"), QRegularExpression::MultilineOption);
+    facts.pageSize = sizeLine.match(RunTool(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
+    return facts;
+}
+
+// The first words of the body's first line with text.
+QString BodyLine(const mailformat::MailContent& content)
+{
+    QTextDocument document;
+    document.setHtml(mailformat::MailHtml::BodyHtml(content));
+    for (const QString& line : document.toPlainText().split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!words.isEmpty())
+            return words.mid(0, 4).join(QLatin1Char(' '));
+    }
+    return {};
+}
+
+// The conversion job's hand-off of an item row to the handler.
+class HandlerHandoff : public pdfprinter::JobHandoff {
+public:
+    explicit HandlerHandoff(CZorlaOutlookHandler& handler) : m_handler(handler) {}
+    int ConvertFolderItems(int) override { return 0; }
+    int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
+    {
+        return m_handler.PrintItem(entryId, 0);
+    }
+
+private:
+    CZorlaOutlookHandler& m_handler;
+};
+
+class ItemPrintingRealTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_state.m_pConversionStop = &m_stop;
+        g_bIs64BitOS = platform::NativeIs64Bit();
+        SetMonitorNames();
+        const platform::SetupStep::Result setup = platform::SetupStep::Run();
+        ASSERT_TRUE(setup.ok) << setup.errors.join(QLatin1Char('\n')).toStdString();
+        QFile cfg(GetConfigFilePath());  // start-up makes the settings file, empty
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.close();
+        // The direct printer has despooled the job when the print returns; a wait that goes on
+        // is a fault, ended here instead of waiting without end.
+        m_handler.m_pause = [this](int) {
+            if (++m_pauses == kPollLimit) {
+                ADD_FAILURE() << "the output never became complete";
+                m_stop = 1;
+            }
+            QThread::msleep(20);
+        };
+    }
+
+    void TearDown() override
+    {
+        g_ConversionSettings.reset();
+        m_state.m_pConversionStop = nullptr;
+    }
+
+    // Sets up the job as the conversion worker does and prints the item; the PDF's path.
+    QString Print(const QString& entryId, int paper)
+    {
+        auto settings = std::make_unique<ConversionSettings>();
+        settings->pszCurrentItem = entryId;
+        settings->ppszItems = {entryId};
+        settings->nItems = 1;
+        settings->nPaperSize = paper;
+        g_ConversionSettings = std::move(settings);
+        EXPECT_EQ(InitParams(nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        HandlerHandoff handoff(m_handler);
+        EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        QString name;
+        platform::Spooler::GetDefaultPrinter(&name, 260);
+        EXPECT_EQ(name, QStringLiteral("Dorvak PS Printer"));
+        const QString copy = m_root.Path() + QStringLiteral("/printed-%1.pdf").arg(++m_printed);
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(g_strGsOutputFile, copy));
+        return copy;
+    }
+
+    testing_support::TempSystemRoot m_root;
+    testing_support::MessageScript m_messages;
+    RunState m_state;
+    std::atomic<int> m_stop{0};
+    CZorlaOutlookHandler m_handler;
+    int m_pauses = 0;
+    int m_printed = 0;
+};
+
+}  // namespace
+
+TEST_F(ItemPrintingRealTest, EveryMailItemOfSupportPst)
+{
+    auto store = platform::mailapi::PffStore::Open(testing_support::TestDataPath(QStringLiteral("pst/support.pst")));
+    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    std::vector<std::shared_ptr<platform::mailapi::MessageSource>> items;
+    const std::function<void(platform::mailapi::FolderSource&)> collect = [&](platform::mailapi::FolderSource& folder) {
+        for (int i = 0; i < folder.MessageCount(); ++i) {
+            auto message = folder.Message(i);
+            if (message->Field(ItemField::MessageClass).ToText().startsWith(QLatin1String("IPM.Note")))
+                items.push_back(message);
+        }
+        for (int i = 0; i < folder.FolderCount(); ++i)
+            collect(*folder.Folder(i));
+    };
+    collect(*store->RootFolder());
+    ASSERT_GE(items.size(), 10u);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const mailformat::MailContent content = items[i]->Content();
+        const bool letter = i % 2 == 1;  // both papers, alternately
+        SCOPED_TRACE(content.subject.toStdString() + (letter ? " on Letter" : " on A4"));
+        const PdfFacts pdf = Inspect(Print(items[i]->Field(ItemField::EntryId).ToText(), letter ? PaperLetter : PaperA4));
+        EXPECT_TRUE(pdf.pageSize.endsWith(letter ? QLatin1String("(letter)") : QLatin1String("(A4)")))
+            << pdf.pageSize.toStdString();
+        EXPECT_TRUE(pdf.text.contains(Collapsed(content.subject))) << pdf.text.toStdString();
+        EXPECT_TRUE(pdf.text.contains(Collapsed(content.senderName))) << content.senderName.toStdString();
+        EXPECT_TRUE(pdf.text.contains(Collapsed(BodyLine(content)))) << BodyLine(content).toStdString();
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
+{
+    struct Case {
+        const char* name;
+        QString fields;      // JSON members of the item
+        QString bodyLine;    // what the page must show of the body
+        int paper;
+        const char* pageSize;
+    };
+    const Case kCases[] = {
+        {.name = "RTF only",
+         .fields = QStringLiteral(R"("rtf": "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Rich {\\b body} caf\\'e9\\par second line\\par}")"),
+         .bodyLine = QStringLiteral("Rich body café"),
+         .paper = PaperA4,
+         .pageSize = "(A4)"},
+        {.name = "plain only",
+         .fields = QStringLiteral(R"("body": "Plain body line\r\nand one more")"),
+         .bodyLine = QStringLiteral("Plain body line and one more"),
+         .paper = PaperLetter,
+         .pageSize = "(letter)"},
+        {.name = "encapsulated HTML in RTF",
+         .fields = QStringLiteral(R"("rtf": "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\htmltag19 <html>}{\\*\\htmltag34 <body>}{\\*\\htmltag64 <p>}\\htmlrtf {\\htmlrtf0 Hello from HTML\\htmlrtf \\par}\\htmlrtf0 {\\*\\htmltag72 </p>}{\\*\\htmltag58 </body>}{\\*\\htmltag27 </html>}}")"),
+         .bodyLine = QStringLiteral("Hello from HTML"),
+         .paper = PaperA4,
+         .pageSize = "(A4)"},
+    };
+    QStringList messages;
+    for (const Case& c : kCases)
+        messages << QStringLiteral(R"({"subject": "Route %1", "sender_name": "Ann Example",
+            "to": [{"name": "Bob Example"}], "sent": "2026-03-12T14:05:06Z", %2})")
+                        .arg(QLatin1String(c.name), c.fields);
+    platform::mailapi::MemoryStore::Register(QStringLiteral("rich-route"),
+        (QStringLiteral(R"({"store_name": "Route", "folders": [{"name": "Inbox", "messages": [)")
+         + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}")).toUtf8());
+    auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("rich-route"));
+    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    m_handler.m_strOutlookVersion = QStringLiteral("14.0.7015.1000");
+    auto inbox = store->RootFolder()->Folder(0);
+    ASSERT_EQ(inbox->MessageCount(), static_cast<int>(std::size(kCases)));
+    for (int i = 0; i < inbox->MessageCount(); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.name);
+        const PdfFacts pdf = Inspect(Print(inbox->Message(i)->Field(ItemField::EntryId).ToText(), c.paper), true);
+        EXPECT_TRUE(pdf.pageSize.endsWith(QLatin1String(c.pageSize))) << pdf.pageSize.toStdString();
+        const QString header = QStringLiteral("From: Ann Example Sent: ");
+        EXPECT_TRUE(pdf.text.startsWith(header)) << pdf.text.toStdString();
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("To: Bob Example Cc: Subject: Route %1").arg(QLatin1String(c.name))));
+        EXPECT_TRUE(pdf.text.contains(Collapsed(c.bodyLine))) << pdf.text.toStdString();
+        for (const char* word : {"rtf1", "htmltag", "htmlrtf", "fonttbl", "<p>"})
+            EXPECT_FALSE(pdf.text.contains(QLatin1String(word))) << word;
+        EXPECT_FALSE(QFile::exists(platform::WorkingFolder() + QStringLiteral("/abc.rtf")));
+        EXPECT_FALSE(QFile::exists(platform::WorkingFolder() + QStringLiteral("/abc.txt")));
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+    platform::mailapi::MemoryStore::Unregister(QStringLiteral("rich-route"));
+}
