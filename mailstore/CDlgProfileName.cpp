@@ -18,12 +18,12 @@ CDlgProfileName::CDlgProfileName(QWidget* parent) : QDialog(parent)
     m_cboProfiles->setObjectName(QStringLiteral("1010"));
     m_cboProfiles->setEditable(true);
     m_cboProfiles->setInsertPolicy(QComboBox::InsertAlphabetically);
-    m_btnOK = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton),
-                              QStringLiteral("OK"), this);
+    m_hIconOk = style()->standardIcon(QStyle::SP_DialogOkButton);
+    m_hIconCancel = style()->standardIcon(QStyle::SP_DialogCancelButton);
+    m_btnOK = new QPushButton(m_hIconOk, QStringLiteral("OK"), this);
     m_btnOK->setObjectName(QStringLiteral("1"));
     m_btnOK->setDefault(true);
-    m_btnCancel = new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton),
-                                  QStringLiteral("Cancel"), this);
+    m_btnCancel = new QPushButton(m_hIconCancel, QStringLiteral("Cancel"), this);
     m_btnCancel->setObjectName(QStringLiteral("2"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

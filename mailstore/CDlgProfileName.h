@@ -3,6 +3,7 @@
 // OK and Cancel. OK takes whatever the edit field holds (a chosen or typed name, possibly
 // empty). GUI thread only.
 #include <QDialog>
+#include <QIcon>
 #include <QStringList>
 
 class QComboBox;
@@ -21,6 +22,8 @@ public:
     QPushButton* m_btnCancel = nullptr;  // control 2 (IDCANCEL)
     // The names to offer, owned by the caller; set before the dialog is shown.
     const QStringList* m_pProfileNames = nullptr;
+    QIcon m_hIconOk;
+    QIcon m_hIconCancel;
 
 protected:
     void showEvent(QShowEvent* event) override;

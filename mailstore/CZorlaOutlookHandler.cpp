@@ -87,9 +87,8 @@ enum ConversionMailColumn : int {
 constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
 constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION;
 
-const QString kCancelText = QStringLiteral(
-    "Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCELulVersion: 0Component: "
-    "Personal FoldersulLowLevelError: 0ulContext: 805831942");
+// The library's description of a cancelled password prompt, once cleaned.
+const QString kCancelText = QStringLiteral("Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCELulVersion: 0Component: Personal FoldersulLowLevelError: 0ulContext: 805831942");
 
 Variant Text(const QString& text)
 {
