@@ -6,6 +6,10 @@ namespace platform::companion {
 namespace {
 const QString kOutputOption = QStringLiteral("-sOutputFile=");
 const QString kIncludeOption = QStringLiteral("-I");
+// Jobs arrive as PDF. The PDF interpreter that Ghostscript 10.00 uses by default loses the
+// text layer of fonts embedded by our own layout (pdftotext then reads Cyrillic as garbage),
+// so the converter asks for the older interpreter, which keeps it.
+const QString kInterpreterOption = QStringLiteral("-dNEWPDF=false");
 
 // The include option is written as -I"A";"B"; (quoted folders, each ended by ";"). Ghostscript
 // here would take the quotes as part of the names and ";" as a letter: it gets -IA:B instead.
@@ -42,6 +46,8 @@ void ArgumentFile::Parse(const QByteArray& bytes)
             m_arguments << NativeIncludeOption(text);
         else if (!text.isEmpty())
             m_arguments << text;
+        if (m_arguments.size() == 1 && i > 0 && !text.isEmpty())
+            m_arguments << kInterpreterOption;
     }
 }
 

@@ -4,7 +4,8 @@
 // the others. Each byte is the character of the same code (ISO 8859-1); the arguments are handed
 // to Ghostscript as UTF-8. Empty argument lines are left out: Ghostscript would take an empty
 // argument for a file name and fail. The include option -I"A";"B"; becomes -IA:B, the form
-// Ghostscript on this system reads.
+// Ghostscript on this system reads. The interpreter option "-dNEWPDF=false" follows the
+// program name.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -21,7 +23,8 @@ TEST(ArgumentFileTest, LinesBecomeArguments)
                "-sUserPassword=caf\xe9\r\n-\r\n");
     EXPECT_EQ(file.Library(), QStringLiteral("/lib/libgs.so.10"));
     // The empty line is left out; 8-bit text becomes its characters.
-    EXPECT_EQ(file.Arguments(), (QStringList{QStringLiteral("PS2PDF"), QStringLiteral("-sOutputFile=/w/temp"),
+    EXPECT_EQ(file.Arguments(), (QStringList{QStringLiteral("PS2PDF"), QStringLiteral("-dNEWPDF=false"),
+                                             QStringLiteral("-sOutputFile=/w/temp"),
                                              QStringLiteral("-I/gs/a:/gs/b"), QStringLiteral("-sUserPassword=caf\u00e9"), QStringLiteral("-")}));
     EXPECT_EQ(file.OutputFile(), QStringLiteral("/w/temp"));
     file.SetOutputFile(QStringLiteral("/w/temp.part1"));
@@ -70,6 +73,27 @@ TEST_F(ZirirTest, FailuresLeaveNoOutput)
     WriteArgs("/no/such/libgs.so");
     EXPECT_EQ(RunZirir("%!PS\nshowpage\n"), 3);
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("temp*")}, QDir::Files).isEmpty());
+}
+
+// Regression: with Ghostscript's default PDF interpreter the text of a job laid out by Qt came
+// out unreadable for anything but ASCII.
+TEST_F(ZirirTest, NonLatinTextStaysReadable)
+{
+    const QString text = QStringLiteral("Quarterly \u041f\u0440\u0438\u0432\u0435\u0442 \u03a3\u03bf\u03c6\u03af\u03b1");
+    const QString job = dir.path() + QStringLiteral("/job.pdf");
+    {
+        QPdfWriter writer(job);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(300, 600), text);
+    }
+    QFile jobFile(job);
+    ASSERT_TRUE(jobFile.open(QIODevice::ReadOnly));
+    WriteArgs("/usr/lib/x86_64-linux-gnu/libgs.so.10");
+    ASSERT_EQ(RunZirir(jobFile.readAll()), 0);
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {output, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains(text));
 }
 
 }  // namespace
