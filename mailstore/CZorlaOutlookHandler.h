@@ -86,6 +86,17 @@ public:
     int PrintItemViaRichText(const QString& entryId);
     QString BuildItemHeaderText();
 
+    // Folder conversion (the conversion run's worker thread; the rows are made on the list-fill
+    // thread). AddCheckedFoldersToConversionList: one "Pending." row per checked folder below
+    // `parent`, depth first; always 1. ConvertFolderItems: prints and saves every item of the
+    // folder in row `nRow` of the run's folder list; 1 every item handled, -1 stopped, 0 the
+    // folder is not in the store (nothing converted). SaveItemAttachments: saves the item's
+    // attachments into the run's attachment folder; 1 handled, 0 item not found ("mail item not
+    // found." shown) or no attachments, -1 stopped.
+    int AddCheckedFoldersToConversionList(ListControl* list, HTREEITEM parent, TreeControl* tree);
+    int ConvertFolderItems(int nRow);
+    int SaveItemAttachments(const QString& entryId);
+
     // The open store, shared safely with other threads.
     COleDispatchDriver Store() const;
 
