@@ -1,6 +1,7 @@
 #include "shell/CDlgSearchpst.h"
 
 #include "shell/CdlgProgressCtrl.h"
+#include "shell/GuiCallRelay.h"
 
 #include "platform/system/MessageBox.h"
 
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -51,6 +53,7 @@ CDlgSearchpst::CDlgSearchpst(QWidget* parent)
         return QFileDialog::getExistingDirectory(owner, QString(), QString(),
                                                  QFileDialog::ShowDirsOnly);
     };
+    shell::GuiCallRelay::Instance();
     m_dlgProgress = new CdlgProgressCtrl(this);
     // Its own Stop would ask a folder load to stop, not the search: the search is already
     // stopping when this wait is shown.
@@ -105,12 +108,6 @@ void CDlgSearchpst::OnInitDialog()
     connect(m_btnStop, &QPushButton::clicked, this, &CDlgSearchpst::OnStop);
     connect(m_btnOK, &QPushButton::clicked, this, &CDlgSearchpst::OnSelect);
     connect(m_btnCancel, &QPushButton::clicked, this, &CDlgSearchpst::OnCancelSearch);
-    connect(this, &CDlgSearchpst::SearchRefused, this, &CDlgSearchpst::OnSearchRefused);
-    connect(this, &CDlgSearchpst::SearchStarted, this, &CDlgSearchpst::OnSearchStarted);
-    connect(this, &CDlgSearchpst::FolderEntered, m_stStatus, &QLabel::setText);
-    connect(this, &CDlgSearchpst::FileFound, this, [this](const QString& path) {
-        new QTreeWidgetItem(m_listFiles, {path});
-    });
 }
 
 bool CDlgSearchpst::MatchFileName(const QString& path, const QString& pattern)
@@ -143,7 +140,7 @@ QString CDlgSearchpst::JoinPath(const QString& folder, const QString& name)
 
 bool CDlgSearchpst::IsSearching() const
 {
-    return m_pSearchThread != nullptr && m_pSearchThread->isRunning();
+    return m_bSearching;
 }
 
 void CDlgSearchpst::OnBrowse()
@@ -168,23 +165,31 @@ void CDlgSearchpst::OnSearch()
         return;
     }
     m_listFiles->clear();
-    QThread* thread = QThread::create([this] { SearchThreadProc(); });
-    m_pSearchThread = thread;
-    connect(thread, &QThread::finished, this, [this, thread] {
-        if (thread == m_pSearchThread)
-            OnThreadFinished();
+    m_bSearching = true;
+    m_pSearchThread = std::thread([this] {
+        SearchThreadProc();
+        PostToDialog([](CDlgSearchpst* dialog) { dialog->OnThreadFinished(); });
     });
-    thread->start();
+}
+
+void CDlgSearchpst::PostToDialog(std::function<void(CDlgSearchpst*)> call)
+{
+    // The dialog joins the thread before it goes, but what the thread posted may still wait.
+    shell::GuiCallRelay::Instance().Post(
+        [dialog = QPointer(this), call = std::move(call)] {
+            if (dialog)
+                call(dialog.data());
+        });
 }
 
 void CDlgSearchpst::SearchThreadProc()
 {
     const QString folder = m_strSearchFolder.trimmed();
     if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
-        emit SearchRefused();
+        PostToDialog([](CDlgSearchpst* dialog) { dialog->OnSearchRefused(); });
         return;
     }
-    emit SearchStarted();
+    PostToDialog([](CDlgSearchpst* dialog) { dialog->OnSearchStarted(); });
     SearchFolder(folder);
 }
 
@@ -202,7 +207,9 @@ void CDlgSearchpst::SearchFolder(const QString& folder)
             // A link to a folder is never followed: a link loop would never end.
             if (entry.isSymLink())
                 continue;
-            emit FolderEntered(StatusLineText(path));
+            PostToDialog([status = StatusLineText(path)](CDlgSearchpst* dialog) {
+                dialog->OnFolderEntered(status);
+            });
             SearchFolder(path);
             if (m_bStop.load() != 0)
                 break;
@@ -212,7 +219,7 @@ void CDlgSearchpst::SearchFolder(const QString& folder)
             if (m_bStop.load() != 0)
                 break;
             if (MatchFileName(path, pattern)) {
-                emit FileFound(path);
+                PostToDialog([path](CDlgSearchpst* dialog) { dialog->OnFileFound(path); });
                 QThread::msleep(1);
                 break;
             }
@@ -254,11 +261,23 @@ void CDlgSearchpst::OnSearchStarted()
     m_btnSearch->hide();
 }
 
+void CDlgSearchpst::OnFolderEntered(const QString& status)
+{
+    m_stStatus->setText(QString());
+    m_stStatus->setText(status);
+}
+
+void CDlgSearchpst::OnFileFound(const QString& path)
+{
+    new QTreeWidgetItem(m_listFiles, {path});
+}
+
 void CDlgSearchpst::OnThreadFinished()
 {
-    if (m_pSearchThread == nullptr)
+    if (!m_pSearchThread.joinable())
         return;
-    m_pSearchThread->wait();
+    m_pSearchThread.join();  // the thread's last act was to post this
+    m_bSearching = false;
     m_stStatus->setText(kUseBrowse);
     EnableControls(true);
     if (m_bStop.load() != 0)
@@ -323,13 +342,12 @@ void CDlgSearchpst::closeEvent(QCloseEvent* event)
 
 void CDlgSearchpst::StopAndJoin()
 {
-    if (m_pSearchThread == nullptr)
+    if (!m_pSearchThread.joinable())
         return;
     m_bStop.store(1);
     SetPaused(false);
-    // The thread only emits queued signals and checks the stop request before every entry,
-    // so it ends without the GUI thread's help.
-    m_pSearchThread->wait();
-    delete m_pSearchThread;
-    m_pSearchThread = nullptr;
+    // The thread only posts to the GUI thread without waiting, and checks the stop request
+    // before every entry, so it ends without the GUI thread's help.
+    m_pSearchThread.join();
+    m_bSearching = false;
 }

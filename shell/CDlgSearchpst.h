@@ -4,8 +4,8 @@
 // ends the walk; while it winds down the dialog shows its own "Please Wait ..." dialog.
 //
 // Threads: the dialog lives on the GUI thread. The search thread reads the folder and the
-// patterns (fixed before it starts), polls the stop and pause requests, and reports every
-// folder and every hit by queued signals; it never touches a widget. Directory symlinks are
+// patterns (fixed before it starts), polls the stop and pause requests, and posts every folder
+// and every hit to the GUI thread (GuiCallRelay); it never touches a widget. Directory symlinks are
 // not followed, so a link loop ends like any other tree.
 #include <QDialog>
 #include <QStringList>
@@ -14,12 +14,12 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 class CdlgProgressCtrl;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QThread;
 class QTreeWidget;
 
 class CDlgSearchpst : public QDialog {
@@ -59,7 +59,8 @@ public:
     QPushButton* m_btnSearch = nullptr;
     QPushButton* m_btnOK = nullptr;
     QPushButton* m_btnCancel = nullptr;
-    QThread* m_pSearchThread = nullptr;
+    // The running search; joined before the next search starts and when the dialog goes.
+    std::thread m_pSearchThread;
     QLabel* m_stStatus = nullptr;
     QString m_strSearchFolder;
     QPushButton* m_btnStop = nullptr;
@@ -77,12 +78,7 @@ public slots:
     void OnCancelSearch();
 
 signals:
-    // Emitted by the search thread (queued to the dialog).
-    void SearchRefused();
-    void SearchStarted();
-    void FolderEntered(const QString& status);
-    void FileFound(const QString& path);
-    // Emitted on the GUI thread once the search thread has ended and the dialog is idle.
+    // Emitted once the search thread has ended and the dialog is idle again.
     void SearchEnded();
 
 protected:
@@ -96,12 +92,18 @@ private:
     void WaitWhilePaused();
     void SetPaused(bool paused);
     void EnableControls(bool enable);
+    // GUI thread: what the search thread reports.
     void OnSearchRefused();
     void OnSearchStarted();
+    void OnFolderEntered(const QString& status);
+    void OnFileFound(const QString& path);
     void OnThreadFinished();
+    // Search thread: hands `call` (a member above) to the GUI thread.
+    void PostToDialog(std::function<void(CDlgSearchpst*)> call);
     void StopAndJoin();
 
     std::mutex m_pauseLock;
     std::condition_variable m_pauseChanged;
     bool m_bPaused = false;  // guarded by m_pauseLock
+    bool m_bSearching = false;  // GUI thread: from Search to the end of the thread
 };

@@ -6,6 +6,7 @@
 #include "shell/Chtmlpreview.h"
 #include "shell/FolderImages.h"
 #include "shell/FolderTreeModel.h"
+#include "shell/GuiCallRelay.h"
 #include "shell/GuiThreadCall.h"
 #include "shell/RunState.h"
 
@@ -19,7 +20,6 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
-#include <QThread>
 
 #include <algorithm>
 
@@ -328,16 +328,17 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
     CListviewmails* list = ItemListView();
     if (list != nullptr)
         list->SetFillActive(true);
-    QThread* thread = QThread::create(std::move(work));
-    // Queued: the end of the thread reaches the dialog inside its modal loop, or is remembered
-    // when the loader is done before the dialog is shown.
-    connect(thread, &QThread::finished, m_dlgProgress, &CdlgProgressCtrl::OnWorkerDone);
-    thread->start();
+    CdlgProgressCtrl* dialog = m_dlgProgress;
+    std::thread loader([dialog, work = std::move(work)] {
+        work();
+        // Queued: the end reaches the dialog inside its modal loop, or is remembered when the
+        // loader is done before the dialog is shown.
+        shell::GuiCallRelay::Instance().Post([dialog] { dialog->OnWorkerDone(); });
+    });
     m_dlgProgress->DoModal();
-    // The dialog closes only on the thread's finished signal, so this wait is at most the
+    // The dialog closes only on the loader's last message, so this join waits at most for the
     // thread's last instructions.
-    thread->wait();
-    delete thread;
+    loader.join();
     // A Stop pressed after the loader's last test dies with its wait: it must not stop the
     // next load or check-box click.
     Shared().m_bStopLoad.store(0);
@@ -350,23 +351,25 @@ void CTreeviewfolders::StartQuietFill()
     CListviewmails* list = ItemListView();
     if (list != nullptr)
         list->SetFillActive(true);
-    m_pQuietThread = QThread::create([this] { LoadFolderItemsQuietThreadProc(this); });
-    connect(m_pQuietThread, &QThread::finished, this, [this, list = QPointer(list)] {
-        if (m_pQuietThread == nullptr)
-            return;  // already joined by StopQuietFill
-        m_pQuietThread->wait();
-        delete m_pQuietThread;
-        m_pQuietThread = nullptr;
-        if (list)
-            list->SetFillActive(false);
-        emit QuietFillFinished();
+    m_bQuietDone.store(false);
+    QPointer<CTreeviewfolders> self(this);
+    m_quietThread = std::thread([this, self, list = QPointer(list)] {
+        LoadFolderItemsQuietThreadProc(this);
+        m_bQuietDone.store(true);
+        shell::GuiCallRelay::Instance().Post([self, list] {
+            if (!self || !self->m_quietThread.joinable())
+                return;  // already joined by StopQuietFill
+            self->m_quietThread.join();
+            if (list)
+                list->SetFillActive(false);
+            emit self->QuietFillFinished();
+        });
     });
-    m_pQuietThread->start();
 }
 
 void CTreeviewfolders::WaitForQuietFill()
 {
-    if (m_pQuietThread == nullptr)
+    if (!m_quietThread.joinable())
         return;
     QEventLoop loop;
     connect(this, &CTreeviewfolders::QuietFillFinished, &loop, &QEventLoop::quit);
@@ -377,15 +380,14 @@ void CTreeviewfolders::WaitForQuietFill()
 
 void CTreeviewfolders::StopQuietFill()
 {
-    if (m_pQuietThread == nullptr)
+    if (!m_quietThread.joinable())
         return;
     Shared().m_bStopLoad.store(1);
     // Cannot hang: every call the loader waits on is carried out here, and the stop request
     // ends the fill before its next item.
-    while (!m_pQuietThread->wait(QDeadlineTimer(20)))
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    delete m_pQuietThread;
-    m_pQuietThread = nullptr;
+    while (!m_bQuietDone.load())
+        shell::GuiCallRelay::Instance().DrainOrWait(std::chrono::milliseconds(20));
+    m_quietThread.join();
     Shared().m_bStopLoad.store(0);
     if (CListviewmails* list = ItemListView())
         list->SetFillActive(false);

@@ -21,11 +21,11 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <thread>
 
 class CListviewmails;
 class Chtmlpreview;
 class CdlgProgressCtrl;
-class QThread;
 
 namespace shell {
 class FolderTreeModel;
@@ -89,7 +89,7 @@ public:
     // Expands an item; false when it has no children or does not exist. Any thread.
     bool Expand(HTREEITEM item);
     // True while an item-list fill started from the keyboard runs without the wait dialog.
-    bool IsQuietFillRunning() const { return m_pQuietThread != nullptr; }
+    bool IsQuietFillRunning() const { return m_quietThread.joinable(); }
 
     CZorlaOutlookHandler m_Handler;
     QString m_strRootName;
@@ -137,7 +137,9 @@ private:
     shell::FolderTreeModel* m_pModel = nullptr;
     QPointer<CListviewmails> m_pItemListView;
     QPointer<Chtmlpreview> m_pPreviewView;
-    QThread* m_pQuietThread = nullptr;
+    std::thread m_quietThread;
+    // Set by the quiet fill's thread as its last step.
+    std::atomic<bool> m_bQuietDone{false};
     bool m_bWaitingForFill = false;
 };
 

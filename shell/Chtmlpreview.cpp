@@ -1,11 +1,14 @@
 #include "shell/Chtmlpreview.h"
 
+#include "shell/GuiCallRelay.h"
+
 #include "platform/mailformat/MhtReader.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 
 Chtmlpreview::Chtmlpreview(QWidget* parent) : QTextBrowser(parent)
@@ -13,6 +16,7 @@ Chtmlpreview::Chtmlpreview(QWidget* parent) : QTextBrowser(parent)
     setOpenExternalLinks(false);
     setOpenLinks(false);
     setContextMenuPolicy(Qt::NoContextMenu);
+    shell::GuiCallRelay::Instance();
     installEventFilter(this);
     viewport()->installEventFilter(this);
 }
@@ -22,7 +26,10 @@ Chtmlpreview::~Chtmlpreview() = default;
 void Chtmlpreview::Navigate(const QString& path)
 {
     // Queued: the handler may call from a loader thread, and never waits for the page.
-    QMetaObject::invokeMethod(this, [this, path] { Navigate2(path); }, Qt::QueuedConnection);
+    shell::GuiCallRelay::Instance().Post([self = QPointer(this), path] {
+        if (self)
+            self->Navigate2(path);
+    });
 }
 
 void Chtmlpreview::Navigate2(const QString& path)

@@ -39,6 +39,7 @@ int FromQt(const QVariant& value)
 
 FolderTreeModel::FolderTreeModel(QObject* parent) : QStandardItemModel(parent)
 {
+    GuiCallRelay::Instance();  // made on the GUI thread, before any loader calls
     setColumnCount(1);
 }
 

@@ -13,7 +13,10 @@ const std::array<const char*, ItemListColumnCount> kHeadings = {
 
 }  // namespace
 
-ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {}
+ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    GuiCallRelay::Instance();  // made on the GUI thread, before any loader calls
+}
 
 ItemListModel::~ItemListModel() = default;
 

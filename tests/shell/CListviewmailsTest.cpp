@@ -2,15 +2,18 @@
 // colour, Ctrl+A, the right-click menu and the row writes of a loader thread.
 #include "shell/CListviewmails.h"
 
+#include "shell/GuiCallRelay.h"
 #include "shell/ItemListModel.h"
 
 #include <QHeaderView>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -227,19 +230,18 @@ TEST(ItemListModel, RowsWrittenFromALoaderThread)
     ListControl* list = view.GetListCtrl();
     auto* images = dynamic_cast<mailstore::ListImageControl*>(list);
     ASSERT_NE(images, nullptr);
-    QThread* worker = QThread::create([&] {
+    QEventLoop served;
+    std::thread worker([&] {
         for (int i = 0; i < 200; ++i) {
             const int row = list->InsertItem(list->GetItemCount(), QStringLiteral("sender %1").arg(i), 3);
             list->SetItemText(row, ColSubject, QStringLiteral("subject %1").arg(i));
             list->SetItemText(row, ColEntryID, QStringLiteral("id%1").arg(i));
             images->SetItemImage(row, ColAttachment, i % 2 == 0 ? 11 : -1);
         }
+        shell::GuiCallRelay::Instance().Post([&served] { served.quit(); });
     });
-    QSignalSpy finished(worker, &QThread::finished);
-    worker->start();
-    ASSERT_TRUE(finished.wait(10000));
-    worker->wait();
-    delete worker;
+    served.exec();  // serves the worker's calls until it is done
+    worker.join();
     ASSERT_EQ(list->GetItemCount(), 200);
     EXPECT_EQ(list->GetItemText(199, ColEntryID), QStringLiteral("id199"));
     EXPECT_FALSE(view.model()->data(view.model()->index(0, ColAttachment), Qt::DecorationRole).isNull());

@@ -10,6 +10,7 @@
 #include "shell/Cdlgselectpst.h"
 #include "shell/Chtmlpreview.h"
 #include "shell/FolderTreeModel.h"
+#include "shell/GuiCallRelay.h"
 #include "shell/RunState.h"
 
 #include "common/TestSupport.h"
@@ -22,12 +23,13 @@
 #include <QTemporaryDir>
 #include <QFile>
 #include <QTest>
-#include <QThread>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -197,7 +199,8 @@ TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)
     TreeControl* control = tree.m_pTree;
     QString deepPath;
     int folders = 0;
-    QThread* worker = QThread::create([&] {
+    QEventLoop served;
+    std::thread worker([&] {
         const HTREEITEM root = control->InsertItem(QStringLiteral("C:/mail/archive.pst"), 0, 0,
                                                    TVI_NONE);
         HTREEITEM parent = root;
@@ -209,12 +212,10 @@ TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)
         for (HTREEITEM item = control->GetChildItem(root); item != TVI_NONE;
              item = control->GetChildItem(item))
             ++folders;
+        shell::GuiCallRelay::Instance().Post([&served] { served.quit(); });
     });
-    QSignalSpy finished(worker, &QThread::finished);
-    worker->start();
-    ASSERT_TRUE(finished.wait(10000));
-    worker->wait();
-    delete worker;
+    served.exec();  // serves the worker's calls until it is done
+    worker.join();
     EXPECT_EQ(folders, 50);
     EXPECT_TRUE(deepPath.startsWith(QStringLiteral("F0\\F1\\F2\\")));
     EXPECT_TRUE(deepPath.endsWith(QStringLiteral("\\F49")));

@@ -3,6 +3,8 @@
 // back.
 #include "shell/Chtmlpreview.h"
 
+#include "shell/GuiCallRelay.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -10,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
-#include <QThread>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace {
 
@@ -86,13 +90,14 @@ TEST(Chtmlpreview, NavigateFromAnotherThreadReachesTheGuiThread)
     QTemporaryDir folder;
     const QString path = WriteMht(folder);
     Chtmlpreview preview;
-    QThread* worker = QThread::create([&] { preview.Navigate(path); });
-    QSignalSpy finished(worker, &QThread::finished);
-    worker->start();
-    ASSERT_TRUE(finished.wait(5000));
-    worker->wait();
-    delete worker;
-    QTRY_COMPARE_WITH_TIMEOUT(preview.CurrentPath(), path, 5000);
+    QEventLoop served;
+    std::thread worker([&] {
+        preview.Navigate(path);
+        shell::GuiCallRelay::Instance().Post([&served] { served.quit(); });
+    });
+    served.exec();  // the navigation was posted first, so it has run when this returns
+    worker.join();
+    EXPECT_EQ(preview.CurrentPath(), path);
     EXPECT_TRUE(preview.toPlainText().contains(QStringLiteral("Quarterly")));
 }
 
