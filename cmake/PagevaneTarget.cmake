@@ -37,7 +37,16 @@ function(pagevane_folder_tests target folder)
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE pv_testmain ${ARGN})
   pagevane_target_defaults(${target})
-  gtest_discover_tests(${target}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;PAGEVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-    DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
+  # The environment of every test of the program, with PAGEVANE_SANITIZER_TEST_ENV (the sanitizer
+  # runtimes' options in a sanitizer build, tests/sanitizers/SanitizerEnvironment.cmake). Set by a
+  # file read after the discovered tests: gtest_discover_tests would keep only a list's first entry.
+  set(environment "QT_QPA_PLATFORM=offscreen" "PAGEVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
+    ${PAGEVANE_SANITIZER_TEST_ENV})
+  set(environmentFile ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
+  file(WRITE ${environmentFile}
+    "if(${target}_TESTS)\n"
+    "  set_tests_properties(\${${target}_TESTS} PROPERTIES ENVIRONMENT \"${environment}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environmentFile})
 endfunction()
