@@ -1,0 +1,347 @@
+// Folder conversion: the rows of the checked folders, the conversion of one folder's items, and
+// saving an item's attachments beside its PDF.
+#include "mailstore/CZorlaOutlookHandler.h"
+
+#include "conversion/ConversionWorker.h"
+#include "mailstore/AttachmentNaming.h"
+#include "mailstore/FolderTreeOwner.h"
+#include "pdfprinter/PrintJob.h"
+#include "platform/dispatch/COleDispatchException.h"
+#include "platform/system/MessageBox.h"
+#include "shell/RunState.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcFolderConversion, "pagevane.mailstore.folders")
+
+namespace {
+
+constexpr DISPID kStoreRoot = 104;
+constexpr DISPID kStoreLookup = 7;
+constexpr DISPID kFolderName = 0;
+constexpr DISPID kFolderItems = 17;
+constexpr DISPID kFolderFolders = 18;
+constexpr DISPID kFoldersFirst = 5;
+constexpr DISPID kFoldersNext = 7;
+constexpr DISPID kItemsCount = 1;
+constexpr DISPID kItemsItem = 9;
+constexpr DISPID kItemSubject = 0;
+constexpr DISPID kItemClass = 30;
+constexpr DISPID kItemAttachments = 73;
+constexpr DISPID kItemEntryId = 201;
+constexpr DISPID kAttachmentsFirst = 0x6002000B;
+constexpr DISPID kAttachmentsNext = 0x6002000D;
+constexpr DISPID kAttachmentFileName = 104;
+constexpr DISPID kAttachmentSave = 11;
+
+constexpr int kLookupFlags = 16;
+constexpr int kChecked = 3;  // CheckState
+
+// ConversionFolderColumns
+enum FolderColumn : int { kColFolderName = 0, kColStatus = 1, kColSubject = 2, kColProgress = 3 };
+
+const QString kPending = QStringLiteral("Pending.");
+const QString kNoItems = QStringLiteral("100%");
+const QString kScheduleClass = QStringLiteral("IPM.Schedule");
+const QString kNotFound = QStringLiteral("mail item not found.");
+
+RunState* State()
+{
+    return FrameRunState();
+}
+
+bool StopRequested()
+{
+    const RunState* state = State();
+    return state != nullptr && state->ConversionStopRequested();
+}
+
+void AppendTo(Guarded<QStringList>& list, const QString& entryId)
+{
+    list.With([&](QStringList& l) { l << entryId; });
+}
+
+QString ReadText(COleDispatchDriver& object, DISPID dispid)
+{
+    QString text;
+    object.GetProperty(dispid, VT_BSTR, &text);
+    return text;
+}
+
+COleDispatchDriver ReadObject(COleDispatchDriver& object, DISPID dispid)
+{
+    COleDispatchDriver result;
+    object.GetProperty(dispid, VT_DISPATCH, &result);
+    return result;
+}
+
+COleDispatchDriver CallForObject(COleDispatchDriver& object, DISPID dispid,
+                                 std::vector<Variant> args = {})
+{
+    COleDispatchDriver result;
+    object.InvokeHelper(dispid, DISPATCH_METHOD, VT_DISPATCH, &result, std::move(args));
+    return result;
+}
+
+// The path text of a tree item: the labels from the first level below the tree's top item down
+// to the item, joined by "\".
+QString FolderPathOf(TreeControl* tree, HTREEITEM item)
+{
+    QString path = tree->GetItemText(item);
+    for (HTREEITEM parent = tree->GetParentItem(item);
+         parent != TVI_NONE && tree->GetParentItem(parent) != TVI_NONE;
+         parent = tree->GetParentItem(parent))
+        path = tree->GetItemText(parent) + QLatin1Char('\\') + path;
+    return path;
+}
+
+// The child of `folders` named `name` (after the special-name mapping), or none.
+COleDispatchDriver FindChildFolder(COleDispatchDriver& folders, const QString& name)
+{
+    const QString wanted = MapSpecialFolderName(name);
+    COleDispatchDriver child = CallForObject(folders, kFoldersFirst);
+    while (!child.IsEmpty()) {
+        if (ReadText(child, kFolderName) == wanted)
+            return child;
+        child = CallForObject(folders, kFoldersNext);
+    }
+    return {};
+}
+
+// True when every component of `pathWithSlash` names an existing folder of the store. The folder
+// walk creates a component it does not find; a conversion must not take such a new, empty folder
+// for the one the user checked.
+bool FolderPathExists(COleDispatchDriver store, const QString& pathWithSlash)
+{
+    COleDispatchDriver root = ReadObject(store, kStoreRoot);
+    COleDispatchDriver folders = ReadObject(root, kFolderFolders);
+    const int count = CountPathSeparators(pathWithSlash);
+    for (int k = 0; k < count; ++k) {
+        if (folders.IsEmpty())
+            return false;
+        COleDispatchDriver child = FindChildFolder(folders, GetPathComponent(pathWithSlash, k));
+        if (child.IsEmpty())
+            return false;
+        folders = ReadObject(child, kFolderFolders);
+    }
+    return count > 0;
+}
+
+// The run's folder list, or none outside a folder run.
+ListControl* FolderList()
+{
+    ConversionWorker* run = ConversionWorker::Current();
+    return run != nullptr ? run->FolderList() : nullptr;
+}
+
+void SetCell(int row, int column, const QString& text)
+{
+    if (ListControl* list = FolderList())
+        list->SetItemText(row, column, text);
+}
+
+QString RowPath(int row)
+{
+    if (ListControl* list = FolderList())
+        return list->GetItemText(row, kColFolderName);
+    ConversionWorker* run = ConversionWorker::Current();
+    return run != nullptr ? run->Options().keys.value(row) : QString();
+}
+
+// Hands the printed item to the run, which names and copies the PDF and saves the attachments.
+// 0 saved, anything else not.
+int SaveToRun(const QString& entryId)
+{
+    ConversionWorker* run = ConversionWorker::Current();
+    if (run == nullptr)
+        return -1;
+    return run->SaveConvertedFile(g_strGsOutputFile, QString(), entryId);
+}
+
+bool Exists(const QString& path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+// Creates the attachment folder, or when that fails the first free "Unknown", "Unknown(1)", ...
+// beside it. Returns the folder the files go into.
+QString CreateAttachmentFolder(const QString& folder)
+{
+    if (QDir().mkdir(folder))
+        return folder;
+    const QString parent = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    QString unknown = parent + mailstore::kUnknownName;
+    for (int n = 1; Exists(unknown); ++n)
+        unknown = parent + mailstore::kUnknownName + QStringLiteral("(%1)").arg(n);
+    QDir().mkdir(unknown);
+    return unknown;
+}
+
+// Removes the folder when it is empty.
+void RemoveIfEmpty(const QString& folder)
+{
+    QDir().rmdir(folder);
+}
+
+void SaveAttachment(COleDispatchDriver& attachment, const QString& target)
+{
+    attachment.InvokeHelper(kAttachmentSave, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                            {Variant::FromText(target)});
+}
+
+}  // namespace
+
+int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, HTREEITEM parent,
+                                                            TreeControl* tree)
+{
+    if (RunState* state = State()) {
+        if (!state->m_Converted.Get().isEmpty())
+            state->m_Converted.Set({});
+        if (!state->m_Failed.Get().isEmpty())
+            state->m_Failed.Set({});
+    }
+    if (tree == nullptr && m_pOwnerTree != nullptr)
+        tree = m_pOwnerTree->Tree();
+    if (tree == nullptr || list == nullptr)
+        return 1;
+    for (HTREEITEM child = tree->GetChildItem(parent); child != TVI_NONE;
+         child = tree->GetNextSiblingItem(child)) {
+        const QString path = FolderPathOf(tree, child);
+        if (tree->GetCheckState(child) == kChecked) {
+            const int row = list->InsertItem(list->GetItemCount(), path);
+            list->SetItemText(row, kColStatus, kPending);
+        }
+        AddCheckedFoldersToConversionList(list, child, tree);
+    }
+    return 1;
+}
+
+int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
+{
+    const QString path = RowPath(nRow) + QLatin1Char('\\');
+    COleDispatchDriver items;
+    int count = 0;
+    try {
+        // A folder that is no longer in the store is a failed row, never an empty one.
+        if (!FolderPathExists(Store(), path)) {
+            qCWarning(lcFolderConversion) << "the folder" << path << "is not in the store";
+            return 0;
+        }
+        COleDispatchDriver folder;
+        folder.CreateDispatch(QStringLiteral("Redemption.RDOFolder"));
+        SelectFolderByPath(path, folder);
+        if (folder.IsEmpty())
+            return 0;
+        items = ReadObject(folder, kFolderItems);
+        items.GetProperty(kItemsCount, VT_I4, &count);
+    } catch (const CException& failure) {
+        qCWarning(lcFolderConversion) << "the folder" << path << "cannot be read:" << failure.what();
+        return 0;
+    }
+    if (count == 0)
+        SetCell(nRow, kColProgress, kNoItems);
+    if (count <= 0)
+        return 1;
+
+    RunState* state = State();
+    int progress = 100;
+    for (int k = 1; k <= count; ++k, progress += 100) {
+        if (StopRequested())
+            return -1;
+        QString entryId;
+        QString subject;
+        bool converted = false;
+        try {
+            COleDispatchDriver item = CallForObject(items, kItemsItem, {Variant::FromInt(k)});
+            if (ReadText(item, kItemClass).contains(kScheduleClass))
+                continue;
+            subject = ReadText(item, kItemSubject);
+            SetCell(nRow, kColSubject, subject);
+            entryId = ReadText(item, kItemEntryId);
+            converted = PrintItem(entryId, 0) == 1 && SaveToRun(entryId) == 0;
+        } catch (const std::exception& failure) {
+            // One item's failure fails that item, not the folder.
+            qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
+        }
+        if (state != nullptr) {
+            AppendTo(converted ? state->m_Converted : state->m_Failed, entryId);
+            if (!converted)
+                state->m_FailedItems.With([&](TextMultiMap& map) { map.emplace(path, subject); });
+        }
+        SetCell(nRow, kColProgress, QString::number(progress / count) + QStringLiteral(" %"));
+        if (StopRequested())
+            return -1;
+    }
+    return 1;
+}
+
+int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
+{
+    COleDispatchDriver item;
+    try {
+        COleDispatchDriver store = Store();
+        item = CallForObject(store, kStoreLookup,
+                             {Variant::FromText(entryId), Variant::FromInt(kLookupFlags)});
+    } catch (const CException&) {
+        item.ReleaseDispatch();
+    }
+    if (item.IsEmpty()) {
+        platform::ShowMessage(kNotFound, platform::MB_OK | platform::MB_ICONINFORMATION);
+        return 0;
+    }
+    ConversionWorker* run = ConversionWorker::Current();
+    // Without a run there is no folder to save into, and a path that names another folder (its
+    // parent, the current folder) is refused: nothing is written anywhere else.
+    const QString chosen = run != nullptr ? run->GetAttachmentFolder() : QString();
+    if (!mailstore::IsOwnFolderName(chosen))
+        return 0;
+    // Made the way Windows makes a folder (trailing blanks and dots dropped), so that the files
+    // go into the folder that was really made.
+    const QString folder = mailstore::FolderAsCreated(chosen);
+    if (StopRequested())
+        return -1;
+
+    COleDispatchDriver attachments = ReadObject(item, kItemAttachments);
+    if (attachments.IsEmpty()) {
+        RemoveIfEmpty(folder);
+        return 0;
+    }
+    const QString made = CreateAttachmentFolder(folder);
+    const QString directory = made + QLatin1Char('/');
+
+    COleDispatchDriver attachment;
+    attachment.CreateDispatch(QStringLiteral("Redemption.IRDOAttachment"));
+    attachment = CallForObject(attachments, kAttachmentsFirst);
+    while (!attachment.IsEmpty()) {
+        if (StopRequested())
+            return -1;
+        const QString name = mailstore::AttachmentFileName(ReadText(attachment, kAttachmentFileName));
+        QString target = directory + name;
+        for (int n = 1; Exists(target); ++n) {
+            if (StopRequested())
+                return -1;
+            target = directory + mailstore::NumberedName(name, n);
+        }
+        try {
+            SaveAttachment(attachment, target);
+        } catch (const std::exception&) {
+            // Saved as "Unknown" instead; a taken "Unknown" is kept and the next number used.
+            QString unknown = directory + mailstore::kUnknownName;
+            for (int n = 1; Exists(unknown); ++n)
+                unknown = directory + mailstore::NumberedName(mailstore::kUnknownName, n);
+            try {
+                SaveAttachment(attachment, unknown);
+            } catch (const COleDispatchException& failure) {
+                qCWarning(lcFolderConversion) << "an attachment of" << entryId
+                                              << "cannot be saved:" << failure.what();
+            }
+        }
+        attachment = CallForObject(attachments, kAttachmentsNext);
+    }
+    RemoveIfEmpty(made);
+    return 1;
+}

@@ -1,0 +1,253 @@
+// Folder runs printed for real: a PST written by the project's PST writer from
+// tests/data/folder-conversion.json (duplicate, long, traversal attachment names; a meeting
+// request; a sub-folder) and dist-list.pst (an appointment with attached items) go through the
+// conversion run, the printer engine (virtual printer on a fresh system root, port monitor,
+// companion, Ghostscript) and the handler's folder conversion. PDFs and attachment folders are
+// checked on disk, the PDFs with poppler.
+#include "mailstore/CZorlaOutlookHandler.h"
+
+#include "conversion/ConversionWorker.h"
+#include "pdfprinter/ConversionSettings.h"
+#include "pdfprinter/EngineNames.h"
+#include "pdfprinter/JobHandoff.h"
+#include "pdfprinter/PrintJob.h"
+#include "platform/mailapi/PffStore.h"
+#include "platform/mailapi/StoreObject.h"
+#include "platform/setup/SetupStep.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/RunState.h"
+#include "common/TestSupport.h"
+#include "MailstoreTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kPollLimit = 100;
+
+QString PdfText(const QString& path)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        ADD_FAILURE() << "pdftotext is not installed";
+        return {};
+    }
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed on " << path.toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput()).simplified();
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The engine's side of the run, as the conversion view's adapter drives it: the settings record
+// from the run's options, InitParams and PrintPdfAuto per row, the row handed to the handler.
+class EnginePrinter : public conversion::RunPrinterSide, public pdfprinter::JobHandoff {
+public:
+    explicit EnginePrinter(CZorlaOutlookHandler& handler) : m_handler(handler) {}
+    void BeginRun(const conversion::RunOptions& options) override
+    {
+        auto settings = std::make_unique<ConversionSettings>();
+        settings->ppszItems = options.keys;
+        settings->nItems = static_cast<int>(options.keys.size());
+        settings->pszOutputFolder = options.destination;
+        settings->nPaperSize = options.paperSize;
+        g_ConversionSettings = std::move(settings);
+    }
+    int InitParams(int index) override
+    {
+        g_ConversionSettings->nCurrent = index;
+        g_ConversionSettings->pszCurrentItem = g_ConversionSettings->ppszItems.value(index);
+        return ::InitParams(nullptr);
+    }
+    int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, nullptr); }
+    QString OutputFile() const override { return g_strGsOutputFile; }
+
+    int ConvertFolderItems(int nRow) override
+    {
+        folderResults.push_back(m_handler.ConvertFolderItems(nRow));
+        return folderResults.back();
+    }
+    int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
+    {
+        return m_handler.PrintItem(entryId, 0);
+    }
+    std::vector<int> folderResults;
+
+private:
+    CZorlaOutlookHandler& m_handler;
+};
+
+class HandlerMail : public conversion::RunMailSide {
+public:
+    explicit HandlerMail(CZorlaOutlookHandler& handler) : m_handler(handler) {}
+    QString GetItemFileTitle(const QString& entryId) override { return m_handler.GetItemFileTitle(entryId); }
+    int SaveItemAttachments(const QString& entryId) override { return m_handler.SaveItemAttachments(entryId); }
+
+private:
+    CZorlaOutlookHandler& m_handler;
+};
+
+class FolderConversionRealTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_state.m_pConversionStop = &m_stop;
+        m_state.m_nScope = Folders;
+        g_bIs64BitOS = platform::NativeIs64Bit();
+        SetMonitorNames();
+        const platform::SetupStep::Result setup = platform::SetupStep::Run();
+        ASSERT_TRUE(setup.ok) << setup.errors.join(QLatin1Char('\n')).toStdString();
+        QFile cfg(GetConfigFilePath());
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.close();
+        m_handler.m_pause = [this](int) {
+            if (++m_pauses == kPollLimit) {
+                ADD_FAILURE() << "the output never became complete";
+                m_stop = 1;
+            }
+            QThread::msleep(20);
+        };
+        m_destination = m_root.Path() + QStringLiteral("/out");
+        QDir().mkpath(m_destination);
+    }
+
+    void TearDown() override
+    {
+        g_ConversionSettings.reset();
+        m_state.m_pConversionStop = nullptr;
+    }
+
+    void Open(const QString& pst)
+    {
+        auto store = platform::mailapi::PffStore::Open(pst);
+        m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    }
+
+    void Run(const QStringList& folders)
+    {
+        conversion::RunOptions options;
+        options.keys = folders;
+        options.scope = Folders;
+        options.destination = m_destination;
+        for (const QString& folder : folders)
+            m_list.InsertItem(m_list.GetItemCount(), folder, -1);
+        ConversionWorker run(options, m_printer, m_mail, m_stop, m_state);
+        run.m_clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::LocalTime); };
+        run.SetFolderList(&m_list);
+        QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+        run.Run();
+        for (const QList<QVariant>& args : status)
+            m_statuses[args.at(0).toInt()] = args.at(1).toString();
+    }
+
+    QString Dated() const { return m_destination + QStringLiteral("/Pagevane March05_2024"); }
+
+    testing_support::TempSystemRoot m_root;
+    testing_support::MessageScript m_messages;
+    RunState m_state;
+    std::atomic<int> m_stop{0};
+    CZorlaOutlookHandler m_handler;
+    EnginePrinter m_printer{m_handler};
+    HandlerMail m_mail{m_handler};
+    mailstore_test::FakeList m_list;
+    std::map<int, QString> m_statuses;
+    QString m_destination;
+    int m_pauses = 0;
+};
+
+TEST_F(FolderConversionRealTest, FoldersOfAWrittenPstWithAttachments)
+{
+    const QString pst = m_root.Path() + QStringLiteral("/folder-conversion.pst");
+    QProcess mkpst;
+    mkpst.start(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
+                                           testing_support::TestDataPath(QStringLiteral("folder-conversion.json")),
+                                           QStringLiteral("--out"), pst});
+    ASSERT_TRUE(mkpst.waitForFinished(60000));
+    ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+    Open(pst);
+
+    Run({QStringLiteral("Projects"), QStringLiteral("Projects\\Old")});
+
+    EXPECT_EQ(m_printer.folderResults, (std::vector<int>{1, 1}));
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    EXPECT_EQ(m_statuses[1], QStringLiteral("Done."));
+    EXPECT_EQ(m_list.GetItemText(0, 3), QStringLiteral("66 %"));  // the meeting request is skipped
+    EXPECT_EQ(m_list.GetItemText(0, 2), QStringLiteral("No attachments here"));
+    EXPECT_EQ(m_list.GetItemText(1, 3), QStringLiteral("100 %"));
+    EXPECT_EQ(m_state.m_Converted.Get().size(), 3);
+    EXPECT_TRUE(m_state.m_Failed.Get().isEmpty());
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(QDir(Dated()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("Archived note"), QStringLiteral("Archived note.pdf"),
+                           QStringLiteral("No attachments here.pdf"), QStringLiteral("Quarterly numbers"),
+                           QStringLiteral("Quarterly numbers.pdf")}));
+    for (const char* subject : {"Quarterly numbers", "No attachments here", "Archived note"})
+        EXPECT_TRUE(PdfText(Dated() + QLatin1Char('/') + QLatin1String(subject) + QStringLiteral(".pdf")).contains(QLatin1String(subject)))
+            << subject;
+
+    const QString folder = Dated() + QStringLiteral("/Quarterly numbers/");
+    const std::pair<QString, QByteArray> kSaved[] = {
+        {QStringLiteral("a.txt"), "first a"},
+        {QStringLiteral("a(1).txt"), "second a"},
+        {QStringLiteral("b.doc"), "b document"},
+        {QStringLiteral("README"), "readme one"},
+        {QStringLiteral("README(1)"), "readme two"},
+        {QString(56, QLatin1Char('L')) + QStringLiteral(".docx"), "long name"},
+        {QStringLiteral(".._.._escape.txt"), "tried to escape"},
+        {QStringLiteral("sub_dir_name.txt"), "nested name"},
+        {QStringLiteral("__"), "dot dot"},
+    };
+    QStringList expected;
+    for (const auto& [name, data] : kSaved) {
+        expected << name;
+        EXPECT_EQ(ReadAll(folder + name), data) << name.toStdString();
+    }
+    expected.sort();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Archived note/notes.txt")), QByteArray("old notes"));
+    EXPECT_FALSE(QFile::exists(m_destination + QStringLiteral("/escape.txt")));
+    EXPECT_FALSE(QFile::exists(m_root.Path() + QStringLiteral("/escape.txt")));
+}
+
+TEST_F(FolderConversionRealTest, AttachedItemsAreSavedAsMht)
+{
+    Open(testing_support::TestDataPath(QStringLiteral("pst/dist-list.pst")));
+
+    Run({QStringLiteral("Calendar")});
+
+    EXPECT_EQ(m_printer.folderResults, std::vector<int>{1});
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    ASSERT_EQ(m_state.m_Converted.Get().size(), 1);
+    const QStringList pdfs = QDir(Dated()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+    ASSERT_EQ(pdfs.size(), 1);
+    const QString title = pdfs.front().chopped(4);
+    EXPECT_TRUE(PdfText(Dated() + QLatin1Char('/') + pdfs.front()).contains(title)) << title.toStdString();
+    const QDir attachments(Dated() + QLatin1Char('/') + title);
+    const QStringList files = attachments.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char('|')).toStdString();
+    for (const QString& file : files) {
+        const QByteArray mht = ReadAll(attachments.filePath(file));
+        EXPECT_TRUE(mht.contains("multipart/related")) << file.toStdString();
+    }
+}
+
+}  // namespace
