@@ -31,10 +31,23 @@ QString PffAttachment::FileName()
     m_file->CheckOpen();
     for (quint32 tag : {kLongFileName, kFileName, kDisplayName}) {
         const QString name = ReadPffText(m_item.get(), tag);
-        if (!name.isEmpty())
-            return name;
+        if (name.isEmpty())
+            continue;
+        // An attached mail item is saved as MHT: its name says so when it has no extension
+        // of its own, so the saved file opens with a viewer.
+        if (IsEmbeddedItem() && !name.contains(QLatin1Char('.')))
+            return name + QStringLiteral(".mht");
+        return name;
     }
     return QStringLiteral("");
+}
+
+bool PffAttachment::IsEmbeddedItem()
+{
+    int type = 0;
+    PffError error;
+    return libpff_attachment_get_type(m_item.get(), &type, &error.error) == 1
+           && type == LIBPFF_ATTACHMENT_TYPE_ITEM;
 }
 
 QByteArray PffAttachment::Data()

@@ -16,6 +16,7 @@ public:
 
 private:
     QByteArray Data();
+    bool IsEmbeddedItem();
 
     std::shared_ptr<PffFile> m_file;  // first: outlives the item
     PffItemPtr m_item;

@@ -247,6 +247,7 @@ TEST_F(FolderConversionRealTest, AttachedItemsAreSavedAsMht)
     for (const QString& file : files) {
         const QByteArray mht = ReadAll(attachments.filePath(file));
         EXPECT_TRUE(mht.contains("multipart/related")) << file.toStdString();
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".mht"))) << file.toStdString();
     }
 }
 
