@@ -61,12 +61,15 @@ private:
 };
 
 // Runs `f` on the object's thread and returns its result; blocks a caller on another thread.
+// Once `detached` is set, a caller on another thread gets an empty result at once.
 template <class F>
-auto CallOnOwnerThread(const QObject* owner, F&& f)
+auto CallOnOwnerThread(const QObject* owner, const std::atomic<bool>& detached, F&& f)
 {
     using Result = decltype(f());
     if (QThread::currentThread() == owner->thread())
         return f();
+    if (detached.load())
+        return Result();
     QObject* target = const_cast<QObject*>(owner);
     if constexpr (std::is_void_v<Result>) {
         QMetaObject::invokeMethod(target, std::forward<F>(f), Qt::BlockingQueuedConnection);
@@ -114,12 +117,12 @@ void CBCGPListCtrlEx::SetColumns(const std::vector<ListColumn>& columns)
 
 int CBCGPListCtrlEx::GetItemCount() const
 {
-    return CallOnOwnerThread(this, [this] { return rowCount(); });
+    return CallOnOwnerThread(this, m_bDetached, [this] { return rowCount(); });
 }
 
 int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
 {
-    return CallOnOwnerThread(this, [this, index, text] {
+    return CallOnOwnerThread(this, m_bDetached, [this, index, text] {
         const int row = std::clamp(index, 0, rowCount());
         insertRow(row);
         setItem(row, 0, new QTableWidgetItem(text));
@@ -129,7 +132,7 @@ int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
 
 bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 {
-    return CallOnOwnerThread(this, [this, row, column, text] {
+    return CallOnOwnerThread(this, m_bDetached, [this, row, column, text] {
         if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
             return false;
         if (QTableWidgetItem* cell = item(row, column))
@@ -142,7 +145,7 @@ bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 
 QString CBCGPListCtrlEx::GetItemText(int row, int column) const
 {
-    return CallOnOwnerThread(this, [this, row, column] {
+    return CallOnOwnerThread(this, m_bDetached, [this, row, column] {
         const QTableWidgetItem* cell = item(row, column);
         return cell ? cell->text() : QString();
     });
@@ -150,7 +153,7 @@ QString CBCGPListCtrlEx::GetItemText(int row, int column) const
 
 bool CBCGPListCtrlEx::DeleteAllItems()
 {
-    return CallOnOwnerThread(this, [this] {
+    return CallOnOwnerThread(this, m_bDetached, [this] {
         setRowCount(0);
         return true;
     });
@@ -175,4 +178,9 @@ int CBCGPListCtrlEx::GetSelectionMark() const
 {
     const QList<QTableWidgetItem*> selected = selectedItems();
     return selected.isEmpty() ? -1 : selected.first()->row();
+}
+
+void CBCGPListCtrlEx::DetachOtherThreads()
+{
+    m_bDetached = true;
 }

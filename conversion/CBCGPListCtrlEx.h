@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QTableWidget>
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -53,4 +54,12 @@ public:
 
     // The row of the selection mark (the current row), or -1.
     int GetSelectionMark() const;
+
+    // GUI thread: from now on, calls from other threads return at once (nothing written, empty
+    // results) instead of waiting for the GUI thread. For the owner's teardown, so that a fill
+    // thread still writing rows can run to its end while the owner waits for it.
+    void DetachOtherThreads();
+
+private:
+    std::atomic<bool> m_bDetached{false};
 };

@@ -4,13 +4,13 @@
 #include "conversion/WizardControls.h"
 #include "conversion/WizardLayout.h"
 #include "platform/system/MessageBox.h"
+#include "shell/CStaticTransparent.h"
+#include "shell/CXPGroupBox.h"
 #include "shell/RunState.h"
 
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -47,7 +47,8 @@ void Cviewpagesettings::CreateControls()
     m_cmbPageSize->addItem(QStringLiteral("Letter"));
     m_cmbPageSize->setCurrentIndex(PaperA4);
 
-    const QFont font = WizardFont();
+    m_font = WizardFont(font());
+    const QFont font = m_font;
     for (QWidget* w : {static_cast<QWidget*>(m_cmbPageSize), static_cast<QWidget*>(m_stcDestination),
                        static_cast<QWidget*>(m_stcPageSize), static_cast<QWidget*>(m_editPath)})
         w->setFont(font);

@@ -1,15 +1,15 @@
 #pragma once
 // The first wizard page: the destination folder and the page size. Created once with the main
 // window; its values stay in its controls between runs. GUI thread only.
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class CStaticTransparent;
+class CXPGroupBox;
 class QComboBox;
-class QFont;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -45,15 +45,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 public:
-    QGroupBox* m_grpDestination = nullptr;
-    QGroupBox* m_grpPageSettings = nullptr;
-    QLabel* m_stcDestination = nullptr;
+    CXPGroupBox* m_grpDestination = nullptr;
+    CXPGroupBox* m_grpPageSettings = nullptr;
+    CStaticTransparent* m_stcDestination = nullptr;
     QLineEdit* m_editPath = nullptr;
     QPushButton* m_btnBrowse = nullptr;
-    QLabel* m_stcPageSize = nullptr;
+    CStaticTransparent* m_stcPageSize = nullptr;
     QComboBox* m_cmbPageSize = nullptr;
     QPushButton* m_btnBack = nullptr;
     QPushButton* m_btnNext = nullptr;
+    QFont m_font;
     QString m_strPath;
 
 private:

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <QUrl>
 
 #include <exception>
+#include <utility>
 
 Q_DECLARE_LOGGING_CATEGORY(lcConversion)
 
@@ -90,6 +92,7 @@ Cviewpdfconversion::~Cviewpdfconversion()
     // The main window refuses to close while a run is active, so normally no run is left. If
     // one is, it is asked to stop and given a bounded time to wind down.
     m_bStop = 1;
+    StopFill();
     ReleaseWorker();
     if (RunState* state = FrameRunState()) {
         std::atomic<int>* self = &m_bStop;
@@ -174,11 +177,39 @@ void Cviewpdfconversion::StartConversion()
             qCWarning(lcConversion) << "filling the conversion list failed";
         }
     });
+    m_pFill = fill;
     connect(fill, &QThread::finished, this, [this, fill] {
         fill->deleteLater();
+        if (m_pFill == fill)
+            m_pFill = nullptr;
         OnFillFinished();
     });
     fill->start();
+}
+
+void Cviewpdfconversion::StopFill()
+{
+    if (m_pFill == nullptr)
+        return;
+    QThread* fill = std::exchange(m_pFill, nullptr);
+    disconnect(fill, nullptr, this, nullptr);
+    if (m_bFilling)
+        QApplication::restoreOverrideCursor();
+    m_bFilling = false;
+    // This wait cannot hang: the fill makes one pass over the checked folders or the selected
+    // items, and from here on its list writes return at once. What else it waits for on this
+    // thread (a read of the folder tree, a message box) is served by the local loop, which ends
+    // when the thread has finished.
+    m_listMails->DetachOtherThreads();
+    m_listFolders->DetachOtherThreads();
+    if (!fill->isFinished()) {
+        QEventLoop loop;
+        connect(fill, &QThread::finished, &loop, &QEventLoop::quit);
+        if (!fill->isFinished())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    fill->wait();
+    delete fill;
 }
 
 void Cviewpdfconversion::OnFillFinished()
@@ -282,6 +313,7 @@ void Cviewpdfconversion::ReleaseWorker()
 void Cviewpdfconversion::OnRowStatus(int row, const QString& status)
 {
     ScopeList()->SetItemText(row, m_nScope == Folders ? int{FolderStatus} : int{MailStatus}, status);
+    emit RowStatusShown(row, status);
 }
 
 void Cviewpdfconversion::OnRowDestination(int row, const QString& path)
@@ -301,6 +333,7 @@ void Cviewpdfconversion::OnRunEnded(bool stopped)
         ShowOnly(m_btnBack);
     m_dlgResult->m_strOutputFolder = m_strOutputFolder;
     m_dlgResult->OpenNonBlocking();
+    emit ResultsShown();
 }
 
 void Cviewpdfconversion::OnResultsClosed()

@@ -69,6 +69,10 @@ signals:
     void BackToBrowsingRequested();
     // The run has started, with its folder tree disabled (phase converting).
     void RunStarted();
+    // A row's status cell now shows `status` (the run's progress, as the user sees it).
+    void RowStatusShown(int row, const QString& status);
+    // The run has ended and its results dialog is open.
+    void ResultsShown();
     // The run's results dialog was closed; the application is idle again.
     void RunFinished();
 
@@ -86,6 +90,7 @@ private:
     void OnRunEnded(bool stopped);
     void OnResultsClosed();
     void ReleaseWorker();
+    void StopFill();
     CBCGPListCtrlEx* ScopeList() const;
     Cviewpagesettings* PageSettings() const;
     Cviewsecuritysettings* SecuritySettings() const;
@@ -112,6 +117,8 @@ private:
     // The run and its thread; owned here, released at the next start and on destruction.
     QThread* m_pWorker = nullptr;
     ConversionWorker* m_pRun = nullptr;
+    // The row-fill thread of the current start, while it runs; joined on destruction.
+    QThread* m_pFill = nullptr;
     bool m_bFilling = false;
     int m_nScope = 0;
 };

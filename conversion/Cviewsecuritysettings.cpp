@@ -5,14 +5,14 @@
 #include "conversion/WizardControls.h"
 #include "conversion/WizardLayout.h"
 #include "platform/system/MessageBox.h"
+#include "shell/CButtonCheckTransparent.h"
+#include "shell/CStaticTransparent.h"
+#include "shell/CXPGroupBox.h"
+#include "shell/Cbuttontransparent.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QRadioButton>
 
 using namespace conversion;
 
@@ -27,13 +27,13 @@ Cviewsecuritysettings::Cviewsecuritysettings(QWidget* parent) : QWidget(parent)
 
 Cviewsecuritysettings::~Cviewsecuritysettings() = default;
 
-QCheckBox* Cviewsecuritysettings::MakePermission(const QString& text, int id)
+CButtonCheckTransparent* Cviewsecuritysettings::MakePermission(const QString& text, int id)
 {
-    auto* box = new QCheckBox(text, this);
+    auto* box = new CButtonCheckTransparent(text, this);
     box->setObjectName(IdName(id));
     box->setChecked(true);
     box->setEnabled(false);
-    connect(box, &QCheckBox::clicked, this, &Cviewsecuritysettings::OnPermissionChanged);
+    connect(box, &CButtonCheckTransparent::clicked, this, &Cviewsecuritysettings::OnPermissionChanged);
     return box;
 }
 
@@ -45,10 +45,10 @@ void Cviewsecuritysettings::CreateControls()
         MakeGroup(this, QStringLiteral(" Permission settings "), QStringLiteral("m_grpPermissions"));
     m_stcEncryption = MakeStatic(this, QStringLiteral("Encryption "), QStringLiteral("m_stcEncryption"));
     // The radios do not check themselves: OnYes and OnNo set both.
-    m_radYes = new QRadioButton(QStringLiteral("Yes"), this);
+    m_radYes = new Cbuttontransparent(QStringLiteral("Yes"), this);
     m_radYes->setObjectName(IdName(IDC_YES));
     m_radYes->setAutoExclusive(false);
-    m_radNo = new QRadioButton(QStringLiteral("No"), this);
+    m_radNo = new Cbuttontransparent(QStringLiteral("No"), this);
     m_radNo->setObjectName(IdName(IDC_NO));
     m_radNo->setAutoExclusive(false);
     m_radNo->setChecked(true);
@@ -72,15 +72,16 @@ void Cviewsecuritysettings::CreateControls()
     m_btnNext = MakeButton(this, QStringLiteral("Next"), IDC_NEXT, QStringLiteral("Next"),
                            QStringLiteral("333"));
 
-    const QFont font = WizardFont();
+    m_font = WizardFont(font());
+    const QFont font = m_font;
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_radYes, m_radNo, m_stcEncryption, m_stcOpenPassword, m_stcPassword,
              m_editOpenPassword, m_editPermissionPassword, m_chkPrint, m_chkCopy, m_chkModify,
              m_chkAnnotate})
         w->setFont(font);
 
-    connect(m_radYes, &QRadioButton::clicked, this, &Cviewsecuritysettings::OnYes);
-    connect(m_radNo, &QRadioButton::clicked, this, &Cviewsecuritysettings::OnNo);
+    connect(m_radYes, &Cbuttontransparent::clicked, this, &Cviewsecuritysettings::OnYes);
+    connect(m_radNo, &Cbuttontransparent::clicked, this, &Cviewsecuritysettings::OnNo);
     connect(m_btnBack, &QPushButton::clicked, this, &Cviewsecuritysettings::OnBack);
     connect(m_btnNext, &QPushButton::clicked, this, &Cviewsecuritysettings::OnNext);
 }
@@ -129,11 +130,11 @@ void Cviewsecuritysettings::OnYes()
 {
     m_radYes->setChecked(true);
     m_editOpenPassword->setEnabled(true);
-    for (QCheckBox* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
+    for (CButtonCheckTransparent* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
         box->setEnabled(true);
     m_editPermissionPassword->setEnabled(false);
     m_radNo->setChecked(false);
-    for (QCheckBox* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
+    for (CButtonCheckTransparent* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
         box->setChecked(true);
 }
 
@@ -142,7 +143,7 @@ void Cviewsecuritysettings::OnNo()
     m_radYes->setChecked(false);
     m_editOpenPassword->setEnabled(false);
     // The boxes keep their check states; the permission-password edit keeps its state.
-    for (QCheckBox* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
+    for (CButtonCheckTransparent* box : {m_chkPrint, m_chkCopy, m_chkModify, m_chkAnnotate})
         box->setEnabled(false);
     m_radNo->setChecked(true);
 }

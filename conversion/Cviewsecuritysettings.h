@@ -2,17 +2,18 @@
 // The second wizard page: encryption, the open password, the four permissions and the
 // permission password. Created once with the main window; its values stay between runs. GUI
 // thread only.
+#include <QFont>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
-class QCheckBox;
-class QGroupBox;
-class QLabel;
+class CButtonCheckTransparent;
+class CStaticTransparent;
+class CXPGroupBox;
+class Cbuttontransparent;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 
 class Cviewsecuritysettings : public QWidget {
     Q_OBJECT
@@ -53,19 +54,20 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 public:
-    QLabel* m_stcEncryption = nullptr;
-    QRadioButton* m_radYes = nullptr;
-    QRadioButton* m_radNo = nullptr;
+    CStaticTransparent* m_stcEncryption = nullptr;
+    Cbuttontransparent* m_radYes = nullptr;
+    Cbuttontransparent* m_radNo = nullptr;
+    QFont m_font;
     QLineEdit* m_editOpenPassword = nullptr;
-    QLabel* m_stcOpenPassword = nullptr;
-    QCheckBox* m_chkPrint = nullptr;
-    QCheckBox* m_chkCopy = nullptr;
-    QCheckBox* m_chkModify = nullptr;
-    QCheckBox* m_chkAnnotate = nullptr;
-    QLabel* m_stcPassword = nullptr;
+    CStaticTransparent* m_stcOpenPassword = nullptr;
+    CButtonCheckTransparent* m_chkPrint = nullptr;
+    CButtonCheckTransparent* m_chkCopy = nullptr;
+    CButtonCheckTransparent* m_chkModify = nullptr;
+    CButtonCheckTransparent* m_chkAnnotate = nullptr;
+    CStaticTransparent* m_stcPassword = nullptr;
     QLineEdit* m_editPermissionPassword = nullptr;
-    QGroupBox* m_grpPermissions = nullptr;
-    QGroupBox* m_grpSecurity = nullptr;
+    CXPGroupBox* m_grpPermissions = nullptr;
+    CXPGroupBox* m_grpSecurity = nullptr;
     QPushButton* m_btnBack = nullptr;
     QPushButton* m_btnNext = nullptr;
     QString m_strOpenPassword;
@@ -75,5 +77,5 @@ private:
     void CreateControls();
     void ApplyLayout();
     bool AllPermissionsChecked() const;
-    QCheckBox* MakePermission(const QString& text, int id);
+    CButtonCheckTransparent* MakePermission(const QString& text, int id);
 };

@@ -1,34 +1,30 @@
 #include "conversion/WizardControls.h"
 
 #include "conversion/ConversionTexts.h"
+#include "shell/CStaticTransparent.h"
+#include "shell/CXPGroupBox.h"
+#include "shell/TahomaFont.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QIcon>
-#include <QLabel>
-#include <QPalette>
 #include <QPushButton>
 
 namespace conversion {
 
-QGroupBox* MakeGroup(QWidget* parent, const QString& caption, const QString& name)
+CXPGroupBox* MakeGroup(QWidget* parent, const QString& caption, const QString& name)
 {
-    auto* group = new QGroupBox(caption, parent);
+    auto* group = new CXPGroupBox(caption, parent);
     group->setObjectName(name);
-    group->setAutoFillBackground(true);
-    QPalette palette = group->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    group->setPalette(palette);
+    group->SetBackgroundColors(Qt::white, Qt::white);
     return group;
 }
 
-QLabel* MakeStatic(QWidget* parent, const QString& text, const QString& name)
+CStaticTransparent* MakeStatic(QWidget* parent, const QString& text, const QString& name)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new CStaticTransparent(text, parent);
     label->setObjectName(name);
     label->setWordWrap(false);
-    label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
 
@@ -53,11 +49,10 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int id, const Q
     return button;
 }
 
-QFont WizardFont()
+QFont WizardFont(const QFont& fallback)
 {
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(16);
-    font.setWeight(QFont::Normal);
+    QFont font = fallback;
+    CreateTahomaFont(font, 400, 16);
     return font;
 }
 

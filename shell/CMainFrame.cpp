@@ -1,5 +1,6 @@
 #include "shell/CMainFrame.h"
 
+#include "conversion/EngineServices.h"
 #include "conversion/GSLinkDlg.h"
 #include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewpdfconversion.h"
@@ -261,6 +262,9 @@ void CMainFrame::OnCreateClient()
     securitySettings->setObjectName(QStringLiteral("securitySettingsView"));
     auto* conversion = new Cviewpdfconversion(m_wndRightSplitter);
     conversion->setObjectName(QStringLiteral("conversionView"));
+    // The run's rows and jobs go through the folder tree's handler and the printer engine.
+    conversion->SetServices(std::make_shared<conversion::EngineServices>(
+        m_pFolderTree->m_Handler, [this] { return FolderTreeControl(); }));
     for (QWidget* view : {static_cast<QWidget*>(preview), static_cast<QWidget*>(pageSettings),
                           static_cast<QWidget*>(securitySettings),
                           static_cast<QWidget*>(conversion)})

@@ -1,0 +1,61 @@
+#pragma once
+// The conversion view's services in the program: the run's rows come from the folder tree's
+// mail-store handler, its jobs go through the printer engine (InitParams, PrintPdfAuto and the
+// settings record g_ConversionSettings), and the engine hands every row back to the same handler
+// (PrintItem in item scope, ConvertFolderItems in folder scope).
+//
+// Threads: the row fills run on the view's fill thread, the printer and mail sides on the run's
+// worker thread, SetMonitorNames and PurgePrinterQueue on the GUI thread. The handler guards its
+// own state; the engine's job values are used only by the one running worker.
+#include "conversion/ConversionServices.h"
+#include "mailstore/TreeControl.h"
+#include "pdfprinter/JobHandoff.h"
+#include "pdfprinter/StatusWindow.h"
+
+#include <functional>
+
+class CZorlaOutlookHandler;
+
+namespace conversion {
+
+class EngineServices : public ConversionServices,
+                       private RunPrinterSide,
+                       private RunMailSide,
+                       private pdfprinter::JobHandoff,
+                       private pdfprinter::StatusWindow {
+public:
+    // `handler`: the folder tree's handler, which outlives this object. `tree`: the folder tree
+    // whose checked folders become rows (asked for at every folder fill; may give null).
+    EngineServices(CZorlaOutlookHandler& handler, std::function<TreeControl*()> tree);
+    ~EngineServices() override;
+    EngineServices(const EngineServices&) = delete;
+    EngineServices& operator=(const EngineServices&) = delete;
+
+    // ConversionServices
+    void FillFolderRows(ListControl& list) override;
+    void FillItemRows(ListControl& list, const TextMultiMap& selectedItems) override;
+    RunPrinterSide& Printer() override { return *this; }
+    RunMailSide& Mail() override { return *this; }
+    void SetMonitorNames() override;
+    void PurgePrinterQueue() override;
+
+private:
+    // RunPrinterSide
+    void BeginRun(const RunOptions& options) override;
+    int InitParams(int index) override;
+    int PrintPdfAuto(int index) override;
+    QString OutputFile() const override;
+    // RunMailSide
+    QString GetItemFileTitle(const QString& entryId) override;
+    int SaveItemAttachments(const QString& entryId) override;
+    // pdfprinter::JobHandoff
+    int ConvertFolderItems(int nRow) override;
+    int PrintItem(const QString& entryId, pdfprinter::StatusWindow* parent) override;
+    // pdfprinter::StatusWindow
+    void SendConversionStatus(const QString& text) override;
+
+    CZorlaOutlookHandler& m_handler;
+    std::function<TreeControl*()> m_tree;
+};
+
+}  // namespace conversion

@@ -1,0 +1,752 @@
+// The whole conversion road on the real main window: a PST opened in the folder tree, a folder
+// checked (or its items selected), Convert, both wizard pages filled (destination, "Letter",
+// encryption with both passwords, "Print" only), the run through the real printer engine, port
+// monitor, companion and Ghostscript, the results dialog, and then every PDF and attachment
+// folder on disk, checked with qpdf and poppler.
+//
+// The store and folder of the two main runs come from PAGEVANE_E2E_PST and PAGEVANE_E2E_FOLDER
+// (a FolderPath, "\" between folders) when set, else support.pst and "Sent Messages". With
+// PAGEVANE_E2E_OUT set, the output goes there and is kept. With PAGEVANE_E2E_SCREENSHOTS set to
+// a folder, the item run saves conversion-progress.png and results-dialog.png into it.
+#include "conversion/CBCGPListCtrlEx.h"
+#include "conversion/CDlgSaveLocation.h"
+#include "conversion/Cviewpagesettings.h"
+#include "conversion/Cviewpdfconversion.h"
+#include "conversion/Cviewsecuritysettings.h"
+#include "pdfprinter/EngineNames.h"
+#include "pdfprinter/PrintJob.h"
+#include "platform/mailapi/PffStore.h"
+#include "platform/setup/SetupStep.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/CButtonCheckTransparent.h"
+#include "shell/CListviewmails.h"
+#include "shell/CMainFrame.h"
+#include "shell/CTreeviewfolders.h"
+#include "shell/FrameTexts.h"
+#include "shell/ItemListModel.h"
+#include "shell/Cbuttontransparent.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+using platform::mailapi::ItemField;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 600000;
+const QString kOpenPassword = QStringLiteral("open-e2e");
+const QString kPermissionPassword = QStringLiteral("perm-e2e");
+
+struct ToolResult {
+    int exitCode = -1;
+    QString out;
+};
+
+ToolResult RunTool(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        ADD_FAILURE() << tool.toStdString() << " is not installed";
+        return {};
+    }
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(120000)) {
+        ADD_FAILURE() << tool.toStdString() << " did not finish";
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
+}
+
+QString Collapsed(const QString& text)
+{
+    return text.simplified().normalized(QString::NormalizationForm_KC);
+}
+
+// One item as the store file holds it, read straight from the file.
+struct StoreItem {
+    QString entryId;
+    QString subject;
+    int attachments = 0;
+    // The bytes of each attachment whose saved form is the same every time (an embedded item's
+    // MHT is not compared byte for byte).
+    std::vector<QByteArray> fixedContents;
+};
+
+StoreItem ReadItem(platform::mailapi::MessageSource& message)
+{
+    StoreItem item;
+    item.entryId = message.Field(ItemField::EntryId).ToText();
+    item.subject = message.Field(ItemField::Subject).ToText();
+    item.attachments = message.AttachmentCount();
+    QTemporaryDir scratch;
+    for (int i = 0; i < item.attachments; ++i) {
+        auto attachment = message.Attachment(i);
+        const QString first = scratch.filePath(QStringLiteral("first"));
+        const QString second = scratch.filePath(QStringLiteral("second"));
+        attachment->SaveTo(first);
+        attachment->SaveTo(second);
+        QFile a(first);
+        QFile b(second);
+        if (a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = a.readAll();
+            if (bytes == b.readAll())
+                item.fixedContents.push_back(bytes);
+        }
+        QFile::remove(first);
+        QFile::remove(second);
+    }
+    return item;
+}
+
+std::shared_ptr<platform::mailapi::FolderSource> FindStoreFolder(platform::mailapi::StoreSource& store,
+                                                                 const QString& folderPath)
+{
+    auto folder = store.RootFolder();
+    for (const QString& name : folderPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+        std::shared_ptr<platform::mailapi::FolderSource> next;
+        for (int i = 0; i < folder->FolderCount() && !next; ++i) {
+            auto child = folder->Folder(i);
+            if (child->Name() == name)
+                next = child;
+        }
+        if (!next)
+            return nullptr;
+        folder = next;
+    }
+    return folder;
+}
+
+// One folder of a checked branch as the run's folder list shows it at the end.
+struct FolderRow {
+    QString path;      // FolderPath
+    QString progress;  // the "Progress (%)" cell
+};
+
+// What a folder conversion of the branch at `folderPath` covers: checking a folder checks its
+// whole branch, so each folder of it is a row (depth first), and every item but a meeting
+// request is converted.
+struct Branch {
+    std::vector<FolderRow> rows;
+    std::vector<StoreItem> items;
+};
+
+void CollectBranch(platform::mailapi::FolderSource& folder, const QString& path, Branch& branch)
+{
+    const int n = folder.MessageCount();
+    int lastConverted = 0;
+    for (int k = 1; k <= n; ++k) {
+        auto message = folder.Message(k - 1);
+        if (message->Field(ItemField::MessageClass).ToText().contains(QLatin1String("IPM.Schedule")))
+            continue;
+        lastConverted = k;
+        branch.items.push_back(ReadItem(*message));
+    }
+    // The progress after the last converted item: 100 * k / n, then " %"; "100%" when empty.
+    const QString progress = n == 0 ? QStringLiteral("100%")
+                             : lastConverted == 0 ? QString()
+                                                  : QStringLiteral("%1 %").arg(100 * lastConverted / n);
+    branch.rows.push_back({path, progress});
+    for (int i = 0; i < folder.FolderCount(); ++i) {
+        auto child = folder.Folder(i);
+        CollectBranch(*child, path + QLatin1Char('\\') + child->Name(), branch);
+    }
+}
+
+Branch ReadBranch(const QString& pst, const QString& folderPath)
+{
+    auto store = platform::mailapi::PffStore::Open(pst);
+    auto folder = FindStoreFolder(*store, folderPath);
+    Branch branch;
+    if (!folder) {
+        ADD_FAILURE() << "no folder " << folderPath.toStdString() << " in " << pst.toStdString();
+        return branch;
+    }
+    CollectBranch(*folder, folderPath, branch);
+    return branch;
+}
+
+std::vector<StoreItem> ItemsById(const QString& pst, const QStringList& entryIds)
+{
+    auto store = platform::mailapi::PffStore::Open(pst);
+    std::vector<StoreItem> items;
+    for (const QString& entryId : entryIds)
+        items.push_back(ReadItem(*store->FindMessage(entryId)));
+    return items;
+}
+
+QStringList Entries(const QString& folder, QDir::Filters filters)
+{
+    return QDir(folder).entryList(filters | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a PDF of the run shows, read with the open password.
+struct PdfFacts {
+    QString path;
+    QString text;  // collapsed
+};
+
+// Checks what every PDF of the run must be and returns its text.
+PdfFacts CheckPdf(const QString& path)
+{
+    SCOPED_TRACE(path.toStdString());
+    PdfFacts facts{path, {}};
+    EXPECT_TRUE(ReadAll(path).trimmed().endsWith("%%EOF"));
+    // Locked without the open password, sound with it.
+    EXPECT_NE(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+    const ToolResult check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--password=") + kOpenPassword,
+                                                               QStringLiteral("--check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    // "Print" only: printing allowed, copying, modifying and annotating not.
+    const QString encryption = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--password=") + kOpenPassword,
+                                                                QStringLiteral("--show-encryption"), path}).out;
+    for (const char* line : {"print low resolution: allowed", "print high resolution: allowed",
+                             "extract for any purpose: not allowed", "modify annotations: not allowed",
+                             "modify other: not allowed"})
+        EXPECT_TRUE(encryption.contains(QLatin1String(line))) << line << "\n" << encryption.toStdString();
+    const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), kOpenPassword, path}).out;
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:.*\\(letter\\)"))))
+        << info.toStdString();
+    facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), kOpenPassword,
+                                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                                 path, QStringLiteral("-")}).out);
+    return facts;
+}
+
+bool Fits(const StoreItem& item, const PdfFacts& pdf)
+{
+    const QString subject = Collapsed(item.subject);
+    if (subject.isEmpty())
+        return QFileInfo(pdf.path).fileName().startsWith(QLatin1String("No Subject"));
+    return pdf.text.contains(subject);
+}
+
+// Pairs every item with a PDF of its own that shows its subject (a matching of items to PDFs);
+// the PDF index of each item, or nothing when no such pairing exists.
+std::optional<std::vector<int>> PairItemsWithPdfs(const std::vector<StoreItem>& items,
+                                                  const std::vector<PdfFacts>& pdfs)
+{
+    std::vector<int> owner(pdfs.size(), -1);
+    const std::function<bool(size_t, std::vector<bool>&)> place = [&](size_t i, std::vector<bool>& seen) {
+        for (size_t j = 0; j < pdfs.size(); ++j) {
+            if (seen[j] || !Fits(items[i], pdfs[j]))
+                continue;
+            seen[j] = true;
+            if (owner[j] < 0 || place(static_cast<size_t>(owner[j]), seen)) {
+                owner[j] = static_cast<int>(i);
+                return true;
+            }
+        }
+        return false;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        std::vector<bool> seen(pdfs.size(), false);
+        if (!place(i, seen)) {
+            ADD_FAILURE() << "no PDF shows the subject \"" << items[i].subject.toStdString() << "\"";
+            return std::nullopt;
+        }
+    }
+    std::vector<int> pdfOf(items.size(), -1);
+    for (size_t j = 0; j < owner.size(); ++j)
+        if (owner[j] >= 0)
+            pdfOf[static_cast<size_t>(owner[j])] = static_cast<int>(j);
+    return pdfOf;
+}
+
+class ConversionEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_bIs64BitOS = platform::NativeIs64Bit();
+        const platform::SetupStep::Result setup = platform::SetupStep::Run();
+        ASSERT_TRUE(setup.ok) << setup.errors.join(QLatin1Char('\n')).toStdString();
+        QFile cfg(GetConfigFilePath());  // start-up makes the settings file, empty
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+        cfg.close();
+
+        m_destination = qEnvironmentVariable("PAGEVANE_E2E_OUT");
+        if (m_destination.isEmpty())
+            m_destination = m_out.path();
+        ASSERT_TRUE(QDir().mkpath(m_destination));
+
+        m_frame = std::make_unique<CMainFrame>();
+        m_frame->SetProcessEnd([](int) {});
+        m_frame->resize(1400, 900);
+        m_frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+        m_view = m_frame->findChild<Cviewpdfconversion*>();
+        ASSERT_NE(m_view, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (m_view != nullptr && m_view->m_dlgResult->isVisible())
+            m_view->m_dlgResult->accept();
+        m_frame.reset();
+    }
+
+    static QString MainPst()
+    {
+        const QString pst = qEnvironmentVariable("PAGEVANE_E2E_PST");
+        return pst.isEmpty() ? testing_support::TestDataPath(QStringLiteral("pst/support.pst")) : pst;
+    }
+    static QString MainFolder()
+    {
+        const QString folder = qEnvironmentVariable("PAGEVANE_E2E_FOLDER");
+        return folder.isEmpty() ? QStringLiteral("Sent Messages") : folder;
+    }
+
+    // A store written from a JSON description by the PST writer.
+    QString GeneratedPst(const QString& json)
+    {
+        const QString pst = m_scratch.filePath(QFileInfo(json).completeBaseName() + QStringLiteral(".pst"));
+        const ToolResult made = RunTool(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_MKPST),
+                                                                   testing_support::TestDataPath(json),
+                                                                   QStringLiteral("--out"), pst});
+        EXPECT_EQ(made.exitCode, 0) << made.out.toStdString();
+        return pst;
+    }
+
+    CTreeviewfolders* Tree() const { return m_frame->m_pFolderTree; }
+
+    void OpenStore(const QString& pst)
+    {
+        m_frame->m_strPstPath = pst;
+        Tree()->LoadStore(pst, 0);
+        ASSERT_EQ(m_frame->m_bStoreLoaded.load(), 1);
+        ASSERT_NE(Tree()->GetRootItem(), TVI_NONE) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+    }
+
+    HTREEITEM FindFolder(HTREEITEM item, const QString& folderPath) const
+    {
+        for (HTREEITEM child = Tree()->GetChildItem(item); child != TVI_NONE; child = Tree()->GetNextSiblingItem(child)) {
+            if (Tree()->GetFolderPathFromTree(child) == folderPath)
+                return child;
+            if (const HTREEITEM found = FindFolder(child, folderPath); found != TVI_NONE)
+                return found;
+        }
+        return TVI_NONE;
+    }
+
+    // The folder's tree item, shown on screen.
+    HTREEITEM ShowFolder(const QString& folderPath)
+    {
+        const HTREEITEM item = FindFolder(Tree()->GetRootItem(), folderPath);
+        if (item == TVI_NONE) {
+            ADD_FAILURE() << "no folder " << folderPath.toStdString() << " in the tree";
+            return TVI_NONE;
+        }
+        Tree()->scrollTo(Tree()->IndexFromItem(item));
+        return item;
+    }
+
+    void ClickCheckBox(HTREEITEM item)
+    {
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->CheckBoxRect(item).center());
+    }
+
+    void ClickLabel(HTREEITEM item)
+    {
+        QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, Tree()->LabelRect(item).center());
+    }
+
+    // Both wizard pages as the user fills them: destination, "Letter", encryption with both
+    // passwords, "Print" only. Ends with the security page's Next, which starts the run.
+    void FillWizard()
+    {
+        Cviewpagesettings* page = m_frame->m_pPageSettingsView;
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->isVisible());
+        page->m_editPath->setText(m_destination);
+        page->m_cmbPageSize->setCurrentIndex(1);
+        ASSERT_EQ(page->m_cmbPageSize->currentText(), QStringLiteral("Letter"));
+        QTest::mouseClick(page->m_btnNext, Qt::LeftButton);
+
+        Cviewsecuritysettings* security = m_frame->m_pSecuritySettingsView;
+        ASSERT_NE(security, nullptr);
+        ASSERT_TRUE(security->isVisible()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        security->m_radYes->click();
+        ASSERT_TRUE(security->m_editOpenPassword->isEnabled());
+        QTest::keyClicks(security->m_editOpenPassword, kOpenPassword);
+        for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
+                 security->m_chkCopy, security->m_chkModify, security->m_chkAnnotate})
+            box->click();
+        ASSERT_TRUE(security->m_chkPrint->isChecked());
+        ASSERT_TRUE(security->m_editPermissionPassword->isEnabled());
+        QTest::keyClicks(security->m_editPermissionPassword, kPermissionPassword);
+        QTest::mouseClick(security->m_btnNext, Qt::LeftButton);
+    }
+
+    // Waits for the results dialog of the run that the wizard started.
+    void WaitForResults(QSignalSpy& results)
+    {
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(m_view->isVisible()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(results.count() > 0 || results.wait(kRunTimeoutMs)) << "the run never ended";
+        ASSERT_TRUE(m_view->m_dlgResult->isVisible());
+    }
+
+    void CloseResults()
+    {
+        QSignalSpy finished(m_view, &Cviewpdfconversion::RunFinished);
+        QTest::mouseClick(m_view->m_dlgResult->m_btnOK, Qt::LeftButton);
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(m_frame->m_bIdle.load(), 1);
+        EXPECT_TRUE(m_view->m_btnBack->isVisible());
+    }
+
+    QString StatusPane()
+    {
+        m_frame->OnUpdateStatusPane();
+        return m_frame->StatusText();
+    }
+
+    QString OutputFolder() const
+    {
+        QString folder = m_view->m_strOutputFolder;
+        while (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        return folder;
+    }
+
+    // The PDFs and folders the run left in its output folder (those of earlier runs into a kept
+    // output folder are not counted).
+    QStringList NewPdfs() const
+    {
+        QStringList pdfs;
+        for (const QString& name : Entries(OutputFolder(), QDir::Files))
+            if (name.endsWith(QLatin1String(".pdf")) && !m_before.contains(name))
+                pdfs << OutputFolder() + QLatin1Char('/') + name;
+        return pdfs;
+    }
+
+    void RememberOutput()
+    {
+        m_before.clear();
+        const QDir destination(m_destination);
+        for (const QString& sub : Entries(m_destination, QDir::Dirs))
+            for (const QString& name : Entries(destination.filePath(sub), QDir::Files | QDir::Dirs))
+                m_before.insert(name);
+    }
+
+    // Every item has a PDF of its own that shows its subject, every PDF is encrypted as the
+    // wizard asked, and every item's attachments are in the folder beside its PDF.
+    // Returns, per item, the path of its PDF.
+    std::vector<QString> CheckOutput(const std::vector<StoreItem>& items)
+    {
+        const QString folder = OutputFolder();
+        EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+        EXPECT_TRUE(QFileInfo(folder).fileName().contains(
+            QRegularExpression(QStringLiteral("^Pagevane [A-Z][a-z]+\\d{2}_\\d{4}$"))))
+            << folder.toStdString();
+        EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(m_destination).absoluteFilePath());
+
+        const QStringList pdfPaths = NewPdfs();
+        EXPECT_EQ(pdfPaths.size(), static_cast<qsizetype>(items.size())) << pdfPaths.join(QLatin1Char('\n')).toStdString();
+        std::vector<PdfFacts> pdfs;
+        for (const QString& path : pdfPaths)
+            pdfs.push_back(CheckPdf(path));
+        const auto pdfOf = PairItemsWithPdfs(items, pdfs);
+        if (!pdfOf)
+            return {};
+
+        std::set<QString> expectedEntries;
+        std::vector<QString> result;
+        for (size_t i = 0; i < items.size(); ++i) {
+            const StoreItem& item = items[i];
+            const QString pdf = pdfs[static_cast<size_t>((*pdfOf)[i])].path;
+            result.push_back(pdf);
+            expectedEntries.insert(QFileInfo(pdf).fileName());
+            SCOPED_TRACE(pdf.toStdString());
+            const QString attachmentFolder = pdf.chopped(4);
+            if (item.attachments == 0) {
+                EXPECT_FALSE(QFileInfo::exists(attachmentFolder));
+                continue;
+            }
+            expectedEntries.insert(QFileInfo(attachmentFolder).fileName());
+            EXPECT_TRUE(QFileInfo(attachmentFolder).isDir());
+            const QStringList files = Entries(attachmentFolder, QDir::AllEntries);
+            EXPECT_EQ(files.size(), item.attachments) << files.join(QLatin1Char('|')).toStdString();
+            std::multiset<QByteArray> saved;
+            for (const QString& name : files) {
+                EXPECT_TRUE(QFileInfo(attachmentFolder + QLatin1Char('/') + name).isFile()) << name.toStdString();
+                saved.insert(ReadAll(attachmentFolder + QLatin1Char('/') + name));
+            }
+            for (const QByteArray& content : item.fixedContents) {
+                const auto found = saved.find(content);
+                EXPECT_NE(found, saved.end()) << "an attachment's bytes are missing: " << content.left(40).toStdString();
+                if (found != saved.end())
+                    saved.erase(found);
+            }
+        }
+        // Nothing else in the output folder, and nothing beside it in a fresh destination.
+        for (const QString& name : Entries(folder, QDir::AllEntries))
+            if (!m_before.contains(name)) {
+                EXPECT_TRUE(expectedEntries.count(name) == 1) << "unexpected entry " << name.toStdString();
+            }
+        if (qEnvironmentVariableIsEmpty("PAGEVANE_E2E_OUT")) {
+            EXPECT_EQ(Entries(m_destination, QDir::AllEntries), QStringList{QFileInfo(folder).fileName()});
+        }
+        return result;
+    }
+
+    // A folder-scope run of `folderPath` in `pst`, checked on disk. Per item, its PDF.
+    std::vector<QString> ConvertFolder(const QString& pst, const QString& folderPath)
+    {
+        const Branch branch = ReadBranch(pst, folderPath);
+        const std::vector<StoreItem>& items = branch.items;
+        OpenStore(pst);
+        if (HasFatalFailure())
+            return {};
+        const HTREEITEM folder = ShowFolder(folderPath);
+        if (folder == TVI_NONE)
+            return {};
+        ClickCheckBox(folder);
+        EXPECT_EQ(Tree()->GetCheckState(folder), 3);
+        RememberOutput();
+
+        QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);
+        m_frame->CommandAction(shell::cmd::ConvertFolders)->trigger();
+        FillWizard();
+        WaitForResults(results);
+        if (HasFatalFailure())
+            return {};
+        EXPECT_TRUE(m_view->m_listFolders->isVisible());
+        EXPECT_EQ(m_view->m_listFolders->GetItemCount(), static_cast<int>(branch.rows.size()));
+        for (int row = 0; row < static_cast<int>(branch.rows.size()); ++row) {
+            SCOPED_TRACE(row);
+            const FolderRow& expected = branch.rows[static_cast<size_t>(row)];
+            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 0), expected.path);
+            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 1), QStringLiteral("Done."));
+            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 3), expected.progress);
+        }
+        const int count = static_cast<int>(items.size());
+        EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(),
+                  QStringLiteral("Total success : %1 %2").arg(count).arg(count > 1 ? QStringLiteral("files") : QStringLiteral("file")));
+        EXPECT_EQ(m_view->m_dlgResult->m_stFail->text(), QStringLiteral("Total Fail : 0 file"));
+        EXPECT_EQ(StatusPane(), QStringLiteral("Done."));
+        const std::vector<QString> pdfs = CheckOutput(items);
+        CloseResults();
+        EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        return pdfs;
+    }
+
+    // Lists the folder's items, selects every row and starts Convert Selected Items; returns
+    // the EntryIDs selected.
+    QStringList StartItemRun(const QString& pst, const QString& folderPath)
+    {
+        OpenStore(pst);
+        if (HasFatalFailure())
+            return {};
+        const HTREEITEM folder = ShowFolder(folderPath);
+        if (folder == TVI_NONE)
+            return {};
+        ClickLabel(folder);
+        CListviewmails* list = m_frame->ItemListPane();
+        list->selectAll();
+        QStringList entryIds;
+        for (int row = 0; row < list->GetListCtrl()->GetItemCount(); ++row)
+            entryIds << list->GetListCtrl()->GetItemText(row, ColEntryID);
+        EXPECT_FALSE(entryIds.isEmpty());
+        RememberOutput();
+        m_frame->CommandAction(shell::cmd::ConvertItems)->trigger();
+        FillWizard();
+        return entryIds;
+    }
+
+    // Per row of the run's item list, its status.
+    QStringList MailStatuses() const
+    {
+        QStringList statuses;
+        for (int row = 0; row < m_view->m_listMails->GetItemCount(); ++row)
+            statuses << m_view->m_listMails->GetItemText(row, 8);
+        return statuses;
+    }
+
+    testing_support::TempSystemRoot m_root;
+    testing_support::MessageScript m_messages;
+    QTemporaryDir m_out;
+    QTemporaryDir m_scratch;
+    QString m_destination;
+    std::set<QString> m_before;
+    std::unique_ptr<CMainFrame> m_frame;
+    Cviewpdfconversion* m_view = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ConversionEndToEnd, ConvertSelectedFolders)
+{
+    const std::vector<QString> pdfs = ConvertFolder(MainPst(), MainFolder());
+    if (qEnvironmentVariableIsEmpty("PAGEVANE_E2E_PST") && qEnvironmentVariableIsEmpty("PAGEVANE_E2E_FOLDER")) {
+        // NOTE: "Sent Messages" holds 11 mail items (pffexport lists Message00001 to
+        // Message00011), none of them a meeting request, so 11 PDFs.
+        EXPECT_EQ(pdfs.size(), 11u);
+    }
+}
+
+TEST_F(ConversionEndToEnd, ConvertSelectedItems)
+{
+    QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);
+    const QString shots = qEnvironmentVariable("PAGEVANE_E2E_SCREENSHOTS");
+    bool progressShot = false;
+    QObject::connect(m_view, &Cviewpdfconversion::RowStatusShown, m_view, [&](int row, const QString& status) {
+        // The progress page mid-run: the first item done, the next one converting.
+        if (shots.isEmpty() || progressShot || row != 1 || status != QStringLiteral("Converting..."))
+            return;
+        progressShot = true;
+        EXPECT_TRUE(m_frame->grab().save(shots + QStringLiteral("/conversion-progress.png"), "PNG"));
+    });
+    const QStringList entryIds = StartItemRun(MainPst(), MainFolder());
+    ASSERT_FALSE(HasFatalFailure());
+    WaitForResults(results);
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(m_view->m_dlgResult->grab().save(shots + QStringLiteral("/results-dialog.png"), "PNG"));
+    }
+
+    EXPECT_TRUE(m_view->m_listMails->isVisible());
+    EXPECT_EQ(MailStatuses(), QStringList(entryIds.size(), QStringLiteral("Done.")));
+    const int count = static_cast<int>(entryIds.size());
+    EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(),
+              QStringLiteral("Total success : %1 %2").arg(count).arg(count > 1 ? QStringLiteral("files") : QStringLiteral("file")));
+    EXPECT_EQ(StatusPane(), QStringLiteral("Done."));
+    const std::vector<QString> pdfs = CheckOutput(ItemsById(MainPst(), entryIds));
+    // Each row names the PDF made of it.
+    for (int row = 0; row < m_view->m_listMails->GetItemCount(); ++row) {
+        EXPECT_TRUE(QFileInfo(m_view->m_listMails->GetItemText(row, 9)).isFile()) << row;
+    }
+    CloseResults();
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ConversionEndToEnd, AttachmentsDuplicateAndLongNames)
+{
+    const QString pst = GeneratedPst(QStringLiteral("attachments-store.json"));
+    ASSERT_FALSE(HasFailure());
+    const std::vector<QString> pdfs = ConvertFolder(pst, QStringLiteral("Inbox"));
+    ASSERT_EQ(pdfs.size(), 5u);
+    const QString out = OutputFolder() + QLatin1Char('/');
+    std::map<QString, std::set<QString>> folders;
+    for (const QString& name : Entries(OutputFolder(), QDir::Dirs))
+        for (const QString& file : Entries(out + name, QDir::AllEntries))
+            folders[name].insert(file);
+
+    const QString longDocx = QStringLiteral("Quarterly budget review for the north-east region sales ");
+    ASSERT_EQ(longDocx.size(), 56);
+    struct Case {
+        const char* name;
+        QString pdf;
+        std::set<QString> files;
+    };
+    const Case cases[] = {
+        {.name = "same subject twice, the first", .pdf = QStringLiteral("Report.pdf"), .files = {}},
+        {.name = "same subject twice, the second", .pdf = QStringLiteral("Report(1).pdf"), .files = {}},
+        {.name = "colon and slash in the subject", .pdf = QStringLiteral("Budget_ Q1_Q2 figures.pdf"),
+         .files = {longDocx + QStringLiteral(".docx"), QString(56, QLatin1Char('N'))}},
+        {.name = "no subject", .pdf = QStringLiteral("No Subject.pdf"), .files = {}},
+        {.name = "no attachments", .pdf = QStringLiteral("Plain note without files.pdf"), .files = {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(QFileInfo(out + c.pdf).isFile());
+        if (!c.files.empty()) {
+            EXPECT_EQ(folders[c.pdf.chopped(4)], c.files);
+        }
+    }
+    // The two "Report" items: duplicate names within an item get "(n)", whichever item came first.
+    const std::set<std::set<QString>> reports{folders[QStringLiteral("Report")], folders[QStringLiteral("Report(1)")]};
+    const std::set<std::set<QString>> expected{
+        {QStringLiteral("a.txt"), QStringLiteral("a(1).txt"), QStringLiteral("b.doc")},
+        {QStringLiteral("README"), QStringLiteral("README(1)")}};
+    EXPECT_EQ(reports, expected);
+    // The attachment named "../../escape.txt" stays in its item's folder.
+    EXPECT_EQ(folders[QStringLiteral("No Subject")].size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(m_destination + QStringLiteral("/escape.txt")));
+    EXPECT_FALSE(QFileInfo::exists(OutputFolder() + QStringLiteral("/escape.txt")));
+    EXPECT_FALSE(folders.count(QStringLiteral("Plain note without files")));
+}
+
+TEST_F(ConversionEndToEnd, AttachmentsWithOddNamesOfTheFolderConversionStore)
+{
+    // The folder-conversion store: one item with duplicate, long, path-like and dot names, one
+    // without attachments, and a meeting request that is not converted.
+    const QString pst = GeneratedPst(QStringLiteral("folder-conversion.json"));
+    ASSERT_FALSE(HasFailure());
+    const std::vector<QString> pdfs = ConvertFolder(pst, QStringLiteral("Projects"));
+    EXPECT_EQ(pdfs.size(), 3u);  // two of Projects, one of Projects\Old
+}
+
+TEST_F(ConversionEndToEnd, StopMidRun)
+{
+    QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);
+    QSignalSpy statuses(m_view, &Cviewpdfconversion::RowStatusShown);
+    bool stopped = false;
+    QObject::connect(m_view, &Cviewpdfconversion::RowStatusShown, m_view, [&](int row, const QString& status) {
+        // Stop as the second item starts; the script answers Yes to the question.
+        if (stopped || row != 1 || status != QStringLiteral("Converting..."))
+            return;
+        stopped = true;
+        EXPECT_TRUE(m_view->m_btnStop->isVisible());
+        QTest::mouseClick(m_view->m_btnStop, Qt::LeftButton);
+        EXPECT_TRUE(m_view->m_btnWait->isVisible());
+    });
+    const QStringList entryIds = StartItemRun(MainPst(), MainFolder());
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_GE(entryIds.size(), 3) << "the folder needs at least three items";
+    WaitForResults(results);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("Are you sure you want to stop conversion?")});
+
+    // Done rows, then the one stopped row, then the rows never started.
+    const QStringList rows = MailStatuses();
+    const qsizetype done = rows.count(QStringLiteral("Done."));
+    ASSERT_GE(done, 1);
+    ASSERT_LT(done, rows.size());
+    QStringList expected(done, QStringLiteral("Done."));
+    expected << QStringLiteral("Stopped.");
+    while (expected.size() < rows.size())
+        expected << QStringLiteral("Pending.");
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(StatusPane(), QStringLiteral("Stopped!"));
+    EXPECT_TRUE(m_view->m_btnBack->isVisible());
+    EXPECT_FALSE(m_view->m_btnStop->isVisible());
+
+    // Only whole PDFs of the done rows; the printer's output file is gone.
+    const QStringList pdfs = NewPdfs();
+    EXPECT_EQ(pdfs.size(), done);
+    for (const QString& pdf : pdfs)
+        CheckPdf(pdf);
+    EXPECT_FALSE(QFileInfo::exists(QDir(platform::WorkingFolder()).filePath(QStringLiteral("temp"))));
+    CloseResults();
+}
