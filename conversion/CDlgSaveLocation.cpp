@@ -32,6 +32,18 @@ enum FailedItemsColumns : int { FailedFolderName = 0, FailedSubject = 1 };
 
 constexpr int kLinkMaxWidth = 300;
 
+// The label was sized for the original 8-point font; in a wider font its text would be cut
+// and the link would sit on it. The label grows to its text and the link starts after it.
+void KeepLabelBeforeLink(QLabel* label, QWidget* link)
+{
+    const int needed = label->sizeHint().width();
+    if (needed > label->width())
+        label->resize(needed, label->height());
+    const int gap = 4;
+    if (link->x() < label->geometry().right() + gap)
+        link->move(label->geometry().right() + gap, link->y());
+}
+
 }  // namespace
 
 CDlgSaveLocation::CDlgSaveLocation(QWidget* parent) : QDialog(parent)
@@ -60,6 +72,7 @@ CDlgSaveLocation::CDlgSaveLocation(QWidget* parent) : QDialog(parent)
     m_lnkOutputFolder->setStyleSheet(
         QStringLiteral("QPushButton { color: blue; text-decoration: underline; text-align: left; border: none; }"));
     m_lnkOutputFolder->setGeometry(Dlu(63, 46, 194, 23));
+    KeepLabelBeforeLink(location, m_lnkOutputFolder);
     auto* failed = new QLabel(QStringLiteral("Failed File"), this);
     failed->setGeometry(Dlu(16, 78, 184, 11));
     m_btnOK = new QPushButton(QStringLiteral("OK"), this);

@@ -131,3 +131,20 @@ TEST(ResultsDialog, LinkOpensTheFolderOnceAndOkCloses)
 }
 
 }  // namespace
+
+// Regression: in a font wider than the one the dialog was drawn for, "File Location :" was cut
+// and the link sat on top of it.
+TEST(ResultsDialog, FileLocationLabelShowsWholeBesideTheLink)
+{
+    CDlgSaveLocation dialog;
+    QLabel* label = nullptr;
+    for (QLabel* candidate : dialog.findChildren<QLabel*>()) {
+        if (candidate->text() == QStringLiteral("File Location :"))
+            label = candidate;
+    }
+    ASSERT_NE(label, nullptr);
+    auto* link = dialog.findChild<QPushButton*>(QStringLiteral("1008"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    EXPECT_GT(link->x(), label->geometry().right());
+}
