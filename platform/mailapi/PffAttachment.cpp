@@ -88,16 +88,27 @@ mailformat::MailAttachment PffAttachment::Read()
         a.data = Data();
     } else if (type == LIBPFF_ATTACHMENT_TYPE_ITEM) {
         a.isEmbeddedItem = true;
-        libpff_item_t* embedded = nullptr;
-        if (libpff_attachment_get_item(m_item.get(), &embedded, &error.error) == 1
-            && embedded != nullptr)
-            a.embedded = std::make_shared<mailformat::MailContent>(
-                PffMessage(m_file, PffItemPtr(embedded), m_storeKey).Content());
+        a.embedded = EmbeddedContent();
     } else {
         throw dispatch::DispatchFailure(
             QStringLiteral("The attachment is a reference to a file outside the store."));
     }
     return a;
+}
+
+std::shared_ptr<mailformat::MailContent> PffAttachment::EmbeddedContent()
+{
+    // libpff hands out an attachment's embedded item once per attachment handle: a second
+    // request fails ("invalid number of sub nodes"). The content read the first time is kept
+    // for every later save or print of this attachment.
+    if (m_embedded != nullptr)
+        return m_embedded;
+    libpff_item_t* embedded = nullptr;
+    PffError error;
+    if (libpff_attachment_get_item(m_item.get(), &embedded, &error.error) == 1 && embedded != nullptr)
+        m_embedded = std::make_shared<mailformat::MailContent>(
+            PffMessage(m_file, PffItemPtr(embedded), m_storeKey).Content());
+    return m_embedded;
 }
 
 void PffAttachment::SaveTo(const QString& path)

@@ -17,10 +17,12 @@ public:
 private:
     QByteArray Data();
     bool IsEmbeddedItem();
+    std::shared_ptr<mailformat::MailContent> EmbeddedContent();
 
     std::shared_ptr<PffFile> m_file;  // first: outlives the item
     PffItemPtr m_item;
     QByteArray m_storeKey;
+    std::shared_ptr<mailformat::MailContent> m_embedded;  // read once, see EmbeddedContent()
 };
 
 }  // namespace platform::mailapi

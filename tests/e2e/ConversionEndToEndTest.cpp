@@ -707,6 +707,20 @@ TEST_F(ConversionEndToEnd, AttachmentsWithOddNamesOfTheFolderConversionStore)
     EXPECT_EQ(pdfs.size(), 3u);  // two of Projects, one of Projects\Old
 }
 
+TEST_F(ConversionEndToEnd, AttachedMailItemsOfAnAppointment)
+{
+    // dist-list.pst: a calendar item whose two attachments are mail items; they are saved as
+    // MHT files beside the item's PDF.
+    const std::vector<QString> pdfs =
+        ConvertFolder(testing_support::TestDataPath(QStringLiteral("pst/dist-list.pst")), QStringLiteral("Calendar"));
+    ASSERT_EQ(pdfs.size(), 1u);
+    const QDir attachments(pdfs.front().chopped(4));
+    const QStringList files = attachments.entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(files.size(), 2) << files.join(QLatin1Char('|')).toStdString();
+    for (const QString& file : files)
+        EXPECT_TRUE(file.endsWith(QStringLiteral(".mht"))) << file.toStdString();
+}
+
 TEST_F(ConversionEndToEnd, StopMidRun)
 {
     QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);

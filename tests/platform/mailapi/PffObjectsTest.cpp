@@ -184,3 +184,36 @@ TEST(PffObjects, AddedFoldersStayInMemory)
     EXPECT_FALSE(Child(top, QStringLiteral("New one")).IsEmpty());
     EXPECT_EQ(hash(), before) << "the store file is never written";
 }
+
+namespace {
+
+// Regression: libpff gives an attachment's embedded item out once per attachment handle, so the
+// second save of an attached mail item failed with "The attached item cannot be read.".
+TEST(PffObjects, AttachedItemSavesTwiceAsMht)
+{
+    testing_support::TempSystemRoot root;
+    COleDispatchDriver session;
+    COleDispatchDriver store = OpenMailbox(session, testing_support::TestDataPath(QStringLiteral("pst/dist-list.pst")));
+    COleDispatchDriver rootFolder;
+    store.GetProperty(104, VT_DISPATCH, &rootFolder);
+    COleDispatchDriver calendar = Child(rootFolder, QStringLiteral("Calendar"));
+    ASSERT_FALSE(calendar.IsEmpty());
+    COleDispatchDriver item = ItemAt(calendar, 1);
+    COleDispatchDriver attachments;
+    item.GetProperty(73, VT_DISPATCH, &attachments);
+    COleDispatchDriver attachment;
+    attachments.InvokeHelper(0x6002000B, DISPATCH_METHOD, VT_DISPATCH, &attachment);
+    ASSERT_FALSE(attachment.IsEmpty());
+    QString name;
+    attachment.GetProperty(104, VT_BSTR, &name);
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".mht"))) << name.toStdString();
+    QTemporaryDir out;
+    for (const QString& file : {QStringLiteral("first.mht"), QStringLiteral("second.mht")}) {
+        attachment.InvokeHelper(11, DISPATCH_METHOD, VT_EMPTY, nullptr, {Text(out.filePath(file))});
+        QFile saved(out.filePath(file));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << file.toStdString();
+        EXPECT_TRUE(saved.readAll().contains("multipart/related"));
+    }
+}
+
+}  // namespace
