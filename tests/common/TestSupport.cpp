@@ -1,6 +1,10 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
 
 namespace testing_support {
 
@@ -13,6 +17,32 @@ QString TestDataPath(const QString& name)
 QString ProgramBinFolder()
 {
     return QStringLiteral(PAGEVANE_BIN_DIR);
+}
+
+QString RunTool(const QString& tool, const QStringList& arguments)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty()) {
+        ADD_FAILURE() << tool.toStdString() << " is not installed";
+        return {};
+    }
+    QProcess process;
+    process.start(tool, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+QString PdfText(const QString& pdf)
+{
+    return RunTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+}
+
+QString Collapsed(const QString& text)
+{
+    return text.simplified().normalized(QString::NormalizationForm_KC);
 }
 
 TempSystemRoot::TempSystemRoot()

@@ -18,6 +18,15 @@ QString TestDataPath(const QString& name = {});
 // The folder where the build puts the program and its companions.
 QString ProgramBinFolder();
 
+// Standard output (UTF-8) of an installed tool such as pdftotext, pdfinfo or qpdf. A missing
+// tool or a failed run is a test failure and gives "".
+QString RunTool(const QString& tool, const QStringList& arguments);
+// The text of a PDF as pdftotext extracts it (UTF-8, layout lines kept).
+QString PdfText(const QString& pdf);
+// White space collapsed and compatibility forms folded (NFKC), for finding words in text
+// extracted from a PDF.
+QString Collapsed(const QString& text);
+
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {
 public:

@@ -12,24 +12,14 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "common/TestSupport.h"
+
 #include <gtest/gtest.h>
+
+using testing_support::RunTool;
 
 namespace {
 
-QString RunTool(const QString& tool, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " is not installed (poppler-utils)";
-        return {};
-    }
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // The page's lines with text, trimmed (pdftotext ends a page with a form feed).
 QStringList TextLines(const QString& text)

@@ -34,29 +34,14 @@
 
 using platform::mailapi::ItemField;
 
+using testing_support::RunTool;
+using testing_support::Collapsed;
+
 namespace {
 
 constexpr int kPollLimit = 100;
 
-QString RunTool(const QString& tool, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " is not installed";
-        return {};
-    }
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
-QString Collapsed(const QString& text)
-{
-    return text.simplified().normalized(QString::NormalizationForm_KC);
-}
 
 struct PdfFacts {
     QString text;  // whitespace collapsed

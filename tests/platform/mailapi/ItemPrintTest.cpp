@@ -25,27 +25,12 @@
 using platform::mailapi::ItemField;
 using platform::mailapi::MessageSource;
 
+using testing_support::RunTool;
+using testing_support::Collapsed;
+
 namespace {
 
-QString RunTool(const QString& tool, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " is not installed (poppler-utils)";
-        return {};
-    }
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
-QString Collapsed(const QString& text)
-{
-    return text.simplified().normalized(QString::NormalizationForm_KC);
-}
 
 // The PDF's text, whitespace collapsed, and its "Page size" line.
 struct PdfFacts {

@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/mailformat/MailContent.h"
@@ -22,23 +24,11 @@ using mailformat::MailContent;
 using mailformat::MailTextDocument;
 using mailformat::MemoLayout;
 
+using testing_support::RunTool;
+
 namespace {
 
 // Standard output of a poppler tool run on the file.
-QString RunTool(const QString& tool, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " is not installed (poppler-utils)";
-        return {};
-    }
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
-        return {};
-    }
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // NOTE: normalised (NFKC): a CJK fallback font may map an ideograph and its look-alike
 // Kangxi radical to one glyph, which extraction gives back as the radical (U+2F47 for U+65E5).
