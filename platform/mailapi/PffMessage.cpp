@@ -75,30 +75,23 @@ PffMessage::PffMessage(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArra
 
 QByteArray PffMessage::RtfBody()
 {
-    size_t size = 0;
-    PffError error;
-    if (libpff_message_get_rtf_body_size(m_item.get(), &size, &error.error) != 1 || size == 0)
-        return {};
-    QByteArray body(static_cast<qsizetype>(size), '\0');
-    if (libpff_message_get_rtf_body(m_item.get(), reinterpret_cast<uint8_t*>(body.data()), size,
-                                    &error.error)
-        != 1)
-        return {};
-    while (!body.isEmpty() && body.back() == '\0')
-        body.chop(1);
-    return body;
+    return ReadBody(libpff_message_get_rtf_body_size, libpff_message_get_rtf_body);
 }
 
 QByteArray PffMessage::HtmlBody()
 {
+    return ReadBody(libpff_message_get_html_body_size, libpff_message_get_html_body);
+}
+
+// A body as its getters hand it out, without the NUL bytes that end it; "" when absent.
+QByteArray PffMessage::ReadBody(BodySizeGetter sizeOf, BodyGetter read)
+{
     size_t size = 0;
     PffError error;
-    if (libpff_message_get_html_body_size(m_item.get(), &size, &error.error) != 1 || size == 0)
+    if (sizeOf(m_item.get(), &size, &error.error) != 1 || size == 0)
         return {};
     QByteArray body(static_cast<qsizetype>(size), '\0');
-    if (libpff_message_get_html_body(m_item.get(), reinterpret_cast<uint8_t*>(body.data()), size,
-                                     &error.error)
-        != 1)
+    if (read(m_item.get(), reinterpret_cast<uint8_t*>(body.data()), size, &error.error) != 1)
         return {};
     while (!body.isEmpty() && body.back() == '\0')
         body.chop(1);

@@ -15,8 +15,12 @@ public:
     mailformat::MailContent Content() override;
 
 private:
+    using BodySizeGetter = int (*)(libpff_item_t*, size_t*, libpff_error_t**);
+    using BodyGetter = int (*)(libpff_item_t*, uint8_t*, size_t, libpff_error_t**);
+
     QByteArray RtfBody();
     QByteArray HtmlBody();
+    QByteArray ReadBody(BodySizeGetter sizeOf, BodyGetter read);
 
     std::shared_ptr<PffFile> m_file;  // first: outlives the item
     PffItemPtr m_item;
