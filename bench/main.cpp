@@ -1,0 +1,309 @@
+// pagevane-bench [--encrypt] [--limit N] PST [FOLDER]
+//
+// Converts the items of a PST the way the window does when the user checks folders and chooses
+// Convert: the mail-store handler opens the store, the conversion run (ConversionWorker) goes
+// through the folder rows with the window's services (EngineServices: the printer engine, the
+// spooler, the port monitor, the companion and Ghostscript) into a temporary destination. Before
+// that, each folder is listed into a plain list and timed, as the item list does on a click.
+//
+// Prints the listing time per folder, items per second, milliseconds per item (median and 95th
+// percentile) and the peak memory of this process (VmHWM) after the first 100 items and at the
+// end. FOLDER is a folder path with "\" between folders; without it every folder is converted.
+#include "bench/BenchList.h"
+
+#include "conversion/ConversionWorker.h"
+#include "conversion/EngineServices.h"
+#include "mailstore/CZorlaOutlookHandler.h"
+#include "pdfprinter/EngineNames.h"
+#include "platform/mailapi/PffStore.h"
+#include "platform/setup/SetupStep.h"
+#include "platform/system/MessageBox.h"
+#include "platform/system/SystemPaths.h"
+#include "shell/RunState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kProgressColumn = 3;  // the folder list's "Progress (%)" cell
+constexpr int kEarlyItems = 100;
+
+struct Arguments {
+    bool encrypt = false;
+    int limit = 0;  // 0: every item
+    QString pst;
+    QString folder;
+    bool ok = false;
+};
+
+struct FolderInfo {
+    QString path;
+    int items = 0;
+};
+
+QTextStream& Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+Arguments ParseArguments(const QStringList& args)
+{
+    Arguments parsed;
+    QStringList positional;
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--encrypt")) {
+            parsed.encrypt = true;
+        } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
+            parsed.limit = args[++i].toInt();
+        } else if (args[i].startsWith(QLatin1String("--"))) {
+            return parsed;
+        } else {
+            positional << args[i];
+        }
+    }
+    if (positional.isEmpty() || positional.size() > 2 || parsed.limit < 0)
+        return parsed;
+    parsed.pst = QFileInfo(positional[0]).absoluteFilePath();
+    parsed.folder = positional.value(1);
+    parsed.ok = true;
+    return parsed;
+}
+
+// A value of /proc/self/status in kB ("VmHWM", "VmRSS"), -1 when not there.
+long StatusKb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+QString Mb(long kb)
+{
+    return QString::number(static_cast<double>(kb) / 1024.0, 'f', 1) + QStringLiteral(" MB");
+}
+
+void CollectFolders(platform::mailapi::FolderSource& folder, const QString& path,
+                    std::vector<FolderInfo>& folders)
+{
+    for (int i = 0; i < folder.FolderCount(); ++i) {
+        auto child = folder.Folder(i);
+        const QString childPath = path.isEmpty() ? child->Name() : path + QLatin1Char('\\') + child->Name();
+        folders.push_back({childPath, child->MessageCount()});
+        CollectFolders(*child, childPath, folders);
+    }
+}
+
+// The folders to convert: FOLDER, or every folder that holds items.
+std::vector<FolderInfo> ChooseFolders(const Arguments& args)
+{
+    auto store = platform::mailapi::PffStore::Open(args.pst);
+    std::vector<FolderInfo> all;
+    if (store)
+        CollectFolders(*store->RootFolder(), QString(), all);
+    std::vector<FolderInfo> chosen;
+    for (const FolderInfo& folder : all) {
+        if (args.folder.isEmpty() ? folder.items > 0 : folder.path == args.folder)
+            chosen.push_back(folder);
+    }
+    return chosen;
+}
+
+// Lists one folder as the item list does and prints the time. Returns the rows listed.
+int TimeListing(CZorlaOutlookHandler& handler, const QString& path)
+{
+    BenchList list;
+    QElapsedTimer timer;
+    timer.start();
+    COleDispatchDriver folder;
+    handler.SelectFolderByPath(path + QLatin1Char('\\'), folder);
+    if (folder.IsEmpty()) {
+        Out() << "listing " << path << ": folder not found\n";
+        return 0;
+    }
+    handler.FillItemList(folder, &list, path + QLatin1Char('\\'));
+    const qint64 ms = timer.elapsed();
+    Out() << "listing " << path << ": " << list.GetItemCount() << " items in " << ms << " ms\n";
+    Out().flush();
+    return list.GetItemCount();
+}
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[std::min(index, values.size() - 1)];
+}
+
+// What the run measures while it goes.
+struct RunMeasure {
+    QElapsedTimer clock;
+    qint64 lastMark = 0;
+    std::vector<double> itemMs;
+    long hwmEarlyKb = -1;
+    int limit = 0;
+};
+
+conversion::RunOptions MakeOptions(const Arguments& args, const std::vector<FolderInfo>& folders,
+                                   const QString& destination)
+{
+    conversion::RunOptions options;
+    for (const FolderInfo& folder : folders)
+        options.keys << folder.path;
+    options.scope = Folders;
+    options.destination = destination;
+    if (args.encrypt) {
+        // Both passwords, printing allowed and nothing else.
+        options.encrypt = true;
+        options.allowPrint = true;
+        options.allowCopy = false;
+        options.allowModify = false;
+        options.allowAnnotate = false;
+        options.ownerPassword = QStringLiteral("bench-permissions");
+        options.userPassword = QStringLiteral("bench-open");
+    }
+    return options;
+}
+
+int CountFiles(const QString& folder, const QString& pattern)
+{
+    int count = 0;
+    for (const QFileInfo& dated : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        count += static_cast<int>(QDir(dated.filePath()).entryList({pattern}, QDir::Files).size());
+    return count;
+}
+
+int RunConversion(CZorlaOutlookHandler& handler, const Arguments& args,
+                  const std::vector<FolderInfo>& folders, const QString& destination)
+{
+    RunState state;
+    std::atomic<int> stop{0};
+    state.m_pConversionStop = &stop;
+    state.m_nScope = Folders;
+    conversion::EngineServices services(handler, [] { return nullptr; });
+    services.SetMonitorNames();
+
+    RunMeasure measure;
+    measure.limit = args.limit;
+    BenchList rows;
+    for (const FolderInfo& folder : folders) {
+        const int row = rows.InsertItem(rows.GetItemCount(), folder.path);
+        rows.SetItemText(row, 1, QStringLiteral("Pending."));
+    }
+    rows.onText = [&](int, int column, const QString&) {
+        if (column != kProgressColumn)
+            return;
+        const qint64 now = measure.clock.nsecsElapsed();
+        measure.itemMs.push_back(static_cast<double>(now - measure.lastMark) / 1e6);
+        measure.lastMark = now;
+        if (measure.itemMs.size() == kEarlyItems)
+            measure.hwmEarlyKb = StatusKb("VmHWM");
+        if (measure.limit > 0 && measure.itemMs.size() >= static_cast<std::size_t>(measure.limit))
+            stop = 1;
+    };
+
+    ConversionWorker run(MakeOptions(args, folders, destination), services.Printer(), services.Mail(),
+                         stop, state);
+    run.SetFolderList(&rows);
+    QObject::connect(&run, &ConversionWorker::RowStatusChanged, [&](int, const QString&) {
+        // A folder starts or ends: its first item is timed from here.
+        measure.lastMark = measure.clock.nsecsElapsed();
+    });
+    measure.clock.start();
+    run.Run();
+    const double seconds = static_cast<double>(measure.clock.nsecsElapsed()) / 1e9;
+    state.m_pConversionStop = nullptr;
+
+    const auto items = static_cast<int>(measure.itemMs.size());
+    const int converted = static_cast<int>(state.m_Converted.Get().size());
+    const int failed = static_cast<int>(state.m_Failed.Get().size());
+    Out() << "converted: " << converted << " of " << items << " items (" << failed << " failed)"
+          << (stop != 0 && args.limit > 0 ? QStringLiteral(", stopped at --limit") : QString()) << "\n";
+    Out() << "PDFs on disk: " << CountFiles(destination, QStringLiteral("*.pdf")) << "\n";
+    Out() << "run time: " << QString::number(seconds, 'f', 1) << " s\n";
+    Out() << "items per second: " << QString::number(seconds > 0 ? items / seconds : 0, 'f', 2) << "\n";
+    Out() << "ms per item: median " << QString::number(Percentile(measure.itemMs, 0.5), 'f', 0)
+          << ", 95th percentile " << QString::number(Percentile(measure.itemMs, 0.95), 'f', 0) << "\n";
+    Out() << "VmHWM after " << kEarlyItems << " items: "
+          << (measure.hwmEarlyKb < 0 ? QStringLiteral("(fewer items)") : Mb(measure.hwmEarlyKb)) << "\n";
+    Out() << "VmHWM after all items: " << Mb(StatusKb("VmHWM")) << "\n";
+    return failed == 0 ? 0 : 1;
+}
+
+bool PrepareSystem(const QString& root)
+{
+    qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
+    g_bIs64BitOS = platform::NativeIs64Bit();
+    const platform::SetupStep::Result setup = platform::SetupStep::Run();
+    if (!setup.ok) {
+        Out() << "setup failed: " << setup.errors.join(QLatin1Char('\n')) << "\n";
+        return false;
+    }
+    QFile settings(GetConfigFilePath());
+    return settings.exists() || settings.open(QIODevice::WriteOnly);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const Arguments args = ParseArguments(QCoreApplication::arguments());
+    if (!args.ok) {
+        std::fputs("usage: pagevane-bench [--encrypt] [--limit N] PST [FOLDER]\n", stderr);
+        return 2;
+    }
+    // A message box would wait for a user: its text goes to the output and OK is the answer.
+    platform::SetMessageHandler([](const platform::MessageRequest& request) {
+        Out() << "message: " << request.text << "\n";
+        return static_cast<int>(platform::IDOK);
+    });
+    QTemporaryDir root;
+    if (!root.isValid() || !PrepareSystem(root.path()))
+        return 1;
+    const std::vector<FolderInfo> folders = ChooseFolders(args);
+    if (folders.empty()) {
+        Out() << "no folder with items to convert in " << args.pst << "\n";
+        return 1;
+    }
+    Out() << "store: " << args.pst << (args.encrypt ? QStringLiteral(" (encryption on)") : QString())
+          << "\n";
+
+    CZorlaOutlookHandler handler;
+    if (handler.OpenPstFile(args.pst) != 1) {
+        Out() << "the store cannot be opened\n";
+        return 1;
+    }
+    for (const FolderInfo& folder : folders)
+        TimeListing(handler, folder.path);
+    Out() << "VmHWM after listing: " << Mb(StatusKb("VmHWM")) << "\n";
+    Out().flush();
+
+    const QString destination = root.path() + QStringLiteral("/out");
+    QDir().mkpath(destination);
+    const int result = RunConversion(handler, args, folders, destination);
+    handler.CloseSession();
+    return result;
+}
