@@ -283,6 +283,11 @@ int main(int argc, char* argv[])
     QTemporaryDir root;
     if (!root.isValid() || !PrepareSystem(root.path()))
         return 1;
+    // PAGEVANE_BENCH_KEEP set: the system root and the output stay, for a look at the PDFs.
+    if (qEnvironmentVariableIsSet("PAGEVANE_BENCH_KEEP")) {
+        root.setAutoRemove(false);
+        Out() << "kept: " << root.path() << "\n";
+    }
     const std::vector<FolderInfo> folders = ChooseFolders(args);
     if (folders.empty()) {
         Out() << "no folder with items to convert in " << args.pst << "\n";
