@@ -193,6 +193,20 @@ int CountFiles(const QString& folder, const QString& pattern)
     return count;
 }
 
+// The failed items per folder, with the first few subjects.
+void PrintFailures(const TextMultiMap& failed)
+{
+    constexpr int kShown = 3;
+    for (auto it = failed.begin(); it != failed.end(); it = failed.upper_bound(it->first)) {
+        const auto range = failed.equal_range(it->first);
+        QStringList subjects;
+        for (auto one = range.first; one != range.second && subjects.size() < kShown; ++one)
+            subjects << QLatin1Char('"') + one->second + QLatin1Char('"');
+        Out() << "failed in " << it->first << ": " << std::distance(range.first, range.second)
+              << " items, e.g. " << subjects.join(QStringLiteral(", ")) << "\n";
+    }
+}
+
 int RunConversion(CZorlaOutlookHandler& handler, const Arguments& args,
                   const std::vector<FolderInfo>& folders, const QString& destination)
 {
@@ -239,6 +253,7 @@ int RunConversion(CZorlaOutlookHandler& handler, const Arguments& args,
     const int failed = static_cast<int>(state.m_Failed.Get().size());
     Out() << "converted: " << converted << " of " << items << " items (" << failed << " failed)"
           << (stop != 0 && args.limit > 0 ? QStringLiteral(", stopped at --limit") : QString()) << "\n";
+    PrintFailures(state.m_FailedItems.Get());
     Out() << "PDFs on disk: " << CountFiles(destination, QStringLiteral("*.pdf")) << "\n";
     Out() << "run time: " << QString::number(seconds, 'f', 1) << " s\n";
     Out() << "items per second: " << QString::number(seconds > 0 ? items / seconds : 0, 'f', 2) << "\n";
