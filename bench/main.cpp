@@ -38,7 +38,8 @@
 namespace {
 
 constexpr int kProgressColumn = 3;  // the folder list's "Progress (%)" cell
-constexpr int kEarlyItems = 100;
+constexpr std::size_t kEarlyItems = 100;
+constexpr std::size_t kReportEvery = 250;  // a line on the way, to show whether memory grows
 
 struct Arguments {
     bool encrypt = false;
@@ -230,8 +231,15 @@ int RunConversion(CZorlaOutlookHandler& handler, const Arguments& args,
         const qint64 now = measure.clock.nsecsElapsed();
         measure.itemMs.push_back(static_cast<double>(now - measure.lastMark) / 1e6);
         measure.lastMark = now;
-        if (measure.itemMs.size() == kEarlyItems)
+        const std::size_t done = measure.itemMs.size();
+        if (done == kEarlyItems)
             measure.hwmEarlyKb = StatusKb("VmHWM");
+        if (done % kReportEvery == 0) {
+            const double seconds = static_cast<double>(now) / 1e9;
+            Out() << "after " << done << " items: " << QString::number(static_cast<double>(done) / seconds, 'f', 2)
+                  << " items/s, VmHWM " << Mb(StatusKb("VmHWM")) << "\n";
+            Out().flush();
+        }
         if (measure.limit > 0 && measure.itemMs.size() >= static_cast<std::size_t>(measure.limit))
             stop = 1;
     };
