@@ -18,7 +18,7 @@ tsan_pattern='Thread|Worker|Loader|Conversion(Run|View)|CdlgProgressCtrl|SearchF
 # Left out until their hand-overs are visible to ThreadSanitizer: the conversion list and the
 # message-box server wait on Qt's blocking queued calls (a semaphore inside Qt, which is not
 # instrumented), and the spooler's two reports are still to be looked into by its owner.
-tsan_pending='ConversionList\.RowsWrittenFromAnotherThread|ConversionView\.|CMainFrame\.ShowConversionViewStartsTheRun|MessageBoxServer\.WorkerWaitsForTheBox|SpoolerTest\.QueuedPrinterDespoolsOnItsOwnThread|PrintJobTest\.PurgeEndsALongJob'
+tsan_pending='ConversionList\.RowsWrittenFromAnotherThread|ConversionView\.|ConversionViewTeardown\.|CMainFrame\.ShowConversionViewStartsTheRun|MessageBoxServer\.WorkerWaitsForTheBox|SpoolerTest\.QueuedPrinterDespoolsOnItsOwnThread|PrintJobTest\.PurgeEndsALongJob'
 
 # The same options as CMake gives each test (tests/sanitizers/SanitizerEnvironment.cmake), for
 # test discovery at build time and for test programs that set their own environment.
