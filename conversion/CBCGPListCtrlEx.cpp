@@ -1,12 +1,14 @@
 #include "conversion/CBCGPListCtrlEx.h"
 
 #include "conversion/ConversionTexts.h"
+#include "shell/GuiCallRelay.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QThread>
 
 #include <algorithm>
+#include <memory>
 
 namespace conversion {
 
@@ -60,24 +62,24 @@ private:
     CBCGPListCtrlEx* m_list;
 };
 
-// Runs `f` on the object's thread and returns its result; blocks a caller on another thread.
-// Once `detached` is set, a caller on another thread gets an empty result at once.
+// Runs `f` on the object's thread and returns its result; blocks a caller on another thread
+// until the GUI thread has run it (through the relay, so the hand-over is plain to
+// ThreadSanitizer). Once `detached` is set, a caller on another thread gets an empty result at
+// once; a call still waiting when the list goes away is dropped and answers empty too.
 template <class F>
-auto CallOnOwnerThread(const QObject* owner, const std::atomic<bool>& detached, F&& f)
+auto CallOnOwnerThread(const QObject* owner, const std::atomic<bool>& detached,
+                       const std::shared_ptr<bool>& alive, F&& f)
 {
     using Result = decltype(f());
     if (QThread::currentThread() == owner->thread())
         return f();
     if (detached.load())
         return Result();
-    QObject* target = const_cast<QObject*>(owner);
-    if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(target, std::forward<F>(f), Qt::BlockingQueuedConnection);
-    } else {
-        Result result{};
-        QMetaObject::invokeMethod(target, [&] { result = f(); }, Qt::BlockingQueuedConnection);
-        return result;
-    }
+    return shell::GuiCallRelay::Instance().Call([&f, alive]() -> Result {
+        if (!*alive)
+            return Result();
+        return f();
+    });
 }
 
 }  // namespace
@@ -85,8 +87,10 @@ auto CallOnOwnerThread(const QObject* owner, const std::atomic<bool>& detached, 
 
 using namespace conversion;
 
-CBCGPListCtrlEx::CBCGPListCtrlEx(QWidget* parent) : QTableWidget(parent)
+CBCGPListCtrlEx::CBCGPListCtrlEx(QWidget* parent)
+    : QTableWidget(parent), m_pAlive(std::make_shared<bool>(true))
 {
+    shell::GuiCallRelay::Instance();  // made on the GUI thread, before any writer calls
     setItemDelegate(new StatusCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -98,7 +102,10 @@ CBCGPListCtrlEx::CBCGPListCtrlEx(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setStretchLastSection(false);
 }
 
-CBCGPListCtrlEx::~CBCGPListCtrlEx() = default;
+CBCGPListCtrlEx::~CBCGPListCtrlEx()
+{
+    *m_pAlive = false;  // GUI thread, like the calls that read it
+}
 
 void CBCGPListCtrlEx::SetColumns(const std::vector<ListColumn>& columns)
 {
@@ -117,12 +124,12 @@ void CBCGPListCtrlEx::SetColumns(const std::vector<ListColumn>& columns)
 
 int CBCGPListCtrlEx::GetItemCount() const
 {
-    return CallOnOwnerThread(this, m_bDetached, [this] { return rowCount(); });
+    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this] { return rowCount(); });
 }
 
 int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
 {
-    return CallOnOwnerThread(this, m_bDetached, [this, index, text] {
+    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, index, text] {
         const int row = std::clamp(index, 0, rowCount());
         insertRow(row);
         setItem(row, 0, new QTableWidgetItem(text));
@@ -132,7 +139,7 @@ int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
 
 bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 {
-    return CallOnOwnerThread(this, m_bDetached, [this, row, column, text] {
+    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, row, column, text] {
         if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
             return false;
         if (QTableWidgetItem* cell = item(row, column))
@@ -145,7 +152,7 @@ bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 
 QString CBCGPListCtrlEx::GetItemText(int row, int column) const
 {
-    return CallOnOwnerThread(this, m_bDetached, [this, row, column] {
+    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, row, column] {
         const QTableWidgetItem* cell = item(row, column);
         return cell ? cell->text() : QString();
     });
@@ -153,7 +160,7 @@ QString CBCGPListCtrlEx::GetItemText(int row, int column) const
 
 bool CBCGPListCtrlEx::DeleteAllItems()
 {
-    return CallOnOwnerThread(this, m_bDetached, [this] {
+    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this] {
         setRowCount(0);
         return true;
     });

@@ -15,10 +15,9 @@ which="${1:-all}"
 # The tests that start threads: loaders, the search, the conversion worker and view, the
 # spooler's queue and the redirect port, wait dialogs, and whatever says Thread or Worker.
 tsan_pattern='Thread|Worker|Loader|Conversion(Run|View)|CdlgProgressCtrl|SearchFixture|TreeFixture|SpoolerTest|RedirectPortTest|MessageBoxServer|PrintJobTest|FolderWalk|ItemList'
-# Left out until their hand-overs are visible to ThreadSanitizer: the conversion list and the
-# message-box server wait on Qt's blocking queued calls (a semaphore inside Qt, which is not
-# instrumented), and the spooler's two reports are still to be looked into by its owner.
-tsan_pending='ConversionList\.RowsWrittenFromAnotherThread|ConversionView\.|ConversionViewTeardown\.|CMainFrame\.ShowConversionViewStartsTheRun|MessageBoxServer\.WorkerWaitsForTheBox|SpoolerTest\.QueuedPrinterDespoolsOnItsOwnThread|PrintJobTest\.PurgeEndsALongJob'
+# Left out until its report is looked into: a purge from another thread while a direct job
+# is in the monitor.
+tsan_pending='PrintJobTest\.PurgeEndsALongJob'
 
 # The same options as CMake gives each test (tests/sanitizers/SanitizerEnvironment.cmake), for
 # test discovery at build time and for test programs that set their own environment.

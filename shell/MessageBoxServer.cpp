@@ -1,5 +1,7 @@
 #include "shell/MessageBoxServer.h"
 
+#include "shell/GuiCallRelay.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -59,10 +61,15 @@ int AnswerOf(int button)
 
 }  // namespace
 
-MessageBoxServer::MessageBoxServer(QObject* parent) : QObject(parent) {}
+MessageBoxServer::MessageBoxServer(QObject* parent)
+    : QObject(parent), m_pAlive(std::make_shared<bool>(true))
+{
+    GuiCallRelay::Instance();  // made on the GUI thread, before any worker asks for a box
+}
 
 MessageBoxServer::~MessageBoxServer()
 {
+    *m_pAlive = false;
     if (m_installed)
         platform::SetMessageHandler(m_previous);
 }
@@ -87,11 +94,10 @@ int MessageBoxServer::Serve(const platform::MessageRequest& request)
         return AnswerOf(ButtonsOf(request.flags).first);
     if (QThread::currentThread() == thread())
         return ShowBox(request);
-    int answer = platform::IDCANCEL;
-    QMetaObject::invokeMethod(
-        this, [this, &request, &answer] { answer = ShowBox(request); },
-        Qt::BlockingQueuedConnection);
-    return answer;
+    // A box still waiting when the server goes away is not shown; the worker gets Cancel.
+    return GuiCallRelay::Instance().Call([this, &request, alive = m_pAlive] {
+        return *alive ? ShowBox(request) : int{platform::IDCANCEL};
+    });
 }
 
 int MessageBoxServer::ShowBox(const platform::MessageRequest& request)

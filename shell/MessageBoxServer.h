@@ -10,6 +10,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 class QMessageBox;
 
 namespace shell {
@@ -38,6 +40,8 @@ private:
 
     platform::MessageHandler m_previous;
     bool m_installed = false;
+    // False once the server is gone; GUI thread only, shared with the boxes handed over.
+    std::shared_ptr<bool> m_pAlive;
 };
 
 }  // namespace shell

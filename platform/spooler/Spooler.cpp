@@ -8,15 +8,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QThreadPool>
 
 #include <dlfcn.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcSpooler, "pagevane.spooler")
 
@@ -166,14 +168,16 @@ Handle* FindHandle(PrinterHandle handle)
     return it == g_handles.end() ? nullptr : &it->second;
 }
 
-// A monitor library stays loaded for the life of the process once used.
+// A monitor library stays loaded for the life of the process once used. At namespace scope, so
+// the table outlives the despool queue's thread, which is joined at exit.
+std::mutex g_monitorLock;
+std::map<QString, const PvMonitorFunctions*> g_loadedMonitors;  // guarded by g_monitorLock
+
 const PvMonitorFunctions* LoadMonitor(const QString& libraryPath)
 {
-    static std::mutex lock;
-    static std::map<QString, const PvMonitorFunctions*> loaded;
-    std::lock_guard guard(lock);
-    auto it = loaded.find(libraryPath);
-    if (it != loaded.end())
+    std::lock_guard guard(g_monitorLock);
+    auto it = g_loadedMonitors.find(libraryPath);
+    if (it != g_loadedMonitors.end())
         return it->second;
     void* library = ::dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
@@ -186,7 +190,7 @@ const PvMonitorFunctions* LoadMonitor(const QString& libraryPath)
         ::dlclose(library);
         return nullptr;
     }
-    loaded.emplace(libraryPath, functions);
+    g_loadedMonitors.emplace(libraryPath, functions);
     return functions;
 }
 
@@ -265,15 +269,97 @@ bool Despool(const Job& job)
     return ok;
 }
 
-QThreadPool& QueuePool()
+void RunQueued(const Job& job)
 {
-    static QThreadPool* pool = [] {
-        auto* made = new QThreadPool;
-        made->setMaxThreadCount(1);  // one job after the other, in order
-        return made;
-    }();
-    return *pool;
+    bool cancelled = false;
+    {
+        std::lock_guard guard(g_activeLock);
+        cancelled = g_active[job.id].cancelled;
+    }
+    if (cancelled) {
+        std::lock_guard guard(g_activeLock);
+        g_active.erase(job.id);
+        return;
+    }
+    if (!Despool(job))
+        qCWarning(lcSpooler) << "job" << job.id << "failed with" << Spooler::LastError();
 }
+
+// The queue of the non-direct printers: one thread despools the jobs one after the other, in
+// order. The thread is joined when the queue goes at exit; jobs not started by then are
+// dropped, the running one ends first. Made on first use, after the tables above, so it goes
+// before them.
+class DespoolQueue {
+public:
+    static DespoolQueue& Instance()
+    {
+        static DespoolQueue queue;
+        return queue;
+    }
+
+    ~DespoolQueue()
+    {
+        std::thread thread;
+        {
+            std::lock_guard guard(m_lock);
+            m_stopping = true;
+            m_jobs.clear();
+            thread = std::move(m_thread);
+        }
+        m_changed.notify_all();
+        if (thread.joinable())
+            thread.join();
+    }
+
+    void Add(Job job)
+    {
+        std::lock_guard guard(m_lock);
+        if (m_stopping)
+            return;
+        m_jobs.push_back(std::move(job));
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Run(); });
+        m_changed.notify_all();
+    }
+
+    // Returns when every job added so far has been despooled.
+    void WaitUntilIdle()
+    {
+        std::unique_lock wait(m_lock);
+        m_changed.wait(wait, [this] { return m_jobs.empty() && !m_busy; });
+    }
+
+private:
+    DespoolQueue()
+    {
+        lcSpooler();  // the log category the thread writes to outlives the queue
+    }
+
+    void Run()
+    {
+        std::unique_lock wait(m_lock);
+        for (;;) {
+            m_changed.wait(wait, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
+                return;
+            const Job job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            m_busy = true;
+            wait.unlock();
+            RunQueued(job);
+            wait.lock();
+            m_busy = false;
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::deque<Job> m_jobs;  // guarded by m_lock, as are the two flags
+    bool m_busy = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 void Enqueue(Job job)
 {
@@ -281,20 +367,7 @@ void Enqueue(Job job)
         std::lock_guard guard(g_activeLock);
         g_active[job.id].printer = job.printer;
     }
-    QueuePool().start([job = std::move(job)] {
-        bool cancelled = false;
-        {
-            std::lock_guard guard(g_activeLock);
-            cancelled = g_active[job.id].cancelled;
-        }
-        if (cancelled) {
-            std::lock_guard guard(g_activeLock);
-            g_active.erase(job.id);
-            return;
-        }
-        if (!Despool(job))
-            qCWarning(lcSpooler) << "job" << job.id << "failed with" << Spooler::LastError();
-    });
+    DespoolQueue::Instance().Add(std::move(job));
 }
 
 void Purge(const QString& printer)
@@ -838,7 +911,7 @@ bool Spooler::SetPrinterDeniedAccess(const QString& printerName, quint32 deniedA
 
 void Spooler::WaitForQueuedJobs()
 {
-    QueuePool().waitForDone();
+    DespoolQueue::Instance().WaitUntilIdle();
 }
 
 }  // namespace platform

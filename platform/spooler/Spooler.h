@@ -14,8 +14,8 @@
 //
 // Jobs: StartDocPrinter, WritePrinter, EndDocPrinter. A printer with PRINTER_ATTRIBUTE_DIRECT
 // hands the job to its port's monitor inside EndDocPrinter, which returns when the monitor is
-// done; other printers queue the job and a pool thread despools it. Purging a printer drops its
-// queued jobs and ends the running one through the monitor.
+// done; other printers queue the job and the queue's thread despools it. Purging a printer
+// drops its queued jobs and ends the running one through the monitor.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -153,7 +153,7 @@ public:
     // refuses to this user.
     static void SetServiceRunning(bool running);
     static bool SetPrinterDeniedAccess(const QString& printerName, quint32 deniedAccess);
-    // Waits for the jobs despooled on pool threads (non-direct printers).
+    // Waits for the jobs queued so far (non-direct printers) to be despooled.
     static void WaitForQueuedJobs();
 };
 
