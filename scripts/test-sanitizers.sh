@@ -15,8 +15,9 @@ which="${1:-all}"
 # The tests that start threads: loaders, the search, the conversion worker and view, the
 # spooler's queue and the redirect port, wait dialogs, and whatever says Thread or Worker.
 tsan_pattern='Thread|Worker|Loader|Conversion(Run|View)|CdlgProgressCtrl|SearchFixture|TreeFixture|SpoolerTest|RedirectPortTest|MessageBoxServer|PrintJobTest|FolderWalk|ItemList'
-# Left out until its report is looked into: a purge from another thread while a direct job
-# is in the monitor.
+# Left out until its report is understood: a purge from the test's main thread while a direct
+# job waits in the monitor. Every access it names is made under the spooler's locks, and the
+# same purge outside that test program is clean; the hand-over on those locks is lost there.
 tsan_pending='PrintJobTest\.PurgeEndsALongJob'
 
 # The same options as CMake gives each test (tests/sanitizers/SanitizerEnvironment.cmake), for
