@@ -60,15 +60,15 @@ int ReadApplicationLook()
 
 bool ApplyAppLook(int id)
 {
-    const LookSpec spec = LookFor(id);
-    switch (spec.manager) {
+    const LookSpec look = LookFor(id);
+    switch (look.manager) {
     case LookManager::Unchanged:
         return false;
     case LookManager::Own:
         Install(new CMyVisualManager(), Office2007Style::PaletteFor(Blue));
         return true;
     case LookManager::Office2007:
-        Install(new Office2007Style(spec.colourStyle), Office2007Style::PaletteFor(spec.colourStyle));
+        Install(new Office2007Style(look.colourStyle), Office2007Style::PaletteFor(look.colourStyle));
         return true;
     case LookManager::OfficeXP:
         Install(QStyleFactory::create(QStringLiteral("Windows")), TintedPalette(QColor(0xf0, 0xf0, 0xf0)));

@@ -70,9 +70,9 @@ TEST(AppLook, IdsToLooks)
 {
     for (const LookCase& c : kLookCases) {
         SCOPED_TRACE(c.name);
-        const shell::LookSpec spec = shell::LookFor(c.id);
-        EXPECT_EQ(spec.manager, c.manager);
-        EXPECT_EQ(spec.colourStyle, c.colourStyle);
+        const shell::LookSpec look = shell::LookFor(c.id);
+        EXPECT_EQ(look.manager, c.manager);
+        EXPECT_EQ(look.colourStyle, c.colourStyle);
     }
 }
 
