@@ -14,6 +14,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -127,15 +128,20 @@ quint32 ReadNumber(const QString& path, const QString& name, quint32 fallback = 
     return value;
 }
 
+// The first sub-key of `parent` for which the key that `keyOf` names exists, or "".
+QString FirstSubKeyHolding(const QString& parent, const std::function<QString(const QString&)>& keyOf)
+{
+    for (const QString& name : Registry::SubKeys(RegHive::LocalMachine, parent)) {
+        if (KeyExists(keyOf(name)))
+            return name;
+    }
+    return {};
+}
+
 // The monitor that serves `port`, or "".
 QString MonitorOfPort(const QString& port)
 {
-    const QStringList monitors = Registry::SubKeys(RegHive::LocalMachine, kMonitors);
-    for (const QString& monitor : monitors) {
-        if (KeyExists(PortKey(monitor, port)))
-            return monitor;
-    }
-    return {};
+    return FirstSubKeyHolding(kMonitors, [&](const QString& monitor) { return PortKey(monitor, port); });
 }
 
 QStringList PrinterNames()
@@ -154,12 +160,9 @@ bool AnyPrinterUses(const QString& valueName, const QString& value)
 
 bool DriverExists(const QString& driver)
 {
-    const QStringList environments = Registry::SubKeys(RegHive::LocalMachine, kEnvironments);
-    for (const QString& environment : environments) {
-        if (KeyExists(DriverKey(environment, driver)))
-            return true;
-    }
-    return false;
+    return !FirstSubKeyHolding(kEnvironments, [&](const QString& environment) {
+                return DriverKey(environment, driver);
+            }).isEmpty();
 }
 
 Handle* FindHandle(PrinterHandle handle)

@@ -149,6 +149,14 @@ struct FrameFixture {
     }
 };
 
+// The frame with a store opened whose folder tree has `checked` ticked.
+void OpenWithChecked(FrameFixture& f, SmallTree& tree, HTREEITEM checked)
+{
+    tree.SetCheckState(checked, 3);
+    f.frame.SetFolderTreeControl(&tree);
+    f.frame.m_bStoreLoaded = 1;
+}
+
 QStringList MenuTexts(CMainFrame& frame, int menuIndex)
 {
     QStringList texts;
@@ -426,9 +434,7 @@ TEST(CMainFrame, ConvertFoldersWithOnlyTheRootCheckedRefuses)
     FrameFixture f;
     SmallTree tree;
     const TreeHandles h = FillTree(tree);
-    tree.SetCheckState(h.root, 3);
-    f.frame.SetFolderTreeControl(&tree);
-    f.frame.m_bStoreLoaded = 1;
+    OpenWithChecked(f, tree, h.root);
     MessageScript messages;
     f.frame.OnConvertSelectedFolders();
     ASSERT_EQ(messages.Shown().size(), 1u);
@@ -445,9 +451,7 @@ TEST(CMainFrame, ConvertFoldersShowsThePageSettings)
     FrameFixture f;
     SmallTree tree;
     const TreeHandles h = FillTree(tree);
-    tree.SetCheckState(h.work, 3);
-    f.frame.SetFolderTreeControl(&tree);
-    f.frame.m_bStoreLoaded = 1;
+    OpenWithChecked(f, tree, h.work);
     f.frame.resize(1100, 700);
     f.frame.show();
     MessageScript messages;
@@ -470,9 +474,7 @@ TEST(CMainFrame, ConvertCommandsStopWhenTheChecksFail)
     FrameFixture f;
     SmallTree tree;
     const TreeHandles h = FillTree(tree);
-    tree.SetCheckState(h.work, 3);
-    f.frame.SetFolderTreeControl(&tree);
-    f.frame.m_bStoreLoaded = 1;
+    OpenWithChecked(f, tree, h.work);
     f.frame.m_pItemListView = f.frame.ItemListPane();
     f.checksPass = false;
     MessageScript messages;
@@ -584,9 +586,7 @@ TEST(CMainFrame, BackToBrowsingRestoresTheLayout)
     FrameFixture f;
     SmallTree tree;
     const TreeHandles h = FillTree(tree);
-    tree.SetCheckState(h.sent, 3);
-    f.frame.SetFolderTreeControl(&tree);
-    f.frame.m_bStoreLoaded = 1;
+    OpenWithChecked(f, tree, h.sent);
     f.frame.resize(1100, 700);
     f.frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.frame));
