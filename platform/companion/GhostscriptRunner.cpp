@@ -1,28 +1,26 @@
 #include "platform/companion/GhostscriptRunner.h"
 
-#include "platform/companion/ArgumentFile.h"
+#include "platform/monitor/MonitorInterface.h"
 
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include <dlfcn.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace platform::companion {
 namespace {
 
-// Ghostscript's library interface, declared here so that only its shared library is needed.
-using NewInstanceFn = int (*)(void**, void*);
-using DeleteInstanceFn = void (*)(void*);
-using SetArgEncodingFn = int (*)(void*, int);
-using InitWithArgsFn = int (*)(void*, int, char**);
-using ExitFn = int (*)(void*);
-constexpr int kArgEncodingUtf8 = 1;
-constexpr int kErrorQuit = -101;  // "quit" ends a successful run
+const QString kJobInput = QStringLiteral("-");
+// Where Ghostscript writes while it waits for its job: its output device needs an output file
+// to open, and nothing is written there that anyone reads.
+const QString kNowhere = QStringLiteral("/dev/null");
 
 // The partial output, for the signal handler (which may only unlink and leave).
 char g_partial[4096] = {};
@@ -34,55 +32,40 @@ extern "C" void RemovePartialAndLeave(int signalNumber)
     ::_exit(128 + signalNumber);
 }
 
-struct Library {
-    void* handle = nullptr;
-    NewInstanceFn newInstance = nullptr;
-    DeleteInstanceFn deleteInstance = nullptr;
-    SetArgEncodingFn setArgEncoding = nullptr;
-    InitWithArgsFn initWithArgs = nullptr;
-    ExitFn exit = nullptr;
-
-    bool Load(const QString& path)
-    {
-        handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            std::fprintf(stderr, "zirir: cannot load %s: %s\n", qPrintable(path), ::dlerror());
-            return false;
-        }
-        newInstance = reinterpret_cast<NewInstanceFn>(::dlsym(handle, "gsapi_new_instance"));
-        deleteInstance = reinterpret_cast<DeleteInstanceFn>(::dlsym(handle, "gsapi_delete_instance"));
-        setArgEncoding = reinterpret_cast<SetArgEncodingFn>(::dlsym(handle, "gsapi_set_arg_encoding"));
-        initWithArgs = reinterpret_cast<InitWithArgsFn>(::dlsym(handle, "gsapi_init_with_args"));
-        exit = reinterpret_cast<ExitFn>(::dlsym(handle, "gsapi_exit"));
-        return newInstance && deleteInstance && setArgEncoding && initWithArgs && exit;
-    }
-};
-
-int RunGhostscript(const Library& gs, const QStringList& arguments)
+// True when the job on standard input ("-", last) is Ghostscript's only input: no file names,
+// no PostScript given with -c, no other option that reads. Only then can Ghostscript be started
+// before the job arrives.
+bool ReadsOnlyTheJob(const QStringList& arguments)
 {
-    std::vector<QByteArray> encoded;
-    for (const QString& argument : arguments)
-        encoded.push_back(argument.toUtf8());
-    std::vector<char*> argv;
-    for (QByteArray& argument : encoded)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    if (arguments.size() < 2 || arguments.last() != kJobInput)
+        return false;
+    for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-c") ||
+            argument.startsWith(QLatin1String("-f")) || argument.startsWith(QLatin1String("-@")) ||
+            argument == QLatin1String("-_") || argument == QLatin1String("-+"))
+            return false;
+    }
+    return true;
+}
 
-    void* instance = nullptr;
-    int code = gs.newInstance(&instance, nullptr);
-    if (code < 0)
-        return code;
-    code = gs.setArgEncoding(instance, kArgEncodingUtf8);
-    if (code == 0)
-        code = gs.initWithArgs(instance, static_cast<int>(arguments.size()), argv.data());
-    if (code == kErrorQuit)
-        code = 0;
-    const int exitCode = gs.exit(instance);
-    gs.deleteInstance(instance);
-    return code != 0 ? code : exitCode;
+// A PostScript string holding these bytes, every byte written as an octal escape.
+QByteArray PostScriptString(const QByteArray& bytes)
+{
+    QByteArray text = "(";
+    for (char byte : bytes)
+        text += '\\' + QByteArray::number(static_cast<unsigned char>(byte), 8).rightJustified(3, '0');
+    return text + ')';
 }
 
 }  // namespace
+
+GhostscriptRunner::GhostscriptRunner(QString argumentPath) : m_argumentPath(std::move(argumentPath)) {}
+
+GhostscriptRunner::~GhostscriptRunner()
+{
+    EndInstance();
+}
 
 void GhostscriptRunner::InstallTerminationCleanup()
 {
@@ -93,34 +76,176 @@ void GhostscriptRunner::InstallTerminationCleanup()
         ::sigaction(signalNumber, &action, nullptr);
 }
 
-GhostscriptRunner::Result GhostscriptRunner::Run(ArgumentFile arguments)
+void GhostscriptRunner::OfferStandby()
 {
-    if (arguments.Arguments().isEmpty() || arguments.OutputFile().isEmpty())
+    bool ok = false;
+    const int descriptor = qEnvironmentVariableIntValue(PV_STANDBY_VARIABLE, &ok);
+    if (!ok || descriptor <= STDERR_FILENO)
+        return;
+    if (::write(descriptor, PV_STANDBY_OFFER, 1) < 0)
+        std::fprintf(stderr, "zirir: cannot answer the port monitor: %s\n", std::strerror(errno));
+    ::close(descriptor);
+}
+
+bool GhostscriptRunner::ReadArgumentFile(QByteArray* bytes) const
+{
+    QFile file(m_argumentPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = file.readAll();
+    return true;
+}
+
+void GhostscriptRunner::Prepare()
+{
+    QByteArray bytes;
+    if (ReadArgumentFile(&bytes))
+        Start(bytes);
+}
+
+bool GhostscriptRunner::WaitForJob()
+{
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    while (::poll(&input, 1, -1) < 0) {
+        if (errno != EINTR)
+            return true;  // Ghostscript will meet the same trouble and say so
+    }
+    if ((input.revents & POLLIN) == 0)
+        return (input.revents & (POLLERR | POLLNVAL)) != 0;
+    int waiting = 0;  // bytes ready; a file or pipe at its end has none
+    return ::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting > 0;
+}
+
+GhostscriptRunner::Result GhostscriptRunner::Convert()
+{
+    QByteArray bytes;
+    if (!ReadArgumentFile(&bytes)) {
+        std::fprintf(stderr, "zirir: cannot read %s\n", qPrintable(m_argumentPath));
         return NoArguments;
-    Library gs;
-    if (arguments.Library().isEmpty() || !gs.Load(arguments.Library()))
+    }
+    if (m_instance != nullptr && bytes == m_startedWith)
+        return RunPrepared();
+    EndInstance();
+    const Result started = Start(bytes);
+    if (started != Done)
+        return started;
+    return m_instance != nullptr ? RunPrepared() : RunNow();
+}
+
+// Reads the argument file's options and loads Ghostscript. When Ghostscript can wait for the
+// job it starts now, its output going nowhere; other argument files start with the job (RunNow).
+GhostscriptRunner::Result GhostscriptRunner::Start(const QByteArray& bytes)
+{
+    m_arguments.Parse(bytes);
+    m_startedWith = bytes;
+    if (m_arguments.Arguments().isEmpty() || m_arguments.OutputFile().isEmpty())
+        return NoArguments;
+    if (m_arguments.Library().isEmpty() || !m_gs.Load(m_arguments.Library()))
         return NoLibrary;
+    if (ReadsOnlyTheJob(m_arguments.Arguments())) {
+        ArgumentFile waiting = m_arguments;
+        waiting.SetOutputFile(kNowhere);
+        QStringList arguments = waiting.Arguments();
+        arguments.removeLast();
+        m_startCode = StartInstance(arguments);
+    }
+    return Done;
+}
 
-    const QString output = arguments.OutputFile();
-    const QString partial = output + QStringLiteral(".part") + QString::number(::getpid());
-    const QByteArray partialName = QFile::encodeName(partial);
-    if (static_cast<size_t>(partialName.size()) >= sizeof(g_partial))
-        return NoArguments;
-    std::memcpy(g_partial, partialName.constData(), static_cast<size_t>(partialName.size()) + 1);
-    arguments.SetOutputFile(partial);
+int GhostscriptRunner::StartInstance(const QStringList& arguments)
+{
+    std::vector<QByteArray> encoded;
+    for (const QString& argument : arguments)
+        encoded.push_back(argument.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& argument : encoded)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
-    const int code = RunGhostscript(gs, arguments.Arguments());
-    if (code == 0 && QFile::exists(partial)) {
+    int code = m_gs.newInstance(&m_instance, nullptr);
+    if (code < 0) {
+        m_instance = nullptr;
+        return code;
+    }
+    code = m_gs.setArgEncoding(m_instance, GhostscriptLibrary::kArgEncodingUtf8);
+    if (code == 0)
+        code = m_gs.initWithArgs(m_instance, static_cast<int>(arguments.size()), argv.data());
+    return code == GhostscriptLibrary::kErrorQuit ? 0 : code;
+}
+
+// Points the waiting Ghostscript at the partial output and has it read the job.
+GhostscriptRunner::Result GhostscriptRunner::RunPrepared()
+{
+    UsePartialOutput();
+    const QByteArray partial = m_partial.toUtf8();
+    int code = m_startCode;
+    if (code == 0 && m_gs.CanPermitPaths())
+        code = m_gs.addControlPath(m_instance, GhostscriptLibrary::kPermitFileWriting, partial.constData());
+    if (code == 0)
+        code = RunString("<< /OutputFile " + PostScriptString(partial) + " >> setpagedevice");
+    if (code == 0)
+        code = RunString(".runstdin");
+    return Finish(code);
+}
+
+// Starts Ghostscript with the argument file as it stands, the partial file as its output; it
+// reads its inputs while it starts.
+GhostscriptRunner::Result GhostscriptRunner::RunNow()
+{
+    UsePartialOutput();
+    ArgumentFile arguments = m_arguments;
+    arguments.SetOutputFile(m_partial);
+    return Finish(StartInstance(arguments.Arguments()));
+}
+
+int GhostscriptRunner::RunString(const QByteArray& text)
+{
+    int exitCode = 0;
+    const int code = m_gs.runString(m_instance, text.constData(), 0, &exitCode);
+    if (code == GhostscriptLibrary::kErrorQuit)
+        return exitCode;
+    return code;
+}
+
+void GhostscriptRunner::UsePartialOutput()
+{
+    m_partial = m_arguments.OutputFile() + QStringLiteral(".part") + QString::number(::getpid());
+    const QByteArray name = QFile::encodeName(m_partial);
+    if (static_cast<size_t>(name.size()) < sizeof(g_partial))
+        std::memcpy(g_partial, name.constData(), static_cast<size_t>(name.size()) + 1);
+}
+
+// Ends Ghostscript (which completes the output) and puts the output in place when all went well.
+GhostscriptRunner::Result GhostscriptRunner::Finish(int code)
+{
+    const int exitCode = m_instance != nullptr ? m_gs.exit(m_instance) : 0;
+    if (m_instance != nullptr)
+        m_gs.deleteInstance(m_instance);
+    m_instance = nullptr;
+    if (code == 0)
+        code = exitCode;
+    const QByteArray partial = QFile::encodeName(m_partial);
+    const QString output = m_arguments.OutputFile();
+    if (code == 0 && QFile::exists(m_partial)) {
         QFile::remove(output);
-        if (::rename(partialName.constData(), QFile::encodeName(output).constData()) == 0) {
+        if (::rename(partial.constData(), QFile::encodeName(output).constData()) == 0) {
             g_partial[0] = '\0';
             return Done;
         }
     }
     std::fprintf(stderr, "zirir: Ghostscript failed with code %d\n", code);
-    ::unlink(partialName.constData());
+    ::unlink(partial.constData());
     g_partial[0] = '\0';
     return GhostscriptFailed;
+}
+
+void GhostscriptRunner::EndInstance()
+{
+    if (m_instance == nullptr)
+        return;
+    m_gs.exit(m_instance);
+    m_gs.deleteInstance(m_instance);
+    m_instance = nullptr;
 }
 
 }  // namespace platform::companion

@@ -23,6 +23,13 @@ struct PvMonitorFunctions {
     void (*ClosePort)(PvMonitorPort* port);
 };
 
+// A command that can be started before its job has arrived says so: the port monitor names a
+// descriptor in this environment variable, and the command writes PV_STANDBY_OFFER to it when it
+// starts. Such a command waits for the first byte of its job before it does anything the job
+// depends on; the monitor may then keep one started for the port's next job.
+#define PV_STANDBY_VARIABLE "PAGEVANE_STANDBY_FD"
+#define PV_STANDBY_OFFER "1"
+
 // The one symbol the spooler looks up.
 typedef const PvMonitorFunctions* (*PvInitializeMonitorFn)(void);
 #define PV_MONITOR_ENTRY_POINT "InitializePrintMonitor2"

@@ -1,5 +1,6 @@
 #include "platform/monitor/RedirectPort.h"
 
+#include "platform/monitor/StandbyCommands.h"
 #include "platform/registry/Registry.h"
 
 #include <QDateTime>
@@ -10,15 +11,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <vector>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 Q_LOGGING_CATEGORY(lcMonitor, "pagevane.monitor")
 
@@ -26,23 +23,14 @@ namespace platform::monitor {
 namespace {
 
 constexpr int kPollMs = 20;
+// Commands kept started ahead: the companion's start-up takes longer than the rest of a job, so
+// one for the next job and one for the job after.
+constexpr int kStandbyCommands = 2;
 constexpr qint64 kTerminateGraceMs = 300;
 
 qint64 NowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
-}
-
-// A command whose reader has gone must not end the spooling process with SIGPIPE.
-void IgnoreBrokenPipes()
-{
-    struct sigaction current {};
-    if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        ::sigemptyset(&ignore.sa_mask);
-        ::sigaction(SIGPIPE, &ignore, nullptr);
-    }
 }
 
 }  // namespace
@@ -91,60 +79,41 @@ RedirectPort::~RedirectPort()
 bool RedirectPort::StartDoc()
 {
     m_exitCode = -1;
-    if (!ReadSettings(m_portName, &m_settings))
+    if (!ReadSettings(m_portName, &m_settings)) {
+        StandbyCommands::End(m_portName);
         return false;
-    const QStringList words = SplitCommand(m_settings.command);
-    if (words.isEmpty()) {
+    }
+    m_words = SplitCommand(m_settings.command);
+    if (m_words.isEmpty()) {
         qCWarning(lcMonitor) << "port" << m_portName << "has no command";
+        StandbyCommands::End(m_portName);
         return false;
     }
-    std::vector<QByteArray> encoded;
-    for (const QString& word : words)
-        encoded.push_back(QFile::encodeName(word));
-    std::vector<char*> argv;
-    for (QByteArray& word : encoded)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    m_startKey = StandbyCommands::StartKey(m_words);
+    m_command = StandbyCommands::Take(m_portName, m_startKey);
+    if (!m_command.IsValid())
+        m_command = StartedCommand::Start(m_words);
+    if (!m_command.IsValid())
         return false;
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    IgnoreBrokenPipes();
-    pid_t pid = 0;
-    // The child starts with the default handling of SIGPIPE and SIGTERM.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    sigset_t defaults;
-    ::sigemptyset(&defaults);
-    ::sigaddset(&defaults, SIGPIPE);
-    ::sigaddset(&defaults, SIGTERM);
-    ::posix_spawnattr_setsigdefault(&attributes, &defaults);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-    const int spawned = words.first().contains(QLatin1Char('/'))
-                            ? ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                            : ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[0]);
-    if (spawned != 0) {
-        ::close(fds[1]);
-        qCWarning(lcMonitor) << "cannot run" << words.first() << ::strerror(spawned);
-        return false;
-    }
     {
         std::lock_guard guard(m_pidLock);
-        m_pid = pid;
+        m_pid = m_command.TakePid();
     }
-    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-    m_input = fds[1];
+    m_input = m_command.TakeInput();
     m_deadlineMs = NowMs() + qint64{m_settings.delay} * 1000;
     if (m_aborted.load())  // aborted while starting
         EndCommand();
     return true;
+}
+
+// Keeps kStandbyCommands commands started for the port's next jobs. An abort that came
+// meanwhile ends them again.
+void RedirectPort::StartStandbys()
+{
+    while (!m_aborted.load() && StandbyCommands::Count(m_portName, m_startKey) < kStandbyCommands)
+        StandbyCommands::Keep(m_portName, m_startKey, StartedCommand::Start(m_words));
+    if (m_aborted.load())
+        StandbyCommands::End(m_portName);
 }
 
 bool RedirectPort::TimeUp() const
@@ -170,10 +139,19 @@ bool RedirectPort::Write(const char* data, size_t size)
     return true;
 }
 
+// The standby commands start once the job is handed over, so that they start up while it runs.
+// Whether the command offers to be a standby is known when it has started, at the latest when it
+// has ended.
 bool RedirectPort::EndDoc()
 {
     CloseInput();
+    if (StandbyCommands::Offered(m_startKey))
+        StartStandbys();
     const bool ended = WaitForExit(m_deadlineMs);
+    if (!StandbyCommands::Offered(m_startKey) && m_command.HasOffered()) {
+        StandbyCommands::NoteOffer(m_startKey);
+        StartStandbys();
+    }
     if (!ended) {
         qCWarning(lcMonitor) << "command of port" << m_portName
                              << (m_aborted.load() ? "aborted" : "did not end in time");
@@ -186,9 +164,12 @@ bool RedirectPort::EndDoc()
 void RedirectPort::Abort()
 {
     m_aborted.store(true);
-    std::lock_guard guard(m_pidLock);
-    if (m_pid > 0)
-        ::kill(m_pid, SIGTERM);
+    {
+        std::lock_guard guard(m_pidLock);
+        if (m_pid > 0)
+            ::kill(m_pid, SIGTERM);
+    }
+    StandbyCommands::End(m_portName);
 }
 
 void RedirectPort::CloseInput()
@@ -198,26 +179,50 @@ void RedirectPort::CloseInput()
     m_input = -1;
 }
 
-// Waits until the command has ended, the time is up or the job was aborted.
+// Waits until the command has ended, the time is up or the job was aborted. The wait wakes as
+// soon as the process ends where the system offers a descriptor for it, else every kPollMs.
 bool RedirectPort::WaitForExit(qint64 untilMs)
 {
+    int processDescriptor = -1;
+    {
+        std::lock_guard guard(m_pidLock);
+        if (m_pid > 0)
+            processDescriptor = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+    }
+    bool ended = false;
     for (;;) {
-        {
-            std::lock_guard guard(m_pidLock);
-            if (m_pid <= 0)
-                return true;
-            int status = 0;
-            const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-            if (done == m_pid || (done < 0 && errno == ECHILD)) {
-                m_exitCode = (done == m_pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
-                m_pid = 0;
-                return true;
-            }
+        if (Reaped()) {
+            ended = true;
+            break;
         }
         if (m_aborted.load() || NowMs() >= untilMs)
-            return false;
-        ::usleep(kPollMs * 1000);
+            break;
+        if (processDescriptor >= 0) {
+            pollfd process{processDescriptor, POLLIN, 0};
+            ::poll(&process, 1, kPollMs);
+        } else {
+            ::usleep(kPollMs * 1000);
+        }
     }
+    if (processDescriptor >= 0)
+        ::close(processDescriptor);
+    return ended;
+}
+
+// True when the command has ended (its exit code is then kept) or there is none.
+bool RedirectPort::Reaped()
+{
+    std::lock_guard guard(m_pidLock);
+    if (m_pid <= 0)
+        return true;
+    int status = 0;
+    const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid || (done < 0 && errno == ECHILD)) {
+        m_exitCode = (done == m_pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+        m_pid = 0;
+        return true;
+    }
+    return false;
 }
 
 // Terminates the command, kills it when it does not go within a moment, and reaps it.

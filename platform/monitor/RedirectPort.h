@@ -9,6 +9,13 @@
 // The command runs without a shell: its text is split into the program and its arguments
 // (double quotes group words). A job runs on the thread that calls StartDoc/Write/EndDoc;
 // Abort may come from any other thread and ends the command at once.
+//
+// A command that offers to wait for its job (the companion does: its start-up is the slow part
+// of a job) is kept started for the port's next jobs, so that they find it ready
+// (StandbyCommands). An abort ends those too.
+#include "platform/monitor/StartedCommand.h"
+
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -60,9 +67,14 @@ private:
     void CloseInput();
     void EndCommand();
     bool WaitForExit(qint64 untilMs);
+    bool Reaped();
+    void StartStandbys();
 
     QString m_portName;
     PortSettings m_settings;
+    QStringList m_words;     // the command of the running job
+    QByteArray m_startKey;   // what it was started with (StandbyCommands::StartKey)
+    StartedCommand m_command;  // its offer descriptor; the process and input are the members below
     int m_input = -1;
     qint64 m_deadlineMs = 0;
     int m_exitCode = -1;

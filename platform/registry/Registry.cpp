@@ -13,6 +13,8 @@
 #include <functional>
 #include <mutex>
 
+#include <sys/stat.h>
+
 namespace platform {
 namespace {
 
@@ -66,6 +68,43 @@ QJsonObject Load()
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+// The store as last read by this process, with what identifies that version of the file. The
+// file is only ever replaced whole (QSaveFile renames a new file over it), so a version is known
+// by its file's identity and times, and reading needs no lock.
+struct ReadStore {
+    QString path;
+    struct stat identity {};
+    QJsonObject root;
+};
+ReadStore g_readStore;  // guarded by g_lock
+
+bool SameVersion(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The store for reading: read again only when the file has been replaced since the last read.
+QJsonObject LoadForReading()
+{
+    const QString path = Registry::StorePath();
+    struct stat now {};
+    if (::stat(QFile::encodeName(path).constData(), &now) != 0) {
+        g_readStore = {};
+        return {};
+    }
+    if (g_readStore.path == path && SameVersion(g_readStore.identity, now))
+        return g_readStore.root;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &now) != 0) {
+        g_readStore = {};
+        return {};
+    }
+    g_readStore = ReadStore{path, now, QJsonDocument::fromJson(file.readAll()).object()};
+    return g_readStore.root;
 }
 
 bool Save(const QJsonObject& root)
@@ -131,7 +170,28 @@ long WithKey(RegHive hive, const QString& path, bool create,
     return status;
 }
 
-long Unchanged(QJsonObject&, bool*)
+// Runs `action` on the key of `path` without changing the store.
+long ReadKey(RegHive hive, const QString& path, const std::function<long(const QJsonObject&)>& action)
+{
+    std::lock_guard guard(g_lock);
+    QJsonObject root = LoadForReading();
+    long status = ERROR_SUCCESS;
+    bool changed = false;
+    const Walk walk = VisitKey(
+        root, SplitPath(hive, path), 0, false,
+        [&](QJsonObject& key) {
+            status = action(key);
+            return false;
+        },
+        &changed);
+    if (walk == Walk::Denied)
+        return ERROR_ACCESS_DENIED;
+    if (walk == Walk::Missing)
+        return ERROR_FILE_NOT_FOUND;
+    return status;
+}
+
+long Unchanged(const QJsonObject&)
 {
     return ERROR_SUCCESS;
 }
@@ -192,12 +252,14 @@ QString Registry::StorePath()
 
 long Registry::CreateKey(RegHive hive, const QString& path)
 {
-    return WithKey(hive, path, true, Unchanged);
+    if (ReadKey(hive, path, Unchanged) == ERROR_SUCCESS)
+        return ERROR_SUCCESS;
+    return WithKey(hive, path, true, [](QJsonObject&, bool*) { return long{ERROR_SUCCESS}; });
 }
 
 long Registry::OpenKey(RegHive hive, const QString& path)
 {
-    return WithKey(hive, path, false, Unchanged);
+    return ReadKey(hive, path, Unchanged);
 }
 
 long Registry::DeleteKey(RegHive hive, const QString& path)
@@ -241,7 +303,7 @@ long Registry::DeleteValue(RegHive hive, const QString& path, const QString& nam
 
 long Registry::QueryValue(RegHive hive, const QString& path, const QString& name, RegValue* out)
 {
-    return WithKey(hive, path, false, [&](QJsonObject& key, bool*) {
+    return ReadKey(hive, path, [&](const QJsonObject& key) {
         const QJsonObject values = key.value(kValues).toObject();
         const QString stored = FindName(values, name);
         if (stored.isEmpty())
@@ -291,7 +353,7 @@ long Registry::QueryDword(RegHive hive, const QString& path, const QString& name
 
 long Registry::EnumKey(RegHive hive, const QString& path, int index, QString* name)
 {
-    return WithKey(hive, path, false, [&](QJsonObject& key, bool*) {
+    return ReadKey(hive, path, [&](const QJsonObject& key) {
         const QStringList names = SortedNames(key.value(kSubKeys).toObject());
         if (index < 0 || index >= names.size())
             return long{ERROR_NO_MORE_ITEMS};
@@ -304,7 +366,7 @@ long Registry::EnumKey(RegHive hive, const QString& path, int index, QString* na
 QStringList Registry::SubKeys(RegHive hive, const QString& path)
 {
     QStringList names;
-    WithKey(hive, path, false, [&](QJsonObject& key, bool*) {
+    ReadKey(hive, path, [&](const QJsonObject& key) {
         names = SortedNames(key.value(kSubKeys).toObject());
         return long{ERROR_SUCCESS};
     });
@@ -314,7 +376,7 @@ QStringList Registry::SubKeys(RegHive hive, const QString& path)
 QStringList Registry::ValueNames(RegHive hive, const QString& path)
 {
     QStringList names;
-    WithKey(hive, path, false, [&](QJsonObject& key, bool*) {
+    ReadKey(hive, path, [&](const QJsonObject& key) {
         names = key.value(kValues).toObject().keys();
         return long{ERROR_SUCCESS};
     });

@@ -4,11 +4,15 @@
 #include "platform/companion/ArgumentFile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -43,13 +47,14 @@ protected:
         EXPECT_TRUE(zirir.waitForFinished(60000));
         return zirir.exitCode();
     }
-    void WriteArgs(const QByteArray& library)
+    void WriteArgs(const QByteArray& library, const QString& outputFile = {}, const QByteArray& options = {})
     {
         QFile file(args);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(library + "\r\nPS2PDF\r\n-dNOPAUSE\r\n-dBATCH\r\n-dSAFER\r\n-sDEVICE=pdfwrite\r\n-sOutputFile=" +
-                   QFile::encodeName(output) + "\r\n\r\n-\r\n");
+                   QFile::encodeName(outputFile.isEmpty() ? output : outputFile) + "\r\n\r\n" + options + "-\r\n");
     }
+    QStringList FilesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     QTemporaryDir dir;
     QString args = dir.path() + QStringLiteral("/pdfwrite.txt");
     QString output = dir.path() + QStringLiteral("/temp");
@@ -94,6 +99,111 @@ TEST_F(ZirirTest, NonLatinTextStaysReadable)
     pdftotext.start(QStringLiteral("pdftotext"), {output, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(30000));
     EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains(text));
+}
+
+// The companion started before its job, as the port monitor keeps it: Ghostscript starts from
+// the argument file at once, and the job's first byte decides what happens.
+class ZirirWaitingTest : public ZirirTest {
+protected:
+    static constexpr const char* kLibrary = "/usr/lib/x86_64-linux-gnu/libgs.so.10";
+
+    // Starts zirir and returns once it waits for its job (blocked in poll on its input).
+    void StartWaiting()
+    {
+        zirir.start(testing_support::ProgramBinFolder() + QStringLiteral("/zirir"), {args});
+        ASSERT_TRUE(zirir.waitForStarted());
+        const QString syscall = QStringLiteral("/proc/%1/syscall").arg(zirir.processId());
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 60000) {
+            QFile file(syscall);
+            const QByteArray number = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray();
+            if (number == "7" || number == "271")  // poll, ppoll
+                return;
+            QThread::msleep(5);
+        }
+        FAIL() << "zirir never came to wait for its job";
+    }
+    int Finish(const QByteArray& job)
+    {
+        zirir.write(job);
+        zirir.closeWriteChannel();
+        EXPECT_TRUE(zirir.waitForFinished(60000));
+        return zirir.exitCode();
+    }
+    static QByteArray Job()
+    {
+        return "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (waited) show showpage\n";
+    }
+    static QString Encryption(const QString& pdf, const QString& password)
+    {
+        QProcess qpdf;
+        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), QStringLiteral("--password=") + password, pdf});
+        qpdf.waitForFinished(30000);
+        return QString::fromUtf8(qpdf.readAllStandardOutput());
+    }
+    QProcess zirir;
+};
+
+TEST_F(ZirirWaitingTest, JobAfterTheStartUsesTheArgumentFileOfThatMoment)
+{
+    WriteArgs(kLibrary);
+    StartWaiting();
+    // The run changes its settings while the companion waits: another output, encrypted.
+    const QString other = dir.path() + QStringLiteral("/other");
+    WriteArgs(kLibrary, other, "-sOwnerPassword=own\r\n-sUserPassword=usr\r\n-dEncryptionR=3\r\n-dPermissions=-3904\r\n");
+    ASSERT_EQ(Finish(Job()), 0);
+    EXPECT_EQ(FilesInDir(), (QStringList{QStringLiteral("other"), QStringLiteral("pdfwrite.txt")}));
+    EXPECT_TRUE(Encryption(other, QStringLiteral("usr")).contains(QStringLiteral("User password = usr")));
+}
+
+TEST_F(ZirirWaitingTest, UnchangedArgumentFileGivesTheSameOutputAsAPlainRun)
+{
+    WriteArgs(kLibrary, {}, "-sOwnerPassword=own\r\n-sUserPassword=usr\r\n-dEncryptionR=3\r\n-sPAPERSIZE=a4\r\n-dFIXEDMEDIA\r\n");
+    StartWaiting();
+    ASSERT_EQ(Finish(Job()), 0);
+    EXPECT_EQ(FilesInDir(), (QStringList{QStringLiteral("pdfwrite.txt"), QStringLiteral("temp")}));
+    EXPECT_TRUE(Encryption(output, QStringLiteral("usr")).contains(QStringLiteral("P = -4")));
+    QProcess pdftotext;
+    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("usr"), output, QStringLiteral("-")});
+    ASSERT_TRUE(pdftotext.waitForFinished(30000));
+    EXPECT_TRUE(pdftotext.readAllStandardOutput().contains("waited"));
+    QProcess pdfinfo;
+    pdfinfo.start(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), QStringLiteral("usr"), output});
+    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
+    EXPECT_TRUE(pdfinfo.readAllStandardOutput().contains("595 x 842"));
+}
+
+TEST_F(ZirirWaitingTest, NothingIsLeftWhenNoJobComes)
+{
+    struct Case {
+        const char* name;
+        bool removeArguments;
+        bool terminate;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {.name = "input closed without a byte", .removeArguments = false, .terminate = false, .exitCode = 5},
+        {.name = "argument file gone before the job", .removeArguments = true, .terminate = false, .exitCode = 2},
+        {.name = "terminated while waiting", .removeArguments = false, .terminate = true, .exitCode = 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteArgs(kLibrary);
+        StartWaiting();
+        if (c.removeArguments)
+            QFile::remove(args);
+        if (c.terminate) {
+            zirir.terminate();
+            ASSERT_TRUE(zirir.waitForFinished(30000));
+            EXPECT_EQ(zirir.exitCode(), c.exitCode);
+        } else {
+            EXPECT_EQ(Finish(c.removeArguments ? Job() : QByteArray()), c.exitCode);
+        }
+        QStringList left = FilesInDir();
+        left.removeAll(QStringLiteral("pdfwrite.txt"));
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 }  // namespace

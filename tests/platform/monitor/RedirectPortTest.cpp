@@ -2,19 +2,23 @@
 #include "common/TestSupport.h"
 
 #include "platform/monitor/RedirectPort.h"
+#include "platform/monitor/StandbyCommands.h"
 #include "platform/registry/Registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 using platform::RegHive;
 using platform::Registry;
 using platform::monitor::RedirectPort;
+using platform::monitor::StandbyCommands;
 
 namespace {
 
@@ -105,6 +109,176 @@ TEST_F(RedirectPortTest, FailuresOfTheCommand)
     ASSERT_TRUE(failing.StartDoc());
     EXPECT_FALSE(failing.EndDoc());
     EXPECT_EQ(failing.ExitCode(), 1);
+}
+
+// Commands that offer to wait for their jobs: a script that offers when the monitor asks (the
+// descriptor named in PAGEVANE_STANDBY_FD), notes its process number in "started" and copies its
+// job to "out.<pid>".
+class StandbyPortTest : public RedirectPortTest {
+protected:
+    void SetUp() override
+    {
+        WriteScript(true);
+        SetPort(Command(), 30);
+    }
+    void TearDown() override { StandbyCommands::EndAll(); }
+
+    void WriteScript(bool offers)
+    {
+        QFile file(m_script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#!/bin/sh\n");
+        if (offers)
+            file.write("[ -n \"$PAGEVANE_STANDBY_FD\" ] && eval \"printf 1 >&$PAGEVANE_STANDBY_FD\"\n");
+        file.write("echo $$ >> \"" + QFile::encodeName(root.Path()) + "/started\"\n");
+        file.write("exec cat > \"" + QFile::encodeName(root.Path()) + "/out.$$\"\n");
+    }
+    QString Command(const QString& extra = {}) const { return QStringLiteral("/bin/sh ") + m_script + extra; }
+    int Kept(const QString& command) const
+    {
+        return StandbyCommands::Count(QStringLiteral("T:"), StandbyCommands::StartKey(RedirectPort::SplitCommand(command)));
+    }
+    static void RunJob(const QByteArray& data, bool expected = true)
+    {
+        RedirectPort port(QStringLiteral("T:"));
+        ASSERT_TRUE(port.StartDoc());
+        ASSERT_TRUE(port.Write(data.constData(), static_cast<size_t>(data.size())));
+        EXPECT_EQ(port.EndDoc(), expected);
+    }
+    // The process numbers in "started", once there are `count` of them.
+    QStringList Started(int count) const
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QStringList pids;
+        do {
+            QFile file(root.Path() + QStringLiteral("/started"));
+            if (file.open(QIODevice::ReadOnly))
+                pids = QString::fromLatin1(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        } while (pids.size() < count && waited.elapsed() < 30000 && (QThread::msleep(5), true));
+        return pids;
+    }
+    // The commands kept started after the job `data`: every started one but the job's own.
+    QStringList KeptAfter(const QByteArray& data) const
+    {
+        QStringList kept = Started(3);
+        kept.removeAll(ProcessOf(data));
+        return kept;
+    }
+    // The process that got the job `data`.
+    QString ProcessOf(const QByteArray& data) const
+    {
+        for (const QString& name : QDir(root.Path()).entryList({QStringLiteral("out.*")}, QDir::Files)) {
+            QFile file(root.Path() + QLatin1Char('/') + name);
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == data)
+                return name.mid(4);
+        }
+        return {};
+    }
+    static bool Gone(const QString& pid) { return ::kill(pid.toInt(), 0) != 0; }
+    // Kills a kept command and returns once it has ended (it stays unreaped until the monitor
+    // looks at it).
+    static void KillAndWaitForItsEnd(const QString& pid)
+    {
+        ::kill(pid.toInt(), SIGKILL);
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 30000) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
+                return;
+            QThread::msleep(5);
+        }
+    }
+
+    QString m_script = root.Path() + QStringLiteral("/job.sh");
+};
+
+TEST_F(StandbyPortTest, NextJobsFindTheirCommandStarted)
+{
+    RunJob("one");
+    EXPECT_EQ(Kept(Command()), 2);
+    const QStringList kept = KeptAfter("one");
+    ASSERT_EQ(kept.size(), 2);
+    RunJob("two");
+    RunJob("three");
+    // Each job took a command kept for it and one more was started in its place.
+    const QStringList served{ProcessOf("two"), ProcessOf("three")};
+    EXPECT_TRUE(served.contains(kept[0]) && served.contains(kept[1]));
+    EXPECT_EQ(Started(5).size(), 5);
+    EXPECT_EQ(Kept(Command()), 2);
+}
+
+TEST_F(StandbyPortTest, CommandThatDoesNotOfferRunsOncePerJob)
+{
+    WriteScript(false);
+    RunJob("one");
+    RunJob("two");
+    EXPECT_EQ(Kept(Command()), 0);
+    const QStringList started = Started(2);
+    ASSERT_EQ(started.size(), 2);
+    EXPECT_EQ(ProcessOf("one"), started[0]);
+    EXPECT_EQ(ProcessOf("two"), started[1]);
+}
+
+TEST_F(StandbyPortTest, KeptCommandsServeOnlyTheCommandTheyWereStartedAs)
+{
+    enum class Change { Nothing, CommandText, Environment, OldestDied };
+    struct Case {
+        const char* name;
+        Change change;
+        bool keptServes;
+    };
+    const Case cases[] = {
+        {.name = "same command", .change = Change::Nothing, .keptServes = true},
+        {.name = "other command text", .change = Change::CommandText, .keptServes = false},
+        {.name = "other environment", .change = Change::Environment, .keptServes = false},
+        {.name = "one of the kept ones has died", .change = Change::OldestDied, .keptServes = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandbyCommands::EndAll();
+        QFile::remove(root.Path() + QStringLiteral("/started"));
+        for (const QString& name : QDir(root.Path()).entryList({QStringLiteral("out.*")}, QDir::Files))
+            QFile::remove(root.Path() + QLatin1Char('/') + name);
+        SetPort(Command(), 30);
+        RunJob("first");
+        const QStringList kept = KeptAfter("first");
+        ASSERT_EQ(kept.size(), 2);
+        if (c.change == Change::CommandText)
+            SetPort(Command(QStringLiteral(" other")), 30);
+        if (c.change == Change::Environment)
+            qputenv("PAGEVANE_TEST_CHANGE", "1");
+        if (c.change == Change::OldestDied)
+            KillAndWaitForItsEnd(kept[0]);
+        RunJob("second");
+        qunsetenv("PAGEVANE_TEST_CHANGE");
+        const QString served = ProcessOf("second");
+        if (c.change == Change::OldestDied) {
+            EXPECT_EQ(served, kept[1]);
+        } else if (c.keptServes) {
+            EXPECT_TRUE(kept.contains(served)) << served.toStdString();
+        } else {
+            EXPECT_FALSE(kept.contains(served)) << served.toStdString();
+            EXPECT_TRUE(Gone(kept[0]) && Gone(kept[1]));
+        }
+    }
+}
+
+TEST_F(StandbyPortTest, AbortEndsTheKeptCommandsToo)
+{
+    RunJob("one");
+    const QStringList kept = KeptAfter("one");
+    ASSERT_EQ(kept.size(), 2);
+    SetPort(QStringLiteral("/bin/sleep 60"), 30);
+    RedirectPort port(QStringLiteral("T:"));
+    ASSERT_TRUE(port.StartDoc());  // a fresh command: the kept ones were started otherwise
+    std::thread stopper([&] { port.Abort(); });
+    EXPECT_FALSE(port.EndDoc());
+    stopper.join();
+    EXPECT_TRUE(Gone(kept[0]));
+    EXPECT_TRUE(Gone(kept[1]));
+    EXPECT_EQ(Kept(Command()), 0);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include "common/TestSupport.h"
 
+#include <QFile>
+#include <QSaveFile>
+
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -62,4 +65,35 @@ TEST(Registry, DeniedKeyAnswersAccessDenied)
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(Registry::OpenKey(RegHive::LocalMachine, QStringLiteral("A\\B\\C")), ERROR_ACCESS_DENIED);
     EXPECT_EQ(Registry::DeleteTree(RegHive::LocalMachine, QStringLiteral("A\\B")), ERROR_ACCESS_DENIED);
+}
+
+// Reads are served from what this process read last as long as the file is the same; a store
+// replaced by another process (same size, same second) is read again, and a store that is gone
+// reads as empty.
+TEST(Registry, ReadsSeeTheStoreAnotherProcessWrote)
+{
+    testing_support::TempSystemRoot root;
+    const QString key = QStringLiteral("SYSTEM\\Ports\\TamrixPDF:");
+    ASSERT_EQ(Registry::CreateKey(RegHive::LocalMachine, key), ERROR_SUCCESS);
+    ASSERT_EQ(Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Command"), QStringLiteral("/a/zirir")),
+              ERROR_SUCCESS);
+    QString value;
+    ASSERT_EQ(Registry::QueryString(RegHive::LocalMachine, key, QStringLiteral("Command"), &value), ERROR_SUCCESS);
+    ASSERT_EQ(value, QStringLiteral("/a/zirir"));
+
+    // Another process replaces the file the way the store is written: a new file renamed over it.
+    QFile current(Registry::StorePath());
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    QByteArray text = current.readAll();
+    current.close();
+    text.replace("/a/zirir", "/b/zirir");
+    QSaveFile replaced(Registry::StorePath());
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly));
+    replaced.write(text);
+    ASSERT_TRUE(replaced.commit());
+    EXPECT_EQ(Registry::QueryString(RegHive::LocalMachine, key, QStringLiteral("Command"), &value), ERROR_SUCCESS);
+    EXPECT_EQ(value, QStringLiteral("/b/zirir"));
+
+    ASSERT_TRUE(QFile::remove(Registry::StorePath()));
+    EXPECT_EQ(Registry::OpenKey(RegHive::LocalMachine, key), ERROR_FILE_NOT_FOUND);
 }
