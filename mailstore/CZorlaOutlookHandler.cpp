@@ -726,15 +726,31 @@ QString MakeTempFileName()
     return {};
 }
 
+// Removes a preview file and the empty file whose unique name it carries ("NEW….tmp"), which
+// would otherwise pile up in the temporary folder until no unique name is left.
+void CZorlaOutlookHandler::RemovePreviewFile(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    QFile::remove(path);
+    if (path.endsWith(QStringLiteral(".mht")))
+        QFile::remove(path.chopped(4));
+}
+
 QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
 {
     std::lock_guard lock(m_lock);
-    if (!m_strPreviewFile.isEmpty())
-        QFile::remove(m_strPreviewFile);
+    RemovePreviewFile(m_strPreviewFile);
     const QString tempName = MakeTempFileName();
     COleDispatchDriver item;
-    m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
-                         {Text(entryId), Int(kLookupFlags)});
+    try {
+        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
+                             {Text(entryId), Int(kLookupFlags)});
+    } catch (...) {
+        if (!tempName.isEmpty())
+            RemovePreviewFile(tempName + QStringLiteral(".mht"));
+        throw;
+    }
     const QString messageClass = ReadText(item, kItemClass);
     Q_UNUSED(messageClass);
     // Without a temporary name there is nowhere safe to save: never the current folder.
@@ -748,10 +764,13 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
         again.InvokeHelper(kItemSaveAs, DISPATCH_METHOD, VT_EMPTY, nullptr,
                            {Text(path), Int(kMhtType)});
     } catch (const CException&) {
+        RemovePreviewFile(path);
         return {};
     }
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(path)) {
+        RemovePreviewFile(path);
         return {};
+    }
     m_strPreviewFile = path;
     return path;
 }

@@ -73,6 +73,8 @@ public:
     // Path of the saved MHT file, empty when the save failed. A failed lookup of the item
     // raises to the caller.
     QString SaveItemPreview(const QString& entryId);
+    // Removes a saved preview and the empty file that reserved its name.
+    static void RemovePreviewFile(const QString& path);
     // 1 row added, 0 item not found ("mail item not found." shown).
     int AddItemToConversionList(ListControl* list, const QString& entryId);
     QString GetItemFileTitle(const QString& entryId);

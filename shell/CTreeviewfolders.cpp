@@ -304,7 +304,7 @@ void CTreeviewfolders::LoadStore(QString path, BOOL bMailbox)
     if (!m_Handler.m_strPreviewFile.isEmpty()) {
         if (preview != nullptr)
             preview->Navigate2(platform::ProgramFolder() + QStringLiteral("/blank.html"));
-        QFile::remove(m_Handler.m_strPreviewFile);
+        CZorlaOutlookHandler::RemovePreviewFile(m_Handler.m_strPreviewFile);
     }
     state.m_SelectedItems.Set({});
 

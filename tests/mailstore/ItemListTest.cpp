@@ -332,19 +332,25 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     EXPECT_EQ(f.messages.Shown().back().flags, platform::MB_OK | platform::MB_ICONINFORMATION);
     f.messages.Clear();
 
-    // Two previews: the first .mht is gone once the second is made, both NEW files stay.
+    // Two previews: the first .mht and its empty NEW file are gone once the second is made; the
+    // last pair stays. A failed save leaves neither behind.
+    QTemporaryDir temp;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
     const QString first = f.handler.SaveItemPreview(list.GetItemText(0, kEntryId));
     const QString second = f.handler.SaveItemPreview(list.GetItemText(1, kEntryId));
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(first.chopped(4)));
     EXPECT_TRUE(QFileInfo::exists(second));
-    EXPECT_TRUE(QFileInfo::exists(first.chopped(4)));
     EXPECT_TRUE(QFileInfo::exists(second.chopped(4)));
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("NEW")));
-    QFile::remove(first.chopped(4));
-    QFile::remove(second.chopped(4));
-    QFile::remove(second);
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_ANY_THROW(f.handler.SaveItemPreview(QStringLiteral("not an entry id")));
+    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList());
+    qputenv("TMPDIR", oldTemp);
+    f.messages.Clear();
 
     // Conversion rows: an unknown EntryID gives one message and no row, the next one a row.
     f.state.m_strCurrentFolder.Set(QStringLiteral("Titles"));
