@@ -14,11 +14,10 @@ which="${1:-all}"
 
 # The tests that start threads: loaders, the search, the conversion worker and view, the
 # spooler's queue and the redirect port, wait dialogs, and whatever says Thread or Worker.
+# The test programs start tools and Ghostscript through QProcess, whose vfork-style clone the
+# sanitizer's runtime mishandles; their main (tests/common/test_main.cpp) keeps that clone away
+# from it, or the starting thread's locks would go unseen and show as races.
 tsan_pattern='Thread|Worker|Loader|Conversion(Run|View)|CdlgProgressCtrl|SearchFixture|TreeFixture|SpoolerTest|RedirectPortTest|MessageBoxServer|PrintJobTest|FolderWalk|ItemList'
-# Left out until its report is understood: a purge from the test's main thread while a direct
-# job waits in the monitor. Every access it names is made under the spooler's locks, and the
-# same purge outside that test program is clean; the hand-over on those locks is lost there.
-tsan_pending='PrintJobTest\.PurgeEndsALongJob'
 
 # The same options as CMake gives each test (tests/sanitizers/SanitizerEnvironment.cmake), for
 # test discovery at build time and for test programs that set their own environment.
@@ -45,7 +44,7 @@ run_tsan() {
     grep -q "^$program:" <<<"$known" && targets+=("$program")
   done
   cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
-  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_pattern" -E "$tsan_pending")
+  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_pattern")
 }
 
 case "$which" in

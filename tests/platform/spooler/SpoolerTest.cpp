@@ -7,12 +7,16 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/system/SystemPaths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QProcess>
+#include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace platform;
 
@@ -74,6 +78,32 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
+    // A port whose command keeps the job it read and then runs on until it is ended.
+    void AddEndlessPort(const QString& port)
+    {
+        AddPort(port, QStringLiteral("/bin/sh -c \"cat > '%1'; exec sleep 60\"").arg(output), 120);
+    }
+    // True once the port's command has written `bytes` (waits at most 30 seconds).
+    bool WaitForOutput(const QByteArray& bytes) const
+    {
+        const QDeadlineTimer deadline(30000);
+        while (Output() != bytes && !deadline.hasExpired())
+            QThread::msleep(20);
+        return Output() == bytes;
+    }
+    static bool Purge(PrinterHandle printer)
+    {
+        return Spooler::SetPrinterCommand(printer, PRINTER_CONTROL_PURGE);
+    }
+    // Starts a process and waits for it, as the printer set-up does when it asks Ghostscript for
+    // its version; a purge on this thread must still hand its locks over to the job's thread.
+    static void RunAProcess()
+    {
+        QProcess process;
+        process.start(QStringLiteral("/bin/true"), {});
+        ASSERT_TRUE(process.waitForFinished(30000));
+    }
+
     testing_support::TempSystemRoot root;
     QString output;
 };
@@ -93,6 +123,44 @@ TEST_F(SpoolerTest, QueuedPrinterDespoolsOnItsOwnThread)
     ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("doc"), "queued\n"));
     Spooler::WaitForQueuedJobs();
     EXPECT_EQ(Output(), QByteArray("queued\n"));
+}
+
+TEST_F(SpoolerTest, PurgeEndsTheRunningDirectJob)
+{
+    RunAProcess();
+    AddEndlessPort(QStringLiteral("Endless:"));
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Direct"), PRINTER_ATTRIBUTE_DIRECT,
+                                             QStringLiteral("Endless:"));
+    ASSERT_NE(printer, 0u);
+    bool printed = true;
+    long error = 0;
+    std::thread job([&] {
+        printed = Spooler::SubmitJob(QStringLiteral("Direct"), QStringLiteral("doc"), "long job\n");
+        error = Spooler::LastError();
+    });
+    const bool running = WaitForOutput("long job\n");
+    EXPECT_TRUE(Purge(printer));
+    job.join();
+    ASSERT_TRUE(running);
+    EXPECT_FALSE(printed);
+    EXPECT_EQ(error, long{ERROR_PRINT_CANCELLED});
+    Spooler::ClosePrinter(printer);
+}
+
+TEST_F(SpoolerTest, PurgeEndsTheRunningQueuedJobAndDropsTheWaitingOnes)
+{
+    RunAProcess();
+    AddEndlessPort(QStringLiteral("Endless:"));
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Queued"), 0, QStringLiteral("Endless:"));
+    ASSERT_NE(printer, 0u);
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("one"), "first\n"));
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("two"), "second\n"));
+    const bool running = WaitForOutput("first\n");
+    EXPECT_TRUE(Purge(printer));
+    Spooler::WaitForQueuedJobs();
+    ASSERT_TRUE(running);
+    EXPECT_EQ(Output(), QByteArray("first\n")) << "the waiting job never reached the port";
+    Spooler::ClosePrinter(printer);
 }
 
 TEST_F(SpoolerTest, ObjectsReportTheirErrors)
