@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -22,14 +23,28 @@ const QString kJobInput = QStringLiteral("-");
 // to open, and nothing is written there that anyone reads.
 const QString kNowhere = QStringLiteral("/dev/null");
 
-// The partial output, for the signal handler (which may only unlink and leave).
+// What the termination handler may touch: the partial output, whether a conversion runs, the
+// signal that came while none ran and the pipe that wakes the wait for the job.
 char g_partial[4096] = {};
+volatile sig_atomic_t g_converting = 0;
+volatile sig_atomic_t g_terminatedBy = 0;
+int g_wake[2] = {-1, -1};
 
-extern "C" void RemovePartialAndLeave(int signalNumber)
+// During a conversion: remove the partial output and leave at once. Before it (Ghostscript
+// starting or waiting for the job): note the signal and wake the wait, so that Ghostscript is
+// ended properly and takes its scratch files with it.
+extern "C" void OnTermination(int signalNumber)
 {
-    if (g_partial[0] != '\0')
-        ::unlink(g_partial);
-    ::_exit(128 + signalNumber);
+    if (g_converting != 0) {
+        if (g_partial[0] != '\0')
+            ::unlink(g_partial);
+        ::_exit(128 + signalNumber);
+    }
+    g_terminatedBy = signalNumber;
+    if (g_wake[1] >= 0) {
+        const ssize_t ignored = ::write(g_wake[1], "x", 1);
+        (void)ignored;
+    }
 }
 
 // True when the job on standard input ("-", last) is Ghostscript's only input: no file names,
@@ -69,11 +84,19 @@ GhostscriptRunner::~GhostscriptRunner()
 
 void GhostscriptRunner::InstallTerminationCleanup()
 {
+    if (g_wake[0] < 0 && ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_wake[0] = g_wake[1] = -1;
     struct sigaction action {};
-    action.sa_handler = RemovePartialAndLeave;
+    action.sa_handler = OnTermination;
+    action.sa_flags = SA_RESTART;
     ::sigemptyset(&action.sa_mask);
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signalNumber, &action, nullptr);
+}
+
+int GhostscriptRunner::TerminatedBy()
+{
+    return g_terminatedBy;
 }
 
 void GhostscriptRunner::OfferStandby()
@@ -105,19 +128,25 @@ void GhostscriptRunner::Prepare()
 
 bool GhostscriptRunner::WaitForJob()
 {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    while (::poll(&input, 1, -1) < 0) {
+    pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}};
+    while (g_terminatedBy == 0 && ::poll(ready, g_wake[0] >= 0 ? 2 : 1, -1) < 0) {
         if (errno != EINTR)
             return true;  // Ghostscript will meet the same trouble and say so
     }
-    if ((input.revents & POLLIN) == 0)
-        return (input.revents & (POLLERR | POLLNVAL)) != 0;
+    if (g_terminatedBy != 0)
+        return false;
+    const short input = ready[0].revents;
+    if ((input & POLLIN) == 0)
+        return (input & (POLLERR | POLLNVAL)) != 0;
     int waiting = 0;  // bytes ready; a file or pipe at its end has none
     return ::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting > 0;
 }
 
 GhostscriptRunner::Result GhostscriptRunner::Convert()
 {
+    g_converting = 1;
+    if (g_terminatedBy != 0)
+        ::_exit(128 + g_terminatedBy);
     QByteArray bytes;
     if (!ReadArgumentFile(&bytes)) {
         std::fprintf(stderr, "zirir: cannot read %s\n", qPrintable(m_argumentPath));

@@ -13,7 +13,8 @@
 // job has arrived.
 //
 // The port monitor may start the companion ahead of a job (OfferStandby tells it that the
-// companion waits for its job); a job with no byte at all has nothing to convert and fails.
+// companion waits for its job) and end it unused; a job with no byte at all has nothing to
+// convert and fails.
 #include "platform/companion/ArgumentFile.h"
 #include "platform/companion/GhostscriptLibrary.h"
 
@@ -33,13 +34,18 @@ public:
 
     // Starts Ghostscript from the argument file as it is now, when the file allows it.
     void Prepare();
-    // Waits for the job on standard input; false when the input ends without a byte.
+    // Waits for the job on standard input; false when the input ends without a byte or the
+    // process is asked to end (TerminatedBy).
     static bool WaitForJob();
     // Converts the job; the result is the process exit code.
     Result Convert();
 
-    // Removes the partial output when SIGTERM, SIGINT or SIGHUP arrive.
+    // SIGTERM, SIGINT or SIGHUP during a conversion remove the partial output and end the
+    // process at once; before it they end the wait for the job (Ghostscript is then ended
+    // properly, which removes its scratch files).
     static void InstallTerminationCleanup();
+    // The signal that ended the wait for the job, or 0.
+    static int TerminatedBy();
     // Tells the port monitor that started this process, through the descriptor it names in the
     // environment, that this command can be started before its job.
     static void OfferStandby();

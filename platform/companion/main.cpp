@@ -15,7 +15,9 @@ int main(int argc, char** argv)
                                   : platform::WorkingFolder() + QStringLiteral("/pdfwrite.txt");
     GhostscriptRunner runner(path);
     runner.Prepare();
-    if (!GhostscriptRunner::WaitForJob())
-        return GhostscriptRunner::NoJob;
+    if (!GhostscriptRunner::WaitForJob()) {
+        const int signalNumber = GhostscriptRunner::TerminatedBy();
+        return signalNumber != 0 ? 128 + signalNumber : GhostscriptRunner::NoJob;
+    }
     return runner.Convert();
 }

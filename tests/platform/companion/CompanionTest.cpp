@@ -108,8 +108,12 @@ protected:
     static constexpr const char* kLibrary = "/usr/lib/x86_64-linux-gnu/libgs.so.10";
 
     // Starts zirir and returns once it waits for its job (blocked in poll on its input).
+    // Ghostscript's scratch files go to the test's folder, where a file left over shows.
     void StartWaiting()
     {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), dir.path());
+        zirir.setProcessEnvironment(environment);
         zirir.start(testing_support::ProgramBinFolder() + QStringLiteral("/zirir"), {args});
         ASSERT_TRUE(zirir.waitForStarted());
         const QString syscall = QStringLiteral("/proc/%1/syscall").arg(zirir.processId());
