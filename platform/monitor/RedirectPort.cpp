@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include <poll.h>
 #include <sys/syscall.h>
@@ -26,7 +27,6 @@ constexpr int kPollMs = 20;
 // Commands kept started ahead: the companion's start-up takes longer than the rest of a job, so
 // one for the next job and one for the job after.
 constexpr int kStandbyCommands = 2;
-constexpr qint64 kTerminateGraceMs = 300;
 
 qint64 NowMs()
 {
@@ -228,29 +228,12 @@ bool RedirectPort::Reaped()
 // Terminates the command, kills it when it does not go within a moment, and reaps it.
 void RedirectPort::EndCommand()
 {
+    pid_t pid = 0;
     {
         std::lock_guard guard(m_pidLock);
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
+        pid = std::exchange(m_pid, 0);
     }
-    const qint64 grace = NowMs() + kTerminateGraceMs;
-    for (;;) {
-        std::lock_guard guard(m_pidLock);
-        int status = 0;
-        const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
-        if (done == m_pid || done < 0) {
-            m_pid = 0;
-            return;
-        }
-        if (NowMs() >= grace) {
-            ::kill(m_pid, SIGKILL);
-            ::waitpid(m_pid, &status, 0);
-            m_pid = 0;
-            return;
-        }
-        ::usleep(10 * 1000);
-    }
+    StartedCommand::End(pid);
 }
 
 }  // namespace platform::monitor

@@ -146,28 +146,41 @@ Walk VisitKey(QJsonObject& node, const QStringList& parts, qsizetype at, bool cr
     return result;
 }
 
-long WithKey(RegHive hive, const QString& path, bool create,
-             const std::function<long(QJsonObject&, bool*)>& action)
+using KeyAction = std::function<long(QJsonObject&, bool*)>;
+
+// Runs `action` on the key of `path` in `root`; `status` gets what the action answered.
+Walk OnKey(QJsonObject& root, RegHive hive, const QString& path, bool create, const KeyAction& action,
+           long* status, bool* changed)
+{
+    return VisitKey(
+        root, SplitPath(hive, path), 0, create,
+        [&](QJsonObject& key) {
+            bool keyChanged = false;
+            *status = action(key, &keyChanged);
+            return keyChanged;
+        },
+        changed);
+}
+
+long WalkStatus(Walk walk, long status)
+{
+    if (walk == Walk::Denied)
+        return ERROR_ACCESS_DENIED;
+    if (walk == Walk::Missing)
+        return ERROR_FILE_NOT_FOUND;
+    return status;
+}
+
+long WithKey(RegHive hive, const QString& path, bool create, const KeyAction& action)
 {
     StoreLock lock;
     QJsonObject root = Load();
     long status = ERROR_SUCCESS;
     bool changed = false;
-    const Walk walk = VisitKey(
-        root, SplitPath(hive, path), 0, create,
-        [&](QJsonObject& key) {
-            bool keyChanged = false;
-            status = action(key, &keyChanged);
-            return keyChanged;
-        },
-        &changed);
-    if (walk == Walk::Denied)
-        return ERROR_ACCESS_DENIED;
-    if (walk == Walk::Missing)
-        return ERROR_FILE_NOT_FOUND;
-    if (changed && !Save(root))
+    const Walk walk = OnKey(root, hive, path, create, action, &status, &changed);
+    if (walk == Walk::Found && changed && !Save(root))
         return ERROR_CANTWRITE;
-    return status;
+    return WalkStatus(walk, status);
 }
 
 // Runs `action` on the key of `path` without changing the store.
@@ -177,18 +190,9 @@ long ReadKey(RegHive hive, const QString& path, const std::function<long(const Q
     QJsonObject root = LoadForReading();
     long status = ERROR_SUCCESS;
     bool changed = false;
-    const Walk walk = VisitKey(
-        root, SplitPath(hive, path), 0, false,
-        [&](QJsonObject& key) {
-            status = action(key);
-            return false;
-        },
-        &changed);
-    if (walk == Walk::Denied)
-        return ERROR_ACCESS_DENIED;
-    if (walk == Walk::Missing)
-        return ERROR_FILE_NOT_FOUND;
-    return status;
+    const Walk walk = OnKey(
+        root, hive, path, false, [&](QJsonObject& key, bool*) { return action(key); }, &status, &changed);
+    return WalkStatus(walk, status);
 }
 
 long Unchanged(const QJsonObject&)
