@@ -106,12 +106,17 @@ bool RedirectPort::StartDoc()
     return true;
 }
 
-// Keeps kStandbyCommands commands started for the port's next jobs. An abort that came
-// meanwhile ends them again.
+// Keeps kStandbyCommands commands started for the port's next jobs; a command that cannot be
+// started is left to the next job. An abort that came meanwhile ends them again.
 void RedirectPort::StartStandbys()
 {
-    while (!m_aborted.load() && StandbyCommands::Count(m_portName, m_startKey) < kStandbyCommands)
-        StandbyCommands::Keep(m_portName, m_startKey, StartedCommand::Start(m_words));
+    int kept = StandbyCommands::Count(m_portName, m_startKey);
+    for (; kept < kStandbyCommands && !m_aborted.load(); ++kept) {
+        StartedCommand standby = StartedCommand::Start(m_words);
+        if (!standby.IsValid())
+            break;
+        StandbyCommands::Keep(m_portName, m_startKey, std::move(standby));
+    }
     if (m_aborted.load())
         StandbyCommands::End(m_portName);
 }

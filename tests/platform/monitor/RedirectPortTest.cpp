@@ -265,6 +265,23 @@ TEST_F(StandbyPortTest, KeptCommandsServeOnlyTheCommandTheyWereStartedAs)
     }
 }
 
+// The kept commands still serve when their program has gone meanwhile; then jobs fail to start.
+TEST_F(StandbyPortTest, ProgramGoneAfterItsCommandsWereKept)
+{
+    ASSERT_TRUE(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    SetPort(m_script, 30);
+    RunJob("one");
+    ASSERT_EQ(Kept(m_script), 2);
+    ASSERT_EQ(KeptAfter("one").size(), 2);  // both have read their script
+    ASSERT_TRUE(QFile::remove(m_script));
+    RunJob("two");
+    RunJob("three");
+    EXPECT_FALSE(ProcessOf("two").isEmpty());
+    EXPECT_FALSE(ProcessOf("three").isEmpty());
+    RedirectPort port(QStringLiteral("T:"));
+    EXPECT_FALSE(port.StartDoc());
+}
+
 TEST_F(StandbyPortTest, AbortEndsTheKeptCommandsToo)
 {
     RunJob("one");
