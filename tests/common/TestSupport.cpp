@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -43,6 +44,18 @@ QString PdfText(const QString& pdf)
 QString Collapsed(const QString& text)
 {
     return text.simplified().normalized(QString::NormalizationForm_KC);
+}
+
+PdfFacts ReadPdfFacts(const QString& pdf, bool layout)
+{
+    QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")};
+    if (layout)
+        arguments.prepend(QStringLiteral("-layout"));
+    PdfFacts facts;
+    facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"), arguments));
+    const QRegularExpression sizeLine(QStringLiteral("^Page size:\\s*(.*)$"), QRegularExpression::MultilineOption);
+    facts.pageSize = sizeLine.match(RunTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).trimmed();
+    return facts;
 }
 
 TempSystemRoot::TempSystemRoot()

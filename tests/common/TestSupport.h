@@ -27,6 +27,14 @@ QString PdfText(const QString& pdf);
 // extracted from a PDF.
 QString Collapsed(const QString& text);
 
+// A PDF's text (Collapsed) and the page size pdfinfo reports ("612 x 792 pts (letter)").
+struct PdfFacts {
+    QString text;
+    QString pageSize;
+};
+// `layout`: the text in its physical layout, so that tab-aligned lines read as lines.
+PdfFacts ReadPdfFacts(const QString& pdf, bool layout = false);
+
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {
 public:

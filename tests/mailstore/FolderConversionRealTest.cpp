@@ -17,6 +17,7 @@
 #include "platform/system/SystemPaths.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
+#include "RealPrinting.h"
 #include "MailstoreTestSupport.h"
 
 #include <QDir>
@@ -33,8 +34,6 @@
 #include <memory>
 
 namespace {
-
-constexpr int kPollLimit = 100;
 
 QString PdfText(const QString& path)
 {
@@ -101,20 +100,7 @@ protected:
     {
         m_state.m_pConversionStop = &m_stop;
         m_state.m_nScope = Folders;
-        g_bIs64BitOS = platform::NativeIs64Bit();
-        SetMonitorNames();
-        const platform::SetupStep::Result setup = platform::SetupStep::Run();
-        ASSERT_TRUE(setup.ok) << setup.errors.join(QLatin1Char('\n')).toStdString();
-        QFile cfg(GetConfigFilePath());
-        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-        cfg.close();
-        m_handler.m_pause = [this](int) {
-            if (++m_pauses == kPollLimit) {
-                ADD_FAILURE() << "the output never became complete";
-                m_stop = 1;
-            }
-            QThread::msleep(20);
-        };
+        mailstore_test::PrepareRealPrinting(m_handler, m_stop, m_pauses);
         m_destination = m_root.Path() + QStringLiteral("/out");
         QDir().mkpath(m_destination);
     }

@@ -12,18 +12,17 @@
 #include "platform/mailapi/PffStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/mailformat/MailContent.h"
-#include "platform/mailformat/MailHtml.h"
 #include "platform/setup/SetupStep.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/RunState.h"
+#include "common/MailBodyLine.h"
 #include "common/TestSupport.h"
+#include "RealPrinting.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTextDocument>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -34,45 +33,12 @@
 
 using platform::mailapi::ItemField;
 
-using testing_support::RunTool;
+using testing_support::BodyLine;
 using testing_support::Collapsed;
+using testing_support::PdfFacts;
+using testing_support::ReadPdfFacts;
 
 namespace {
-
-constexpr int kPollLimit = 100;
-
-
-
-struct PdfFacts {
-    QString text;  // whitespace collapsed
-    QString pageSize;
-};
-
-// `layout`: the text in its physical layout, so that tab-aligned header lines read as lines.
-PdfFacts Inspect(const QString& path, bool layout = false)
-{
-    PdfFacts facts;
-    QStringList arguments{QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")};
-    if (layout)
-        arguments.prepend(QStringLiteral("-layout"));
-    facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"), arguments));
-    const QRegularExpression sizeLine(QStringLiteral("^Page size:\\s*(.*)$"), QRegularExpression::MultilineOption);
-    facts.pageSize = sizeLine.match(RunTool(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
-    return facts;
-}
-
-// The first words of the body's first line with text.
-QString BodyLine(const mailformat::MailContent& content)
-{
-    QTextDocument document;
-    document.setHtml(mailformat::MailHtml::BodyHtml(content));
-    for (const QString& line : document.toPlainText().split(QLatin1Char('\n'))) {
-        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!words.isEmpty())
-            return words.mid(0, 4).join(QLatin1Char(' '));
-    }
-    return {};
-}
 
 // The conversion job's hand-off of an item row to the handler.
 class HandlerHandoff : public pdfprinter::JobHandoff {
@@ -93,22 +59,7 @@ protected:
     void SetUp() override
     {
         m_state.m_pConversionStop = &m_stop;
-        g_bIs64BitOS = platform::NativeIs64Bit();
-        SetMonitorNames();
-        const platform::SetupStep::Result setup = platform::SetupStep::Run();
-        ASSERT_TRUE(setup.ok) << setup.errors.join(QLatin1Char('\n')).toStdString();
-        QFile cfg(GetConfigFilePath());  // start-up makes the settings file, empty
-        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
-        cfg.close();
-        // The direct printer has despooled the job when the print returns; a wait that goes on
-        // is a fault, ended here instead of waiting without end.
-        m_handler.m_pause = [this](int) {
-            if (++m_pauses == kPollLimit) {
-                ADD_FAILURE() << "the output never became complete";
-                m_stop = 1;
-            }
-            QThread::msleep(20);
-        };
+        mailstore_test::PrepareRealPrinting(m_handler, m_stop, m_pauses);
     }
 
     void TearDown() override
@@ -169,7 +120,7 @@ TEST_F(ItemPrintingRealTest, EveryMailItemOfSupportPst)
         const mailformat::MailContent content = items[i]->Content();
         const bool letter = i % 2 == 1;  // both papers, alternately
         SCOPED_TRACE(content.subject.toStdString() + (letter ? " on Letter" : " on A4"));
-        const PdfFacts pdf = Inspect(Print(items[i]->Field(ItemField::EntryId).ToText(), letter ? PaperLetter : PaperA4));
+        const PdfFacts pdf = ReadPdfFacts(Print(items[i]->Field(ItemField::EntryId).ToText(), letter ? PaperLetter : PaperA4));
         EXPECT_TRUE(pdf.pageSize.endsWith(letter ? QLatin1String("(letter)") : QLatin1String("(A4)")))
             << pdf.pageSize.toStdString();
         EXPECT_TRUE(pdf.text.contains(Collapsed(content.subject))) << pdf.text.toStdString();
@@ -221,7 +172,7 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
     for (int i = 0; i < inbox->MessageCount(); ++i) {
         const Case& c = kCases[i];
         SCOPED_TRACE(c.name);
-        const PdfFacts pdf = Inspect(Print(inbox->Message(i)->Field(ItemField::EntryId).ToText(), c.paper), true);
+        const PdfFacts pdf = ReadPdfFacts(Print(inbox->Message(i)->Field(ItemField::EntryId).ToText(), c.paper), true);
         EXPECT_TRUE(pdf.pageSize.endsWith(QLatin1String(c.pageSize))) << pdf.pageSize.toStdString();
         const QString header = QStringLiteral("From: Ann Example Sent: ");
         EXPECT_TRUE(pdf.text.startsWith(header)) << pdf.text.toStdString();

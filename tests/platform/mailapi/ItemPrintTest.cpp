@@ -8,15 +8,13 @@
 #include "platform/mailapi/PffStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/mailformat/MailContent.h"
-#include "platform/mailformat/MailHtml.h"
+#include "common/MailBodyLine.h"
 #include "common/TestSupport.h"
 
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -25,19 +23,14 @@
 using platform::mailapi::ItemField;
 using platform::mailapi::MessageSource;
 
-using testing_support::RunTool;
+using testing_support::BodyLine;
 using testing_support::Collapsed;
+using testing_support::PdfFacts;
+using testing_support::ReadPdfFacts;
 
 namespace {
 
-
-
-// The PDF's text, whitespace collapsed, and its "Page size" line.
-struct PdfFacts {
-    QString text;
-    QString pageSize;
-};
-
+// The facts of a PDF held in memory.
 PdfFacts Inspect(const QByteArray& pdf)
 {
     QTemporaryDir dir;
@@ -47,25 +40,7 @@ PdfFacts Inspect(const QByteArray& pdf)
         return {};
     file.write(pdf);
     file.close();
-    PdfFacts facts;
-    facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"),
-                                   {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")}));
-    const QRegularExpression sizeLine(QStringLiteral("^Page size:\\s*(.*)$"), QRegularExpression::MultilineOption);
-    facts.pageSize = sizeLine.match(RunTool(QStringLiteral("pdfinfo"), {path})).captured(1).trimmed();
-    return facts;
-}
-
-// The first words of the body's first line with text, as a reader sees the body.
-QString BodyLine(const mailformat::MailContent& content)
-{
-    QTextDocument document;
-    document.setHtml(mailformat::MailHtml::BodyHtml(content));
-    for (const QString& line : document.toPlainText().split(QLatin1Char('\n'))) {
-        const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        if (!words.isEmpty())
-            return words.mid(0, 4).join(QLatin1Char(' '));
-    }
-    return {};
+    return ReadPdfFacts(path);
 }
 
 void ForEachMessage(platform::mailapi::FolderSource& folder,
