@@ -91,6 +91,11 @@ QByteArray CharsetOfCodepage(quint32 codepage)
     return {};
 }
 
+bool IsString8Codepage(quint32 codepage)
+{
+    return !DecodeString8(QByteArray(), codepage).isNull();
+}
+
 QString DecodeString8(const QByteArray& bytes, quint32 codepage)
 {
     codepage = StoredCodepage(codepage);
@@ -175,7 +180,7 @@ quint32 DefaultCodepage()
 quint32 ReloadDefaultCodepage()
 {
     quint32 codepage = RegistryCodepage();
-    if (DecodeString8(QByteArray(), codepage).isNull())
+    if (!IsString8Codepage(codepage))
         codepage = CodepageOfLocale(LocaleName());
     g_defaultCodepage.store(codepage);
     return codepage;

@@ -12,6 +12,9 @@ namespace platform::mailapi {
 // The charset name of a code page as QStringDecoder knows it; empty when it is unknown.
 QByteArray CharsetOfCodepage(quint32 codepage);
 
+// True for a code page that 8-bit text can be decoded with here.
+bool IsString8Codepage(quint32 codepage);
+
 // 8-bit text in a code page; a null QString when the code page is unknown or not an 8-bit one
 // (UTF-16). A code page for mail transport (ISO-2022-JP, ...) stands for its 8-bit relative.
 QString DecodeString8(const QByteArray& bytes, quint32 codepage);

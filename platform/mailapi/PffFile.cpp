@@ -50,7 +50,8 @@ bool IsCutShort(const QString& path, qint64 size)
     return end > static_cast<quint64>(size);
 }
 
-// 8-bit text in the first code page of the item's own, `codepage` and the default that decodes it.
+// 8-bit text decoded with the item's own code page, else `codepage`, else the default one
+// (Latin-1 when none of them is known).
 QString DecodeItemString8(QByteArray bytes, libpff_item_t* item, quint32 codepage)
 {
     while (!bytes.isEmpty() && bytes.back() == '\0')
@@ -218,7 +219,7 @@ quint32 ReadPffCodepage(libpff_item_t* item)
 {
     for (const quint32 tag : {kMessageCodepage, kInternetCodepage}) {
         const auto codepage = static_cast<quint32>(ReadPffInt(item, tag));
-        if (!DecodeString8(QByteArray(), codepage).isNull())
+        if (IsString8Codepage(codepage))
             return codepage;
     }
     return 0;

@@ -19,7 +19,7 @@ int SetCodepage(const QString& value)
 {
     bool ok = value == QStringLiteral("locale");
     const uint codepage = ok ? 0 : value.toUInt(&ok);
-    if (!ok || (codepage != 0 && platform::mailapi::DecodeString8(QByteArray(), codepage).isNull())) {
+    if (!ok || (codepage != 0 && !platform::mailapi::IsString8Codepage(codepage))) {
         std::fprintf(stderr, "pagevane-setup: %s is not a code page of 8-bit text\n",
                      value.toLocal8Bit().constData());
         return 2;

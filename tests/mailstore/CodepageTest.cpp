@@ -10,8 +10,6 @@
 #include "platform/mailformat/MhtReader.h"
 #include "platform/registry/Registry.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
@@ -81,19 +79,8 @@ Row RowOf(const QString& subject, const QString& sender, const QString& to = {},
     return Row{subject, sender, to, attachment, body};
 }
 
-struct Fixture {
-    testing_support::TempSystemRoot root;
-    testing_support::MessageScript messages;
-    TestRunState state;
-    FakeOwner owner;
-    FakePreview preview;
-    CZorlaOutlookHandler handler;
+struct Fixture : HandlerFixture {
     QTemporaryDir dir;
-    Fixture()
-    {
-        handler.m_pOwnerTree = &owner;
-        handler.m_pPreview = &preview;
-    }
     static void SetDefaultCodepage(quint32 codepage)
     {
         ASSERT_EQ(platform::mailapi::SetDefaultCodepage(codepage), platform::ERROR_SUCCESS);
@@ -101,18 +88,9 @@ struct Fixture {
     // Writes the store described by `json` and opens it.
     void Open(const char* json)
     {
-        const QString description = dir.filePath(QStringLiteral("store.json"));
-        QFile file(description);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(json);
-        file.close();
-        const QString pst = dir.filePath(QStringLiteral("store.pst"));
-        QProcess mkpst;
-        mkpst.start(QStringLiteral("python3"),
-                    {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"), description,
-                     QStringLiteral("--out"), pst});
-        ASSERT_TRUE(mkpst.waitForFinished(60000));
-        ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+        QString error;
+        const QString pst = MakePst(dir.path(), json, &error);
+        ASSERT_FALSE(pst.isEmpty()) << error.toStdString();
         ASSERT_TRUE(OpenStore(handler, pst));
     }
     // The tree's label of the store's one folder of its own (beside "Deleted Items").
@@ -151,8 +129,7 @@ struct Fixture {
     // name, the attachment and the preview show them.
     void ExpectRows(const QString& folder, const std::vector<Row>& expected)
     {
-        COleDispatchDriver driver;
-        handler.SelectFolderByPath(folder + QLatin1Char('\\'), driver);
+        COleDispatchDriver driver = Folder(folder);
         FakeList list;
         ASSERT_EQ(handler.FillItemList(driver, &list, folder + QLatin1Char('\\')), 1);
         ASSERT_EQ(list.rows.size(), expected.size());
@@ -240,8 +217,7 @@ TEST(Codepage, DefaultComesFromTheSettingElseTheLocale)
         EXPECT_EQ(f.FolderLabel(), QString::fromUtf8(c.folder));
         if (c.subject == nullptr)
             continue;
-        COleDispatchDriver folder;
-        f.handler.SelectFolderByPath(QString::fromUtf8(c.folder) + QLatin1Char('\\'), folder);
+        COleDispatchDriver folder = f.Folder(QString::fromUtf8(c.folder));
         FakeList list;
         ASSERT_EQ(f.handler.FillItemList(folder, &list, QString::fromUtf8(c.folder) + u'\\'), 1);
         ASSERT_EQ(list.rows.size(), 4u);

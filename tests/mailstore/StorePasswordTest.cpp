@@ -10,8 +10,6 @@
 #include "platform/mailapi/StorePassword.h"
 #include "platform/registry/Registry.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <deque>
@@ -47,13 +45,7 @@ private:
     platform::mailapi::PasswordHandler m_previous;
 };
 
-struct Fixture {
-    testing_support::TempSystemRoot root;
-    testing_support::MessageScript messages;
-    TestRunState state;
-    FakeOwner owner;
-    CZorlaOutlookHandler handler;
-    Fixture() { handler.m_pOwnerTree = &owner; }
+struct Fixture : HandlerFixture {
     QStringList TopFolders()
     {
         FakeTree tree;
@@ -154,18 +146,10 @@ TEST(OpenPstFile, EightBitPasswordInTheDefaultCodepage)
     Fixture f;
     ASSERT_EQ(platform::mailapi::SetDefaultCodepage(1251), platform::ERROR_SUCCESS);
     QTemporaryDir dir;
-    const QString json = dir.filePath(QStringLiteral("store.json"));
-    QFile file(json);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"format": "ansi", "codepage": 1251, "password": "пароль",
-                   "folders": [{"name": "Входящие"}]})");
-    file.close();
-    const QString pst = dir.filePath(QStringLiteral("locked.pst"));
-    QProcess mkpst;
-    mkpst.start(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
-                                            json, QStringLiteral("--out"), pst});
-    ASSERT_TRUE(mkpst.waitForFinished(60000));
-    ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+    QString error;
+    const QString pst = MakePst(dir.path(), R"({"format": "ansi", "codepage": 1251,
+        "password": "пароль", "folders": [{"name": "Входящие"}]})", &error);
+    ASSERT_FALSE(pst.isEmpty()) << error.toStdString();
 
     PasswordScript script({QStringLiteral("ПАРОЛЬ"), QStringLiteral("пароль")});
     EXPECT_EQ(f.handler.OpenPstFile(pst), 1);
