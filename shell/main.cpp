@@ -1,5 +1,6 @@
 #include "shell/CMailfolioApp.h"
 #include "shell/MessageBoxServer.h"
+#include "shell/PstPasswordDialog.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     shell::MessageBoxServer messages;
     messages.Install();
+    shell::PstPasswordDialog::Install();
     if (!theApp.InitInstance()) {
         theApp.ExitInstance();
         return 1;

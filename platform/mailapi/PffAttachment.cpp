@@ -21,8 +21,10 @@ constexpr qint64 kMhtmlReference = 0x4;
 
 }  // namespace
 
-PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey)
-    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey))
+PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
+                             quint32 codepage)
+    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
+      m_codepage(codepage)
 {
 }
 
@@ -30,7 +32,7 @@ QString PffAttachment::FileName()
 {
     m_file->CheckOpen();
     for (quint32 tag : {kLongFileName, kFileName, kDisplayName}) {
-        const QString name = ReadPffText(m_item.get(), tag);
+        const QString name = ReadPffText(m_item.get(), tag, m_codepage);
         if (name.isEmpty())
             continue;
         // An attached mail item is saved as MHT: its name says so when it has no extension
@@ -76,9 +78,9 @@ mailformat::MailAttachment PffAttachment::Read()
     m_file->CheckOpen();
     mailformat::MailAttachment a;
     a.fileName = FileName();
-    a.mimeType = ReadPffText(m_item.get(), kMimeTag);
-    a.contentId = ReadPffText(m_item.get(), kContentId);
-    a.contentLocation = ReadPffText(m_item.get(), kContentLocation);
+    a.mimeType = ReadPffText(m_item.get(), kMimeTag, m_codepage);
+    a.contentId = ReadPffText(m_item.get(), kContentId, m_codepage);
+    a.contentLocation = ReadPffText(m_item.get(), kContentLocation, m_codepage);
     a.isInline = (ReadPffInt(m_item.get(), kAttachFlags) & kMhtmlReference) != 0;
     int type = 0;
     PffError error;

@@ -7,7 +7,9 @@ namespace platform::mailapi {
 
 class PffAttachment : public AttachmentSource {
 public:
-    PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey);
+    // `codepage`: that of the item the attachment belongs to, for its 8-bit names.
+    PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
+                  quint32 codepage = 0);
 
     QString FileName() override;
     void SaveTo(const QString& path) override;
@@ -22,6 +24,7 @@ private:
     std::shared_ptr<PffFile> m_file;  // first: outlives the item
     PffItemPtr m_item;
     QByteArray m_storeKey;
+    quint32 m_codepage = 0;
     std::shared_ptr<mailformat::MailContent> m_embedded;  // read once, see EmbeddedContent()
 };
 

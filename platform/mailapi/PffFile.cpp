@@ -1,17 +1,20 @@
 #include "platform/mailapi/PffFile.h"
 
 #include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/Codepage.h"
 #include "platform/mailapi/MailApiLock.h"
+#include "platform/mailapi/StorePassword.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
 
 namespace platform::mailapi {
 
 namespace {
 
 constexpr quint32 kPstPassword = 0x67FF;
+constexpr quint32 kMessageCodepage = 0x3FFD;
+constexpr quint32 kInternetCodepage = 0x3FDE;
 constexpr quint32 kTypeString8 = 0x001E;
 constexpr quint32 kTypeUnicode = 0x001F;
 constexpr quint32 kTypeInt32 = 0x0003;
@@ -47,7 +50,28 @@ bool IsCutShort(const QString& path, qint64 size)
     return end > static_cast<quint64>(size);
 }
 
+// 8-bit text decoded with the item's own code page, else `codepage`, else the default one
+// (Latin-1 when none of them is known).
+QString DecodeItemString8(QByteArray bytes, libpff_item_t* item, quint32 codepage)
+{
+    while (!bytes.isEmpty() && bytes.back() == '\0')
+        bytes.chop(1);
+    if (bytes.isEmpty())
+        return QStringLiteral("");
+    for (const quint32 candidate : {ReadPffCodepage(item), codepage, DefaultCodepage()}) {
+        const QString text = DecodeString8(bytes, candidate);
+        if (!text.isNull())
+            return text;
+    }
+    return QString::fromLatin1(bytes);
+}
+
 }  // namespace
+
+// As the mail client words a cancelled password prompt of a personal folders file.
+const QString kPasswordCancelled = QStringLiteral(
+    "Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCEL\r\nulVersion: 0\r\n"
+    "Component: Personal Folders\r\nulLowLevelError: 0\r\nulContext: 805831942");
 
 void PffItemDeleter::operator()(libpff_item_t* item) const
 {
@@ -88,6 +112,7 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path)
         Fail(QStringLiteral("The file \"%1\" is damaged: it is shorter than its header says.")
                  .arg(path));
 
+    ReloadDefaultCodepage();
     std::lock_guard lock(MailApiLock());
     std::shared_ptr<PffFile> file(new PffFile);
     file->m_path = path;
@@ -107,10 +132,11 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path)
         Fail(QStringLiteral("The file \"%1\" is damaged: its message store cannot be read.")
                  .arg(path));
     const PffItemPtr storeItem(store);
-    if (ReadPffInt(store, kPstPassword) != 0)
-        Fail(QStringLiteral("The file \"%1\" is protected by a password. Password-protected "
-                            "personal folders files cannot be opened.")
-                 .arg(path));
+    // NOTE: the prompt runs inside the library call that adds the store, as the mail client's
+    // own prompt does: its modal dialog keeps the library's lock until it is answered.
+    const auto checksum = static_cast<quint32>(ReadPffInt(store, kPstPassword));
+    if (checksum != 0 && !ConfirmStorePassword(path, checksum))
+        Fail(kPasswordCancelled);
     return file;
 }
 
@@ -177,23 +203,26 @@ QString DecodeUtf16(const QByteArray& bytes)
     return text;
 }
 
-QString ReadPffText(libpff_item_t* item, quint32 entryType)
+QString ReadPffText(libpff_item_t* item, quint32 entryType, quint32 codepage)
 {
     const PffProperty p = ReadPffProperty(item, entryType);
     if (!p.found)
         return {};
     if (p.valueType == kTypeUnicode)
         return p.data.isEmpty() ? QStringLiteral("") : DecodeUtf16(p.data);
-    if (p.valueType == kTypeString8) {
-        QByteArray bytes = p.data;
-        while (!bytes.isEmpty() && bytes.back() == '\0')
-            bytes.chop(1);
-        QStringDecoder decoder("windows-1252");
-        if (decoder.isValid())
-            return decoder.decode(bytes);
-        return bytes.isEmpty() ? QStringLiteral("") : QString::fromLatin1(bytes);
-    }
+    if (p.valueType == kTypeString8)
+        return DecodeItemString8(p.data, item, codepage);
     return {};
+}
+
+quint32 ReadPffCodepage(libpff_item_t* item)
+{
+    for (const quint32 tag : {kMessageCodepage, kInternetCodepage}) {
+        const auto codepage = static_cast<quint32>(ReadPffInt(item, tag));
+        if (IsString8Codepage(codepage))
+            return codepage;
+    }
+    return 0;
 }
 
 quint64 ReadPffFileTime(libpff_item_t* item, quint32 entryType)

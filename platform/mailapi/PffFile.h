@@ -35,7 +35,9 @@ struct PffProperty {
 class PffFile {
 public:
     // Opens `path` read-only; throws DispatchFailure with a description the user can read when
-    // the path is empty, missing, not a PST/OST file, damaged or protected by a password.
+    // the path is empty, missing, not a PST/OST file or damaged. A store protected by a password
+    // opens once the password is given (see StorePassword.h); a cancelled prompt throws the
+    // mail client's description of a cancel (kPasswordCancelled).
     static std::shared_ptr<PffFile> Open(const QString& path);
     ~PffFile();
     PffFile(const PffFile&) = delete;
@@ -55,12 +57,20 @@ private:
     bool m_closed = false;
 };
 
+// The description of a cancelled password prompt.
+extern const QString kPasswordCancelled;
+
 // Property readers over the first record set of an item. Text is decoded from the stored
 // bytes (UTF-16 with correct surrogate pairs, or the 8-bit code page), not through libpff's
-// string getters, which mangle characters above U+FFFF.
+// string getters, which mangle characters above U+FFFF and know one code page per file.
 PffProperty ReadPffProperty(libpff_item_t* item, quint32 entryType);
-// Text of a string property; a null QString when absent or not text.
-QString ReadPffText(libpff_item_t* item, quint32 entryType);
+// Text of a string property; a null QString when absent or not text. 8-bit text is decoded with
+// the item's own code page, else `codepage` (that of the item an attachment or recipient belongs
+// to; 0: none), else the default code page (Codepage.h).
+QString ReadPffText(libpff_item_t* item, quint32 entryType, quint32 codepage = 0);
+// The code page an item records for its 8-bit text (PR_MESSAGE_CODEPAGE, else PR_INTERNET_CPID)
+// when it is one that 8-bit text can be in; 0 otherwise.
+quint32 ReadPffCodepage(libpff_item_t* item);
 // FILETIME of a time property; 0 when absent.
 quint64 ReadPffFileTime(libpff_item_t* item, quint32 entryType);
 // A 32-bit integer property; `fallback` when absent.

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/dispatch/OleDate.h"
+#include "platform/mailapi/Codepage.h"
 #include "platform/mailapi/EntryId.h"
 #include "platform/mailapi/PffAttachment.h"
 
@@ -51,19 +52,6 @@ QString Subject(libpff_item_t* item)
     if (subject.size() >= 2 && subject[0] == QChar(1))
         subject = subject.mid(2);
     return subject;
-}
-
-QByteArray CharsetOfCodepage(qint64 codepage)
-{
-    switch (codepage) {
-    case 65001: return "UTF-8";
-    case 1252: return "windows-1252";
-    case 28591: return "ISO-8859-1";
-    case 28605: return "ISO-8859-15";
-    case 20127: return "US-ASCII";
-    case 1200: return "UTF-16LE";
-    default: return {};
-    }
 }
 
 }  // namespace
@@ -145,7 +133,8 @@ std::shared_ptr<AttachmentSource> PffMessage::Attachment(int index)
         || libpff_message_get_attachment(m_item.get(), index, &attachment, &error.error) != 1
         || attachment == nullptr)
         throw dispatch::DispatchFailure(QStringLiteral("The attachment cannot be read."));
-    return std::make_shared<PffAttachment>(m_file, PffItemPtr(attachment), m_storeKey);
+    return std::make_shared<PffAttachment>(m_file, PffItemPtr(attachment), m_storeKey,
+                                           ReadPffCodepage(m_item.get()));
 }
 
 mailformat::MailContent PffMessage::Content()
@@ -164,7 +153,7 @@ mailformat::MailContent PffMessage::Content()
     c.modified = TimeOf(ReadPffFileTime(item, kModificationTime));
     c.messageClass = ReadPffText(item, kMessageClass);
     c.htmlBody = HtmlBody();
-    c.htmlCharset = CharsetOfCodepage(ReadPffInt(item, kInternetCodepage));
+    c.htmlCharset = CharsetOfCodepage(static_cast<quint32>(ReadPffInt(item, kInternetCodepage)));
     c.rtfBody = RtfBody();
     c.plainBody = ReadPffText(item, kBody);
     int count = 0;
@@ -174,8 +163,9 @@ mailformat::MailContent PffMessage::Content()
             libpff_item_t* attachment = nullptr;
             if (libpff_message_get_attachment(item, i, &attachment, nullptr) == 1
                 && attachment != nullptr)
-                c.attachments.append(
-                    PffAttachment(m_file, PffItemPtr(attachment), m_storeKey).Read());
+                c.attachments.append(PffAttachment(m_file, PffItemPtr(attachment), m_storeKey,
+                                                   ReadPffCodepage(item))
+                                         .Read());
         }
     }
     return c;

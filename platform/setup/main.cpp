@@ -1,14 +1,46 @@
 // pagevane-setup: prepares the system root (PAGEVANE_SYSTEM_ROOT, else ~/.local/share/pagevane)
 // for Pagevane. Exit code 0 when everything is in place.
+//
+// pagevane-setup --codepage N sets the default code page of 8-bit store text (folder names and
+// items that record none) to the Windows code page N (932, 1251, ...); --codepage locale goes
+// back to the code page of the user's locale.
+#include "platform/mailapi/Codepage.h"
+#include "platform/registry/Registry.h"
 #include "platform/setup/SetupStep.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+int SetCodepage(const QString& value)
+{
+    bool ok = value == QStringLiteral("locale");
+    const uint codepage = ok ? 0 : value.toUInt(&ok);
+    if (!ok || (codepage != 0 && !platform::mailapi::IsString8Codepage(codepage))) {
+        std::fprintf(stderr, "pagevane-setup: %s is not a code page of 8-bit text\n",
+                     value.toLocal8Bit().constData());
+        return 2;
+    }
+    const long status = platform::mailapi::SetDefaultCodepage(codepage);
+    if (status != platform::ERROR_SUCCESS) {
+        std::fprintf(stderr, "pagevane-setup: the code page cannot be set (error %ld)\n", status);
+        return 1;
+    }
+    std::printf("Default code page of 8-bit store text: %u\n",
+                platform::mailapi::ReloadDefaultCodepage());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--codepage") == 0)
+        return SetCodepage(QString::fromLocal8Bit(argv[2]));
     const platform::SetupStep::Result result = platform::SetupStep::Run();
     for (const QString& line : result.done)
         std::printf("%s\n", line.toLocal8Bit().constData());

@@ -30,25 +30,7 @@ namespace {
 
 enum Column { kSender = 0, kSubject, kTo, kCc, kBcc, kCreate, kModification, kAttachment, kEntryId };
 
-struct Fixture {
-    testing_support::TempSystemRoot root;
-    testing_support::MessageScript messages;
-    TestRunState state;
-    FakeOwner owner;
-    FakePreview preview;
-    CZorlaOutlookHandler handler;
-    Fixture()
-    {
-        handler.m_pOwnerTree = &owner;
-        handler.m_pPreview = &preview;
-    }
-    COleDispatchDriver Folder(const QString& path)
-    {
-        COleDispatchDriver folder;
-        handler.SelectFolderByPath(path + QLatin1Char('\\'), folder);
-        return folder;
-    }
-};
+using Fixture = HandlerFixture;
 
 // One message as pffexport prints it.
 struct Exported {

@@ -172,4 +172,40 @@ TEST(SetupStep, CommandPreparesTheRootNamedByTheEnvironment)
     qputenv("PAGEVANE_SYSTEM_ROOT", previous);
 }
 
+// The command the README names for the default code page of 8-bit store text.
+TEST(SetupStep, CodepageCommandKeepsTheDefaultCodepage)
+{
+    testing_support::TempSystemRoot root;
+    struct Case {
+        const char* argument;
+        int exitCode;
+        const char* kept;  // the registry value afterwards; nullptr: none
+    };
+    const Case cases[] = {
+        {.argument = "932", .exitCode = 0, .kept = "932"},
+        {.argument = "1251", .exitCode = 0, .kept = "1251"},
+        {.argument = "99999", .exitCode = 2, .kept = "1251"},
+        {.argument = "shift-jis", .exitCode = 2, .kept = "1251"},
+        {.argument = "locale", .exitCode = 0, .kept = nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argument);
+        QProcess setup;
+        setup.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane-setup"),
+                    {QStringLiteral("--codepage"), QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(setup.waitForFinished(60000));
+        EXPECT_EQ(setup.exitCode(), c.exitCode) << setup.readAllStandardError().toStdString();
+        QString kept;
+        const long status = Registry::QueryString(
+            RegHive::LocalMachine, QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage"),
+            QStringLiteral("ACP"), &kept);
+        if (c.kept == nullptr) {
+            EXPECT_EQ(status, platform::ERROR_FILE_NOT_FOUND);
+        } else {
+            EXPECT_EQ(status, platform::ERROR_SUCCESS);
+            EXPECT_EQ(kept, QString::fromLatin1(c.kept));
+        }
+    }
+}
+
 }  // namespace
