@@ -3,11 +3,13 @@
 // libqpdf's headers ask which pointer-holder API the includer uses: none, the standard one.
 #define POINTERHOLDER_TRANSITION 4
 
+#include <QGlyphRun>
 #include <QHash>
 #include <QList>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextLayout>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -104,7 +106,23 @@ char32_t Preferred(char32_t mapped, const QSet<char32_t>& used)
     return usesEquivalent && !usesMapped ? equivalent : mapped;
 }
 
-// Code points above U+FFFF in order of first use.
+// Whether some installed font has a glyph for c: one that none has prints as the missing
+// glyph, which is no glyph of its own to give text to.
+bool Drawable(char32_t c)
+{
+    QTextLayout layout(QString::fromUcs4(&c, 1));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (std::any_of(glyphs.cbegin(), glyphs.cend(), [](quint32 glyph) { return glyph != 0; }))
+            return true;
+    }
+    return false;
+}
+
+// Code points above U+FFFF that a font can draw, in order of first use.
 QList<char32_t> AstralInOrder(const QString& text)
 {
     QList<char32_t> order;
@@ -112,7 +130,8 @@ QList<char32_t> AstralInOrder(const QString& text)
     for (const uint c : text.toUcs4()) {
         if (c > kLastBmp && !seen.contains(c)) {
             seen.insert(c);
-            order.append(c);
+            if (Drawable(c))
+                order.append(c);
         }
     }
     return order;
@@ -375,6 +394,7 @@ QByteArray PdfJobMender::Mend(const QByteArray& pdfBytes, const QString& title, 
 
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
+        writer.setDecodeLevel(qpdf_dl_none);  // keep the streams as Qt compressed them
         writer.write();
         const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), static_cast<qsizetype>(out->getSize()));

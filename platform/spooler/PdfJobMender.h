@@ -33,8 +33,9 @@ public:
     static char32_t PreferredCodePoint(char32_t mapped, const QString& usedText);
 
     // The PDF made by Qt with the title set to SafeTitle(title) and its ToUnicode maps mended
-    // for `text`, the document's text in reading order. Characters above U+FFFF are matched to
-    // the glyphs that have no entry by order of first use, and only when their counts agree.
+    // for `text`, the document's text in reading order. Characters above U+FFFF that a font can
+    // draw are matched to the glyphs that have no entry by order of first use, and only when
+    // their counts agree. Needs a QGuiApplication (fonts).
     // The input unchanged when it cannot be read.
     static QByteArray Mend(const QByteArray& pdf, const QString& title, const QString& text);
 };
