@@ -39,6 +39,8 @@ using platform::mailapi::ItemField;
 using testing_support::BodyLine;
 using testing_support::Collapsed;
 using testing_support::PdfFacts;
+using testing_support::PlacedWords;
+using testing_support::ReadPlacedWords;
 using testing_support::ReadPdfFacts;
 
 namespace {
@@ -191,39 +193,6 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
 }
 
 namespace {
-
-// The words of a PDF as pdftotext places them, with the page they lie on and whether they lie
-// inside it.
-struct PlacedWords {
-    QStringList words;
-    QStringList outside;  // "word (page n)"
-};
-
-PlacedWords ReadPlacedWords(const QString& pdf)
-{
-    const QString xml = testing_support::RunTool(QStringLiteral("pdftotext"),
-                                                 {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
-    static const QRegularExpression kPage(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
-    static const QRegularExpression kWord(
-        QStringLiteral(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
-    PlacedWords placed;
-    double width = 0;
-    double height = 0;
-    int page = 0;
-    for (const QString& line : xml.split(QLatin1Char('\n'))) {
-        if (const QRegularExpressionMatch match = kPage.match(line); match.hasMatch()) {
-            width = match.captured(1).toDouble();
-            height = match.captured(2).toDouble();
-            ++page;
-        } else if (const QRegularExpressionMatch word = kWord.match(line); word.hasMatch()) {
-            placed.words << word.captured(5);
-            if (word.captured(1).toDouble() < 0 || word.captured(2).toDouble() < 0
-                || word.captured(3).toDouble() > width || word.captured(4).toDouble() > height)
-                placed.outside << QStringLiteral("%1 (page %2)").arg(word.captured(5)).arg(page);
-        }
-    }
-    return placed;
-}
 
 QString InfoTitle(const QString& pdf)
 {
@@ -380,15 +349,8 @@ TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
             EXPECT_TRUE(radicals.isEmpty()) << radicals.toStdString();
             const PlacedWords placed = ReadPlacedWords(pdf);
             EXPECT_TRUE(placed.outside.isEmpty()) << placed.outside.join(QLatin1Char(' ')).toStdString();
-            if (c.words > 0) {
-                QStringList missingOrTwice;
-                for (int i = 1; i <= c.words; ++i) {
-                    const QString word = c.wordPrefix + QString::number(i);
-                    if (const qsizetype count = placed.words.count(word); count != 1)
-                        missingOrTwice << QStringLiteral("%1 x%2").arg(word).arg(count);
-                }
-                EXPECT_TRUE(missingOrTwice.isEmpty()) << missingOrTwice.join(QLatin1Char(' ')).toStdString();
-            }
+            const QStringList notOnce = testing_support::NotExactlyOnce(placed.words, c.wordPrefix, c.words);
+            EXPECT_TRUE(notOnce.isEmpty()) << notOnce.join(QLatin1Char(' ')).toStdString();
             if (*c.font != '\0') {
                 const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {pdf});
                 EXPECT_TRUE(fonts.contains(QLatin1String(c.font))) << fonts.toStdString();
