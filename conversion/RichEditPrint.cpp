@@ -186,6 +186,7 @@ void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandle
         return;
     const int pages = conversion::PaintRichEditPages(
         richEdit, dc.PageRect(), dc.Resolution(), [&dc] { return dc.StartPage(); }, [&dc] { dc.EndPage(); });
+    dc.SetDocumentText(richEdit.Document().toPlainText());
     if (pages > 0)
         dc.EndDoc();
     else

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   qpdf poppler-utils python3
   xvfb x11-utils fonts-dejavu-core fonts-noto-cjk
+  fonts-symbola libqpdf-dev
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -5,6 +5,7 @@
 #include "platform/mailformat/MailContent.h"
 #include "platform/mailformat/MailTextDocument.h"
 #include "platform/mailformat/MemoLayout.h"
+#include "platform/spooler/PdfJobMender.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QBuffer>
@@ -65,7 +66,7 @@ QByteArray RenderItemMemo(const mailformat::MailContent& content, QPageSize::Pag
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(kPrintResolution);
-        writer.setTitle(content.subject);
+        writer.setTitle(PdfJobMender::SafeTitle(content.subject));
         writer.setCreator(QStringLiteral("Pagevane"));
         writer.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait,
                                          QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
@@ -80,7 +81,7 @@ QByteArray RenderItemMemo(const mailformat::MailContent& content, QPageSize::Pag
         if (!painter.end())
             return {};
     }
-    return pdf;
+    return PdfJobMender::Mend(pdf, content.subject, document.toPlainText());
 }
 
 void PrintItemMemo(const mailformat::MailContent& content)

@@ -25,7 +25,9 @@ namespace platform::mailapi {
 void SetPrintPaperSize(QPageSize::PageSizeId paper);
 QPageSize::PageSizeId PrintPaperSize();
 
-// The memo as PDF bytes on `paper`, with 20 mm margins. The PDF's title is the subject.
+// The memo as PDF bytes on `paper`, with 20 mm margins. The PDF's title is the subject as far
+// as Ghostscript keeps the file sound, and its text extracts as the item's own characters
+// (PdfJobMender).
 QByteArray RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper);
 
 // Prints the memo on the default printer as one job named after the subject, on

@@ -4,34 +4,79 @@
 #include <QFont>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
+#include "platform/mailformat/LinePages.h"
+
 namespace mailformat {
+namespace {
+
+// Lines that only touch a band's edge are left to the neighbouring page; the margin is
+// well above the layout's 1/64 unit rounding and far below a line's height.
+constexpr qreal kEdge = 1.0;
+constexpr int kSplitRounds = 8;
+
+void PaintBand(QTextDocument& document, QPainter& painter, const QRectF& renderRect, const PageBand& band,
+               qreal scale)
+{
+    painter.save();
+    painter.translate(renderRect.topLeft());
+    painter.scale(scale, scale);
+    painter.translate(0, -band.top);
+    const qreal width = renderRect.width() / scale;
+    painter.setClipRect(QRectF(0, band.top, width, band.bottom - band.top));
+    document.drawContents(&painter, QRectF(0, band.top + kEdge, width, band.bottom - band.top - 2 * kEdge));
+    painter.restore();
+}
+
+}  // namespace
+
+void DocumentPainter::PrepareForPrint(QTextDocument& document)
+{
+    // Ligatures would turn "fi" into one glyph that text extraction gives back as U+FB01,
+    // so a search of the printed file for the subject would miss it.
+    QFont font = document.defaultFont();
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    document.setDefaultFont(font);
+    // Preformatted text and long words wrap at the page's edge instead of running off it (#16).
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (!block.blockFormat().nonBreakableLines())
+            continue;
+        QTextBlockFormat format;
+        format.setNonBreakableLines(false);
+        cursor.setPosition(block.position());
+        cursor.mergeBlockFormat(format);
+    }
+}
 
 int DocumentPainter::PaintPages(QTextDocument& document, QPainter& painter,
                                 const QRectF& renderRect, const std::function<bool()>& newPage)
 {
     if (renderRect.isEmpty() || painter.device() == nullptr)
         return 0;
-    // Ligatures would turn "fi" into one glyph that text extraction gives back as U+FB01,
-    // so a search of the printed file for the subject would miss it.
-    QFont font = document.defaultFont();
-    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
-    document.setDefaultFont(font);
+    PrepareForPrint(document);
     document.documentLayout()->setPaintDevice(painter.device());
-    document.setPageSize(renderRect.size());
-    const int pageCount = document.pageCount();
-    const double pageHeight = renderRect.height();
+    // One tall page: the pages are cut between lines below, not by the layout.
+    document.setPageSize(QSizeF(renderRect.width(), -1));
+    // What still does not fit the width (a wide image or table) is drawn smaller (#16).
+    const qreal contentWidth = document.documentLayout()->documentSize().width();
+    const qreal scale = contentWidth > renderRect.width() ? renderRect.width() / contentWidth : 1.0;
+    const qreal pageHeight = renderRect.height() / scale;
+    QList<PageBand> bands = LinePages::Bands(document, pageHeight);
+    // Splitting moves no line by more than rounding, so a few rounds settle every break.
+    for (int round = 0; round < kSplitRounds && LinePages::SplitAtBands(document, bands) > 0; ++round)
+        bands = LinePages::Bands(document, pageHeight);
     int painted = 0;
-    for (int page = 0; page < pageCount; ++page) {
-        if (page > 0 && !newPage())
+    for (const PageBand& band : bands) {
+        if (painted > 0 && !newPage())
             break;
-        painter.save();
-        painter.translate(renderRect.left(), renderRect.top() - page * pageHeight);
-        const QRectF visible(0, page * pageHeight, renderRect.width(), pageHeight);
-        painter.setClipRect(visible);
-        document.drawContents(&painter, visible);
-        painter.restore();
+        PaintBand(document, painter, renderRect, band, scale);
         ++painted;
     }
     return painted;

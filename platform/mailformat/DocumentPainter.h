@@ -16,13 +16,20 @@ namespace mailformat {
 // any QPainter whose device takes pages (the spooler's printer device context).
 class DocumentPainter {
 public:
-    // Lays the document out for the painter's device (the document's layout is changed:
-    // its paint device and page size) and paints every page into renderRect, given in the
-    // device's pixels. Between pages it calls newPage, which starts the next page on the
-    // device; painting stops when it returns false. Returns the number of pages painted.
-    // An empty render rectangle paints nothing.
+    // Lays the document out for the painter's device (the document is changed: see
+    // PrepareForPrint, and its paint device and page size) and paints every page into
+    // renderRect, given in the device's pixels. Pages break between lines, so each line is
+    // drawn once; content wider than renderRect (after wrapping) is scaled down to fit.
+    // Between pages it calls newPage, which starts the next page on the device; painting
+    // stops when it returns false. Returns the number of pages painted. An empty render
+    // rectangle paints nothing.
     static int PaintPages(QTextDocument& document, QPainter& painter, const QRectF& renderRect,
                           const std::function<bool()>& newPage);
+
+    // Makes the document printable: no ligatures (text extraction would give them back as
+    // one compatibility character), and every line wraps at the width, preformatted text
+    // and words longer than a line included.
+    static void PrepareForPrint(QTextDocument& document);
 
     // Writes the document to a PDF file of the given page size and margins (millimetres).
     // False when the file cannot be written.

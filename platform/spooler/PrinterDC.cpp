@@ -1,5 +1,6 @@
 #include "platform/spooler/PrinterDC.h"
 
+#include "platform/spooler/PdfJobMender.h"
 #include "platform/spooler/Spooler.h"
 
 #include <QPainter>
@@ -44,7 +45,7 @@ int PrinterDC::StartDoc(const QString& docName)
     if (!m_buffer.open(QIODevice::WriteOnly))
         return 0;
     m_writer = std::make_unique<QPdfWriter>(&m_buffer);
-    m_writer->setTitle(docName);
+    m_writer->setTitle(PdfJobMender::SafeTitle(docName));
     m_writer->setResolution(kResolution);
     m_writer->setPageSize(m_pageSize);
     m_writer->setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -88,7 +89,7 @@ bool PrinterDC::EndDoc()
     m_writer.reset();
     m_inDoc = false;
     m_inPage = false;
-    const QByteArray pdf = m_buffer.data();
+    const QByteArray pdf = PdfJobMender::Mend(m_buffer.data(), m_docName, m_documentText);
     m_buffer.close();
     return Spooler::SubmitJob(m_printerName, m_docName, pdf);
 }

@@ -35,8 +35,11 @@ public:
     // The printable page in the painter's coordinates.
     QRect PageRect() const;
 
-    // 1 when the document was started, 0 on failure.
+    // 1 when the document was started, 0 on failure. The document name is the PDF's title.
     int StartDoc(const QString& docName);
+    // The text the pages show, in reading order, so that the job's text layer gives it back
+    // (PdfJobMender); set before EndDoc.
+    void SetDocumentText(const QString& text) { m_documentText = text; }
     // The painter of a new page, valid until EndPage; null without a document.
     QPainter* StartPage();
     bool EndPage();
@@ -49,6 +52,7 @@ public:
 private:
     QString m_printerName;
     QString m_docName;
+    QString m_documentText;
     bool m_valid = false;
     bool m_inDoc = false;
     bool m_inPage = false;

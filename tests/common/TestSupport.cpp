@@ -58,6 +58,43 @@ PdfFacts ReadPdfFacts(const QString& pdf, bool layout)
     return facts;
 }
 
+PlacedWords ReadPlacedWords(const QString& pdf)
+{
+    const QString xml = RunTool(QStringLiteral("pdftotext"),
+                                {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    static const QRegularExpression kPage(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
+    static const QRegularExpression kWord(
+        QStringLiteral(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
+    PlacedWords placed;
+    double width = 0;
+    double height = 0;
+    int page = 0;
+    for (const QString& line : xml.split(QLatin1Char('\n'))) {
+        if (const QRegularExpressionMatch match = kPage.match(line); match.hasMatch()) {
+            width = match.captured(1).toDouble();
+            height = match.captured(2).toDouble();
+            ++page;
+        } else if (const QRegularExpressionMatch word = kWord.match(line); word.hasMatch()) {
+            placed.words << word.captured(5);
+            if (word.captured(1).toDouble() < 0 || word.captured(2).toDouble() < 0
+                || word.captured(3).toDouble() > width || word.captured(4).toDouble() > height)
+                placed.outside << QStringLiteral("%1 (page %2)").arg(word.captured(5)).arg(page);
+        }
+    }
+    return placed;
+}
+
+QStringList NotExactlyOnce(const QStringList& words, const QString& prefix, int count)
+{
+    QStringList wrong;
+    for (int i = 1; i <= count; ++i) {
+        const QString word = prefix + QString::number(i);
+        if (const qsizetype found = words.count(word); found != 1)
+            wrong << QStringLiteral("%1 x%2").arg(word).arg(found);
+    }
+    return wrong;
+}
+
 TempSystemRoot::TempSystemRoot()
 {
     m_hadPrevious = qEnvironmentVariableIsSet("PAGEVANE_SYSTEM_ROOT");

@@ -35,6 +35,17 @@ struct PdfFacts {
 // `layout`: the text in its physical layout, so that tab-aligned lines read as lines.
 PdfFacts ReadPdfFacts(const QString& pdf, bool layout = false);
 
+// The words of a PDF as pdftotext -bbox places them, in reading order, and those that lie
+// (partly) outside their page, as "word (page n)".
+struct PlacedWords {
+    QStringList words;
+    QStringList outside;
+};
+PlacedWords ReadPlacedWords(const QString& pdf);
+// The words "<prefix>1" to "<prefix><count>" that `words` holds other than exactly once, as
+// "word xN".
+QStringList NotExactlyOnce(const QStringList& words, const QString& prefix, int count);
+
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {
 public:

@@ -21,7 +21,10 @@
 #include "RealPrinting.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
 
@@ -36,6 +39,8 @@ using platform::mailapi::ItemField;
 using testing_support::BodyLine;
 using testing_support::Collapsed;
 using testing_support::PdfFacts;
+using testing_support::PlacedWords;
+using testing_support::ReadPlacedWords;
 using testing_support::ReadPdfFacts;
 
 namespace {
@@ -185,4 +190,172 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
     platform::mailapi::MemoryStore::Unregister(QStringLiteral("rich-route"));
+}
+
+namespace {
+
+QString InfoTitle(const QString& pdf)
+{
+    static const QRegularExpression kTitle(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption);
+    return kTitle.match(testing_support::RunTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).trimmed();
+}
+
+// Words "<prefix>1" to "<prefix><count>", joined by spaces.
+QString NumberedWords(const QString& prefix, int first, int count)
+{
+    QStringList words;
+    for (int i = first; i < first + count; ++i)
+        words << prefix + QString::number(i);
+    return words.join(QLatin1Char(' '));
+}
+
+QString JsonString(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+}
+
+}  // namespace
+
+// What an archive search needs of each printed item, through both print roads: a sound file,
+// the subject as its title, the item's own characters in the text layer (emoji, ideographs that
+// share a glyph with a radical), every word inside the page and drawn once (#16).
+TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
+{
+    constexpr int kParagraphs = 120;
+    constexpr int kWordsPerParagraph = 45;
+    QStringList paragraphs;
+    for (int i = 0; i < kParagraphs; ++i)
+        paragraphs << NumberedWords(QStringLiteral("pb"), 1 + i * kWordsPerParagraph, kWordsPerParagraph);
+    const QString preLine = NumberedWords(QStringLiteral("pre"), 1, 60);
+    const QString ideographs = QStringLiteral("日 山 田 方 一 立 高 食 人 行 山田太郎 日本 長 見 言");
+    struct Case {
+        const char* name;
+        QString subject;
+        QString sender = QStringLiteral("Ann Example");
+        QString html = {};        // the library road prints it
+        QString plain = {};       // the rich-text road prints it
+        QString title = {};       // of the library road's PDF
+        QStringList texts = {};   // in the text layer, white space collapsed, nothing folded
+        QString wordPrefix = {};  // every word "<prefix>1".."<prefix><words>" once, inside the page
+        int words = 0;
+        const char* font = "";  // a font the pages must use
+    };
+    const Case kCases[] = {
+        {.name = "emoji in subject and body",
+         .subject = QStringLiteral("Launch 🚀 today 📎"),
+         .html = QStringLiteral("<p>Rocket 🚀 clip 📎 smile 😀 end</p>"),
+         .plain = QStringLiteral("Rocket 🚀 clip 📎 smile 😀 end"),
+         .title = QStringLiteral("Launch today"),
+         .texts = {QStringLiteral("Rocket 🚀 clip 📎 smile 😀 end"), QStringLiteral("Launch 🚀 today 📎")},
+         .font = "Symbola"},
+        {.name = "carriage return in subject",
+         .subject = QStringLiteral("件名\r報告 Q3"),
+         .html = QStringLiteral("<p>Quarter report</p>"),
+         .plain = QStringLiteral("Quarter report"),
+         .title = QStringLiteral("件名 報告 Q3"),
+         .texts = {QStringLiteral("Quarter report"), QStringLiteral("件名")}},
+        {.name = "ideographs sharing a glyph with a radical",
+         .subject = QStringLiteral("日本 方針"),
+         .sender = QStringLiteral("山田太郎"),
+         .html = QStringLiteral("<p>%1</p>").arg(ideographs),
+         .plain = ideographs,
+         .title = QStringLiteral("日本 方針"),
+         .texts = {ideographs, QStringLiteral("山田太郎"), QStringLiteral("日本 方針")}},
+        {.name = "long preformatted line",
+         .subject = QStringLiteral("Log excerpt"),
+         .html = QStringLiteral("<pre>%1</pre>").arg(preLine),
+         .plain = preLine,
+         .title = QStringLiteral("Log excerpt"),
+         .wordPrefix = QStringLiteral("pre"),
+         .words = 60},
+        {.name = "paragraphs over many pages",
+         .subject = QStringLiteral("Minutes"),
+         .html = QStringLiteral("<p>") + paragraphs.join(QStringLiteral("</p><p>")) + QStringLiteral("</p>"),
+         .plain = paragraphs.join(QStringLiteral("\r\n\r\n")),
+         .title = QStringLiteral("Minutes"),
+         .wordPrefix = QStringLiteral("pb"),
+         .words = kParagraphs * kWordsPerParagraph},
+    };
+    struct Road {
+        const char* name;
+        QString version;  // of the mail client: "14.0" prints through the rich-text route
+        bool html;
+    };
+    const Road kRoads[] = {
+        {.name = "library print", .version = QStringLiteral("16.0.0.0"), .html = true},
+        {.name = "rich-text route", .version = QStringLiteral("14.0.7015.1000"), .html = false},
+    };
+
+    QStringList messages;
+    for (const Road& road : kRoads) {
+        for (const Case& c : kCases) {
+            messages << QStringLiteral(R"({"subject": %1, "sender_name": %2, "to": [{"name": "Bob Example"}],
+                "sent": "2026-03-12T14:05:06Z", "%3": %4})")
+                            .arg(JsonString(c.subject), JsonString(c.sender),
+                                 road.html ? QStringLiteral("html") : QStringLiteral("body"),
+                                 JsonString(road.html ? c.html : c.plain));
+        }
+    }
+    const QString json = m_root.Path() + QStringLiteral("/printed-text.json");
+    const QString pst = m_root.Path() + QStringLiteral("/printed-text.pst");
+    {
+        QFile file(json);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write((QStringLiteral(R"({"store_name": "Printed text", "folders": [{"name": "Inbox", "messages": [)")
+                    + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}"))
+                       .toUtf8());
+    }
+    QProcess mkpst;
+    mkpst.start(QStringLiteral("python3"),
+                {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"), json, QStringLiteral("--out"), pst});
+    ASSERT_TRUE(mkpst.waitForFinished(60000));
+    ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+    auto store = platform::mailapi::PffStore::Open(pst);
+    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    std::shared_ptr<platform::mailapi::FolderSource> inbox;
+    const std::function<void(const std::shared_ptr<platform::mailapi::FolderSource>&)> find =
+        [&](const std::shared_ptr<platform::mailapi::FolderSource>& folder) {
+            for (int i = 0; i < folder->FolderCount() && !inbox; ++i) {
+                auto child = folder->Folder(i);
+                if (child->Name() == QLatin1String("Inbox"))
+                    inbox = child;
+                else
+                    find(child);
+            }
+        };
+    find(store->RootFolder());
+    ASSERT_TRUE(inbox);
+    ASSERT_EQ(inbox->MessageCount(), static_cast<int>(std::size(kCases) * std::size(kRoads)));
+
+    int index = 0;
+    for (const Road& road : kRoads) {
+        m_handler.m_strOutlookVersion = road.version;
+        for (const Case& c : kCases) {
+            SCOPED_TRACE(std::string(c.name) + " through the " + road.name);
+            auto message = inbox->Message(index++);
+            ASSERT_EQ(message->Content().subject, c.subject);
+            const QString pdf = Print(message->Field(ItemField::EntryId).ToText(), PaperA4);
+            // RunTool fails the test unless the check exits with 0 (no damage, no warning).
+            EXPECT_FALSE(testing_support::RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf}).isEmpty());
+            EXPECT_EQ(InfoTitle(pdf).toStdString(), (road.html ? c.title : QStringLiteral("(Untitled)")).toStdString());
+            const QString text = testing_support::PdfText(pdf).simplified();
+            for (const QString& expected : c.texts)
+                EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " in " << text.toStdString();
+            QString radicals;  // CJK radicals and Kangxi radicals
+            for (const QChar ch : text) {
+                if (ch.unicode() >= 0x2E80 && ch.unicode() <= 0x2FDF)
+                    radicals += ch;
+            }
+            EXPECT_TRUE(radicals.isEmpty()) << radicals.toStdString();
+            const PlacedWords placed = ReadPlacedWords(pdf);
+            EXPECT_TRUE(placed.outside.isEmpty()) << placed.outside.join(QLatin1Char(' ')).toStdString();
+            const QStringList notOnce = testing_support::NotExactlyOnce(placed.words, c.wordPrefix, c.words);
+            EXPECT_TRUE(notOnce.isEmpty()) << notOnce.join(QLatin1Char(' ')).toStdString();
+            if (*c.font != '\0') {
+                const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {pdf});
+                EXPECT_TRUE(fonts.contains(QLatin1String(c.font))) << fonts.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }
