@@ -100,6 +100,7 @@ int ConversionWorker::Run()
             RemoveTemporaryOutput();
         }
     }
+    m_printer.EndRun();
     const bool stopped = StopRequested();
     m_state.m_nStatusText = stopped ? Stopped : Done;
     g_currentRun.store(nullptr);

@@ -8,6 +8,7 @@ packages=(
   ghostscript libgs-dev libgs10
   libgtest-dev libgmock-dev
   qpdf poppler-utils python3
+  libqpdf-dev
   xvfb x11-utils fonts-dejavu-core fonts-noto-cjk
 )
 missing=()
