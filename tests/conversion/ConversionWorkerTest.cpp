@@ -224,6 +224,29 @@ TEST(ConversionRun, EveryRunEndsByRemovingTheJobFiles)
     }
 }
 
+// #14: the printer's output is its owner's only; the saved PDF is an ordinary file of the user,
+// with the mode any new file of theirs gets, and its content is the output's.
+TEST(ConversionRun, SavedPdfGetsTheModeOfANewFileNotTheOutputs)
+{
+    Fixture f;
+    ConversionWorker run(f.Options({QStringLiteral("e1")}), f.printer, f.mail, f.stop, f.state);
+    run.m_clock = FixedClock;
+    f.printer.print = [&](int index) {
+        f.printer.WriteOutput(index);
+        QFile::setPermissions(f.printer.OutputFile(), QFile::ReadOwner | QFile::WriteOwner);
+        return 1;
+    };
+    run.Run();
+    QFile fresh(f.dir.filePath(QStringLiteral("fresh")));
+    ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+    fresh.close();
+    const QString saved = f.OutputFolder() + QStringLiteral("/No Subject.pdf");
+    EXPECT_EQ(QFileInfo(saved).permissions(), QFileInfo(fresh.fileName()).permissions());
+    QFile pdf(saved);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll(), QByteArray("%PDF-1.4\n% row 0\n%%EOF\n"));
+}
+
 TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
 {
     struct Case {
