@@ -47,6 +47,9 @@ inline const QString kMsgInvalidDestination =
     QStringLiteral("Please provide a valid path to save the converted PDF..");
 inline const QString kMsgPermissionPassword =
     QStringLiteral("Please enter password in Permission Settings.");
+inline const QString kMsgPasswordTooLong = QStringLiteral(
+    "The password is too long. A PDF password can have at most 127 bytes of UTF-8 text: 127 "
+    "Latin letters, fewer in other scripts (a Chinese character takes 3 bytes).");
 inline const QString kMsgNoFiles = QStringLiteral("No file(s) selected for conversion.");
 inline const QString kMsgInvalidOutput = QStringLiteral("Provide a valid output directory path.");
 inline const QString kMsgConfirmStop = QStringLiteral("Are you sure you want to stop conversion?");

@@ -35,13 +35,33 @@ bool Exists(const QString& path)
     return QFileInfo::exists(path);
 }
 
+// Copies `from` to the new file `to`, never over an existing one. The copy gets the mode of any
+// file the user makes, not the owner-only mode of the printer's output it comes from (#14).
+bool CopyToNewFile(const QString& from, const QString& to)
+{
+    QFile source(from);
+    QFile target(to);
+    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    bool ok = true;
+    while (ok && !source.atEnd()) {
+        const QByteArray block = source.read(1 << 20);
+        ok = !block.isEmpty() && target.write(block) == block.size();
+    }
+    target.close();
+    if (ok && target.error() == QFileDevice::NoError)
+        return true;
+    target.remove();
+    return false;
+}
+
 }  // namespace
 
 ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer, RunMailSide& mail,
                                    std::atomic<int>& stop, RunState& state)
     : m_options(std::move(options)), m_printer(printer), m_mail(mail), m_stop(stop), m_state(state)
 {
-    m_copyFile = [](const QString& from, const QString& to) { return QFile::copy(from, to); };
+    m_copyFile = CopyToNewFile;
 }
 
 ConversionWorker::~ConversionWorker()
@@ -100,6 +120,7 @@ int ConversionWorker::Run()
             RemoveTemporaryOutput();
         }
     }
+    m_printer.EndRun();
     const bool stopped = StopRequested();
     m_state.m_nStatusText = stopped ? Stopped : Done;
     g_currentRun.store(nullptr);

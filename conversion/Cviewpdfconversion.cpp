@@ -348,10 +348,12 @@ void Cviewpdfconversion::OnStop()
     const int answer = platform::ShowMessage(kMsgConfirmStop, platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (answer != platform::IDYES)
         return;
+    // The request is set before the purge ends the running job, so that the worker, whose
+    // print then fails at once (#16), sees that it was stopped and not failed.
+    m_bStop = 1;
     if (m_services)
         m_services->PurgePrinterQueue();
     ShowOnly(m_btnWait);
-    m_bStop = 1;
 }
 
 void Cviewpdfconversion::OnBack()

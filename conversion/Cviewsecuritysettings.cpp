@@ -4,6 +4,7 @@
 #include "conversion/ConversionTexts.h"
 #include "conversion/WizardControls.h"
 #include "conversion/WizardLayout.h"
+#include "pdfprinter/EngineTexts.h"
 #include "platform/system/MessageBox.h"
 #include "shell/CButtonCheckTransparent.h"
 #include "shell/CStaticTransparent.h"
@@ -15,6 +16,29 @@
 #include <QPushButton>
 
 using namespace conversion;
+
+namespace {
+
+// The longest password a PDF keys on, counted in bytes of UTF-8.
+constexpr qsizetype kMaxPasswordBytes = 127;
+
+// A password that the PDF cannot hold as typed is refused here, once, with the reason; nothing
+// is ever cut or changed later (#14).
+bool PasswordIsUsable(const QString& password)
+{
+    if (password.contains(QLatin1Char('\r')) || password.contains(QLatin1Char('\n')) ||
+        password.contains(QChar(u'\0'))) {
+        platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak, platform::MB_OK | platform::MB_ICONINFORMATION);
+        return false;
+    }
+    if (password.toUtf8().size() > kMaxPasswordBytes) {
+        platform::ShowMessage(kMsgPasswordTooLong, platform::MB_OK | platform::MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 Cviewsecuritysettings::Cviewsecuritysettings(QWidget* parent) : QWidget(parent)
 {
@@ -156,12 +180,16 @@ void Cviewsecuritysettings::OnPermissionChanged()
 void Cviewsecuritysettings::OnNext()
 {
     if (IsEncryptionOn()) {
+        if (!PasswordIsUsable(m_editOpenPassword->text()))
+            return;
         m_strOpenPassword = m_editOpenPassword->text();
         if (m_strOpenPassword.isEmpty() && m_askOpenPassword &&
             m_askOpenPassword(this) == CDlgPassword::IDYES_STAY)
             return;
     }
     if (!AllPermissionsChecked()) {
+        if (!PasswordIsUsable(m_editPermissionPassword->text()))
+            return;
         m_strPermissionPassword = m_editPermissionPassword->text();
         if (m_strPermissionPassword.isEmpty()) {
             platform::ShowMessage(kMsgPermissionPassword,

@@ -84,6 +84,11 @@ QString EngineServices::OutputFile() const
     return g_strGsOutputFile;
 }
 
+void EngineServices::EndRun()
+{
+    pdfprinter::RemoveJobFiles();
+}
+
 QString EngineServices::GetItemFileTitle(const QString& entryId)
 {
     return m_handler.GetItemFileTitle(entryId);

@@ -45,6 +45,7 @@ private:
     int InitParams(int index) override;
     int PrintPdfAuto(int index) override;
     QString OutputFile() const override;
+    void EndRun() override;
     // RunMailSide
     QString GetItemFileTitle(const QString& entryId) override;
     int SaveItemAttachments(const QString& entryId) override;

@@ -34,6 +34,8 @@ public:
     virtual int PrintPdfAuto(int index) = 0;
     // The printer's output file of the current job.
     virtual QString OutputFile() const = 0;
+    // The run has ended (done, failed or stopped): the job files go (#14).
+    virtual void EndRun() {}
 };
 
 class RunMailSide {

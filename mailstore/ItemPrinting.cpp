@@ -9,6 +9,7 @@
 #include "platform/dispatch/OleDate.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/mailformat/MemoLayout.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/RunState.h"
@@ -159,6 +160,13 @@ QByteArray TextFileBytes(QString text)
     return fits ? text.toLatin1() : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
 
+// True when a print job of this thread has failed since the count `before` was taken: the
+// printer reported that it made no output (the converter failed, or found its PDF damaged).
+bool JobFailedSince(quint64 before)
+{
+    return platform::Spooler::FailedJobsOfThisThread() != before;
+}
+
 bool WriteBodyFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -180,6 +188,10 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
     // A stale output would be taken for this item's: give up on the item instead.
     if (!DeleteOldOutput(output))
         return 0;
+    // A job that the printer reports failed fails the item at once: no output will come, and
+    // the wait below would otherwise go on until the user stops the run (#16).
+    const quint64 failedJobs = platform::Spooler::FailedJobsOfThisThread();
+    const auto failedItem = [] { return StopRequested() ? -1 : 0; };
     const auto pause = [this](int ms) {
         if (m_pause)
             m_pause(ms);
@@ -200,6 +212,8 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
                 printed.InvokeHelper(kItemPrint, DISPATCH_METHOD, VT_EMPTY, nullptr,
                                      {Variant::FromInt(static_cast<int>(parentWindow))});
             } catch (const COleDispatchException&) {
+                if (JobFailedSince(failedJobs))
+                    return failedItem();
                 // Waits up to 1.5 s for a partial output and deletes it, then prints the body.
                 for (int attempt = 0; attempt < kClearAttempts; ++attempt) {
                     if (QFileInfo::exists(output) && QFile::remove(output))
@@ -212,6 +226,8 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
         }
         if (StopRequested())
             return -1;
+        if (JobFailedSince(failedJobs))
+            return failedItem();
         // Looks at once, then every 2 s, until the file ends with "%%EOF" or the run stops.
         for (int pauses = 0;;) {
             if (OutputComplete(output))
@@ -220,8 +236,11 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
                 return -1;
             pause(kPollMs);
             ++pauses;
-            if (pauses == kFallbackAfterPauses && !QFileInfo::exists(output))
+            if (pauses == kFallbackAfterPauses && !QFileInfo::exists(output)) {
                 PrintItemViaRichText(entryId);
+                if (JobFailedSince(failedJobs))
+                    return failedItem();
+            }
         }
     } catch (const CException&) {
         // Any other library failure fails the item; nothing escapes into the conversion worker.

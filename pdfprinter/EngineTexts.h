@@ -43,8 +43,6 @@ inline const QString kStatusAccessDenied = QStringLiteral("Error :Access is deni
 // Refusals of values that cannot travel safely in the argument file.
 inline const QString kMsgPasswordLineBreak =
     QStringLiteral("A password cannot contain line breaks or NUL characters.");
-inline const QString kMsgPasswordCharacters = QStringLiteral(
-    "A password can only contain characters of Western European text (ISO 8859-1).");
 inline const QString kMsgPathLineBreak = QStringLiteral(
     "The Ghostscript or output path contains a line break or NUL character.");
 

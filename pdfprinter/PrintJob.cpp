@@ -13,6 +13,7 @@
 #include "platform/system/MessageBox.h"
 #include "shell/RunState.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -44,17 +45,9 @@ bool HasLineBreak(const QString& text)
            text.contains(QChar(u'\0'));
 }
 
-bool FitsLatin1(const QString& text)
-{
-    for (QChar c : text) {
-        if (c.unicode() > 0xFF)
-            return false;
-    }
-    return true;
-}
-
-// Values that would add arguments, or that 8-bit text cannot hold, are refused before anything
-// is written: a password is never silently changed.
+// Values that would add arguments are refused before anything is written: a password or a path
+// is never silently changed. The security page and the setup refuse them first, once; this is
+// the last guard.
 bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib)
 {
     if (g_bEncrypt) {
@@ -63,19 +56,11 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib)
                 platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak, platform::MB_OK | platform::MB_ICONSTOP);
                 return false;
             }
-            if (!FitsLatin1(password)) {
-                platform::ShowMessage(pdfprinter::kMsgPasswordCharacters, platform::MB_OK | platform::MB_ICONSTOP);
-                return false;
-            }
         }
     }
     for (const QString& path : {gsPath, gsLib, g_strGsOutputFile}) {
         if (HasLineBreak(path)) {
             platform::ShowMessage(pdfprinter::kMsgPathLineBreak, platform::MB_OK | platform::MB_ICONSTOP);
-            return false;
-        }
-        if (!FitsLatin1(path)) {
-            platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs, platform::MB_OK | platform::MB_ICONSTOP);
             return false;
         }
     }
@@ -203,6 +188,23 @@ QStringList ArgumentLines(const QString& gsPath, const QString& gsLib)
     return lines;
 }
 
+QString OutputFilePath()
+{
+    return QFileInfo(GetArgFilePath()).path() + QLatin1Char('/') + kOutputFileName;
+}
+
+void RemoveJobFiles()
+{
+    const QFileInfo output(OutputFilePath());
+    const QDir folder = output.dir();
+    QFile::remove(GetArgFilePath());
+    QFile::remove(output.filePath());
+    const QStringList partials = folder.entryList({output.fileName() + QStringLiteral(".part*")},
+                                                  QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& partial : partials)
+        QFile::remove(folder.filePath(partial));
+}
+
 }  // namespace pdfprinter
 
 int CheckPrinter()
@@ -253,7 +255,7 @@ int InitParams(pdfprinter::StatusWindow* hWnd)
     if (settings == nullptr)
         return 0;
     g_strJobItem = settings->pszCurrentItem;
-    g_strGsOutputFile = QFileInfo(GetArgFilePath()).path() + QLatin1Char('/') + pdfprinter::kOutputFileName;
+    g_strGsOutputFile = pdfprinter::OutputFilePath();
     g_strPaperSize = settings->nPaperSize == PaperLetter ? QStringLiteral("Letter") : QStringLiteral("A4");
     if (settings->bEncrypt) {
         g_strPermissions = QString::number(pdfprinter::PermissionWord(
@@ -276,9 +278,10 @@ int WriteArgs()
     ReadGhostscriptPaths(&gsPath, &gsLib);
     if (!ArgumentValuesAreSafe(gsPath, gsLib))
         return 0;
+    // UTF-8, as the paths of this system are; the companion reads it so (#14).
     QByteArray bytes;
     for (const QString& line : pdfprinter::ArgumentLines(gsPath, gsLib))
-        bytes += line.toLatin1() + "\r\n";
+        bytes += line.toUtf8() + "\r\n";
     return WriteOwnerOnlyFile(GetArgFilePath(), bytes) ? 1 : 0;
 }
 

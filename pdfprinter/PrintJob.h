@@ -35,4 +35,10 @@ namespace pdfprinter {
 quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool allowAnnotate);
 // The lines of the argument file for the current job values and the settings file's two paths.
 QStringList ArgumentLines(const QString& gsPath, const QString& gsLib);
+// "<working folder>/temp": Ghostscript's output file, beside the argument file.
+QString OutputFilePath();
+// Removes the job files from the working folder: the argument file (it holds the passwords in
+// clear), the output file and the partial outputs ("temp.part...") of a converter that was
+// killed before it could remove them. Called when a run ends, at start-up and at close (#14).
+void RemoveJobFiles();
 }  // namespace pdfprinter

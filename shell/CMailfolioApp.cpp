@@ -3,6 +3,7 @@
 #include "pdfprinter/CFileException.h"
 #include "pdfprinter/CIniFile.h"
 #include "pdfprinter/EngineNames.h"
+#include "pdfprinter/PrintJob.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SystemPaths.h"
@@ -54,6 +55,8 @@ bool CMailfolioApp::InitInstance()
     platform::CreateWorkingFolder();
     if (!PrepareSettingsFile())
         return false;
+    // A run that was killed left its job files, the passwords in clear among them (#14).
+    pdfprinter::RemoveJobFiles();
 
     // The settings key is named after the title alone (no company name).
     QCoreApplication::setApplicationName(kAppTitle);

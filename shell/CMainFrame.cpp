@@ -6,6 +6,7 @@
 #include "conversion/Cviewpdfconversion.h"
 #include "conversion/Cviewsecuritysettings.h"
 #include "pdfprinter/GhostscriptPaths.h"
+#include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/CException.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/SystemPaths.h"
@@ -57,8 +58,6 @@ constexpr int kLogoClickHeight = 60;
 constexpr int kLogoClickMinLeft = 295;
 
 // Working files deleted on close: the Ghostscript output and its argument file.
-const QString kGsOutputFileName = QStringLiteral("temp");
-const QString kArgFileName = QStringLiteral("pdfwrite.txt");
 
 class WaitCursor {
 public:
@@ -592,9 +591,7 @@ void CMainFrame::OnClose()
     if (platform::ShowMessage(shell::kMsgConfirmClose,
                               platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
         return;
-    const QDir work(platform::WorkingFolder());
-    QFile::remove(work.filePath(kGsOutputFileName));
-    QFile::remove(work.filePath(kArgFileName));
+    pdfprinter::RemoveJobFiles();
     // Ends at once, with code 1, without tearing down windows or threads (a loader may run).
     m_fnEndProcess(1);
 }

@@ -1,5 +1,6 @@
 #include "platform/companion/GhostscriptRunner.h"
 
+#include "platform/companion/OutputFinisher.h"
 #include "platform/monitor/MonitorInterface.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform::companion {
@@ -23,9 +25,11 @@ const QString kJobInput = QStringLiteral("-");
 // to open, and nothing is written there that anyone reads.
 const QString kNowhere = QStringLiteral("/dev/null");
 
-// What the termination handler may touch: the partial output, whether a conversion runs, the
-// signal that came while none ran and the pipe that wakes the wait for the job.
+// What the termination handler may touch: the partial output and its encrypted copy, whether a
+// conversion runs, the signal that came while none ran and the pipe that wakes the wait for the
+// job.
 char g_partial[4096] = {};
+char g_encrypted[4096] = {};
 volatile sig_atomic_t g_converting = 0;
 volatile sig_atomic_t g_terminatedBy = 0;
 int g_wake[2] = {-1, -1};
@@ -38,6 +42,8 @@ extern "C" void OnTermination(int signalNumber)
     if (g_converting != 0) {
         if (g_partial[0] != '\0')
             ::unlink(g_partial);
+        if (g_encrypted[0] != '\0')
+            ::unlink(g_encrypted);
         ::_exit(128 + signalNumber);
     }
     g_terminatedBy = signalNumber;
@@ -71,6 +77,15 @@ QByteArray PostScriptString(const QByteArray& bytes)
     for (char byte : bytes)
         text += '\\' + QByteArray::number(static_cast<unsigned char>(byte), 8).rightJustified(3, '0');
     return text + ')';
+}
+
+// Keeps `path` where the termination handler finds it ("" when it does not fit).
+void KeepForTermination(char (&slot)[4096], const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    slot[0] = '\0';
+    if (static_cast<size_t>(name.size()) < sizeof(slot))
+        std::memcpy(slot, name.constData(), static_cast<size_t>(name.size()) + 1);
 }
 
 }  // namespace
@@ -239,12 +254,13 @@ int GhostscriptRunner::RunString(const QByteArray& text)
 void GhostscriptRunner::UsePartialOutput()
 {
     m_partial = m_arguments.OutputFile() + QStringLiteral(".part") + QString::number(::getpid());
-    const QByteArray name = QFile::encodeName(m_partial);
-    if (static_cast<size_t>(name.size()) < sizeof(g_partial))
-        std::memcpy(g_partial, name.constData(), static_cast<size_t>(name.size()) + 1);
+    m_encrypted = m_partial + QStringLiteral(".aes");
+    KeepForTermination(g_partial, m_partial);
+    KeepForTermination(g_encrypted, m_encrypted);
 }
 
 // Ends Ghostscript (which completes the output) and puts the output in place when all went well.
+// Whatever happens, neither partial file is left: the unencrypted one never outlives the job.
 GhostscriptRunner::Result GhostscriptRunner::Finish(int code)
 {
     const int exitCode = m_instance != nullptr ? m_gs.exit(m_instance) : 0;
@@ -253,19 +269,45 @@ GhostscriptRunner::Result GhostscriptRunner::Finish(int code)
     m_instance = nullptr;
     if (code == 0)
         code = exitCode;
-    const QByteArray partial = QFile::encodeName(m_partial);
-    const QString output = m_arguments.OutputFile();
-    if (code == 0 && QFile::exists(m_partial)) {
-        QFile::remove(output);
-        if (::rename(partial.constData(), QFile::encodeName(output).constData()) == 0) {
-            g_partial[0] = '\0';
-            return Done;
-        }
-    }
-    std::fprintf(stderr, "zirir: Ghostscript failed with code %d\n", code);
-    ::unlink(partial.constData());
+    Result result = GhostscriptFailed;
+    if (code == 0 && QFile::exists(m_partial))
+        result = PutOutputInPlace();
+    else
+        std::fprintf(stderr, "zirir: Ghostscript failed with code %d\n", code);
+    ::unlink(QFile::encodeName(m_partial).constData());
+    ::unlink(QFile::encodeName(m_encrypted).constData());
     g_partial[0] = '\0';
-    return GhostscriptFailed;
+    g_encrypted[0] = '\0';
+    return result;
+}
+
+// The output becomes the output file only when its structure is sound, and encrypted first when
+// the job asks for it; the file is its owner's only.
+GhostscriptRunner::Result GhostscriptRunner::PutOutputInPlace()
+{
+    QString problem;
+    if (!OutputFinisher::Check(m_partial, &problem)) {
+        std::fprintf(stderr, "zirir: Ghostscript's output is damaged: %s\n", qPrintable(problem));
+        return DamagedOutput;
+    }
+    QString finished = m_partial;
+    const Encryption& encryption = m_arguments.EncryptionOf();
+    if (encryption.Wanted()) {
+        if (!OutputFinisher::Encrypt(m_partial, m_encrypted, encryption, &problem)) {
+            std::fprintf(stderr, "zirir: cannot encrypt the output: %s\n", qPrintable(problem));
+            return EncryptionFailed;
+        }
+        finished = m_encrypted;
+    }
+    const QByteArray from = QFile::encodeName(finished);
+    const QString output = m_arguments.OutputFile();
+    QFile::remove(output);
+    if (::chmod(from.constData(), S_IRUSR | S_IWUSR) != 0 ||
+        ::rename(from.constData(), QFile::encodeName(output).constData()) != 0) {
+        std::fprintf(stderr, "zirir: cannot put the output in place: %s\n", std::strerror(errno));
+        return GhostscriptFailed;
+    }
+    return Done;
 }
 
 void GhostscriptRunner::EndInstance()

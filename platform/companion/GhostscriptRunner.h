@@ -7,8 +7,10 @@
 // for now, and then waits for the job's first byte. When the job comes it reads the argument
 // file again and starts Ghostscript anew if the file has changed meanwhile. Only then does the
 // output go to a partial file beside the output file ("<output>.part<pid>"), which becomes the
-// output when Ghostscript succeeded. On a failure, or when the process is terminated, the
-// partial file is removed, so a failed job never leaves a finished-looking output behind. An
+// output when Ghostscript succeeded and the file passes the structure check; a job that asks
+// for encryption is first written encrypted to "<output>.part<pid>.aes" (OutputFinisher). The
+// output file gets mode 0600. On a failure, or when the process is terminated, the partial
+// files are removed, so a failed job never leaves a finished-looking output behind. An
 // argument file with inputs of its own besides the job ("-") is run the plain way, after the
 // job has arrived.
 //
@@ -25,7 +27,15 @@ namespace platform::companion {
 
 class GhostscriptRunner {
 public:
-    enum Result { Done = 0, NoArguments = 2, NoLibrary = 3, GhostscriptFailed = 4, NoJob = 5 };
+    enum Result {
+        Done = 0,
+        NoArguments = 2,
+        NoLibrary = 3,
+        GhostscriptFailed = 4,
+        NoJob = 5,
+        DamagedOutput = 6,
+        EncryptionFailed = 7,
+    };
 
     explicit GhostscriptRunner(QString argumentPath);
     ~GhostscriptRunner();
@@ -59,6 +69,7 @@ private:
     int RunString(const QByteArray& text);
     void UsePartialOutput();
     Result Finish(int code);
+    Result PutOutputInPlace();
     void EndInstance();
 
     QString m_argumentPath;
@@ -68,6 +79,7 @@ private:
     void* m_instance = nullptr;
     int m_startCode = 0;
     QString m_partial;
+    QString m_encrypted;
 };
 
 }  // namespace platform::companion

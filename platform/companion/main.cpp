@@ -5,10 +5,13 @@
 #include "platform/companion/GhostscriptRunner.h"
 #include "platform/system/SystemPaths.h"
 
+#include <sys/stat.h>
+
 using platform::companion::GhostscriptRunner;
 
 int main(int argc, char** argv)
 {
+    ::umask(S_IRWXG | S_IRWXO);  // the output and every scratch file are the owner's only
     GhostscriptRunner::InstallTerminationCleanup();
     GhostscriptRunner::OfferStandby();
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])

@@ -21,6 +21,13 @@ long SetStringOnce(const QString& key, const QString& name, const QString& value
     return Registry::SetString(RegHive::LocalMachine, key, name, value);
 }
 
+// The argument file of every print job holds these paths one per line: a line break would cut
+// a path in two, so such a path is refused here, once, and never reaches a job (#14).
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(u'\0'));
+}
+
 }  // namespace
 
 QString SetupStep::GhostscriptKey(const QString& version)
@@ -31,6 +38,12 @@ QString SetupStep::GhostscriptKey(const QString& version)
 SetupStep::Result SetupStep::Run()
 {
     Result result;
+    if (HasLineBreak(SystemRoot())) {
+        result.ok = false;
+        result.errors << QStringLiteral("The system root %1 contains a line break; choose a folder without one.")
+                             .arg(SystemRoot());
+        return result;
+    }
     if (!CreateWorkingFolder()) {
         result.ok = false;
         result.errors << QStringLiteral("Cannot create the system root %1 and its working folder.")
@@ -50,6 +63,12 @@ void SetupStep::RegisterGhostscript(Result& result)
     if (!gs) {
         result.ok = false;
         result.errors << why;
+        return;
+    }
+    if (HasLineBreak(gs->libraryPath) || HasLineBreak(gs->libFolders)) {
+        result.ok = false;
+        result.errors << QStringLiteral("The Ghostscript paths %1 and %2 contain a line break.")
+                             .arg(gs->libraryPath, gs->libFolders);
         return;
     }
     const QString key = GhostscriptKey(gs->version);

@@ -38,6 +38,7 @@ constexpr long ERROR_ACCESS_DENIED_ = ERROR_ACCESS_DENIED;
 constexpr quint32 kMonitorInfo1Size = 8;  // one pointer per entry
 
 thread_local long t_lastError = 0;
+thread_local quint64 t_failedJobs = 0;
 std::atomic<bool> g_serviceRunning{true};
 
 struct Handle {
@@ -885,16 +886,25 @@ bool Spooler::AbortPrinter(PrinterHandle handle)
 bool Spooler::SubmitJob(const QString& printerName, const QString& docName, const QByteArray& data)
 {
     PrinterHandle handle = 0;
-    if (!OpenPrinter(printerName, &handle, PRINTER_ACCESS_USE))
+    if (!OpenPrinter(printerName, &handle, PRINTER_ACCESS_USE)) {
+        ++t_failedJobs;
         return false;
+    }
     quint32 written = 0;
     bool ok = StartDocPrinter(handle, docName) != 0 &&
               WritePrinter(handle, data.constData(), static_cast<quint32>(data.size()), &written) &&
               EndDocPrinter(handle);
+    if (!ok)
+        ++t_failedJobs;
     const long error = LastError();
     ClosePrinter(handle);
     SetLastError(ok ? 0 : error);
     return ok;
+}
+
+quint64 Spooler::FailedJobsOfThisThread()
+{
+    return t_failedJobs;
 }
 
 void Spooler::SetServiceRunning(bool running)

@@ -147,6 +147,12 @@ public:
     // Opens the printer, prints `data` as one job and closes it.
     static bool SubmitJob(const QString& printerName, const QString& docName,
                           const QByteArray& data);
+    // How many SubmitJob calls of the calling thread have failed so far (the printer refused
+    // the job, or a direct printer's monitor reported that it could not turn the job into its
+    // output). The mail library's print and the rich-edit print report no more than an
+    // exception or nothing, so a caller that waits for a printer's output compares this count
+    // before and after its print to know that no output will come (#16).
+    static quint64 FailedJobsOfThisThread();
 
     // Stand-in switches for the failures a test cannot make otherwise: a stopped spooler
     // service (every call fails with RPC_S_SERVER_UNAVAILABLE), and access rights a printer

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -55,7 +56,12 @@ public:
     conversion::RunPrinterSide& Printer() override { return *this; }
     conversion::RunMailSide& Mail() override { return *this; }
     void SetMonitorNames() override { ++monitorNames; }
-    void PurgePrinterQueue() override { ++purges; }
+    void PurgePrinterQueue() override
+    {
+        ++purges;
+        if (purged)
+            purged();
+    }
 
     void BeginRun(const conversion::RunOptions& options) override { begun = options; }
     int InitParams(int) override { return 1; }
@@ -96,6 +102,7 @@ public:
     int failAt = -1;
     int monitorNames = 0;
     int purges = 0;
+    std::function<void()> purged;
     conversion::RunOptions begun;
 
 private:
@@ -249,7 +256,12 @@ TEST(ConversionView, StopAnsweredNoChangesNothingAndYesStopsAtTheCurrentRow)
     EXPECT_TRUE(f.view.m_btnStop->isVisible());
 
     f.messages.QueueAnswer(platform::IDYES);
+    // #16: the purge fails the running job at once; the request is already set by then, so the
+    // row is stopped, not failed.
+    int stopAtPurge = -1;
+    f.services->purged = [&] { stopAtPurge = f.view.m_bStop.load(); };
     f.view.m_btnStop->click();
+    EXPECT_EQ(stopAtPurge, 1);
     EXPECT_EQ(f.view.m_bStop.load(), 1);
     EXPECT_TRUE(f.state.ConversionStopRequested());
     EXPECT_EQ(f.services->purges, 1);

@@ -39,6 +39,7 @@ public:
         return 1;
     }
     QString OutputFile() const override { return m_output; }
+    void EndRun() override { ++ended; }
     void WriteOutput(int index) const
     {
         QFile file(m_output);
@@ -50,6 +51,7 @@ public:
     std::function<int(int)> print;
     std::vector<int> printed;
     std::vector<RunOptions> begun;
+    int ended = 0;
 
 private:
     QString m_output;
@@ -188,6 +190,61 @@ TEST(ConversionRun, StopWhileTheSecondOfFivePrints)
     EXPECT_EQ(f.state.m_Converted.Get().size(), 1);
     ASSERT_EQ(ended.count(), 1);
     EXPECT_TRUE(ended.at(0).at(0).toBool());
+}
+
+// #14: however a run ends, the printer side removes its job files (the argument file holds the
+// passwords in clear) before the results are shown.
+TEST(ConversionRun, EveryRunEndsByRemovingTheJobFiles)
+{
+    struct Case {
+        const char* name;
+        int printResult;
+        bool stop;
+    };
+    const Case cases[] = {
+        {.name = "done", .printResult = 1, .stop = false},
+        {.name = "failed", .printResult = 0, .stop = false},
+        {.name = "stopped", .printResult = 0, .stop = true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2")}), f.printer, f.mail, f.stop, f.state);
+        run.m_clock = FixedClock;
+        f.printer.print = [&](int index) {
+            f.printer.WriteOutput(index);
+            f.stop = c.stop ? 1 : 0;
+            return c.printResult;
+        };
+        int endedBeforeResults = -1;
+        QObject::connect(&run, &ConversionWorker::RunEnded, [&] { endedBeforeResults = f.printer.ended; });
+        run.Run();
+        EXPECT_EQ(f.printer.ended, 1);
+        EXPECT_EQ(endedBeforeResults, 1);
+    }
+}
+
+// #14: the printer's output is its owner's only; the saved PDF is an ordinary file of the user,
+// with the mode any new file of theirs gets, and its content is the output's.
+TEST(ConversionRun, SavedPdfGetsTheModeOfANewFileNotTheOutputs)
+{
+    Fixture f;
+    ConversionWorker run(f.Options({QStringLiteral("e1")}), f.printer, f.mail, f.stop, f.state);
+    run.m_clock = FixedClock;
+    f.printer.print = [&](int index) {
+        f.printer.WriteOutput(index);
+        QFile::setPermissions(f.printer.OutputFile(), QFile::ReadOwner | QFile::WriteOwner);
+        return 1;
+    };
+    run.Run();
+    QFile fresh(f.dir.filePath(QStringLiteral("fresh")));
+    ASSERT_TRUE(fresh.open(QIODevice::WriteOnly));
+    fresh.close();
+    const QString saved = f.OutputFolder() + QStringLiteral("/No Subject.pdf");
+    EXPECT_EQ(QFileInfo(saved).permissions(), QFileInfo(fresh.fileName()).permissions());
+    QFile pdf(saved);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll(), QByteArray("%PDF-1.4\n% row 0\n%%EOF\n"));
 }
 
 TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)

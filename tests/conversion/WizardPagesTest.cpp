@@ -278,6 +278,56 @@ TEST(SecuritySettingsPage, NextAsksForWhatIsMissing)
     }
 }
 
+// #14: a password is any text, taken exactly as typed; only what a PDF cannot hold is refused,
+// here, once: more than 127 bytes of UTF-8, or a line break (which would cut the argument file).
+TEST(SecuritySettingsPage, PasswordsAreRefusedOnlyWhenAPdfCannotHoldThem)
+{
+    const QString tooLong = QStringLiteral(
+        "The password is too long. A PDF password can have at most 127 bytes of UTF-8 text: 127 "
+        "Latin letters, fewer in other scripts (a Chinese character takes 3 bytes).");
+    const QString lineBreak = QStringLiteral("A password cannot contain line breaks or NUL characters.");
+    // 42 Chinese characters of 3 bytes and one ASCII letter: 127 bytes; one more letter: 128.
+    const QString longest = QString(42, QChar(0x5bc6)) + QLatin1Char('a');
+    struct Case {
+        const char* name;
+        QString open;
+        QString permission;  // with "Copy" denied when not empty
+        QString message;     // "" when Next goes on
+    };
+    const Case cases[] = {
+        {.name = "euro, Chinese, blanks kept", .open = QStringLiteral(" \u20ac\u5bc6\u7801 "),
+         .permission = QStringLiteral("Gr\u00fc\u00dfe "), .message = {}},
+        {.name = "exactly 127 bytes", .open = longest, .permission = longest, .message = {}},
+        {.name = "open password of 128 bytes", .open = longest + QLatin1Char('b'), .permission = {}, .message = tooLong},
+        {.name = "permission password of 128 bytes", .open = QStringLiteral("o"),
+         .permission = longest + QLatin1Char('b'), .message = tooLong},
+        {.name = "line break", .open = QStringLiteral("a\nb"), .permission = {}, .message = lineBreak},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageScript messages;
+        Cviewsecuritysettings page;
+        QSignalSpy next(&page, &Cviewsecuritysettings::ShowConversionViewRequested);
+        page.m_radYes->click();
+        page.m_editOpenPassword->setText(c.open);
+        ASSERT_EQ(page.m_editOpenPassword->text(), c.open);
+        if (!c.permission.isEmpty()) {
+            page.m_chkCopy->click();
+            page.m_editPermissionPassword->setText(c.permission);
+        }
+        page.m_btnNext->click();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(next.count(), 1);
+            EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(page.GetOpenPassword(), c.open);
+            EXPECT_EQ(page.GetPermissionPassword(), c.permission);
+        } else {
+            EXPECT_EQ(next.count(), 0);
+            EXPECT_EQ(messages.Texts(), QStringList{c.message});
+        }
+    }
+}
+
 TEST(SecuritySettingsPage, UnderNoALeftUncheckedBoxStillAsksForThePermissionPassword)
 {
     MessageScript messages;

@@ -59,8 +59,9 @@ using platform::mailapi::ItemField;
 namespace {
 
 constexpr int kRunTimeoutMs = 600000;
-const QString kOpenPassword = QStringLiteral("open-e2e");
-const QString kPermissionPassword = QStringLiteral("perm-e2e");
+// Typed in the wizard as a user would; neither fits ISO 8859-1 (#14).
+const QString kOpenPassword = QStringLiteral("\u00f6ffne \u20ac\u5bc6\u7801");
+const QString kPermissionPassword = QStringLiteral("Gr\u00fc\u00dfe-\u0410\u043b\u0435\u043a\u0441\u0435\u0439");
 
 struct ToolResult {
     int exitCode = -1;
@@ -200,6 +201,13 @@ std::vector<StoreItem> ItemsById(const QString& pst, const QStringList& entryIds
     return items;
 }
 
+// Types `text` as key presses that carry its characters (QTest::keyClicks knows ASCII keys only).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 QStringList Entries(const QString& folder, QDir::Filters filters)
 {
     return QDir(folder).entryList(filters | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
@@ -235,6 +243,9 @@ PdfFacts CheckPdf(const QString& path)
                              "extract for any purpose: not allowed", "modify annotations: not allowed",
                              "modify other: not allowed"})
         EXPECT_TRUE(encryption.contains(QLatin1String(line))) << line << "\n" << encryption.toStdString();
+    // AES-256, the standard security handler of revision 6 (#14).
+    EXPECT_TRUE(encryption.contains(QLatin1String("R = 6\n")) && encryption.contains(QLatin1String("file encryption method: AESv3")))
+        << encryption.toStdString();
     const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), kOpenPassword, path}).out;
     EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:.*\\(letter\\)"))))
         << info.toStdString();
@@ -398,13 +409,13 @@ protected:
         ASSERT_TRUE(security->isVisible()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
         security->m_radYes->click();
         ASSERT_TRUE(security->m_editOpenPassword->isEnabled());
-        QTest::keyClicks(security->m_editOpenPassword, kOpenPassword);
+        TypeText(security->m_editOpenPassword, kOpenPassword);
         for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
                  security->m_chkCopy, security->m_chkModify, security->m_chkAnnotate})
             box->click();
         ASSERT_TRUE(security->m_chkPrint->isChecked());
         ASSERT_TRUE(security->m_editPermissionPassword->isEnabled());
-        QTest::keyClicks(security->m_editPermissionPassword, kPermissionPassword);
+        TypeText(security->m_editPermissionPassword, kPermissionPassword);
         QTest::mouseClick(security->m_btnNext, Qt::LeftButton);
     }
 
@@ -465,6 +476,8 @@ protected:
     // Returns, per item, the path of its PDF.
     std::vector<QString> CheckOutput(const std::vector<StoreItem>& items)
     {
+        // The run has removed its job files: the argument file holds the passwords (#14).
+        EXPECT_EQ(Entries(platform::WorkingFolder(), QDir::Files), QStringList{QStringLiteral("cfg")});
         const QString folder = OutputFolder();
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
         EXPECT_TRUE(QFileInfo(folder).fileName().contains(

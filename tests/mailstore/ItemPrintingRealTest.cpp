@@ -359,3 +359,40 @@ TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }
+
+// #16: a job that the printer reports failed (here the converter cannot load Ghostscript) fails
+// the item at once, on both print routes. Before, the rich-text route printed into the same
+// failure and the wait for the output went on until the user stopped the run.
+TEST_F(ItemPrintingRealTest, FailedJobFailsTheItemAtOnce)
+{
+    platform::mailapi::MemoryStore::Register(QStringLiteral("failing-job"),
+        QByteArrayLiteral(R"({"store_name": "Jobs", "folders": [{"name": "Inbox", "messages": [
+            {"subject": "Never printed", "sender_name": "Ann Example", "body": "A body"}]}]})"));
+    auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("failing-job"));
+    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    const QString entryId = store->RootFolder()->Folder(0)->Message(0)->Field(ItemField::EntryId).ToText();
+    auto settings = std::make_unique<ConversionSettings>();
+    settings->pszCurrentItem = entryId;
+    settings->ppszItems = {entryId};
+    settings->nItems = 1;
+    g_ConversionSettings = std::move(settings);
+    ASSERT_EQ(InitParams(nullptr), 1);
+    ASSERT_EQ(WriteArgs(), 1);
+    QFile args(GetArgFilePath());
+    ASSERT_TRUE(args.open(QIODevice::ReadWrite));
+    QByteArray lines = args.readAll();
+    lines.replace(0, lines.indexOf('\r'), "/no/such/libgs.so.10");
+    ASSERT_TRUE(args.resize(0) && args.seek(0) && args.write(lines) == lines.size());
+    args.close();
+
+    for (const QString& version : {QString(), QStringLiteral("14.0.7015.1000")}) {
+        SCOPED_TRACE(version.isEmpty() ? "library print" : "rich-text route");
+        m_handler.m_strOutlookVersion = version;
+        m_pauses = 0;
+        EXPECT_EQ(m_handler.PrintItem(entryId, 0), 0);
+        EXPECT_EQ(m_pauses, 0);
+        EXPECT_FALSE(QFile::exists(g_strGsOutputFile));
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+    platform::mailapi::MemoryStore::Unregister(QStringLiteral("failing-job"));
+}

@@ -66,13 +66,18 @@ TEST_F(PrintJobTest, EncryptedJobWithBothPasswordsAndPrintOnly)
     ASSERT_TRUE(EndsWithEofMarker(pdf));
 
     const QString shown = Qpdf({QStringLiteral("--show-encryption"), QStringLiteral("--password=perm1"), OutputPath()});
-    EXPECT_TRUE(shown.contains(QStringLiteral("P = 65476"))) << shown.toStdString();
+    // NOTE: AES-256, revision 6 (#14). P is the permission word 65476 with the upper 16 bits
+    // set, as revision 6 wants them, shown signed.
+    EXPECT_TRUE(shown.contains(QStringLiteral("R = 6"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("file encryption method: AESv3"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("P = -60"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("print low resolution: allowed"))) << shown.toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("extract for any purpose: not allowed")));
     EXPECT_TRUE(shown.contains(QStringLiteral("modify annotations: not allowed")));
     EXPECT_TRUE(shown.contains(QStringLiteral("modify other: not allowed")));
     EXPECT_TRUE(shown.contains(QStringLiteral("Supplied password is owner password"))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("User password = open1"))) << shown.toStdString();
+    // Revision 6 keeps the open password from whoever has the permission password.
+    EXPECT_FALSE(shown.contains(QStringLiteral("User password = open1"))) << shown.toStdString();
     int opened = 0;
     Qpdf({QStringLiteral("--check"), QStringLiteral("--password=open1"), OutputPath()}, &opened);
     EXPECT_EQ(opened, 0);
@@ -113,6 +118,131 @@ TEST_F(PrintJobTest, Latin1PasswordOpensTheDocument)
     int refused = 0;
     Qpdf({QStringLiteral("--check"), QStringLiteral("--password=caf"), OutputPath()}, &refused);
     EXPECT_NE(refused, 0);
+}
+
+// #14: an open password is any text the user types, up to the format's 127 bytes. Each PDF is
+// AES-256 (revision 6) with the rights the boxes chose, opens with exactly its password in qpdf
+// and poppler, and with one character more or less it does not.
+TEST_F(PrintJobTest, EncryptedJobsOpenWithExactlyTheirPassword)
+{
+    struct Rights {
+        bool print = true, copy = true, modify = true, annotate = true;
+    };
+    struct Case {
+        const char* name;
+        QString password;
+        Rights rights{};
+    };
+    // 40 Chinese characters of 3 bytes and 7 ASCII letters: 127 bytes.
+    const QString longest = QString(40, QChar(0x5bc6)) + QStringLiteral("abcdefg");
+    ASSERT_EQ(longest.toUtf8().size(), 127);
+    const Case cases[] = {
+        {.name = "quotes", .password = QStringLiteral("say \"hi\" it's")},
+        {.name = "backslash", .password = QStringLiteral("back\\slash\\"), .rights = {.copy = false}},
+        {.name = "parentheses", .password = QStringLiteral("(paren)(s"), .rights = {.modify = false}},
+        {.name = "percent", .password = QStringLiteral("100% %d %s"), .rights = {.annotate = false}},
+        {.name = "blanks at either end", .password = QStringLiteral("  blank  "), .rights = {.print = false}},
+        {.name = "e acute", .password = QStringLiteral("caf\u00e9"),
+         .rights = {.print = false, .copy = false, .modify = false, .annotate = false}},
+        {.name = "German", .password = QStringLiteral("Gr\u00fc\u00dfe"), .rights = {.copy = false, .modify = false, .annotate = false}},
+        {.name = "euro", .password = QStringLiteral("\u20ac")},
+        {.name = "Chinese", .password = QStringLiteral("\u5bc6\u7801"), .rights = {.modify = false}},
+        {.name = "exactly 127 bytes", .password = longest, .rights = {.copy = false}},
+    };
+    // Whether the PDF opens with `password` in qpdf and in a second reader that shows its text:
+    // poppler's pdftotext, or Ghostscript for passwords over 32 bytes (NOTE: poppler's tools
+    // keep only 32 bytes of a password given on their command line).
+    const auto opens = [](const QString& pdf, const QString& password) {
+        int qpdf = -1;
+        Qpdf({QStringLiteral("--check"), QStringLiteral("--password=") + password, pdf}, &qpdf);
+        QString text;
+        if (password.toUtf8().size() <= 32) {
+            text = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), password, pdf, QStringLiteral("-")});
+        } else {
+            text = RunTool(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                                                  QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
+                                                  QStringLiteral("-sPDFPassword=") + password,
+                                                  QStringLiteral("-sOutputFile=-"), pdf});
+        }
+        const bool shown = text.contains(QStringLiteral("Pagevane page 1"));
+        EXPECT_EQ(qpdf == 0, shown) << "the readers disagree";
+        return qpdf == 0 && shown;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rights& r = c.rights;
+        const bool allAllowed = r.print && r.copy && r.modify && r.annotate;
+        // As the security page asks: a permission password only when a right is taken away.
+        SetSettings(true, allAllowed ? QString() : QStringLiteral("perm-\u00c5sa"), c.password, 0, r.print, r.copy,
+                    r.modify, r.annotate);
+        SubmittingHandoff handoff;
+        ASSERT_EQ(PrintOneItem(&handoff), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
+        const QString pdf = root->Path() + QStringLiteral("/%1.pdf").arg(QLatin1String(c.name));
+        QFile::remove(pdf);
+        ASSERT_TRUE(QFile::copy(OutputPath(), pdf));
+
+        EXPECT_TRUE(opens(pdf, c.password));
+        EXPECT_FALSE(opens(pdf, QStringLiteral("x") + c.password));
+        EXPECT_FALSE(opens(pdf, c.password.chopped(1)));
+        // NOTE: the format keys on the first 127 bytes only, so a character added after the
+        // 127th is not seen; the longest password is tried with one put in front (above).
+        if (c.password.toUtf8().size() < 127) {
+            EXPECT_FALSE(opens(pdf, c.password + QStringLiteral("x")));
+        }
+
+        const QString shown = Qpdf({QStringLiteral("--show-encryption"), QStringLiteral("--password=") + c.password, pdf});
+        const auto right = [](bool allowed) { return QLatin1String(allowed ? "allowed" : "not allowed"); };
+        const QStringList expected = {
+            QStringLiteral("R = 6"),
+            QStringLiteral("stream encryption method: AESv3"),
+            QStringLiteral("string encryption method: AESv3"),
+            QStringLiteral("print low resolution: ") + right(r.print),
+            QStringLiteral("print high resolution: ") + right(r.print),
+            QStringLiteral("extract for any purpose: ") + right(r.copy),
+            QStringLiteral("modify other: ") + right(r.modify),
+            QStringLiteral("modify annotations: ") + right(r.annotate),
+        };
+        for (const QString& line : expected)
+            EXPECT_TRUE(shown.contains(line + QLatin1Char('\n'))) << line.toStdString() << "\n" << shown.toStdString();
+    }
+    EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// #14: with a system root outside ISO 8859-1 every row failed with "Cannot write arguments.".
+TEST_F(PrintJobTest, SystemRootOutsideLatin1)
+{
+    for (const QString& name : {QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0435\u0439"), QStringLiteral("\u6839\u76ee\u5f55")}) {
+        SCOPED_TRACE(name.toStdString());
+        qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root->Path() + QStringLiteral("/home/") + name +
+                                                          QStringLiteral("/.local/share/pagevane")));
+        PrepareSystemRoot();
+        SetSettings(true, {}, QStringLiteral("\u5bc6\u7801"));
+        SubmittingHandoff handoff;
+        ASSERT_EQ(PrintOneItem(&handoff), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
+        int opened = -1;
+        Qpdf({QStringLiteral("--check"), QStringLiteral("--password=\u5bc6\u7801"), OutputPath()}, &opened);
+        EXPECT_EQ(opened, 0);
+        EXPECT_TRUE(OutputPath().contains(name));
+    }
+    EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// #14: the job files hold the passwords in clear; they go when a run ends, at start-up and at
+// close, with whatever partial output a killed converter left.
+TEST_F(PrintJobTest, RemoveJobFilesLeavesOnlyTheSettings)
+{
+    SetSettings(true, QStringLiteral("perm"), QStringLiteral("open"));
+    SubmittingHandoff handoff;
+    ASSERT_EQ(PrintOneItem(&handoff), 1);
+    const QDir working(platform::WorkingFolder());
+    WriteFile(working.filePath(QStringLiteral("temp.part4242")), "unencrypted");
+    WriteFile(working.filePath(QStringLiteral("temp.part4242.aes")), "half written");
+    WriteFile(working.filePath(QStringLiteral("template")), "not ours to remove");
+    EXPECT_EQ(working.entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("cfg"), QStringLiteral("pdfwrite.txt"), QStringLiteral("temp"),
+                           QStringLiteral("temp.part4242"), QStringLiteral("temp.part4242.aes"), QStringLiteral("template")}));
+    pdfprinter::RemoveJobFiles();
+    EXPECT_EQ(working.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("cfg"), QStringLiteral("template")}));
 }
 
 TEST_F(PrintJobTest, GhostscriptFailureLeavesNoOutput)

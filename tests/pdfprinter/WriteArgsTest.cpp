@@ -93,10 +93,14 @@ TEST_F(WriteArgsTest, LinesOfEveryCase)
          .expected = head() + Lines({"-dPermissions=65476", "-sOwnerPassword=p", "-dEncryptionR=3"}) + tailA4},
         {.name = "settings file without the section",
          .cfg = "[Other]\r\nGsPath=/x\r\n", .expected = head("", "") + tailA4},
-        // NOTE: a Latin-1 password is written as its one byte.
+        // NOTE: the file is UTF-8 (#14): "é" is written as its two bytes, "€" and "密码" as theirs.
         {.name = "latin-1 password",
          .encrypt = true, .user = QStringLiteral("caf\u00e9"),
-         .expected = head() + Lines({"-sOwnerPassword=caf\xe9", "-sUserPassword=caf\xe9", "-dEncryptionR=3"}) + tailA4},
+         .expected = head() + Lines({"-sOwnerPassword=caf\xc3\xa9", "-sUserPassword=caf\xc3\xa9", "-dEncryptionR=3"}) + tailA4},
+        {.name = "euro and Chinese passwords",
+         .encrypt = true, .owner = QStringLiteral("\u5bc6\u7801"), .user = QStringLiteral("\u20ac"), .copy = false,
+         .expected = head() + Lines({"-dPermissions=65516", "-sOwnerPassword=\xe5\xaf\x86\xe7\xa0\x81",
+                                     "-sUserPassword=\xe2\x82\xac", "-dEncryptionR=3"}) + tailA4},
     };
     for (const ArgsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,13 +118,11 @@ TEST_F(WriteArgsTest, UnsafePasswordsAreRefusedAndNeverWritten)
         {.name = "CR LF in the open password", .encrypt = true, .user = QStringLiteral("pw\r\n-sOutputFile=/tmp/x")},
         {.name = "LF in the permission password", .encrypt = true, .owner = QStringLiteral("a\nb")},
         {.name = "NUL in a password", .encrypt = true, .owner = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")},
-        {.name = "Cyrillic password", .encrypt = true, .user = QStringLiteral("\u0416uk")},
     };
     const QStringList expected = {
         QStringLiteral("A password cannot contain line breaks or NUL characters."),
         QStringLiteral("A password cannot contain line breaks or NUL characters."),
         QStringLiteral("A password cannot contain line breaks or NUL characters."),
-        QStringLiteral("A password can only contain characters of Western European text (ISO 8859-1)."),
     };
     for (const ArgsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,12 +138,30 @@ TEST_F(WriteArgsTest, PrintPdfAutoRefusingAPasswordDeletesTheFileAndFails)
 {
     ASSERT_EQ(InitParams(nullptr), 1);
     g_bEncrypt = 1;
-    g_strUserPassword = QStringLiteral("\u0416");
+    g_strUserPassword = QStringLiteral("a\nb");
     WriteFile(GetArgFilePath(), "old");
     SubmittingHandoff handoff;
     EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), 0);
     EXPECT_FALSE(QFileInfo::exists(GetArgFilePath()));
     EXPECT_TRUE(handoff.printedItems.isEmpty());
+}
+
+// #14: a system root outside ISO 8859-1 failed every row with "Cannot write arguments.".
+TEST_F(WriteArgsTest, WorkingFolderOutsideLatin1IsWrittenAsUtf8)
+{
+    for (const QString& name : {QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0435\u0439"), QStringLiteral("\u6839\u76ee\u5f55")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString root = this->root->Path() + QLatin1Char('/') + name;
+        qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
+        ASSERT_TRUE(platform::CreateWorkingFolder());
+        ArgsCase c{.name = "root"};
+        Prepare(c);
+        ASSERT_EQ(WriteArgs(), 1);
+        const QList<QByteArray> lines = ReadFile(GetArgFilePath()).split('\n');
+        ASSERT_GT(lines.size(), 6);
+        EXPECT_EQ(lines[6], "-sOutputFile=" + root.toUtf8() + "/qtemp/temp\r");
+    }
+    EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(WriteArgsTest, StopBeforeStartLeavesEverythingAlone)

@@ -86,6 +86,25 @@ TEST(CMailfolioApp, ExistingSettingsFileIsLeftAlone)
     EXPECT_TRUE(messages.Texts().isEmpty());
 }
 
+// #14: a run that was killed left the argument file (the passwords in clear), the output and a
+// converter's unencrypted partial output; start-up removes them and nothing else.
+TEST(CMailfolioApp, StaleJobFilesAreRemovedAtStartUp)
+{
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    ASSERT_TRUE(QDir().mkpath(root.WorkingFolder()));
+    const QDir work(root.WorkingFolder());
+    for (const char* name : {"cfg", "pdfwrite.txt", "temp", "temp.part977", "temp.part977.aes", "other"}) {
+        QFile file(work.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name == QByteArray("cfg") ? QByteArray() : QByteArray("-sUserPassword=secret\r\n"));
+    }
+    TestApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_EQ(work.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("cfg"), QStringLiteral("other")}));
+    EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
 TEST(CMailfolioApp, SettingsFileThatCannotBeMadeEndsStartUp)
 {
     struct Case {

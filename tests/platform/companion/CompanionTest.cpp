@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -23,16 +25,63 @@ namespace {
 TEST(ArgumentFileTest, LinesBecomeArguments)
 {
     ArgumentFile file;
-    file.Parse("/lib/libgs.so.10\r\nPS2PDF\r\n-sOutputFile=/w/temp\r\n\r\n-I\"/gs/a\";\"/gs/b\";\r\n"
-               "-sUserPassword=caf\xe9\r\n-\r\n");
+    file.Parse("/lib/libgs.so.10\r\nPS2PDF\r\n-sOutputFile=/w/\xd0\x90\xd0\xbb\xd0\xb5\xd0\xba\xd1\x81\xd0\xb5\xd0\xb9/temp\r\n\r\n"
+               "-I\"/gs/a\";\"/gs/b\";\r\n-dCompatibilityLevel=1.4\r\n-\r\n");
     EXPECT_EQ(file.Library(), QStringLiteral("/lib/libgs.so.10"));
-    // The empty line is left out; 8-bit text becomes its characters.
+    // The empty line is left out; the text is UTF-8.
     EXPECT_EQ(file.Arguments(), (QStringList{QStringLiteral("PS2PDF"), QStringLiteral("-dNEWPDF=false"),
-                                             QStringLiteral("-sOutputFile=/w/temp"),
-                                             QStringLiteral("-I/gs/a:/gs/b"), QStringLiteral("-sUserPassword=caf\u00e9"), QStringLiteral("-")}));
-    EXPECT_EQ(file.OutputFile(), QStringLiteral("/w/temp"));
+                                             QStringLiteral("-sOutputFile=/w/\u0410\u043b\u0435\u043a\u0441\u0435\u0439/temp"),
+                                             QStringLiteral("-I/gs/a:/gs/b"), QStringLiteral("-dCompatibilityLevel=1.4"),
+                                             QStringLiteral("-")}));
+    EXPECT_EQ(file.OutputFile(), QStringLiteral("/w/\u0410\u043b\u0435\u043a\u0441\u0435\u0439/temp"));
+    EXPECT_FALSE(file.EncryptionOf().Wanted());
     file.SetOutputFile(QStringLiteral("/w/temp.part1"));
     EXPECT_EQ(file.OutputFile(), QStringLiteral("/w/temp.part1"));
+}
+
+// The encryption options never reach Ghostscript (it would write RC4); the companion keeps them
+// for the finished file, passwords exactly as written, blanks included.
+TEST(ArgumentFileTest, EncryptionOptionsAreTakenAway)
+{
+    struct Case {
+        const char* name;
+        QByteArray lines;
+        QString owner;
+        QString user;
+        quint32 permissions;
+        bool wanted;
+    };
+    const Case cases[] = {
+        {.name = "both passwords",
+         .lines = "-dPermissions=65476\r\n-sOwnerPassword= perm \r\n-sUserPassword=caf\xc3\xa9 \xe2\x82\xac\r\n-dEncryptionR=3\r\n",
+         .owner = QStringLiteral(" perm "),
+         .user = QStringLiteral("caf\u00e9 \u20ac"),
+         .permissions = 65476,
+         .wanted = true},
+        {.name = "negative permission word",
+         .lines = "-sOwnerPassword=o\r\n-dPermissions=-3904\r\n-dKeyLength=128\r\n",
+         .owner = QStringLiteral("o"),
+         .user = {},
+         .permissions = 0xFFFFF0C0u,
+         .wanted = true},
+        {.name = "no password at all",
+         .lines = "-sOwnerPassword=\r\n-dEncryptionR=3\r\n",
+         .owner = {},
+         .user = {},
+         .permissions = 0xFFFFFFFCu,
+         .wanted = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ArgumentFile file;
+        file.Parse("/lib/libgs.so.10\r\nPS2PDF\r\n-sOutputFile=/w/temp\r\n" + c.lines + "-\r\n");
+        EXPECT_EQ(file.Arguments(), (QStringList{QStringLiteral("PS2PDF"), QStringLiteral("-dNEWPDF=false"),
+                                                 QStringLiteral("-sOutputFile=/w/temp"), QStringLiteral("-")}));
+        EXPECT_EQ(file.EncryptionOf().ownerPassword, c.owner);
+        EXPECT_EQ(file.EncryptionOf().userPassword, c.user);
+        EXPECT_EQ(file.EncryptionOf().permissions, c.permissions);
+        EXPECT_EQ(file.EncryptionOf().Wanted(), c.wanted);
+    }
 }
 
 class ZirirTest : public ::testing::Test {
@@ -78,6 +127,43 @@ TEST_F(ZirirTest, FailuresLeaveNoOutput)
     WriteArgs("/no/such/libgs.so");
     EXPECT_EQ(RunZirir("%!PS\nshowpage\n"), 3);
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("temp*")}, QDir::Files).isEmpty());
+}
+
+// #16: Ghostscript 10.00 writes a broken cross-reference table for a title with a character
+// outside the BMP and still succeeds. Such a file never becomes the output.
+TEST_F(ZirirTest, DamagedOutputNeverBecomesTheOutput)
+{
+    const QByteArray job = "%!PS\n[ /Title <FEFF0048006900D83DDE00> /DOCINFO pdfmark\n"
+                           "/Helvetica findfont 20 scalefont setfont 72 700 moveto (x) show showpage\n";
+    for (const QByteArray& encryption : {QByteArray(), QByteArray("-sOwnerPassword=o\r\n-sUserPassword=u\r\n")}) {
+        SCOPED_TRACE(encryption.isEmpty() ? "plain" : "encrypted");
+        WriteArgs("/usr/lib/x86_64-linux-gnu/libgs.so.10", {}, encryption);
+        EXPECT_EQ(RunZirir(job), 6);
+        EXPECT_EQ(FilesInDir(), QStringList{QStringLiteral("pdfwrite.txt")});
+    }
+}
+
+// #14: the output is the owner's only, and nothing unencrypted is left beside it.
+TEST_F(ZirirTest, OutputIsPrivateAndEncryptedWithAes256)
+{
+    WriteArgs("/usr/lib/x86_64-linux-gnu/libgs.so.10", {},
+              "-dPermissions=65476\r\n-sOwnerPassword=perm\r\n-sUserPassword=open\r\n-dEncryptionR=3\r\n");
+    ASSERT_EQ(RunZirir("%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (x) show showpage\n"), 0);
+    EXPECT_EQ(FilesInDir(), (QStringList{QStringLiteral("pdfwrite.txt"), QStringLiteral("temp")}));
+    EXPECT_EQ(QFileInfo(output).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+              QFile::ReadOwner | QFile::WriteOwner);
+    QProcess qpdf;
+    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--password=open"), QStringLiteral("--show-encryption-key"),
+                                        QStringLiteral("--show-encryption"), output});
+    ASSERT_TRUE(qpdf.waitForFinished(30000));
+    const QString shown = QString::fromUtf8(qpdf.readAllStandardOutput());
+    for (const char* line : {"R = 6", "stream encryption method: AESv3", "string encryption method: AESv3",
+                             "print high resolution: allowed", "extract for any purpose: not allowed",
+                             "modify other: not allowed", "modify annotations: not allowed"})
+        EXPECT_TRUE(shown.contains(QLatin1String(line))) << line << "\n" << shown.toStdString();
+    // A 256-bit key: 64 hexadecimal digits.
+    EXPECT_TRUE(shown.contains(QRegularExpression(QStringLiteral("Encryption key = [0-9a-f]{64}\n"))))
+        << shown.toStdString();
 }
 
 // Regression: with Ghostscript's default PDF interpreter the text of a job laid out by Qt came

@@ -152,6 +152,22 @@ TEST(SetupStep, RootThatIsAFileFailsAndStaysAsItWas)
     EXPECT_EQ(file.readAll(), QByteArray("not a folder"));
 }
 
+// #14: every print job's argument file holds paths under the root one per line; a root with a
+// line break is refused here, once, instead of failing every row of every run.
+TEST(SetupStep, RootWithALineBreakIsRefused)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/two\nlines");
+    const QByteArray previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
+    qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
+    const auto result = platform::SetupStep::Run();
+    qputenv("PAGEVANE_SYSTEM_ROOT", previous);
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(result.errors.size(), 1);
+    EXPECT_TRUE(result.errors[0].contains(QStringLiteral("line break")));
+    EXPECT_FALSE(QFileInfo::exists(root));
+}
+
 // The command the README names, run as a user would.
 TEST(SetupStep, CommandPreparesTheRootNamedByTheEnvironment)
 {
