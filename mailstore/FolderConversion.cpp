@@ -11,6 +11,7 @@
 #include "shell/RunState.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -193,6 +194,39 @@ void SaveAttachment(COleDispatchDriver& attachment, const QString& target)
                             {Variant::FromText(target)});
 }
 
+// Saves the attachment under `target`, or when that fails as the first free "Unknown",
+// "Unknown(1)", ... in `directory`. The path saved; empty when neither save worked, with the
+// library's reason in `failure`. A failure of the second save other than one the library reports
+// passes out.
+QString SaveAttachmentOrUnknown(COleDispatchDriver& attachment, const QString& target,
+                                const QString& directory, QString* failure)
+{
+    try {
+        SaveAttachment(attachment, target);
+        return target;
+    } catch (const std::exception&) {
+        // Saved as "Unknown" instead; a taken "Unknown" is kept and the next number used.
+    }
+    QString unknown = directory + mailstore::kUnknownName;
+    for (int n = 1; Exists(unknown); ++n)
+        unknown = directory + mailstore::NumberedName(mailstore::kUnknownName, n);
+    try {
+        SaveAttachment(attachment, unknown);
+        return unknown;
+    } catch (const COleDispatchException& error) {
+        *failure = error.m_strDescription;
+    }
+    return {};
+}
+
+// Takes back what was saved of an item that failed: the files, then the folder when it is empty.
+void RemoveSaved(const QStringList& files, const QString& folder)
+{
+    for (const QString& file : files)
+        QFile::remove(file);
+    RemoveIfEmpty(folder);
+}
+
 }  // namespace
 
 int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, HTREEITEM parent,
@@ -281,6 +315,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
 
 int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
 {
+    m_strAttachmentError.clear();
     COleDispatchDriver item;
     try {
         COleDispatchDriver store = Store();
@@ -316,6 +351,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     COleDispatchDriver attachment;
     attachment.CreateDispatch(QStringLiteral("Redemption.IRDOAttachment"));
     attachment = CallForObject(attachments, kAttachmentsFirst);
+    QStringList saved;
     while (!attachment.IsEmpty()) {
         if (StopRequested())
             return -1;
@@ -326,20 +362,18 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
                 return -1;
             target = directory + mailstore::NumberedName(name, n);
         }
-        try {
-            SaveAttachment(attachment, target);
-        } catch (const std::exception&) {
-            // Saved as "Unknown" instead; a taken "Unknown" is kept and the next number used.
-            QString unknown = directory + mailstore::kUnknownName;
-            for (int n = 1; Exists(unknown); ++n)
-                unknown = directory + mailstore::NumberedName(mailstore::kUnknownName, n);
-            try {
-                SaveAttachment(attachment, unknown);
-            } catch (const COleDispatchException& failure) {
-                qCWarning(lcFolderConversion) << "an attachment of" << entryId
-                                              << "cannot be saved:" << failure.what();
-            }
+        QString failure;
+        const QString written = SaveAttachmentOrUnknown(attachment, target, directory, &failure);
+        if (written.isEmpty()) {
+            // Not even "Unknown" could be written (a full or read-only disk): the item fails,
+            // and leaves no part of its attachments that a second run would trip over (#15).
+            qCWarning(lcFolderConversion) << "an attachment of" << entryId << "cannot be saved as"
+                                          << target << "nor as Unknown:" << failure;
+            m_strAttachmentError = failure;
+            RemoveSaved(saved, made);
+            return conversion::kAttachmentsNotSaved;
         }
+        saved << written;
         attachment = CallForObject(attachments, kAttachmentsNext);
     }
     RemoveIfEmpty(made);
