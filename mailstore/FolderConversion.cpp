@@ -7,7 +7,9 @@
 #include "mailstore/FolderTreeOwner.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/COleDispatchException.h"
+#include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
+#include "shell/PathHelpers.h"
 #include "shell/RunState.h"
 
 #include <QDir>
@@ -169,16 +171,19 @@ bool Exists(const QString& path)
 }
 
 // Creates the attachment folder, or when that fails the first free "Unknown", "Unknown(1)", ...
-// beside it. Returns the folder the files go into.
-QString CreateAttachmentFolder(const QString& folder)
+// beside it. Returns the folder the files go into; `error` gets the errno of making it when not
+// even that could be made (else 0), so that the item's failure names mkdir's reason and not that
+// of the files that cannot go into a missing folder.
+QString CreateAttachmentFolder(const QString& folder, int* error)
 {
-    if (QDir().mkdir(folder))
+    *error = platform::CreateFolder(folder);
+    if (*error == 0)
         return folder;
     const QString parent = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
     QString unknown = parent + mailstore::kUnknownName;
     for (int n = 1; Exists(unknown); ++n)
         unknown = parent + mailstore::kUnknownName + QStringLiteral("(%1)").arg(n);
-    QDir().mkdir(unknown);
+    *error = platform::CreateFolder(unknown);
     return unknown;
 }
 
@@ -345,12 +350,19 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
         RemoveIfEmpty(folder);
         return 0;
     }
-    const QString made = CreateAttachmentFolder(folder);
+    int folderError = 0;
+    const QString made = CreateAttachmentFolder(folder, &folderError);
     const QString directory = made + QLatin1Char('/');
 
     COleDispatchDriver attachment;
     attachment.CreateDispatch(QStringLiteral("Redemption.IRDOAttachment"));
     attachment = CallForObject(attachments, kAttachmentsFirst);
+    if (!attachment.IsEmpty() && folderError != 0) {
+        m_strAttachmentError = ErrorText(folderError);
+        qCWarning(lcFolderConversion) << "no attachment folder for" << entryId << "at" << made << ":"
+                                      << m_strAttachmentError;
+        return conversion::kAttachmentsNotSaved;
+    }
     QStringList saved;
     while (!attachment.IsEmpty()) {
         if (StopRequested())

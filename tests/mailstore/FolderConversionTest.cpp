@@ -13,6 +13,7 @@
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/system/SystemPaths.h"
+#include "shell/PathHelpers.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 #include "MailstoreTestSupport.h"
@@ -579,6 +580,34 @@ TEST_F(FolderConversionTest, AttachmentsOnAFullDiskFailTheirItemAndLeaveNothing)
                                               QStringLiteral("Small.pdf"), QStringLiteral("Small/x.txt")}));
         EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Small/x.txt")), QByteArray("data 1"));
     }
+}
+
+// An attachment folder that cannot be made, not even as "Unknown", fails the item with the
+// reason of making it, not with "No such file or directory" of the files meant for it.
+TEST_F(FolderConversionTest, AnAttachmentFolderThatCannotBeMadeFailsItsItemAndSaysWhy)
+{
+    OpenStore({Folder(QStringLiteral("Inbox"), {WithAttachments(Message(QStringLiteral("Locked")), {QStringLiteral("x.txt")}),
+                                               Message(QStringLiteral("Nothing attached"))})});
+    const QStringList ids = EntryIds(0);
+    ASSERT_TRUE(QDir().mkpath(Dated()));
+    testing_support::ReadOnlyFolder locked(Dated());
+    if (locked.Error() == 0)
+        GTEST_SKIP() << "no read-only folder can be made here (root without the right to mount)";
+
+    Run({ids.front()}, false);
+
+    EXPECT_EQ(m_mail.results, std::vector<int>{-2});
+    EXPECT_EQ(m_handler.m_strAttachmentError, ErrorText(locked.Error()));
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
+    EXPECT_EQ(m_state.m_strFirstFailure.Get(), ErrorText(locked.Error()));
+    EXPECT_EQ(Tree(Dated()), QStringList{});
+
+    // An item without attachments needs no folder: it fails only at its PDF, for the same reason.
+    m_mail.results.clear();
+    Run({ids.at(1)}, false);
+    EXPECT_EQ(m_mail.results, std::vector<int>{1});
+    EXPECT_EQ(m_state.m_strFirstFailure.Get(), ErrorText(locked.Error()));
+    EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("Unknown")});
 }
 
 TEST_F(FolderConversionTest, AttachmentFolderTakenOrEndingInABlank)
