@@ -321,6 +321,26 @@ TEST(ConversionRun, ACopyThatFailsFallsBackToUnknown)
     }
 }
 
+// What a run said: each row's last status, and every status line.
+struct RunOutcome {
+    QStringList rows;
+    QStringList lines;
+};
+
+RunOutcome RunAndListen(ConversionWorker& run)
+{
+    run.m_clock = FixedClock;
+    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+    QSignalSpy lines(&run, &ConversionWorker::ConversionStatus);
+    run.Run();
+    RunOutcome outcome;
+    for (const auto& [row, statuses] : Statuses(status))
+        outcome.rows << statuses.last();
+    for (const QList<QVariant>& args : lines)
+        outcome.lines << args.at(0).toString();
+    return outcome;
+}
+
 // #15: a read-only destination failed every row, yet the status pane said "Done." and the
 // status line "No such file or directory" (the reason of a later look-up, not of mkdir).
 TEST(ConversionRun, AReadOnlyDestinationFailsEveryRowAndSaysWhy)
@@ -331,19 +351,11 @@ TEST(ConversionRun, AReadOnlyDestinationFailsEveryRowAndSaysWhy)
         GTEST_SKIP() << "no read-only folder can be made here (root without the right to mount)";
     const QString reason = ErrorText(locked.Error());
     ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2")}), f.printer, f.mail, f.stop, f.state);
-    run.m_clock = FixedClock;
-    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
-    QSignalSpy lines(&run, &ConversionWorker::ConversionStatus);
 
-    run.Run();
+    const RunOutcome outcome = RunAndListen(run);
 
-    const auto rows = Statuses(status);
-    EXPECT_EQ(rows.at(0).last(), QStringLiteral("Failed."));
-    EXPECT_EQ(rows.at(1).last(), QStringLiteral("Failed."));
-    QStringList said;
-    for (const QList<QVariant>& args : lines)
-        said << args.at(0).toString();
-    EXPECT_EQ(said, (QStringList{QStringLiteral("e1: ") + reason, QStringLiteral("e2: ") + reason}));
+    EXPECT_EQ(outcome.rows, (QStringList{QStringLiteral("Failed."), QStringLiteral("Failed.")}));
+    EXPECT_EQ(outcome.lines, (QStringList{QStringLiteral("e1: ") + reason, QStringLiteral("e2: ") + reason}));
     EXPECT_EQ(f.state.m_nStatusText.load(), Failed);
     EXPECT_EQ(f.state.m_strFirstFailure.Get(), reason);
     EXPECT_EQ(f.state.m_Failed.Get().size(), 2);
@@ -358,22 +370,18 @@ TEST(ConversionRun, AFullDiskLeavesNoPdfAndSaysWhy)
     MessageScript messages;
     f.mail.titles = {{QStringLiteral("e1"), QStringLiteral("Report")}};
     ConversionWorker run(f.Options({QStringLiteral("e1")}), f.printer, f.mail, f.stop, f.state);
-    run.m_clock = FixedClock;
     const auto copy = run.m_copyFile;
     run.m_copyFile = [&copy](const QString& from, const QString& to) {
         testing_support::FileSizeLimit full(4);
         return copy(from, to);
     };
-    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
-    QSignalSpy lines(&run, &ConversionWorker::ConversionStatus);
 
-    run.Run();
+    const RunOutcome outcome = RunAndListen(run);
 
-    EXPECT_EQ(Statuses(status).at(0).last(), QStringLiteral("Failed."));
+    EXPECT_EQ(outcome.rows, QStringList{QStringLiteral("Failed.")});
     EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Unknown")});
-    ASSERT_EQ(lines.count(), 1);
-    EXPECT_EQ(lines.at(0).at(0).toString(), QStringLiteral("e1: ") + ErrorText(EFBIG));
+    EXPECT_EQ(outcome.lines, QStringList{QStringLiteral("e1: ") + ErrorText(EFBIG)});
     EXPECT_EQ(f.state.m_nStatusText.load(), Failed);
     EXPECT_EQ(f.state.m_strFirstFailure.Get(), ErrorText(EFBIG));
 }
@@ -396,20 +404,14 @@ TEST(ConversionRun, AttachmentsNotSavedFailTheirItem)
     mail.titles = {{QStringLiteral("e1"), QStringLiteral("Big")}, {QStringLiteral("e2"), QStringLiteral("Small")}};
     f.state.m_strCurrentFolder.Set(QStringLiteral("Inbox\\"));
     ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2")}), f.printer, mail, f.stop, f.state);
-    run.m_clock = FixedClock;
-    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
-    QSignalSpy lines(&run, &ConversionWorker::ConversionStatus);
 
-    run.Run();
+    const RunOutcome outcome = RunAndListen(run);
 
-    const auto rows = Statuses(status);
-    EXPECT_EQ(rows.at(0).last(), QStringLiteral("Failed."));
-    EXPECT_EQ(rows.at(1).last(), QStringLiteral("Done."));
+    EXPECT_EQ(outcome.rows, (QStringList{QStringLiteral("Failed."), QStringLiteral("Done.")}));
     EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Small.pdf")});
-    ASSERT_GE(lines.count(), 1);
-    EXPECT_EQ(lines.at(0).at(0).toString(), QStringLiteral("e1: No space left on device"));
-    const TextMultiMap failed = f.state.m_FailedItems.Get();
-    EXPECT_EQ(failed, (TextMultiMap{{QStringLiteral("Inbox\\"), QStringLiteral("Big")}}));
+    ASSERT_FALSE(outcome.lines.isEmpty());
+    EXPECT_EQ(outcome.lines.front(), QStringLiteral("e1: No space left on device"));
+    EXPECT_EQ(f.state.m_FailedItems.Get(), (TextMultiMap{{QStringLiteral("Inbox\\"), QStringLiteral("Big")}}));
     EXPECT_EQ(f.state.m_nStatusText.load(), DoneWithFailures);
     EXPECT_EQ(f.state.m_strFirstFailure.Get(), QStringLiteral("No space left on device"));
 }
