@@ -196,13 +196,10 @@ int ConversionWorker::SaveConvertedFile(const QString& tempPdf, const QString& /
     m_strItemTitle = ItemTitle(m_mail.GetItemFileTitle(name));
     const OutputNames names = ChooseOutputNames(m_strOutputFolder, m_strItemTitle, Exists);
     m_strAttachmentFolder = names.attachmentFolder;
-    // An item whose attachments could not all be saved has failed; its PDF is not made, so that
-    // a second run makes it once, with its attachments (#15).
-    if (m_mail.SaveItemAttachments(name) == kAttachmentsNotSaved) {
-        ReportFailure(name, m_mail.AttachmentError());
-        return -1;
-    }
 
+    // The PDF first, then the attachments: a failed item leaves nothing behind, so that a second
+    // run makes it once (#15). An item whose PDF cannot be saved saves no attachments; one whose
+    // attachments cannot all be saved takes back its PDF (the mail side takes back its files).
     QString saved;
     m_nCopyError = 0;
     if (m_copyFile(tempPdf, names.pdfPath))
@@ -210,6 +207,11 @@ int ConversionWorker::SaveConvertedFile(const QString& tempPdf, const QString& /
     else if (!CopyToFreeName(tempPdf, kUnknownTitle, &saved)) {
         platform::ShowMessage(kMsgUnknown, platform::MB_OK);
         ReportFailure(name, m_nCopyError != 0 ? ErrorText(m_nCopyError) : QString());
+        return -1;
+    }
+    if (m_mail.SaveItemAttachments(name) == kAttachmentsNotSaved) {
+        QFile::remove(saved);
+        ReportFailure(name, m_mail.AttachmentError());
         return -1;
     }
     m_strLastPdf = saved;

@@ -381,6 +381,7 @@ TEST(ConversionRun, AFullDiskLeavesNoPdfAndSaysWhy)
     EXPECT_EQ(outcome.rows, QStringList{QStringLiteral("Failed.")});
     EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Unknown")});
+    EXPECT_TRUE(f.mail.attachmentCalls.empty()) << "no attachments of an item without its PDF";
     EXPECT_EQ(outcome.lines, QStringList{QStringLiteral("e1: ") + ErrorText(EFBIG)});
     EXPECT_EQ(f.state.m_nStatusText.load(), Failed);
     EXPECT_EQ(f.state.m_strFirstFailure.Get(), ErrorText(EFBIG));

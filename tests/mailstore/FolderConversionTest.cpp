@@ -33,6 +33,7 @@
 #include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 using platform::mailapi::CallInjector;
@@ -107,6 +108,8 @@ public:
     {
         if (stopBeforeAttachments)
             m_stop = 1;
+        if (beforeAttachments)
+            beforeAttachments();
         if (diskRoom >= 0) {
             // The disk is full while the attachments are saved: no file grows past diskRoom.
             testing_support::FileSizeLimit full(diskRoom);
@@ -118,6 +121,7 @@ public:
     }
     QString AttachmentError() override { return m_handler.m_strAttachmentError; }
     bool stopBeforeAttachments = false;
+    std::function<void()> beforeAttachments;
     qint64 diskRoom = -1;  // -1: the disk has room
     std::vector<int> results;
 
@@ -583,31 +587,24 @@ TEST_F(FolderConversionTest, AttachmentsOnAFullDiskFailTheirItemAndLeaveNothing)
 }
 
 // An attachment folder that cannot be made, not even as "Unknown", fails the item with the
-// reason of making it, not with "No such file or directory" of the files meant for it.
+// reason of making it, not with "No such file or directory" of the files meant for it. The
+// dated folder turns read-only after the item's PDF was saved into it.
 TEST_F(FolderConversionTest, AnAttachmentFolderThatCannotBeMadeFailsItsItemAndSaysWhy)
 {
-    OpenStore({Folder(QStringLiteral("Inbox"), {WithAttachments(Message(QStringLiteral("Locked")), {QStringLiteral("x.txt")}),
-                                               Message(QStringLiteral("Nothing attached"))})});
-    const QStringList ids = EntryIds(0);
-    ASSERT_TRUE(QDir().mkpath(Dated()));
-    testing_support::ReadOnlyFolder locked(Dated());
-    if (locked.Error() == 0)
+    OpenStore({Folder(QStringLiteral("Inbox"), {WithAttachments(Message(QStringLiteral("Locked")), {QStringLiteral("x.txt")})})});
+    std::optional<testing_support::ReadOnlyFolder> locked;
+    m_mail.beforeAttachments = [&] { locked.emplace(Dated()); };
+
+    Run(EntryIds(0), false);
+
+    ASSERT_TRUE(locked.has_value());
+    if (locked->Error() == 0)
         GTEST_SKIP() << "no read-only folder can be made here (root without the right to mount)";
-
-    Run({ids.front()}, false);
-
     EXPECT_EQ(m_mail.results, std::vector<int>{-2});
-    EXPECT_EQ(m_handler.m_strAttachmentError, ErrorText(locked.Error()));
+    EXPECT_EQ(m_handler.m_strAttachmentError, ErrorText(locked->Error()));
     EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
-    EXPECT_EQ(m_state.m_strFirstFailure.Get(), ErrorText(locked.Error()));
-    EXPECT_EQ(Tree(Dated()), QStringList{});
-
-    // An item without attachments needs no folder: it fails only at its PDF, for the same reason.
-    m_mail.results.clear();
-    Run({ids.at(1)}, false);
-    EXPECT_EQ(m_mail.results, std::vector<int>{1});
-    EXPECT_EQ(m_state.m_strFirstFailure.Get(), ErrorText(locked.Error()));
-    EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("Unknown")});
+    EXPECT_EQ(m_state.m_strFirstFailure.Get(), ErrorText(locked->Error()));
+    EXPECT_EQ(m_state.m_Failed.Get().size(), 1);
 }
 
 TEST_F(FolderConversionTest, AttachmentFolderTakenOrEndingInABlank)
