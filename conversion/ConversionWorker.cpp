@@ -2,7 +2,9 @@
 
 #include "conversion/ConversionTexts.h"
 #include "conversion/OutputNaming.h"
+#include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
+#include "shell/PathHelpers.h"
 #include "shell/RunState.h"
 
 #include <QDir>
@@ -35,33 +37,16 @@ bool Exists(const QString& path)
     return QFileInfo::exists(path);
 }
 
-// Copies `from` to the new file `to`, never over an existing one. The copy gets the mode of any
-// file the user makes, not the owner-only mode of the printer's output it comes from (#14).
-bool CopyToNewFile(const QString& from, const QString& to)
-{
-    QFile source(from);
-    QFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return false;
-    bool ok = true;
-    while (ok && !source.atEnd()) {
-        const QByteArray block = source.read(1 << 20);
-        ok = !block.isEmpty() && target.write(block) == block.size();
-    }
-    target.close();
-    if (ok && target.error() == QFileDevice::NoError)
-        return true;
-    target.remove();
-    return false;
-}
-
 }  // namespace
 
 ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer, RunMailSide& mail,
                                    std::atomic<int>& stop, RunState& state)
     : m_options(std::move(options)), m_printer(printer), m_mail(mail), m_stop(stop), m_state(state)
 {
-    m_copyFile = CopyToNewFile;
+    m_copyFile = [this](const QString& from, const QString& to) {
+        m_nCopyError = platform::CopyToNewFile(from, to);
+        return m_nCopyError == 0;
+    };
 }
 
 ConversionWorker::~ConversionWorker()
@@ -94,6 +79,7 @@ int ConversionWorker::Run()
     m_state.m_Converted.Set({});
     m_state.m_Failed.Set({});
     m_state.m_FailedItems.Set({});
+    m_state.m_strFirstFailure.Set({});
 
     const bool itemScope = m_options.scope == Items;
     for (int i = 0; i < m_options.keys.size(); ++i) {
@@ -122,7 +108,7 @@ int ConversionWorker::Run()
     }
     m_printer.EndRun();
     const bool stopped = StopRequested();
-    m_state.m_nStatusText = stopped ? Stopped : Done;
+    m_state.m_nStatusText = EndOfRunStatus(stopped);
     g_currentRun.store(nullptr);
     emit RunEnded(stopped);
     return 1;
@@ -168,7 +154,7 @@ int ConversionWorker::ConvertItem(int index)
         return -1;
     const int printed = m_printer.PrintPdfAuto(index);
     if (printed == 0) {
-        emit ConversionStatus(name + QStringLiteral(": Conversion failed."));
+        ReportFailure(name, QStringLiteral("Conversion failed."));
         return -1;
     }
     if (printed != 1)
@@ -190,31 +176,43 @@ int ConversionWorker::SaveConvertedFile(const QString& tempPdf, const QString& /
     for (int attempt = 0; attempt < 103 && !found; ++attempt)
         found = QFileInfo(tempPdf).isFile();
     if (!found) {
-        emit ConversionStatus(name + QStringLiteral(": Unknown error."));
+        ReportFailure(name, QStringLiteral("Unknown error."));
         return -1;
     }
     if (!QFileInfo(m_strRecordFolder).isDir()) {
-        emit ConversionStatus(name + QStringLiteral(": Invalid output directory path."));
+        ReportFailure(name, QStringLiteral("Invalid output directory path."));
         return -1;
     }
-    // One level, below an existing destination; an existing folder is fine, a file is not.
-    if (!QFileInfo(m_strOutputFolder).isDir() && !QDir().mkdir(m_strOutputFolder)) {
-        const int error = QFileInfo::exists(m_strOutputFolder) ? EEXIST : errno;
-        emit ConversionStatus(name + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error)));
-        return -1;
+    // One level, below an existing destination; an existing folder is fine, a file is not. The
+    // reason is mkdir's own: a read-only destination said "No such file or directory" when a
+    // later look-up had replaced it (#15).
+    if (!QFileInfo(m_strOutputFolder).isDir()) {
+        if (const int error = platform::CreateFolder(m_strOutputFolder); error != 0) {
+            ReportFailure(name, ErrorText(error));
+            return -1;
+        }
     }
     m_strRecordFolder = m_strOutputFolder;
 
     m_strItemTitle = ItemTitle(m_mail.GetItemFileTitle(name));
     const OutputNames names = ChooseOutputNames(m_strOutputFolder, m_strItemTitle, Exists);
     m_strAttachmentFolder = names.attachmentFolder;
-    m_mail.SaveItemAttachments(name);
 
+    // The PDF first, then the attachments: a failed item leaves nothing behind, so that a second
+    // run makes it once (#15). An item whose PDF cannot be saved saves no attachments; one whose
+    // attachments cannot all be saved takes back its PDF (the mail side takes back its files).
     QString saved;
+    m_nCopyError = 0;
     if (m_copyFile(tempPdf, names.pdfPath))
         saved = names.pdfPath;
     else if (!CopyToFreeName(tempPdf, kUnknownTitle, &saved)) {
         platform::ShowMessage(kMsgUnknown, platform::MB_OK);
+        ReportFailure(name, m_nCopyError != 0 ? ErrorText(m_nCopyError) : QString());
+        return -1;
+    }
+    if (m_mail.SaveItemAttachments(name) == kAttachmentsNotSaved) {
+        QFile::remove(saved);
+        ReportFailure(name, m_mail.AttachmentError());
         return -1;
     }
     m_strLastPdf = saved;
@@ -229,6 +227,27 @@ bool ConversionWorker::CopyToFreeName(const QString& tempPdf, const QString& tit
         return false;
     *saved = names.pdfPath;
     return true;
+}
+
+void ConversionWorker::ReportFailure(const QString& name, const QString& reason)
+{
+    if (reason.isEmpty())
+        return;
+    emit ConversionStatus(name + QStringLiteral(": ") + reason);
+    m_state.m_strFirstFailure.With([&](QString& first) {
+        if (first.isEmpty())
+            first = reason;
+    });
+}
+
+int ConversionWorker::EndOfRunStatus(bool stopped) const
+{
+    if (stopped)
+        return Stopped;
+    if (m_state.m_Failed.Get().isEmpty())
+        return Done;
+    // A run whose rows all failed is not "Done." (#15); the pane says why.
+    return m_state.m_Converted.Get().isEmpty() ? Failed : DoneWithFailures;
 }
 
 void ConversionWorker::RemoveTemporaryOutput()

@@ -49,6 +49,7 @@ public:
     // The clock of the dated folder; tests replace it.
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };
     // Copies a file without replacing an existing one; tests replace it to make copies fail.
+    // The default leaves the errno of a failed copy in m_nCopyError.
     std::function<bool(const QString& from, const QString& to)> m_copyFile;
 
     QString m_strOutputFolder;      // the dated sub-folder, ends with "/"
@@ -57,6 +58,7 @@ public:
     QString m_strLastPdf;           // the PDF saved last
     QString m_strRecordFolder;      // destination, then the sub-folder once it exists
     int m_nCurrent = 0;
+    int m_nCopyError = 0;           // errno of the last failed default copy, else 0
 
 signals:
     void RowStatusChanged(int row, const QString& status);
@@ -70,6 +72,11 @@ private:
     int ConvertItemGuarded(int index);
     void RecordFailure(int index, qsizetype failuresBefore);
     void RemoveTemporaryOutput();
+    // Says on the status line why item `name` failed (nothing without a reason) and keeps the
+    // run's first reason for the status pane.
+    void ReportFailure(const QString& name, const QString& reason);
+    // StatusPaneText at the end of the run.
+    int EndOfRunStatus(bool stopped) const;
     bool CopyToFreeName(const QString& tempPdf, const QString& title, QString* saved);
 
     conversion::RunOptions m_options;

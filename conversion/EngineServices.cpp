@@ -99,6 +99,11 @@ int EngineServices::SaveItemAttachments(const QString& entryId)
     return m_handler.SaveItemAttachments(entryId);
 }
 
+QString EngineServices::AttachmentError()
+{
+    return m_handler.m_strAttachmentError;
+}
+
 int EngineServices::ConvertFolderItems(int nRow)
 {
     return m_handler.ConvertFolderItems(nRow);

@@ -49,6 +49,7 @@ private:
     // RunMailSide
     QString GetItemFileTitle(const QString& entryId) override;
     int SaveItemAttachments(const QString& entryId) override;
+    QString AttachmentError() override;
     // pdfprinter::JobHandoff
     int ConvertFolderItems(int nRow) override;
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow* parent) override;

@@ -43,8 +43,16 @@ public:
     virtual ~RunMailSide() = default;
     // The item's subject as a file title ("No Subject" when empty, empty when not found).
     virtual QString GetItemFileTitle(const QString& entryId) = 0;
-    // Saves the item's attachments into the run's current attachment folder.
+    // Saves the item's attachments into the run's current attachment folder: 1 saved, 0 item not
+    // found or nothing attached, -1 stopped, kAttachmentsNotSaved an attachment could not be
+    // saved, not even as "Unknown" (nothing of the item's attachments is left then).
     virtual int SaveItemAttachments(const QString& entryId) = 0;
+    // Why the last SaveItemAttachments gave kAttachmentsNotSaved: the system's reason ("No space
+    // left on device"), or empty when it is not known.
+    virtual QString AttachmentError() { return {}; }
 };
+
+// SaveItemAttachments: an attachment could not be saved; the item has failed.
+constexpr int kAttachmentsNotSaved = -2;
 
 }  // namespace conversion

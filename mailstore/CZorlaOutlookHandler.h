@@ -94,7 +94,9 @@ public:
     // folder in row `nRow` of the run's folder list; 1 every item handled, -1 stopped, 0 the
     // folder is not in the store (nothing converted). SaveItemAttachments: saves the item's
     // attachments into the run's attachment folder; 1 handled, 0 item not found ("mail item not
-    // found." shown) or no attachments, -1 stopped.
+    // found." shown) or no attachments, -1 stopped, -2 (kAttachmentsNotSaved) an attachment
+    // could not be saved, not even as "Unknown": what the call had saved is removed again and
+    // m_strAttachmentError says why.
     int AddCheckedFoldersToConversionList(ListControl* list, HTREEITEM parent, TreeControl* tree);
     int ConvertFolderItems(int nRow);
     int SaveItemAttachments(const QString& entryId);
@@ -116,6 +118,9 @@ public:
     QString m_strRtfFile;
     QString m_strTxtFile;
     QString m_strOutlookVersion;
+    // Why SaveItemAttachments last failed to save an attachment: the library's description
+    // (the system's reason, "No space left on device"). Written and read on the run's thread.
+    QString m_strAttachmentError;
 
     // The preview pane (the main window's preview view); none: nothing is previewed.
     mailstore::PreviewTarget* m_pPreview = nullptr;

@@ -7,10 +7,13 @@
 #include "mailstore/FolderTreeOwner.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/COleDispatchException.h"
+#include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
+#include "shell/PathHelpers.h"
 #include "shell/RunState.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -168,16 +171,19 @@ bool Exists(const QString& path)
 }
 
 // Creates the attachment folder, or when that fails the first free "Unknown", "Unknown(1)", ...
-// beside it. Returns the folder the files go into.
-QString CreateAttachmentFolder(const QString& folder)
+// beside it. Returns the folder the files go into; `error` gets the errno of making it when not
+// even that could be made (else 0), so that the item's failure names mkdir's reason and not that
+// of the files that cannot go into a missing folder.
+QString CreateAttachmentFolder(const QString& folder, int* error)
 {
-    if (QDir().mkdir(folder))
+    *error = platform::CreateFolder(folder);
+    if (*error == 0)
         return folder;
     const QString parent = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
     QString unknown = parent + mailstore::kUnknownName;
     for (int n = 1; Exists(unknown); ++n)
         unknown = parent + mailstore::kUnknownName + QStringLiteral("(%1)").arg(n);
-    QDir().mkdir(unknown);
+    *error = platform::CreateFolder(unknown);
     return unknown;
 }
 
@@ -191,6 +197,39 @@ void SaveAttachment(COleDispatchDriver& attachment, const QString& target)
 {
     attachment.InvokeHelper(kAttachmentSave, DISPATCH_METHOD, VT_EMPTY, nullptr,
                             {Variant::FromText(target)});
+}
+
+// Saves the attachment under `target`, or when that fails as the first free "Unknown",
+// "Unknown(1)", ... in `directory`. The path saved; empty when neither save worked, with the
+// library's reason in `failure`. A failure of the second save other than one the library reports
+// passes out.
+QString SaveAttachmentOrUnknown(COleDispatchDriver& attachment, const QString& target,
+                                const QString& directory, QString* failure)
+{
+    try {
+        SaveAttachment(attachment, target);
+        return target;
+    } catch (const std::exception&) {
+        // Saved as "Unknown" instead; a taken "Unknown" is kept and the next number used.
+    }
+    QString unknown = directory + mailstore::kUnknownName;
+    for (int n = 1; Exists(unknown); ++n)
+        unknown = directory + mailstore::NumberedName(mailstore::kUnknownName, n);
+    try {
+        SaveAttachment(attachment, unknown);
+        return unknown;
+    } catch (const COleDispatchException& error) {
+        *failure = error.m_strDescription;
+    }
+    return {};
+}
+
+// Takes back what was saved of an item that failed: the files, then the folder when it is empty.
+void RemoveSaved(const QStringList& files, const QString& folder)
+{
+    for (const QString& file : files)
+        QFile::remove(file);
+    RemoveIfEmpty(folder);
 }
 
 }  // namespace
@@ -281,6 +320,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
 
 int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
 {
+    m_strAttachmentError.clear();
     COleDispatchDriver item;
     try {
         COleDispatchDriver store = Store();
@@ -310,12 +350,20 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
         RemoveIfEmpty(folder);
         return 0;
     }
-    const QString made = CreateAttachmentFolder(folder);
+    int folderError = 0;
+    const QString made = CreateAttachmentFolder(folder, &folderError);
     const QString directory = made + QLatin1Char('/');
 
     COleDispatchDriver attachment;
     attachment.CreateDispatch(QStringLiteral("Redemption.IRDOAttachment"));
     attachment = CallForObject(attachments, kAttachmentsFirst);
+    if (!attachment.IsEmpty() && folderError != 0) {
+        m_strAttachmentError = ErrorText(folderError);
+        qCWarning(lcFolderConversion) << "no attachment folder for" << entryId << "at" << made << ":"
+                                      << m_strAttachmentError;
+        return conversion::kAttachmentsNotSaved;
+    }
+    QStringList saved;
     while (!attachment.IsEmpty()) {
         if (StopRequested())
             return -1;
@@ -326,20 +374,18 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
                 return -1;
             target = directory + mailstore::NumberedName(name, n);
         }
-        try {
-            SaveAttachment(attachment, target);
-        } catch (const std::exception&) {
-            // Saved as "Unknown" instead; a taken "Unknown" is kept and the next number used.
-            QString unknown = directory + mailstore::kUnknownName;
-            for (int n = 1; Exists(unknown); ++n)
-                unknown = directory + mailstore::NumberedName(mailstore::kUnknownName, n);
-            try {
-                SaveAttachment(attachment, unknown);
-            } catch (const COleDispatchException& failure) {
-                qCWarning(lcFolderConversion) << "an attachment of" << entryId
-                                              << "cannot be saved:" << failure.what();
-            }
+        QString failure;
+        const QString written = SaveAttachmentOrUnknown(attachment, target, directory, &failure);
+        if (written.isEmpty()) {
+            // Not even "Unknown" could be written (a full or read-only disk): the item fails,
+            // and leaves no part of its attachments that a second run would trip over (#15).
+            qCWarning(lcFolderConversion) << "an attachment of" << entryId << "cannot be saved as"
+                                          << target << "nor as Unknown:" << failure;
+            m_strAttachmentError = failure;
+            RemoveSaved(saved, made);
+            return conversion::kAttachmentsNotSaved;
         }
+        saved << written;
         attachment = CallForObject(attachments, kAttachmentsNext);
     }
     RemoveIfEmpty(made);

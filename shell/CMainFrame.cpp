@@ -396,9 +396,20 @@ void CMainFrame::OnUpdateStatusPane()
         m_pStatusPane->setText(shell::kStatusDone);
         m_nStatusText.compare_exchange_strong(expected, Unchanged);
         break;
+    case Failed:
+    case DoneWithFailures:
+        m_pStatusPane->setText(FailedRunText(expected == Failed ? shell::kStatusFailed : shell::kStatusSomeFailed));
+        m_nStatusText.compare_exchange_strong(expected, Unchanged);
+        break;
     default:
         break;
     }
+}
+
+QString CMainFrame::FailedRunText(const QString& outcome) const
+{
+    const QString reason = m_strFirstFailure.Get();
+    return reason.isEmpty() ? outcome + QLatin1Char('.') : outcome + QStringLiteral(": ") + reason;
 }
 
 QString CMainFrame::StatusText() const

@@ -97,7 +97,8 @@ public slots:
     // and before a menu opens, so writers of m_nPhase on any thread need not call it.
     void OnUpdateStoreCommand();
     // Shows m_nStatusText in the first status pane: "Please Wait ..." as long as it is 0,
-    // "Stopped!" or "Done." once (it then becomes 3).
+    // "Stopped!" or "Done." once (it then becomes 3); after a run with failed items, once,
+    // "Failed: <reason>" or "Done. Some items failed: <reason>" (m_strFirstFailure).
     void OnUpdateStatusPane();
 
 protected:
@@ -119,6 +120,8 @@ private:
     void CollectSelectedItems();
     TreeControl* FolderTreeControl() const;
     bool RunConversionChecks();
+    // `outcome` followed by ": " and the run's first failure reason, or by "." without one.
+    QString FailedRunText(const QString& outcome) const;
     bool IsFirstReceiver(const QWidget* widget, const QEvent* event) const;
     void OnLogoMouse(QEvent* event);
 

@@ -53,6 +53,10 @@ inline const CommandPrompt kPromptConvertFolders{QStringLiteral("It Converts Fol
 inline const QString kStatusWait = QStringLiteral("Please Wait ...");
 inline const QString kStatusStopped = QStringLiteral("Stopped!");
 inline const QString kStatusDone = QStringLiteral("Done.");
+// A run with failed items: nothing converted, or some items; each followed by ": " and the
+// reason when one is known, else by ".".
+inline const QString kStatusFailed = QStringLiteral("Failed");
+inline const QString kStatusSomeFailed = QStringLiteral("Done. Some items failed");
 inline const QString kIndicatorCaps = QStringLiteral("CAP");
 inline const QString kIndicatorNum = QStringLiteral("NUM");
 inline const QString kIndicatorScroll = QStringLiteral("SCRL");

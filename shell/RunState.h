@@ -13,8 +13,9 @@
 
 // FramePhase
 enum FramePhase : int { Browsing = 0, Wizard = 1, Converting = 2 };
-// StatusPaneText
-enum StatusPaneText : int { Wait = 0, Stopped = 1, Done = 2, Unchanged = 3 };
+// StatusPaneText. Failed: the run ended without converting anything, and some item failed;
+// DoneWithFailures: it converted items, and some others failed. Both name m_strFirstFailure.
+enum StatusPaneText : int { Wait = 0, Stopped = 1, Done = 2, Unchanged = 3, Failed = 4, DoneWithFailures = 5 };
 // ConversionScope
 enum ConversionScope : int { Items = 0, Folders = 1 };
 
@@ -66,6 +67,10 @@ public:
     Guarded<QStringList> m_Failed;
     Guarded<TextMultiMap> m_FailedItems;
     Guarded<QString> m_strCurrentFolder;
+    // Why the run's first failed item failed, as its status line said ("Read-only file system",
+    // "No space left on device"); empty when nothing failed or no reason is known. Written by the
+    // conversion worker (emptied when a run starts), shown by the status pane at the run's end.
+    Guarded<QString> m_strFirstFailure;
 
     // The conversion view's stop request (its m_bStop), set while a conversion view exists; the
     // printer engine and the mail-store handler poll it through ConversionStopRequested().

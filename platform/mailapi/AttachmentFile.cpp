@@ -2,8 +2,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/MhtFile.h"
-
-#include <QSaveFile>
+#include "platform/system/FileWrites.h"
 
 namespace platform::mailapi {
 
@@ -11,11 +10,11 @@ void WriteWholeFile(const QString& path, const QByteArray& bytes)
 {
     if (path.isEmpty())
         throw dispatch::DispatchFailure(QStringLiteral("The path cannot be empty."));
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw dispatch::DispatchFailure(
-            QStringLiteral("Cannot write the file \"%1\": %2").arg(path, file.errorString()));
+    // A short write never takes the file's name: on a full disk there is no empty or cut file
+    // that looks saved (#15). The description is the system's reason alone ("No space left on
+    // device"); the caller knows the path.
+    if (const int error = SaveFileContents(path, bytes); error != 0)
+        throw dispatch::DispatchFailure(qt_error_string(error));
 }
 
 void SaveAttachmentFile(const mailformat::MailAttachment& attachment, const QString& path)

@@ -7,6 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace testing_support {
 
 QString TestDataPath(const QString& name)
@@ -156,6 +165,99 @@ void MessageScript::Clear()
 {
     std::lock_guard lock(m_lock);
     m_shown.clear();
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        m_previousLimit = limit.rlim_cur;
+        limit.rlim_cur = static_cast<rlim_t>(bytes);
+        m_limited = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    if (!m_limited)
+        ADD_FAILURE() << "the file size limit cannot be set";
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit limit{};
+    if (m_limited && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = static_cast<rlim_t>(m_previousLimit);
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            ADD_FAILURE() << "the file size limit cannot be lifted again";
+    }
+    std::signal(SIGXFSZ, m_previousHandler);
+}
+
+namespace {
+
+// Mounts a fresh tmpfs on `path`; only root with the right to mount can.
+bool MountTmpfs(const QString& path, unsigned long flags, const char* options)
+{
+    return ::geteuid() == 0
+           && ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags | MS_NOSUID | MS_NODEV, options) == 0;
+}
+
+void Unmount(const QString& path)
+{
+    ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+}
+
+// The errno of making a file in `folder`, 0 when that worked (the file is removed again).
+int ErrorOfMakingAFile(const QString& folder)
+{
+    const QByteArray probe = QFile::encodeName(folder + QStringLiteral("/probe"));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return 0;
+}
+
+}  // namespace
+
+ReadOnlyFolder::ReadOnlyFolder(QString path) : m_path(std::move(path))
+{
+    if (::geteuid() == 0)
+        m_mounted = MountTmpfs(m_path, MS_RDONLY, "size=64k");
+    else
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
+                                          | QFile::ReadOther | QFile::ExeOther);
+    m_error = ErrorOfMakingAFile(m_path);
+}
+
+ReadOnlyFolder::~ReadOnlyFolder()
+{
+    if (m_mounted)
+        Unmount(m_path);
+    else
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+SmallFileSystem::SmallFileSystem(QString path) : m_path(std::move(path))
+{
+    m_mounted = MountTmpfs(m_path, 0, "size=256k,mode=0755");
+}
+
+SmallFileSystem::~SmallFileSystem()
+{
+    if (m_mounted)
+        Unmount(m_path);
+}
+
+bool SmallFileSystem::Fill()
+{
+    QFile filler(m_path + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return false;
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    // tmpfs hands out whole pages: once a page-sized write fails, nothing more fits.
+    return filler.error() == QFileDevice::ResourceError;
 }
 
 }  // namespace testing_support

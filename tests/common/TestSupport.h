@@ -77,4 +77,57 @@ private:
     platform::MessageHandler m_previous;
 };
 
+// While it lives, no file of this process grows past `bytes` (RLIMIT_FSIZE, with SIGXFSZ
+// ignored): a write past it fails with EFBIG, the way a write to a full disk fails with ENOSPC.
+// Any user may set it. It holds for the whole process and for programs it starts meanwhile, so
+// keep it around the writes under test.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_previousLimit = 0;  // an rlim_t
+    bool m_limited = false;
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+// Makes the existing, empty folder `path` refuse new entries for real while it lives. Root is not
+// stopped by modes: as root an empty read-only file system is mounted on it (EROFS); any other
+// user gets mode 0555 (EACCES). Error() is the errno that making a file there fails with, 0 when
+// neither could be arranged (root without the right to mount): skip the test then.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(QString path);
+    ~ReadOnlyFolder();
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    int Error() const { return m_error; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
+// A small file system of its own mounted on the existing, empty folder `path` while it lives, so
+// that a disk can really fill up (ENOSPC). Mounting needs root with the right to mount: Mounted()
+// is false otherwise, and the test is skipped. Fill() takes all the space that is left.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(QString path);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool Mounted() const { return m_mounted; }
+    // Writes a filler file until the disk is full; true when a write then failed with ENOSPC.
+    bool Fill();
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+};
+
 }  // namespace testing_support

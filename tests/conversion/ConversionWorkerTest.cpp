@@ -1,6 +1,7 @@
 // The conversion run without widgets: statuses, names on disk, counts, stop, failures, and the
 // safe forms (a failure is never "Done.", an exception fails one item only).
 #include "conversion/ConversionWorker.h"
+#include "shell/PathHelpers.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -253,14 +255,17 @@ TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
         const char* name;
         std::function<void(Fixture&)> arrange;
         QStringList expected;  // last status of each row
+        QString reason;        // the first failure's reason, for the status pane
     };
     const std::vector<Case> cases = {
         {.name = "printer not ready",
          .arrange = [](Fixture& f) { f.printer.initResult = [](int i) { return i == 1 ? 0 : 1; }; },
-         .expected = {QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")}},
+         .expected = {QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")},
+         .reason = QString()},
         {.name = "print failed",
          .arrange = [](Fixture& f) { f.printer.print = [&f](int i) { f.printer.WriteOutput(i); return i == 0 ? 0 : 1; }; },
-         .expected = {QStringLiteral("Failed."), QStringLiteral("Done."), QStringLiteral("Done.")}},
+         .expected = {QStringLiteral("Failed."), QStringLiteral("Done."), QStringLiteral("Done.")},
+         .reason = QStringLiteral("Conversion failed.")},
         {.name = "no output file",
          .arrange = [](Fixture& f) {
              f.printer.print = [&f](int i) {
@@ -270,7 +275,8 @@ TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
                  return 1;
              };
          },
-         .expected = {QStringLiteral("Done."), QStringLiteral("Done."), QStringLiteral("Failed.")}},
+         .expected = {QStringLiteral("Done."), QStringLiteral("Done."), QStringLiteral("Failed.")},
+         .reason = QStringLiteral("Unknown error.")},
         {.name = "an exception fails one item",
          .arrange = [](Fixture& f) {
              f.printer.print = [&f](int i) -> int {
@@ -280,23 +286,27 @@ TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
                  return 1;
              };
          },
-         .expected = {QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")}},
+         .expected = {QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")},
+         .reason = QString()},
         {.name = "destination removed",
          .arrange = [](Fixture& f) { QDir(f.destination).removeRecursively(); },
-         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")}},
+         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")},
+         .reason = QStringLiteral("Invalid output directory path.")},
         {.name = "destination is a file",
          .arrange = [](Fixture& f) {
              QDir(f.destination).removeRecursively();
              QFile file(f.destination);
              file.open(QIODevice::WriteOnly);
          },
-         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")}},
+         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")},
+         .reason = QStringLiteral("Invalid output directory path.")},
         {.name = "dated folder name taken by a file",
          .arrange = [](Fixture& f) {
              QFile file(f.OutputFolder());
              file.open(QIODevice::WriteOnly);
          },
-         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")}},
+         .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")},
+         .reason = ErrorText(EEXIST)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,8 +334,9 @@ TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
             EXPECT_EQ(folder, QStringLiteral("Inbox\\"));
             EXPECT_FALSE(subject.isEmpty());
         }
-        // NOTE: a run in which items failed still ends with "Done." in the status pane.
-        EXPECT_EQ(f.state.m_nStatusText.load(), Done);
+        // A run in which every item failed does not end with "Done." (#15).
+        EXPECT_EQ(f.state.m_nStatusText.load(), failures == 3 ? Failed : DoneWithFailures);
+        EXPECT_EQ(f.state.m_strFirstFailure.Get(), c.reason);
         EXPECT_FALSE(QFileInfo::exists(f.printer.OutputFile()) && failures == 3);
     }
 }
@@ -365,6 +376,102 @@ TEST(ConversionRun, ACopyThatFailsFallsBackToUnknown)
         }
         EXPECT_EQ(messages.Texts(), c.message ? QStringList{QStringLiteral("Unknown")} : QStringList{});
     }
+}
+
+// What a run said: each row's last status, and every status line.
+struct RunOutcome {
+    QStringList rows;
+    QStringList lines;
+};
+
+RunOutcome RunAndListen(ConversionWorker& run)
+{
+    run.m_clock = FixedClock;
+    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+    QSignalSpy lines(&run, &ConversionWorker::ConversionStatus);
+    run.Run();
+    RunOutcome outcome;
+    for (const auto& [row, statuses] : Statuses(status))
+        outcome.rows << statuses.last();
+    for (const QList<QVariant>& args : lines)
+        outcome.lines << args.at(0).toString();
+    return outcome;
+}
+
+// #15: a read-only destination failed every row, yet the status pane said "Done." and the
+// status line "No such file or directory" (the reason of a later look-up, not of mkdir).
+TEST(ConversionRun, AReadOnlyDestinationFailsEveryRowAndSaysWhy)
+{
+    Fixture f;
+    testing_support::ReadOnlyFolder locked(f.destination);
+    if (locked.Error() == 0)
+        GTEST_SKIP() << "no read-only folder can be made here (root without the right to mount)";
+    const QString reason = ErrorText(locked.Error());
+    ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2")}), f.printer, f.mail, f.stop, f.state);
+
+    const RunOutcome outcome = RunAndListen(run);
+
+    EXPECT_EQ(outcome.rows, (QStringList{QStringLiteral("Failed."), QStringLiteral("Failed.")}));
+    EXPECT_EQ(outcome.lines, (QStringList{QStringLiteral("e1: ") + reason, QStringLiteral("e2: ") + reason}));
+    EXPECT_EQ(f.state.m_nStatusText.load(), Failed);
+    EXPECT_EQ(f.state.m_strFirstFailure.Get(), reason);
+    EXPECT_EQ(f.state.m_Failed.Get().size(), 2);
+    EXPECT_TRUE(f.mail.attachmentCalls.empty());
+}
+
+// #15: a PDF that cannot be copied onto a full disk leaves no empty or cut PDF, and the status
+// line names the reason. The disk is full for the copies alone (a real file size limit).
+TEST(ConversionRun, AFullDiskLeavesNoPdfAndSaysWhy)
+{
+    Fixture f;
+    MessageScript messages;
+    f.mail.titles = {{QStringLiteral("e1"), QStringLiteral("Report")}};
+    ConversionWorker run(f.Options({QStringLiteral("e1")}), f.printer, f.mail, f.stop, f.state);
+    const auto copy = run.m_copyFile;
+    run.m_copyFile = [&copy](const QString& from, const QString& to) {
+        testing_support::FileSizeLimit full(4);
+        return copy(from, to);
+    };
+
+    const RunOutcome outcome = RunAndListen(run);
+
+    EXPECT_EQ(outcome.rows, QStringList{QStringLiteral("Failed.")});
+    EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Unknown")});
+    EXPECT_TRUE(f.mail.attachmentCalls.empty()) << "no attachments of an item without its PDF";
+    EXPECT_EQ(outcome.lines, QStringList{QStringLiteral("e1: ") + ErrorText(EFBIG)});
+    EXPECT_EQ(f.state.m_nStatusText.load(), Failed);
+    EXPECT_EQ(f.state.m_strFirstFailure.Get(), ErrorText(EFBIG));
+}
+
+// An item whose attachments the mail side could not save has failed: no PDF is made of it, the
+// status line says why, and the run goes on.
+TEST(ConversionRun, AttachmentsNotSavedFailTheirItem)
+{
+    class RefusingMail : public FakeMail {
+    public:
+        int SaveItemAttachments(const QString& entryId) override
+        {
+            FakeMail::SaveItemAttachments(entryId);
+            return entryId == QLatin1String("e1") ? conversion::kAttachmentsNotSaved : 1;
+        }
+        QString AttachmentError() override { return QStringLiteral("No space left on device"); }
+    };
+    Fixture f;
+    RefusingMail mail;
+    mail.titles = {{QStringLiteral("e1"), QStringLiteral("Big")}, {QStringLiteral("e2"), QStringLiteral("Small")}};
+    f.state.m_strCurrentFolder.Set(QStringLiteral("Inbox\\"));
+    ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2")}), f.printer, mail, f.stop, f.state);
+
+    const RunOutcome outcome = RunAndListen(run);
+
+    EXPECT_EQ(outcome.rows, (QStringList{QStringLiteral("Failed."), QStringLiteral("Done.")}));
+    EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::Files), QStringList{QStringLiteral("Small.pdf")});
+    ASSERT_FALSE(outcome.lines.isEmpty());
+    EXPECT_EQ(outcome.lines.front(), QStringLiteral("e1: No space left on device"));
+    EXPECT_EQ(f.state.m_FailedItems.Get(), (TextMultiMap{{QStringLiteral("Inbox\\"), QStringLiteral("Big")}}));
+    EXPECT_EQ(f.state.m_nStatusText.load(), DoneWithFailures);
+    EXPECT_EQ(f.state.m_strFirstFailure.Get(), QStringLiteral("No space left on device"));
 }
 
 TEST(ConversionRun, SecondRunListsOnlyItsOwnFailures)

@@ -24,6 +24,7 @@
 #include "shell/CTreeviewfolders.h"
 #include "shell/FrameTexts.h"
 #include "shell/ItemListModel.h"
+#include "shell/PathHelpers.h"
 #include "shell/Cbuttontransparent.h"
 
 #include "common/TestSupport.h"
@@ -47,6 +48,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <memory>
@@ -598,6 +600,35 @@ protected:
         return entryIds;
     }
 
+    // Converts the items of the attachment store's Inbox into `destination`, where the run's
+    // saves fail, and waits for the results. With PAGEVANE_E2E_SCREENSHOTS set, the window (its
+    // status bar) and the results dialog are saved as `shot`.png and `shot`-results.png.
+    QStringList FailingItemRun(const QString& destination, const QString& shot)
+    {
+        const QString pst = GeneratedPst(QStringLiteral("attachments-store.json"));
+        m_destination = destination;
+        QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);
+        const QStringList entryIds = StartItemRun(pst, QStringLiteral("Inbox"));
+        WaitForResults(results);
+        const QString shots = qEnvironmentVariable("PAGEVANE_E2E_SCREENSHOTS");
+        if (!shots.isEmpty() && !HasFatalFailure()) {
+            StatusPane();
+            EXPECT_TRUE(m_frame->grab().save(shots + QLatin1Char('/') + shot + QStringLiteral(".png"), "PNG"));
+            EXPECT_TRUE(m_view->m_dlgResult->grab().save(shots + QLatin1Char('/') + shot + QStringLiteral("-results.png"), "PNG"));
+        }
+        return entryIds;
+    }
+
+    // Every file below `folder`, relative to it.
+    static QStringList FilesBelow(const QString& folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        return files;
+    }
+
     // Per row of the run's item list, its status.
     QStringList MailStatuses() const
     {
@@ -776,4 +807,53 @@ TEST_F(ConversionEndToEnd, StopMidRun)
         CheckPdf(pdf);
     EXPECT_FALSE(QFileInfo::exists(QDir(platform::WorkingFolder()).filePath(QStringLiteral("temp"))));
     CloseResults();
+}
+
+// #15: a destination where nothing can be made (a read-only file system as root, a read-only
+// folder otherwise). Every row fails, the status pane says so and why, the results dialog counts
+// no success, and nothing is left there.
+TEST_F(ConversionEndToEnd, AReadOnlyDestinationFailsEveryRowAndSaysWhy)
+{
+    const QString locked = m_scratch.filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    testing_support::ReadOnlyFolder readOnly(locked);
+    if (readOnly.Error() == 0)
+        GTEST_SKIP() << "no read-only folder can be made here (root without the right to mount)";
+
+    const QStringList entryIds = FailingItemRun(locked, QStringLiteral("read-only-destination"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_EQ(MailStatuses(), QStringList(entryIds.size(), QStringLiteral("Failed.")));
+    EXPECT_EQ(StatusPane(), QStringLiteral("Failed: ") + ErrorText(readOnly.Error()));
+    EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(), QStringLiteral("Total success : 0 file"));
+    EXPECT_EQ(m_view->m_dlgResult->m_stFail->text(), QStringLiteral("Total Fail : %1 files").arg(entryIds.size()));
+    EXPECT_EQ(Entries(locked, QDir::AllEntries), QStringList{});
+    CloseResults();
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// #15: a destination on a disk that is full. Items with attachments and items without fail
+// alike, with the system's reason in the status pane, and no empty file that looks saved is left.
+TEST_F(ConversionEndToEnd, AFullDestinationFailsEveryItemAndLeavesNothing)
+{
+    const QString disk = m_scratch.filePath(QStringLiteral("disk"));
+    ASSERT_TRUE(QDir().mkpath(disk));
+    testing_support::SmallFileSystem small(disk);
+    if (!small.Mounted())
+        GTEST_SKIP() << "a full disk needs root with the right to mount";
+    const QString destination = disk + QStringLiteral("/out");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    ASSERT_TRUE(small.Fill());
+
+    const QStringList entryIds = FailingItemRun(destination, QStringLiteral("full-destination"));
+    ASSERT_FALSE(HasFatalFailure());
+
+    EXPECT_EQ(MailStatuses(), QStringList(entryIds.size(), QStringLiteral("Failed.")));
+    EXPECT_EQ(StatusPane(), QStringLiteral("Failed: ") + ErrorText(ENOSPC));
+    EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(), QStringLiteral("Total success : 0 file"));
+    EXPECT_EQ(FilesBelow(destination), QStringList{});
+    CloseResults();
+    // The one message of the run: an item without attachments whose PDF cannot be copied, not
+    // even as "Unknown".
+    EXPECT_TRUE(m_messages.Texts().contains(QStringLiteral("Unknown")));
 }

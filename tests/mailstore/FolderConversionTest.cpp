@@ -13,6 +13,7 @@
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/system/SystemPaths.h"
+#include "shell/PathHelpers.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 #include "MailstoreTestSupport.h"
@@ -29,8 +30,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 using platform::mailapi::CallInjector;
@@ -105,10 +108,21 @@ public:
     {
         if (stopBeforeAttachments)
             m_stop = 1;
-        results.push_back(m_handler.SaveItemAttachments(entryId));
+        if (beforeAttachments)
+            beforeAttachments();
+        if (diskRoom >= 0) {
+            // The disk is full while the attachments are saved: no file grows past diskRoom.
+            testing_support::FileSizeLimit full(diskRoom);
+            results.push_back(m_handler.SaveItemAttachments(entryId));
+        } else {
+            results.push_back(m_handler.SaveItemAttachments(entryId));
+        }
         return results.back();
     }
+    QString AttachmentError() override { return m_handler.m_strAttachmentError; }
     bool stopBeforeAttachments = false;
+    std::function<void()> beforeAttachments;
+    qint64 diskRoom = -1;  // -1: the disk has room
     std::vector<int> results;
 
 private:
@@ -493,11 +507,12 @@ TEST_F(FolderConversionTest, AttachmentsThatCannotBeSavedUnderTheirNames)
                       {WithAttachments(Message(QStringLiteral("Refused")),
                                        {QStringLiteral("bad1.txt"), QStringLiteral("bad2.txt"),
                                         QStringLiteral("bad3.txt"), QStringLiteral("ok.txt")})})});
-    m_onCall = [](const CallRecord& call) {
+    bool refuseUnknown2 = false;
+    m_onCall = [&](const CallRecord& call) {
         if (call.object != QLatin1String("Attachment") || call.dispid != 11)
             return;
         const QString path = call.args.at(0).ToText();
-        if (path.contains(QLatin1String("/bad")) || path.endsWith(QLatin1String("/Unknown(2)")))
+        if (path.contains(QLatin1String("/bad")) || (refuseUnknown2 && path.endsWith(QLatin1String("/Unknown(2)"))))
             throw platform::dispatch::DispatchFailure(QStringLiteral("Access denied."));
     };
 
@@ -506,10 +521,90 @@ TEST_F(FolderConversionTest, AttachmentsThatCannotBeSavedUnderTheirNames)
     EXPECT_EQ(m_mail.results, std::vector<int>{1});
     const QString folder = Dated() + QStringLiteral("/Refused");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("Unknown"), QStringLiteral("Unknown(1)"), QStringLiteral("ok.txt")}));
+              (QStringList{QStringLiteral("Unknown"), QStringLiteral("Unknown(1)"), QStringLiteral("Unknown(2)"),
+                           QStringLiteral("ok.txt")}));
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/Unknown")), QByteArray("data 1"));
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/Unknown(1)")), QByteArray("data 2"));
+    EXPECT_EQ(ReadAll(folder + QStringLiteral("/Unknown(2)")), QByteArray("data 3"));
     EXPECT_EQ(ReadAll(folder + QStringLiteral("/ok.txt")), QByteArray("data 4"));
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+
+    // The third cannot be saved as "Unknown" either: the item fails and takes back what it saved.
+    QDir(m_destination).removeRecursively();
+    QDir().mkpath(m_destination);
+    refuseUnknown2 = true;
+    m_mail.results.clear();
+
+    Run(EntryIds(0), false);
+
+    EXPECT_EQ(m_mail.results, std::vector<int>{-2});
+    EXPECT_EQ(m_handler.m_strAttachmentError, QStringLiteral("Access denied."));
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
+    EXPECT_EQ(Tree(Dated()), QStringList{});
+}
+
+// #15: with the disk full, an item stayed "Done." with empty attachment files and counted as
+// converted. Now it fails, is listed, and leaves nothing; the other items go on.
+TEST_F(FolderConversionTest, AttachmentsOnAFullDiskFailTheirItemAndLeaveNothing)
+{
+    QJsonObject big = WithAttachments(Message(QStringLiteral("Big")), {QStringLiteral("small.txt")});
+    QJsonArray attachments = big.value(QStringLiteral("attachments")).toArray();
+    attachments.append(QJsonObject{{QStringLiteral("filename"), QStringLiteral("big.bin")},
+                                   {QStringLiteral("data_text"), QString(1000, QLatin1Char('b'))}});
+    big.insert(QStringLiteral("attachments"), attachments);
+    OpenStore({Folder(QStringLiteral("Inbox"),
+                      {big, Message(QStringLiteral("Plain")),
+                       WithAttachments(Message(QStringLiteral("Small")), {QStringLiteral("x.txt")})})});
+    const QStringList ids = EntryIds(0);
+    m_mail.diskRoom = 100;  // small.txt and x.txt fit, big.bin does not
+
+    for (const bool folders : {true, false}) {
+        SCOPED_TRACE(folders ? "folder scope" : "item scope");
+        QDir(m_destination).removeRecursively();
+        QDir().mkpath(m_destination);
+        m_mail.results.clear();
+        m_state.m_strCurrentFolder.Set(QStringLiteral("Inbox\\"));
+
+        Run(folders ? QStringList{QStringLiteral("Inbox")} : ids, folders);
+
+        EXPECT_EQ(m_mail.results, (std::vector<int>{-2, 1, 1}));
+        EXPECT_EQ(m_handler.m_strAttachmentError, QString());  // the last item saved its own
+        EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
+        if (!folders) {
+            EXPECT_EQ(m_statuses[1], QStringLiteral("Done."));
+            EXPECT_EQ(m_statuses[2], QStringLiteral("Done."));
+        }
+        EXPECT_EQ(m_state.m_Failed.Get().size(), 1);
+        EXPECT_EQ(m_state.m_Converted.Get().size(), 2);
+        EXPECT_EQ(m_state.m_FailedItems.Get(), (TextMultiMap{{QStringLiteral("Inbox\\"), QStringLiteral("Big")}}));
+        EXPECT_EQ(m_state.m_strFirstFailure.Get(), qt_error_string(EFBIG));
+        EXPECT_EQ(m_state.m_nStatusText.load(), DoneWithFailures);
+        // Nothing of Big: no PDF, no folder, no empty big.bin, no small.txt without its item.
+        EXPECT_EQ(Tree(Dated()), (QStringList{QStringLiteral("Plain.pdf"), QStringLiteral("Small"),
+                                              QStringLiteral("Small.pdf"), QStringLiteral("Small/x.txt")}));
+        EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Small/x.txt")), QByteArray("data 1"));
+    }
+}
+
+// An attachment folder that cannot be made, not even as "Unknown", fails the item with the
+// reason of making it, not with "No such file or directory" of the files meant for it. The
+// dated folder turns read-only after the item's PDF was saved into it.
+TEST_F(FolderConversionTest, AnAttachmentFolderThatCannotBeMadeFailsItsItemAndSaysWhy)
+{
+    OpenStore({Folder(QStringLiteral("Inbox"), {WithAttachments(Message(QStringLiteral("Locked")), {QStringLiteral("x.txt")})})});
+    std::optional<testing_support::ReadOnlyFolder> locked;
+    m_mail.beforeAttachments = [&] { locked.emplace(Dated()); };
+
+    Run(EntryIds(0), false);
+
+    ASSERT_TRUE(locked.has_value());
+    if (locked->Error() == 0)
+        GTEST_SKIP() << "no read-only folder can be made here (root without the right to mount)";
+    EXPECT_EQ(m_mail.results, std::vector<int>{-2});
+    EXPECT_EQ(m_handler.m_strAttachmentError, ErrorText(locked->Error()));
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
+    EXPECT_EQ(m_state.m_strFirstFailure.Get(), ErrorText(locked->Error()));
+    EXPECT_EQ(m_state.m_Failed.Get().size(), 1);
 }
 
 TEST_F(FolderConversionTest, AttachmentFolderTakenOrEndingInABlank)

@@ -293,6 +293,9 @@ const StatusCase kStatusCases[] = {
     {.name = "stopped, once", .value = 1, .shown = "Stopped!", .after = 3},
     {.name = "done, once", .value = 2, .shown = "Done.", .after = 3},
     {.name = "unchanged", .value = 3, .shown = nullptr, .after = 3},
+    {.name = "nothing converted, once", .value = 4, .shown = "Failed: Read-only file system", .after = 3},
+    {.name = "some items failed, once", .value = 5, .shown = "Done. Some items failed: Read-only file system",
+     .after = 3},
 };
 
 }  // namespace
@@ -303,11 +306,20 @@ TEST(CMainFrame, StatusPaneTexts)
         SCOPED_TRACE(c.name);
         FrameFixture f;
         const QString before = f.frame.StatusText();
+        f.frame.m_strFirstFailure.Set(QStringLiteral("Read-only file system"));
         f.frame.m_nStatusText = c.value;
         f.frame.OnUpdateStatusPane();
         EXPECT_EQ(f.frame.StatusText(), c.shown ? QString::fromUtf8(c.shown) : before);
         EXPECT_EQ(f.frame.m_nStatusText.load(), c.after);
     }
+    // Without a known reason the failed run's texts end with a full stop.
+    FrameFixture f;
+    f.frame.m_nStatusText = Failed;
+    f.frame.OnUpdateStatusPane();
+    EXPECT_EQ(f.frame.StatusText(), QStringLiteral("Failed."));
+    f.frame.m_nStatusText = DoneWithFailures;
+    f.frame.OnUpdateStatusPane();
+    EXPECT_EQ(f.frame.StatusText(), QStringLiteral("Done. Some items failed."));
 }
 
 TEST(CMainFrame, CloseRefusedWhileBusy)
