@@ -35,6 +35,11 @@ struct PdfFacts {
 // `layout`: the text in its physical layout, so that tab-aligned lines read as lines.
 PdfFacts ReadPdfFacts(const QString& pdf, bool layout = false);
 
+// Writes the store that tests/data/`json` describes to `pst` with the project's PST writer;
+// `options` are further options of the writer, such as {"--damage", "contents:Inbox"}. False
+// (after a test failure) when the writer fails.
+bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options = {});
+
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {
 public:

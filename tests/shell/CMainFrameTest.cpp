@@ -53,7 +53,7 @@ public:
     HTREEITEM InsertItem(const QString& text, int, int, HTREEITEM parent) override
     {
         const HTREEITEM item = m_items.size() + 1;
-        m_items.push_back({text, parent, 1});
+        m_items.push_back({text, parent, 1, {}});
         m_children[parent].push_back(item);
         return item;
     }
@@ -77,6 +77,8 @@ public:
     }
     HTREEITEM GetParentItem(HTREEITEM item) const override { return m_items[item - 1].parent; }
     QString GetItemText(HTREEITEM item) const override { return m_items[item - 1].text; }
+    void SetItemKey(HTREEITEM item, const QString& key) override { m_items[item - 1].data = key; }
+    QString GetItemKey(HTREEITEM item) const override { return m_items[item - 1].data; }
 
 private:
     HTREEITEM ChildAt(HTREEITEM parent, size_t index) const
@@ -89,6 +91,7 @@ private:
         QString text;
         HTREEITEM parent;
         int state;
+        QString data;
     };
     std::vector<Item> m_items;
     std::map<HTREEITEM, std::vector<HTREEITEM>> m_children;
