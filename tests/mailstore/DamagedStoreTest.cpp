@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -37,7 +38,29 @@ struct Fixture {
     bool Open(const QString& json, const QStringList& options = {})
     {
         pst = root.Path() + QStringLiteral("/store.pst");
-        if (!testing_support::WriteTestPst(json, pst, options) || !OpenStore(handler, pst))
+        return testing_support::WriteTestPst(json, pst, options) && OpenFile(pst);
+    }
+
+    // A copy of the sample store `sample` whose nodes `nodes` are damaged, opened.
+    bool OpenDamagedCopy(const QString& sample, const QStringList& nodes)
+    {
+        pst = root.Path() + QStringLiteral("/damaged.pst");
+        QStringList arguments{QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/damagepst.py"),
+                              testing_support::TestDataPath(sample), pst};
+        for (const QString& node : nodes)
+            arguments << QStringLiteral("--node") << node;
+        QProcess damage;
+        damage.start(QStringLiteral("python3"), arguments);
+        if (!damage.waitForFinished(60000) || damage.exitCode() != 0) {
+            ADD_FAILURE() << damage.readAllStandardError().toStdString();
+            return false;
+        }
+        return OpenFile(pst);
+    }
+
+    bool OpenFile(const QString& path)
+    {
+        if (!OpenStore(handler, path))
             return false;
         top = owner.tree.InsertItem(QStringLiteral("store"), 0, 0, TVI_NONE);
         return handler.FillFolderTree(&owner.tree, top) == 1;
@@ -74,7 +97,7 @@ struct Fixture {
 
 // The subjects of the items pffexport writes out of `pst` (its default export, which also
 // takes what libpff recovers).
-std::set<QString> PffexportSubjects(const QString& pst)
+std::multiset<QString> PffexportSubjects(const QString& pst)
 {
     QTemporaryDir out;
     QProcess pffexport;
@@ -85,7 +108,7 @@ std::set<QString> PffexportSubjects(const QString& pst)
         ADD_FAILURE() << "pffexport did not finish";
         return {};
     }
-    std::set<QString> subjects;
+    std::multiset<QString> subjects;
     const QRegularExpression subject(QStringLiteral("^Subject:\\t+(.*)$"), QRegularExpression::MultilineOption);
     QDirIterator it(out.path(), {QStringLiteral("OutlookHeaders.txt")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -191,9 +214,51 @@ TEST(StoreWalk, DamagedCopiesKeepWhatCanBeReadAndNameTheRest)
                 listed.insert(subject);
         // NOTE: libpff keeps each folder's children in its node tree, so a damaged list of folders
         // or items loses nothing here, while pffexport stops at the damaged list.
-        const std::set<QString> exported = PffexportSubjects(f.pst);
+        const std::multiset<QString> exported = PffexportSubjects(f.pst);
         EXPECT_EQ(exported.size(), c.pffexportReaches);
         for (const QString& subject : exported)
             EXPECT_TRUE(listed.count(subject) == 1) << "pffexport reaches " << subject.toStdString();
     }
 }
+
+TEST(StoreWalk, DamagedCopiesOfARealStore)
+{
+    Fixture whole;
+    ASSERT_TRUE(whole.OpenFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))));
+    const QStringList contents = whole.Contents();
+    const auto drafts = std::find_if(contents.begin(), contents.end(),
+                                     [](const QString& line) { return line.startsWith(QLatin1String("Drafts|")); });
+    ASSERT_NE(drafts, contents.end());
+    EXPECT_TRUE(drafts->contains(QLatin1String(",Release 9.5.2,"))) << drafts->toStdString();
+
+    struct Case {
+        const char* name;
+        QStringList nodes;
+        QString drafts;  // the line of "Drafts"; empty: as in the whole store
+        QStringList messages;
+        std::size_t pffexportReaches;  // of the 17 items
+    };
+    QString draftsWithout = *drafts;
+    draftsWithout.replace(QLatin1String(",Release 9.5.2,"), QLatin1String(",,"));
+    const Case cases[] = {
+        // NOTE: 0x802D is the list of folders of support.pst's top folder (node 0x8022).
+        // #15: none of the 17 items was listed or converted, and the run said "Done.".
+        {.name = "the top folder's list of folders", .nodes = {QStringLiteral("0x802D")}, .drafts = {},
+         .messages = {}, .pffexportReaches = 0},
+        // NOTE: 0x200064 is "Release 9.5.2" in "Drafts".
+        {.name = "one item of Drafts", .nodes = {QStringLiteral("0x200064")}, .drafts = draftsWithout,
+         .messages = {QStringLiteral("1 item(s) of the folder \"Drafts\" could not be read.")}, .pffexportReaches = 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ASSERT_TRUE(f.OpenDamagedCopy(QStringLiteral("pst/support.pst"), c.nodes));
+        QStringList expected = contents;
+        if (!c.drafts.isEmpty())
+            expected[drafts - contents.begin()] = c.drafts;
+        EXPECT_EQ(f.Contents(), expected);
+        EXPECT_EQ(f.messages.Texts(), c.messages);
+        EXPECT_EQ(PffexportSubjects(f.pst).size(), c.pffexportReaches);
+    }
+}
+
