@@ -146,6 +146,19 @@ QString GuardedRead(F&& read)
     }
 }
 
+// The item (kStoreLookup) or folder (kStoreFolderLookup) with that EntryID; none when the store
+// has none or the lookup fails.
+COleDispatchDriver LookUpEntryId(COleDispatchDriver store, DISPID lookup, const QString& entryId)
+{
+    COleDispatchDriver found;
+    try {
+        store.InvokeHelper(lookup, DISPATCH_METHOD, VT_DISPATCH, &found, {Text(entryId), Int(kLookupFlags)});
+    } catch (const CException&) {
+        found.ReleaseDispatch();
+    }
+    return found;
+}
+
 void ShowFailure(const CException& failure)
 {
     QString text;
@@ -564,14 +577,7 @@ int CZorlaOutlookHandler::SelectFolderByPath(const QString& pathWithSlash,
 
 int CZorlaOutlookHandler::SelectFolderByEntryId(const QString& entryId, COleDispatchDriver& folder)
 {
-    COleDispatchDriver store = Store();
-    COleDispatchDriver found;
-    try {
-        store.InvokeHelper(kStoreFolderLookup, DISPATCH_METHOD, VT_DISPATCH, &found,
-                           {Text(entryId), Int(kLookupFlags)});
-    } catch (const CException&) {
-        found.ReleaseDispatch();
-    }
+    const COleDispatchDriver found = LookUpEntryId(Store(), kStoreFolderLookup, entryId);
     if (found.IsEmpty())
         return 0;
     std::lock_guard lock(m_lock);
@@ -866,14 +872,7 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
 
 int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QString& entryId)
 {
-    COleDispatchDriver store = Store();
-    COleDispatchDriver item;
-    try {
-        store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
-                           {Text(entryId), Int(kLookupFlags)});
-    } catch (const CException&) {
-        item.ReleaseDispatch();
-    }
+    COleDispatchDriver item = LookUpEntryId(Store(), kStoreLookup, entryId);
     if (item.IsEmpty()) {
         platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
         return 0;

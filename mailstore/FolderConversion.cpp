@@ -153,35 +153,6 @@ QString RowPath(int row)
     return run != nullptr ? run->Options().keys.value(row) : QString();
 }
 
-// Hands the printed item to the run, which names and copies the PDF and saves the attachments.
-// 0 saved, anything else not.
-int SaveToRun(const QString& entryId)
-{
-    ConversionWorker* run = ConversionWorker::Current();
-    if (run == nullptr)
-        return -1;
-    return run->SaveConvertedFile(g_strGsOutputFile, QString(), entryId);
-}
-
-bool Exists(const QString& path)
-{
-    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
-}
-
-// Creates the attachment folder, or when that fails the first free "Unknown", "Unknown(1)", ...
-// beside it. Returns the folder the files go into.
-QString CreateAttachmentFolder(const QString& folder)
-{
-    if (QDir().mkdir(folder))
-        return folder;
-    const QString parent = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
-    QString unknown = parent + mailstore::kUnknownName;
-    for (int n = 1; Exists(unknown); ++n)
-        unknown = parent + mailstore::kUnknownName + QStringLiteral("(%1)").arg(n);
-    QDir().mkdir(unknown);
-    return unknown;
-}
-
 // A "Pending." row for the folder of tree item `item`: its path to show, and the EntryID by which
 // the conversion finds it (#15: folders named alike share a path).
 void AddFolderRow(ListControl* list, TreeControl* tree, HTREEITEM item)
@@ -209,6 +180,35 @@ COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, int row, const QStri
         return {};
     handler.SelectFolderByPath(pathWithSlash, folder);
     return folder;
+}
+
+// Hands the printed item to the run, which names and copies the PDF and saves the attachments.
+// 0 saved, anything else not.
+int SaveToRun(const QString& entryId)
+{
+    ConversionWorker* run = ConversionWorker::Current();
+    if (run == nullptr)
+        return -1;
+    return run->SaveConvertedFile(g_strGsOutputFile, QString(), entryId);
+}
+
+bool Exists(const QString& path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+// Creates the attachment folder, or when that fails the first free "Unknown", "Unknown(1)", ...
+// beside it. Returns the folder the files go into.
+QString CreateAttachmentFolder(const QString& folder)
+{
+    if (QDir().mkdir(folder))
+        return folder;
+    const QString parent = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    QString unknown = parent + mailstore::kUnknownName;
+    for (int n = 1; Exists(unknown); ++n)
+        unknown = parent + mailstore::kUnknownName + QStringLiteral("(%1)").arg(n);
+    QDir().mkdir(unknown);
+    return unknown;
 }
 
 // Removes the folder when it is empty.
