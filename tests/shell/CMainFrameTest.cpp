@@ -432,12 +432,13 @@ TEST(CMainFrame, ConvertFoldersBeforeAnyOpeningDoesNothing)
     EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
 }
 
-TEST(CMainFrame, ConvertFoldersWithOnlyTheRootCheckedRefuses)
+TEST(CMainFrame, ConvertFoldersWithNothingCheckedRefuses)
 {
     FrameFixture f;
     SmallTree tree;
     const TreeHandles h = FillTree(tree);
     OpenWithChecked(f, tree, h.root);
+    tree.SetCheckState(h.root, 1);
     MessageScript messages;
     f.frame.OnConvertSelectedFolders();
     ASSERT_EQ(messages.Shown().size(), 1u);
@@ -447,6 +448,20 @@ TEST(CMainFrame, ConvertFoldersWithOnlyTheRootCheckedRefuses)
     EXPECT_EQ(f.frame.m_nScope.load(), Folders);
     EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
     EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 0);
+}
+
+TEST(CMainFrame, ConvertFoldersWithOnlyTheRootCheckedConvertsTheTopFolder)
+{
+    // #15: the root stands for the store's top folder, whose items are a row of their own.
+    FrameFixture f;
+    SmallTree tree;
+    const TreeHandles h = FillTree(tree);
+    OpenWithChecked(f, tree, h.root);
+    MessageScript messages;
+    f.frame.OnConvertSelectedFolders();
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ(f.frame.m_nPhase.load(), Wizard);
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 1);
 }
 
 TEST(CMainFrame, ConvertFoldersShowsThePageSettings)
