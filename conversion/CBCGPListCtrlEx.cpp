@@ -158,6 +158,25 @@ QString CBCGPListCtrlEx::GetItemText(int row, int column) const
     });
 }
 
+bool CBCGPListCtrlEx::SetRowKey(int row, const QString& key)
+{
+    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, row, key] {
+        QTableWidgetItem* cell = item(row, 0);
+        if (cell == nullptr)
+            return false;
+        cell->setData(Qt::UserRole, key);
+        return true;
+    });
+}
+
+QString CBCGPListCtrlEx::GetRowKey(int row) const
+{
+    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, row] {
+        const QTableWidgetItem* cell = item(row, 0);
+        return cell ? cell->data(Qt::UserRole).toString() : QString();
+    });
+}
+
 bool CBCGPListCtrlEx::DeleteAllItems()
 {
     return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this] {

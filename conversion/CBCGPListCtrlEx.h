@@ -45,6 +45,9 @@ public:
     bool SetItemText(int row, int column, const QString& text) override;
     QString GetItemText(int row, int column) const override;
     bool DeleteAllItems() override;
+    // Kept with the row's first cell.
+    bool SetRowKey(int row, const QString& key) override;
+    QString GetRowKey(int row) const override;
 
     // The cell's text colour: the status colours in columns 1 and 8, blue in column 9, else
     // the list's own text colour.

@@ -41,12 +41,14 @@ constexpr DISPID kStoresAddPst = 5;
 // Store.
 constexpr DISPID kStoreClose = 6;
 constexpr DISPID kStoreLookup = 7;
+constexpr DISPID kStoreFolderLookup = 8;
 constexpr DISPID kStoreName = 10;
 constexpr DISPID kStoreRoot = 104;
 // Folder and child-folder collection.
 constexpr DISPID kFolderName = 0;
 constexpr DISPID kFolderItems = 17;
 constexpr DISPID kFolderFolders = 18;
+constexpr DISPID kFolderEntryId = 201;
 constexpr DISPID kFoldersCount = 1;
 constexpr DISPID kFoldersAdd = 4;
 constexpr DISPID kFoldersFirst = 5;
@@ -86,6 +88,11 @@ enum ConversionMailColumn : int {
 
 constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
 constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION;
+
+// The label of a folder whose name cannot be read (#15).
+const QString kUnreadFolderLabel = QStringLiteral("(unreadable folder)");
+const QString kMsgUnreadFolders = QStringLiteral("Some folders of this store could not be read completely:\n%1");
+const QString kMsgUnreadItems = QStringLiteral("%1 item(s) of the folder \"%2\" could not be read.");
 
 // The library's description of a cancelled password prompt, once cleaned.
 const QString kCancelText = QStringLiteral("Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCELulVersion: 0Component: Personal FoldersulLowLevelError: 0ulContext: 805831942");
@@ -137,6 +144,19 @@ QString GuardedRead(F&& read)
     } catch (const CException&) {
         return {};
     }
+}
+
+// The item (kStoreLookup) or folder (kStoreFolderLookup) with that EntryID; none when the store
+// has none or the lookup fails.
+COleDispatchDriver LookUpEntryId(COleDispatchDriver store, DISPID lookup, const QString& entryId)
+{
+    COleDispatchDriver found;
+    try {
+        store.InvokeHelper(lookup, DISPATCH_METHOD, VT_DISPATCH, &found, {Text(entryId), Int(kLookupFlags)});
+    } catch (const CException&) {
+        found.ReleaseDispatch();
+    }
+    return found;
 }
 
 void ShowFailure(const CException& failure)
@@ -424,8 +444,11 @@ int CZorlaOutlookHandler::FillFolderTree(TreeControl* tree, HTREEITEM root)
 {
     COleDispatchDriver store = Store();
     COleDispatchDriver rootFolder;
+    m_unreadFolders.clear();
     try {
         store.GetProperty(kStoreRoot, VT_DISPATCH, &rootFolder);
+        if (tree != nullptr)
+            tree->SetItemKey(root, ReadText(rootFolder, kFolderEntryId));
         AddFolderBranch(rootFolder, QString(), tree, root);
     } catch (const CException& failure) {
         ShowFailure(failure);
@@ -436,46 +459,101 @@ int CZorlaOutlookHandler::FillFolderTree(TreeControl* tree, HTREEITEM root)
         state->m_bStopLoad = 0;
         if (tree != nullptr)
             tree->DeleteAllItems();
+        return 1;
     }
+    ReportUnreadFolders(tree, root);
     return 1;
+}
+
+void CZorlaOutlookHandler::ReportUnreadFolders(TreeControl* tree, HTREEITEM root)
+{
+    if (m_unreadFolders.isEmpty())
+        return;
+    // The top folder has no path of its own: it goes by the root item's label.
+    const QString top = tree != nullptr ? tree->GetItemText(root) : QString();
+    QStringList names;
+    for (const QString& path : std::as_const(m_unreadFolders))
+        names << (path.isEmpty() ? top : path);
+    names.removeDuplicates();
+    m_unreadFolders.clear();
+    platform::ShowMessage(kMsgUnreadFolders.arg(names.join(QLatin1Char('\n'))), kWarning);
 }
 
 int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QString& path,
                                           TreeControl* tree, HTREEITEM item)
 {
-    // A failure in these first reads ends the level that contains `folder`.
+    // A folder whose sub-folders cannot be listed keeps its item without children; the walk goes
+    // on with its next sibling (#15: this used to end the level that holds the folder).
     COleDispatchDriver folders;
-    folder.GetProperty(kFolderFolders, VT_DISPATCH, &folders);
     int count = 0;
-    folders.GetProperty(kFoldersCount, VT_I4, &count);
     COleDispatchDriver child;
-    folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+    bool fetched = false;
     try {
-        for (int position = 1; position <= count && !child.IsEmpty() && !StopRequested();
-             ++position) {
-            const QString name = ReadText(child, kFolderName);
-            HTREEITEM childItem = TVI_NONE;
-            if (tree != nullptr) {
-                const int image = GetFolderIconIndex(name);
-                childItem = tree->InsertItem(name, image, image, item);
-                tree->SetCheckState(childItem, kUnchecked);
-            }
-            const QString childPath = path.isEmpty() ? name : path + QLatin1Char('\\') + name;
-            COleDispatchDriver grandChildren;
-            child.GetProperty(kFolderFolders, VT_DISPATCH, &grandChildren);
-            if (!grandChildren.IsEmpty()) {
-                AddFolderBranch(child, childPath, tree, childItem);
-                if (StopRequested())
-                    break;
-            }
-            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+        folder.GetProperty(kFolderFolders, VT_DISPATCH, &folders);
+        folders.GetProperty(kFoldersCount, VT_I4, &count);
+        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        fetched = true;
+    } catch (const CException&) {
+        if (count <= 0) {
+            m_unreadFolders << path;
+            return 1;
+        }
+    }
+    for (int position = 1; position <= count && !StopRequested(); ++position) {
+        if (fetched) {
+            if (child.IsEmpty())
+                break;
+            AddFolderItem(child, path, tree, item);
             if (StopRequested())
                 break;
+        } else {
+            // A sub-folder that cannot be opened: the next one is still taken.
+            m_unreadFolders << path;
         }
-    } catch (const CException&) {
-        // The rest of this level is skipped; the walk goes on one level up.
+        try {
+            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+            fetched = true;
+        } catch (const CException&) {
+            fetched = false;
+        }
+        if (StopRequested())
+            break;
     }
     return 1;
+}
+
+void CZorlaOutlookHandler::AddFolderItem(COleDispatchDriver& child, const QString& parentPath,
+                                         TreeControl* tree, HTREEITEM parentItem)
+{
+    // A folder whose name cannot be read is still shown, under a label of its own, so that what
+    // it holds can be reached: it is found again by its EntryID, not by its name.
+    QString name;
+    bool named = true;
+    try {
+        name = ReadText(child, kFolderName);
+    } catch (const CException&) {
+        name = kUnreadFolderLabel;
+        named = false;
+    }
+    const QString childPath = parentPath.isEmpty() ? name : parentPath + QLatin1Char('\\') + name;
+    if (!named)
+        m_unreadFolders << childPath;
+    HTREEITEM childItem = TVI_NONE;
+    if (tree != nullptr) {
+        const int image = GetFolderIconIndex(name);
+        childItem = tree->InsertItem(name, image, image, parentItem);
+        tree->SetCheckState(childItem, kUnchecked);
+        tree->SetItemKey(childItem, GuardedRead([&] { return ReadText(child, kFolderEntryId); }));
+    }
+    COleDispatchDriver grandChildren;
+    try {
+        child.GetProperty(kFolderFolders, VT_DISPATCH, &grandChildren);
+    } catch (const CException&) {
+        m_unreadFolders << childPath;
+        return;
+    }
+    if (!grandChildren.IsEmpty())
+        AddFolderBranch(child, childPath, tree, childItem);
 }
 
 int CZorlaOutlookHandler::SelectFolderByPath(const QString& pathWithSlash,
@@ -493,6 +571,17 @@ int CZorlaOutlookHandler::SelectFolderByPath(const QString& pathWithSlash,
     }
     std::lock_guard lock(m_lock);
     OpenFolderPath(pathWithSlash, rootFolders);
+    folder = m_Folder;
+    return 1;
+}
+
+int CZorlaOutlookHandler::SelectFolderByEntryId(const QString& entryId, COleDispatchDriver& folder)
+{
+    const COleDispatchDriver found = LookUpEntryId(Store(), kStoreFolderLookup, entryId);
+    if (found.IsEmpty())
+        return 0;
+    std::lock_guard lock(m_lock);
+    m_Folder = found;
     folder = m_Folder;
     return 1;
 }
@@ -637,6 +726,9 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
 {
     RunState* state = FrameRunState();
     auto* images = dynamic_cast<mailstore::ListImageControl*>(list);
+    // The folder as the user knows it, for the message about items that cannot be read (#15).
+    const QString folderPath = folderText.endsWith(QLatin1Char('\\')) ? folderText.chopped(1) : folderText;
+    int unread = 0;
     try {
         COleDispatchDriver items;
         folder.GetProperty(kFolderItems, VT_DISPATCH, &items);
@@ -656,6 +748,7 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
             } catch (const CException&) {
                 // An item that cannot be opened still gets a row, all empty.
                 item.ReleaseDispatch();
+                ++unread;
             }
             const QString messageClass = ReadText(item, kItemClass);
             if (messageClass.contains(QStringLiteral("IPM.Schedule")))
@@ -692,6 +785,8 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
     } catch (const CException&) {
         return 0;
     }
+    if (unread > 0)
+        platform::ShowMessage(kMsgUnreadItems.arg(unread).arg(folderPath), kWarning);
     if (m_pOwnerTree != nullptr && m_pOwnerTree->Tree() != nullptr) {
         const HTREEITEM current = m_pOwnerTree->CurrentItem();
         if (current != TVI_NONE && !m_pOwnerTree->AllChildrenUnchecked(current)
@@ -777,14 +872,7 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
 
 int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QString& entryId)
 {
-    COleDispatchDriver store = Store();
-    COleDispatchDriver item;
-    try {
-        store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
-                           {Text(entryId), Int(kLookupFlags)});
-    } catch (const CException&) {
-        item.ReleaseDispatch();
-    }
+    COleDispatchDriver item = LookUpEntryId(Store(), kStoreLookup, entryId);
     if (item.IsEmpty()) {
         platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
         return 0;

@@ -55,13 +55,21 @@ public:
     BOOL OpenPstFile(const QString& path, quintptr parentWindow = 0);
     int LogonProfileWithPst(quintptr parentWindow, const QString& profile, const QString& path);
 
-    // Folder walk. FillFolderTree: 1 done or stopped, 0 after a failure at the root.
+    // Folder walk. FillFolderTree: 1 done or stopped, 0 after a failure at the root. Every tree
+    // item keeps its folder's EntryID as its item data (the root item the root folder's). A
+    // folder that cannot be read is passed over and the walk goes on with the next one; the
+    // folders concerned are named in one message at the end (#15).
     int FillFolderTree(TreeControl* tree, HTREEITEM root);
     int AddFolderBranch(COleDispatchDriver& folder, const QString& path, TreeControl* tree,
                         HTREEITEM item);
     // `pathWithSlash` is a FolderPath with one "\" appended. 1 after the walk (the driver holds
     // the folder reached, or none); 0 after a failure at the root.
     int SelectFolderByPath(const QString& pathWithSlash, COleDispatchDriver& folder);
+    // The folder with that EntryID (a tree item's or a folder row's data) made the current
+    // folder and handed over. Folder names need not be unique, EntryIDs are, so this is how a
+    // folder the user picked is found again (#15). 1 with the folder; 0 when the store has no
+    // such folder (driver empty, nothing shown).
+    int SelectFolderByEntryId(const QString& entryId, COleDispatchDriver& folder);
     COleDispatchDriver OpenFolderPath(const QString& pathWithSlash,
                                       COleDispatchDriver rootFolders);
     COleDispatchDriver GetChildFolder(const QString& name, COleDispatchDriver& folders);
@@ -136,7 +144,15 @@ public:
     std::function<void(const QString& strFile, int bRtf)> m_printRichText;
 
 private:
+    // One folder of a tree fill: its tree item (with its EntryID), then its branch.
+    void AddFolderItem(COleDispatchDriver& child, const QString& parentPath, TreeControl* tree,
+                       HTREEITEM parentItem);
+    // Shows the one message that names the folders the tree fill could not read whole, if any.
+    void ReportUnreadFolders(TreeControl* tree, HTREEITEM root);
+
     mutable std::recursive_mutex m_lock;
+    // The folders the running tree fill could not read whole (only the tree fill writes it).
+    QStringList m_unreadFolders;
 };
 
 // Free helpers of the folder walk.

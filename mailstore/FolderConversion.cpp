@@ -51,6 +51,7 @@ const QString kPending = QStringLiteral("Pending.");
 const QString kNoItems = QStringLiteral("100%");
 const QString kScheduleClass = QStringLiteral("IPM.Schedule");
 const QString kNotFound = QStringLiteral("mail item not found.");
+const QString kUnreadItem = QStringLiteral("(item %1 could not be read)");
 
 RunState* State()
 {
@@ -155,6 +156,35 @@ QString RowPath(int row)
     return run != nullptr ? run->Options().keys.value(row) : QString();
 }
 
+// A "Pending." row for the folder of tree item `item`: its path to show, and the EntryID by which
+// the conversion finds it (#15: folders named alike share a path).
+void AddFolderRow(ListControl* list, TreeControl* tree, HTREEITEM item)
+{
+    const int row = list->InsertItem(list->GetItemCount(), FolderPathOf(tree, item));
+    list->SetItemText(row, kColStatus, kPending);
+    list->SetRowKey(row, tree->GetItemKey(item));
+}
+
+// The folder of row `row`: by the EntryID the row keeps, or, for a row without one, by its path.
+// None when the store has no such folder; a folder the path walk would have to create is not
+// the one the user checked.
+COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, int row, const QString& pathWithSlash)
+{
+    COleDispatchDriver folder;
+    folder.CreateDispatch(QStringLiteral("Redemption.RDOFolder"));
+    ListControl* list = FolderList();
+    const QString entryId = list != nullptr ? list->GetRowKey(row) : QString();
+    if (!entryId.isEmpty()) {
+        if (handler.SelectFolderByEntryId(entryId, folder) == 0)
+            folder.ReleaseDispatch();
+        return folder;
+    }
+    if (!FolderPathExists(handler.Store(), pathWithSlash))
+        return {};
+    handler.SelectFolderByPath(pathWithSlash, folder);
+    return folder;
+}
+
 // Hands the printed item to the run, which names and copies the PDF and saves the attachments.
 // 0 saved, anything else not.
 int SaveToRun(const QString& entryId)
@@ -247,13 +277,14 @@ int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, H
         tree = m_pOwnerTree->Tree();
     if (tree == nullptr || list == nullptr)
         return 1;
+    // The root item stands for the store's top folder, which may hold items of its own (#15): a
+    // checked root is a row like any folder.
+    if (tree->GetParentItem(parent) == TVI_NONE && tree->GetCheckState(parent) == kChecked)
+        AddFolderRow(list, tree, parent);
     for (HTREEITEM child = tree->GetChildItem(parent); child != TVI_NONE;
          child = tree->GetNextSiblingItem(child)) {
-        const QString path = FolderPathOf(tree, child);
-        if (tree->GetCheckState(child) == kChecked) {
-            const int row = list->InsertItem(list->GetItemCount(), path);
-            list->SetItemText(row, kColStatus, kPending);
-        }
+        if (tree->GetCheckState(child) == kChecked)
+            AddFolderRow(list, tree, child);
         AddCheckedFoldersToConversionList(list, child, tree);
     }
     return 1;
@@ -266,15 +297,11 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
     int count = 0;
     try {
         // A folder that is no longer in the store is a failed row, never an empty one.
-        if (!FolderPathExists(Store(), path)) {
+        COleDispatchDriver folder = RowFolder(*this, nRow, path);
+        if (folder.IsEmpty()) {
             qCWarning(lcFolderConversion) << "the folder" << path << "is not in the store";
             return 0;
         }
-        COleDispatchDriver folder;
-        folder.CreateDispatch(QStringLiteral("Redemption.RDOFolder"));
-        SelectFolderByPath(path, folder);
-        if (folder.IsEmpty())
-            return 0;
         items = ReadObject(folder, kFolderItems);
         items.GetProperty(kItemsCount, VT_I4, &count);
     } catch (const CException& failure) {
@@ -292,7 +319,8 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
         if (StopRequested())
             return -1;
         QString entryId;
-        QString subject;
+        // An item that cannot be read is listed as failed under this text (#15).
+        QString subject = kUnreadItem.arg(k);
         bool converted = false;
         try {
             COleDispatchDriver item = CallForObject(items, kItemsItem, {Variant::FromInt(k)});

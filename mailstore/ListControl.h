@@ -16,4 +16,17 @@ public:
     virtual bool SetItemText(int row, int column, const QString& text) = 0;
     virtual QString GetItemText(int row, int column) const = 0;
     virtual bool DeleteAllItems() = 0;
+    // The text a row carries besides its cells (the conversion's folder rows keep their folder's
+    // EntryID there). A list that keeps none refuses it and reads back empty text.
+    virtual bool SetRowKey(int row, const QString& key)
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(key);
+        return false;
+    }
+    virtual QString GetRowKey(int row) const
+    {
+        Q_UNUSED(row);
+        return {};
+    }
 };

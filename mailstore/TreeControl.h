@@ -29,4 +29,8 @@ public:
     virtual HTREEITEM GetNextSiblingItem(HTREEITEM item) const = 0;
     virtual HTREEITEM GetParentItem(HTREEITEM item) const = 0;
     virtual QString GetItemText(HTREEITEM item) const = 0;
+    // The text an item carries besides its label (the folder tree keeps each folder's EntryID
+    // there); empty until set.
+    virtual void SetItemKey(HTREEITEM item, const QString& key) = 0;
+    virtual QString GetItemKey(HTREEITEM item) const = 0;
 };

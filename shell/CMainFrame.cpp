@@ -524,7 +524,10 @@ void CMainFrame::OnConvertSelectedFolders()
         return;
     m_nScope = Folders;
     const TreeControl* tree = FolderTreeControl();
-    const bool checked = tree != nullptr && HasCheckedFolder(*tree, tree->GetRootItem());
+    // A checked root stands for the items of the store's top folder (#15).
+    const bool checked = tree != nullptr
+                         && (tree->GetCheckState(tree->GetRootItem()) == kCheckedState
+                             || HasCheckedFolder(*tree, tree->GetRootItem()));
     if (!checked) {
         platform::ShowMessage(shell::kMsgNoFolderChecked,
                               platform::MB_OK | platform::MB_ICONEXCLAMATION);

@@ -77,12 +77,21 @@ void FillFolderTree(CTreeviewfolders* view)
     view->m_Handler.FillFolderTree(tree, root);
 }
 
-// Lists the items of the folder at `path` (a FolderPath with "\" appended).
-void ListFolderItems(CTreeviewfolders* view, const QString& path)
+// Lists the items of the folder of tree item `item`, found by the EntryID the item keeps (#15:
+// by its path, folders named alike were taken for one another). An item without one (a tree
+// not filled from a store) is found by its path, a FolderPath with "\" appended; the root item
+// then has nothing to list.
+void ListFolderItems(CTreeviewfolders* view, HTREEITEM item, const QString& path)
 {
     COleDispatchDriver folder;
-    if (view->m_Handler.SelectFolderByPath(path, folder) == 0 || folder.IsEmpty())
+    const QString entryId = view->m_pTree->GetItemKey(item);
+    if (!entryId.isEmpty()) {
+        if (view->m_Handler.SelectFolderByEntryId(entryId, folder) == 0)
+            return;
+    } else if (view->m_pTree->GetParentItem(item) == TVI_NONE
+               || view->m_Handler.SelectFolderByPath(path, folder) == 0 || folder.IsEmpty()) {
         return;
+    }
     ListControl* list = view->m_pItemList.load();
     if (list == nullptr)
         return;
@@ -117,19 +126,16 @@ void LoadFolderItemsThreadProc(CTreeviewfolders* view)
         const HTREEITEM current = view->m_hCurrentItem.load();
         Shared().m_strCurrentFolder.Set(view->m_pTree->GetItemText(current));
         const QString path = view->GetFolderPathFromTree(current) + QLatin1Char('\\');
-        const QString rootPath = view->GetRootName() + QLatin1Char('\\');
-        if (path == rootPath)
-            return;  // the root item: nothing to list
-        ListFolderItems(view, path);
+        // The root item lists the items of the store's top folder like any folder (#15).
+        ListFolderItems(view, current, path);
     });
 }
 
 void LoadFolderItemsQuietThreadProc(CTreeviewfolders* view)
 {
     RunGuarded("Quiet item list fill", [view] {
-        const QString path =
-            view->GetFolderPathFromTree(view->m_hCurrentItem.load()) + QLatin1Char('\\');
-        ListFolderItems(view, path);
+        const HTREEITEM current = view->m_hCurrentItem.load();
+        ListFolderItems(view, current, view->GetFolderPathFromTree(current) + QLatin1Char('\\'));
     });
 }
 
@@ -261,6 +267,16 @@ HTREEITEM CTreeviewfolders::GetParentItem(HTREEITEM item) const
 QString CTreeviewfolders::GetItemText(HTREEITEM item) const
 {
     return m_pModel->GetItemText(item);
+}
+
+void CTreeviewfolders::SetItemKey(HTREEITEM item, const QString& key)
+{
+    m_pModel->SetItemKey(item, key);
+}
+
+QString CTreeviewfolders::GetItemKey(HTREEITEM item) const
+{
+    return m_pModel->GetItemKey(item);
 }
 
 QString CTreeviewfolders::GetRootName() const

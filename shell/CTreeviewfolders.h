@@ -74,6 +74,8 @@ public:
     HTREEITEM GetNextSiblingItem(HTREEITEM item) const override;
     HTREEITEM GetParentItem(HTREEITEM item) const override;
     QString GetItemText(HTREEITEM item) const override;
+    void SetItemKey(HTREEITEM item, const QString& key) override;
+    QString GetItemKey(HTREEITEM item) const override;
 
     // mailstore::FolderTreeOwner
     TreeControl* Tree() override { return m_pTree; }

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int kHandleRole = Qt::UserRole + 1;
 constexpr int kImageRole = Qt::UserRole + 2;
+constexpr int kKeyRole = Qt::UserRole + 3;
 
 Qt::CheckState ToQt(int state)
 {
@@ -153,6 +154,22 @@ QString FolderTreeModel::GetItemText(HTREEITEM item) const
     return OnGui([&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? QString() : found->text();
+    });
+}
+
+void FolderTreeModel::SetItemKey(HTREEITEM item, const QString& key)
+{
+    OnGui([&] {
+        if (QStandardItem* found = Item(item))
+            found->setData(key, kKeyRole);
+    });
+}
+
+QString FolderTreeModel::GetItemKey(HTREEITEM item) const
+{
+    return OnGui([&] {
+        const QStandardItem* found = Item(item);
+        return found == nullptr ? QString() : found->data(kKeyRole).toString();
     });
 }
 

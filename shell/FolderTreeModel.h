@@ -32,6 +32,8 @@ public:
     HTREEITEM GetNextSiblingItem(HTREEITEM item) const override;
     HTREEITEM GetParentItem(HTREEITEM item) const override;
     QString GetItemText(HTREEITEM item) const override;
+    void SetItemKey(HTREEITEM item, const QString& key) override;
+    QString GetItemKey(HTREEITEM item) const override;
 
     // GUI thread only.
     QModelIndex IndexFromHandle(HTREEITEM item) const;

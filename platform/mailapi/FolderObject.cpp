@@ -14,6 +14,7 @@ Variant FolderObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Varia
     case 17: return Variant::FromObject(std::make_shared<ItemCollectionObject>(m_store, m_folder));
     case 18:
         return Variant::FromObject(std::make_shared<FolderCollectionObject>(m_store, m_folder));
+    case 201: return Variant::FromText(m_folder->EntryId());
     default: NotFound();
     }
 }

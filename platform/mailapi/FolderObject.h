@@ -1,5 +1,5 @@
 #pragma once
-// A folder: name (0), item collection (17), child-folder collection (18).
+// A folder: name (0), item collection (17), child-folder collection (18), EntryID (201).
 #include "platform/mailapi/StoreBoundObject.h"
 
 namespace platform::mailapi {

@@ -3,10 +3,22 @@
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/MemoryMessage.h"
 
+#include <atomic>
+
 namespace platform::mailapi {
 
+namespace {
+
+QString NewFolderEntryId()
+{
+    static std::atomic<quint64> next{1};
+    return QStringLiteral("MEMORYFOLDER%1").arg(next.fetch_add(1), 16, 16, QLatin1Char('0')).toUpper();
+}
+
+}  // namespace
+
 MemoryFolder::MemoryFolder(QString name, QString folderClass)
-    : m_name(std::move(name)), m_folderClass(std::move(folderClass))
+    : m_name(std::move(name)), m_folderClass(std::move(folderClass)), m_entryId(NewFolderEntryId())
 {
 }
 

@@ -20,6 +20,8 @@ public:
                                             const QString& folderClass) override;
     int MessageCount() override;
     std::shared_ptr<MessageSource> Message(int index) override;
+    // Made when the folder is made, unique in the process.
+    QString EntryId() override { return m_entryId; }
 
     const QString& FolderClass() const { return m_folderClass; }
     std::vector<std::shared_ptr<MemoryFolder>> m_folders;
@@ -28,6 +30,7 @@ public:
 private:
     QString m_name;
     QString m_folderClass;
+    QString m_entryId;
 };
 
 }  // namespace platform::mailapi

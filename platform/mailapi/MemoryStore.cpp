@@ -137,6 +137,10 @@ void MemoryStore::Register(const QString& name, const QByteArray& json)
     quint32 nextId = 0x200004;
     ReadFolders(top.value(QLatin1String("folders")).toArray(), *store.root, store.storeKey,
                 nextId);
+    // Items of the top folder itself.
+    for (const QJsonValue& m : top.value(QLatin1String("messages")).toArray())
+        store.root->m_messages.push_back(std::make_shared<MemoryMessage>(
+            ReadMessage(m.toObject()), MakeEntryId(store.storeKey, nextId++)));
     std::lock_guard lock(RegistryLock());
     Stores()[name] = std::move(store);
 }
@@ -192,6 +196,14 @@ std::shared_ptr<MessageSource> MemoryStore::FindMessage(const QString& entryId)
             return message;
     }
     throw dispatch::DispatchFailure(QStringLiteral("The item was not found in the store."));
+}
+
+std::shared_ptr<FolderSource> MemoryStore::FindFolder(const QString& entryId)
+{
+    CheckOpen();
+    if (auto found = FindFolderBelow(m_root, entryId))
+        return found;
+    throw dispatch::DispatchFailure(QStringLiteral("The folder was not found in the store."));
 }
 
 }  // namespace platform::mailapi

@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory store: folders and items built from a small JSON description (the same form
-// the PST fixture writer reads: {"store_name", "folders": [{"name", "container_class",
-// "messages": [...], "folders": [...]}]}; a message has subject, sender_name, sender_email,
+// the PST fixture writer reads: {"store_name", "messages": [...] of the top folder, "folders":
+// [{"name", "container_class", "messages": [...], "folders": [...]}]}; a message has subject, sender_name, sender_email,
 // to/cc/bcc lists of {"name", "email"}, created/modified/sent (ISO 8601), message_class, body,
 // html, rtf and attachments of {"filename", "data_text" | "data_base64", "mime_type",
 // "content_id", "inline"}). Used for the cases that no real file produces, together with the
@@ -27,6 +27,7 @@ public:
     QString DisplayName() override;
     std::shared_ptr<FolderSource> RootFolder() override;
     std::shared_ptr<MessageSource> FindMessage(const QString& entryId) override;
+    std::shared_ptr<FolderSource> FindFolder(const QString& entryId) override;
     void Close() override { m_closed = true; }
     bool IsClosed() const override { return m_closed; }
 

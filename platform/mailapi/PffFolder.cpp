@@ -2,13 +2,16 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/MemoryFolder.h"
+#include "platform/mailapi/EntryId.h"
 #include "platform/mailapi/PffMessage.h"
+#include "platform/mailapi/PffNodeTree.h"
 
 namespace platform::mailapi {
 
 namespace {
 
 constexpr quint32 kDisplayName = 0x3001;
+constexpr quint32 kContentCount = 0x3602;
 
 [[noreturn]] void Fail(const QString& what, const PffError& error)
 {
@@ -31,17 +34,42 @@ PffFolder::PffFolder(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray 
 QString PffFolder::Name()
 {
     m_file->CheckOpen();
+    if (!PffItemReadable(m_item.get()))
+        throw dispatch::DispatchFailure(QStringLiteral("The folder cannot be read."));
     const QString name = ReadPffText(m_item.get(), kDisplayName);
     return name.isNull() ? QStringLiteral("") : name;
 }
 
 int PffFolder::FileFolderCount()
 {
+    if (m_recoveredFolders)
+        return static_cast<int>(m_recoveredFolders->size());
     PffError error;
     int count = 0;
     if (libpff_folder_get_number_of_sub_folders(m_item.get(), &count, &error.error) != 1)
-        Fail(QStringLiteral("The sub-folders of the folder cannot be read"), error);
+        return RecoverFolders();
     return count;
+}
+
+int PffFolder::RecoverFolders()
+{
+    m_recoveredFolders = PffChildIdentifiers(m_item.get(), kNodeTypeFolder);
+    return static_cast<int>(m_recoveredFolders->size());
+}
+
+int PffFolder::RecoverMessages()
+{
+    m_recoveredMessages = PffChildIdentifiers(m_item.get(), kNodeTypeMessage);
+    // Items the folder counts but the node tree no longer has are there all the same, as items
+    // that cannot be read: they are reported, never silently left out.
+    m_nStatedMessages = static_cast<int>(ReadPffInt(m_item.get(), kContentCount, 0));
+    return std::max(static_cast<int>(m_recoveredMessages->size()), m_nStatedMessages);
+}
+
+QString PffFolder::EntryId()
+{
+    m_file->CheckOpen();
+    return MakeEntryId(m_storeKey, m_id);
 }
 
 std::vector<std::shared_ptr<MemoryFolder>>& PffFolder::Added()
@@ -65,6 +93,12 @@ std::shared_ptr<FolderSource> PffFolder::Folder(int index)
             throw dispatch::DispatchFailure(QStringLiteral("The folder index is out of range."));
         return Added()[added];
     }
+    if (m_recoveredFolders && index >= 0) {
+        const quint32 id = (*m_recoveredFolders)[static_cast<std::size_t>(index)];
+        return std::make_shared<PffFolder>(
+            m_file, PffItemByIdentifier(m_file->Handle(), id, QStringLiteral("The sub-folder cannot be read")),
+            m_storeKey, m_overlay);
+    }
     PffError error;
     libpff_item_t* sub = nullptr;
     if (index < 0 || libpff_folder_get_sub_folder(m_item.get(), index, &sub, &error.error) != 1
@@ -86,10 +120,12 @@ std::shared_ptr<FolderSource> PffFolder::AddFolder(const QString& name, const QS
 int PffFolder::MessageCount()
 {
     m_file->CheckOpen();
+    if (m_recoveredMessages)
+        return std::max(static_cast<int>(m_recoveredMessages->size()), m_nStatedMessages);
     PffError error;
     int count = 0;
     if (libpff_folder_get_number_of_sub_messages(m_item.get(), &count, &error.error) != 1)
-        Fail(QStringLiteral("The items of the folder cannot be read"), error);
+        return RecoverMessages();
     return count;
 }
 
@@ -98,10 +134,19 @@ std::shared_ptr<MessageSource> PffFolder::Message(int index)
     m_file->CheckOpen();
     PffError error;
     libpff_item_t* sub = nullptr;
-    if (index < 0 || libpff_folder_get_sub_message(m_item.get(), index, &sub, &error.error) != 1
+    if (m_recoveredMessages) {
+        if (index < 0 || index >= static_cast<int>(m_recoveredMessages->size()))
+            throw dispatch::DispatchFailure(QStringLiteral("The item cannot be read."));
+        const quint32 id = (*m_recoveredMessages)[static_cast<std::size_t>(index)];
+        sub = PffItemByIdentifier(m_file->Handle(), id, QStringLiteral("The item cannot be read")).release();
+    } else if (index < 0 || libpff_folder_get_sub_message(m_item.get(), index, &sub, &error.error) != 1
         || sub == nullptr)
         Fail(QStringLiteral("The item cannot be read"), error);
-    return std::make_shared<PffMessage>(m_file, PffItemPtr(sub), m_storeKey);
+    PffItemPtr message(sub);
+    // An item whose properties are gone would print as an empty page: it is not converted.
+    if (!PffItemReadable(sub))
+        throw dispatch::DispatchFailure(QStringLiteral("The item cannot be read."));
+    return std::make_shared<PffMessage>(m_file, std::move(message), m_storeKey);
 }
 
 }  // namespace platform::mailapi

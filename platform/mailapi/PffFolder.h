@@ -2,6 +2,8 @@
 // A folder of a PST/OST file, with the in-memory folders added below it.
 #include "platform/mailapi/PffStore.h"
 
+#include <optional>
+
 namespace platform::mailapi {
 
 class PffFolder : public FolderSource {
@@ -16,8 +18,14 @@ public:
                                             const QString& folderClass) override;
     int MessageCount() override;
     std::shared_ptr<MessageSource> Message(int index) override;
+    QString EntryId() override;
 
 private:
+    // When a table of the folder cannot be read, its sub-folders or items are taken from the
+    // file's node tree instead (#15); these return the count so found.
+    int RecoverFolders();
+    int RecoverMessages();
+
     int FileFolderCount();
     std::vector<std::shared_ptr<MemoryFolder>>& Added();
 
@@ -26,6 +34,11 @@ private:
     QByteArray m_storeKey;
     std::shared_ptr<PffOverlay> m_overlay;
     quint32 m_id = 0;
+    // Set once a table proved unreadable: the identifiers found in the node tree instead.
+    std::optional<std::vector<quint32>> m_recoveredFolders;
+    std::optional<std::vector<quint32>> m_recoveredMessages;
+    // What the folder says it holds when its contents table cannot be read.
+    int m_nStatedMessages = 0;
 };
 
 }  // namespace platform::mailapi

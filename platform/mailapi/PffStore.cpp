@@ -3,7 +3,9 @@
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/EntryId.h"
 #include "platform/mailapi/PffFolder.h"
+#include "platform/mailapi/MemoryFolder.h"
 #include "platform/mailapi/PffMessage.h"
+#include "platform/mailapi/PffNodeTree.h"
 
 #include <QCryptographicHash>
 
@@ -89,6 +91,26 @@ std::shared_ptr<MessageSource> PffStore::FindMessage(const QString& entryId)
         || type == LIBPFF_ITEM_TYPE_RECIPIENTS)
         throw dispatch::DispatchFailure(notFound);
     return std::make_shared<PffMessage>(m_file, std::move(item), m_storeKey);
+}
+
+std::shared_ptr<FolderSource> PffStore::FindFolder(const QString& entryId)
+{
+    m_file->CheckOpen();
+    const QString notFound = QStringLiteral("The folder was not found in the store.");
+    quint32 nodeId = 0;
+    if (ParseEntryId(entryId, m_storeKey, &nodeId)) {
+        if ((nodeId & 0x1Fu) != kNodeTypeFolder)
+            throw dispatch::DispatchFailure(notFound);
+        return std::make_shared<PffFolder>(m_file, PffItemByIdentifier(m_file->Handle(), nodeId, notFound),
+                                           m_storeKey, m_overlay);
+    }
+    for (const auto& [parent, added] : *m_overlay) {
+        for (const auto& folder : added) {
+            if (auto found = FindFolderBelow(folder, entryId))
+                return found;
+        }
+    }
+    throw dispatch::DispatchFailure(notFound);
 }
 
 }  // namespace platform::mailapi

@@ -23,6 +23,9 @@ public:
     QString DisplayName() override;
     std::shared_ptr<FolderSource> RootFolder() override;
     std::shared_ptr<MessageSource> FindMessage(const QString& entryId) override;
+    // A folder of the file by its node, wherever it lies (also below a folder whose tables cannot
+    // be read), or a folder added while the store is open.
+    std::shared_ptr<FolderSource> FindFolder(const QString& entryId) override;
     void Close() override { m_file->Close(); }
     bool IsClosed() const override { return m_file->IsClosed(); }
 

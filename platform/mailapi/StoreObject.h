@@ -1,5 +1,6 @@
 #pragma once
-// A store: close call (6), item lookup (7), store name (10), root folder (104).
+// A store: close call (6), item lookup (7), folder lookup (8: the folder with an EntryID, flags
+// as for the item lookup), store name (10), root folder (104).
 #include "platform/mailapi/MailObject.h"
 #include "platform/mailapi/StoreSource.h"
 

@@ -48,6 +48,10 @@ public:
                                                     const QString& folderClass) = 0;
     virtual int MessageCount() = 0;
     virtual std::shared_ptr<MessageSource> Message(int index) = 0;
+    // The folder's EntryID: opaque text, unique in its store and the same for as long as the
+    // store is open. Folders are found again by it, never by their names, which need not be
+    // unique.
+    virtual QString EntryId() = 0;
 };
 
 class StoreSource {
@@ -57,9 +61,15 @@ public:
     virtual std::shared_ptr<FolderSource> RootFolder() = 0;
     // The item with that EntryID; throws when there is none.
     virtual std::shared_ptr<MessageSource> FindMessage(const QString& entryId) = 0;
+    // The folder with that EntryID (the root folder included); throws when there is none.
+    virtual std::shared_ptr<FolderSource> FindFolder(const QString& entryId) = 0;
     // After Close every object of the store fails its calls.
     virtual void Close() = 0;
     virtual bool IsClosed() const = 0;
 };
+
+// The folder with that EntryID among `folder` and everything below it, or none.
+std::shared_ptr<FolderSource> FindFolderBelow(const std::shared_ptr<FolderSource>& folder,
+                                              const QString& entryId);
 
 }  // namespace platform::mailapi

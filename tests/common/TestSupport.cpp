@@ -44,6 +44,22 @@ QString RunTool(const QString& tool, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
+bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options)
+{
+    QProcess writer;
+    writer.start(QStringLiteral("python3"),
+                 QStringList{QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"), TestDataPath(json),
+                             QStringLiteral("--out"), pst}
+                     + options);
+    if (!writer.waitForFinished(120000) || writer.exitStatus() != QProcess::NormalExit
+        || writer.exitCode() != 0) {
+        ADD_FAILURE() << "the PST writer failed on " << json.toStdString() << ": "
+                      << writer.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
 QString PdfText(const QString& pdf)
 {
     return RunTool(QStringLiteral("pdftotext"),

@@ -45,6 +45,10 @@ PlacedWords ReadPlacedWords(const QString& pdf);
 // The words "<prefix>1" to "<prefix><count>" that `words` holds other than exactly once, as
 // "word xN".
 QStringList NotExactlyOnce(const QStringList& words, const QString& prefix, int count);
+// Writes the store that tests/data/`json` describes to `pst` with the project's PST writer;
+// `options` are further options of the writer, such as {"--damage", "contents:Inbox"}. False
+// (after a test failure) when the writer fails.
+bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options = {});
 
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {

@@ -5,7 +5,8 @@
 // folder on disk, checked with qpdf and poppler.
 //
 // The store and folder of the two main runs come from PAGEVANE_E2E_PST and PAGEVANE_E2E_FOLDER
-// (a FolderPath, "\" between folders) when set, else support.pst and "Sent Messages". With
+// (a FolderPath, "\" between folders; "\" alone for the store's top folder, whose check box
+// checks the whole store) when set, else support.pst and "Sent Messages". With
 // PAGEVANE_E2E_OUT set, the output goes there and is kept. With PAGEVANE_E2E_SCREENSHOTS set to
 // a folder, the item run saves conversion-progress.png and results-dialog.png into it.
 #include "conversion/CBCGPListCtrlEx.h"
@@ -46,8 +47,10 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTableWidget>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -149,36 +152,58 @@ std::shared_ptr<platform::mailapi::FolderSource> FindStoreFolder(platform::maila
 struct FolderRow {
     QString path;      // FolderPath
     QString progress;  // the "Progress (%)" cell
+    QString status;    // "Done.", or "Failed." when an item of the folder cannot be read
 };
 
 // What a folder conversion of the branch at `folderPath` covers: checking a folder checks its
 // whole branch, so each folder of it is a row (depth first), and every item but a meeting
-// request is converted.
+// request is converted; an item that cannot be read is a failure of its folder.
 struct Branch {
     std::vector<FolderRow> rows;
     std::vector<StoreItem> items;
+    // Per item that cannot be read: its folder's row text with "\" appended, and what the
+    // results dialog says in place of its subject.
+    std::vector<std::pair<QString, QString>> unreadable;
 };
 
-void CollectBranch(platform::mailapi::FolderSource& folder, const QString& path, Branch& branch)
+// `rowPath` is the folder's row text, `childPrefix` what its sub-folders' paths start with.
+void CollectBranch(platform::mailapi::FolderSource& folder, const QString& rowPath, const QString& childPrefix,
+                   Branch& branch)
 {
     const int n = folder.MessageCount();
-    int lastConverted = 0;
+    int lastHandled = 0;
+    bool failed = false;
     for (int k = 1; k <= n; ++k) {
-        auto message = folder.Message(k - 1);
+        std::shared_ptr<platform::mailapi::MessageSource> message;
+        try {
+            message = folder.Message(k - 1);
+        } catch (const std::exception&) {
+            failed = true;
+            lastHandled = k;
+            branch.unreadable.emplace_back(rowPath + QLatin1Char('\\'), QStringLiteral("(item %1 could not be read)").arg(k));
+            continue;
+        }
         if (message->Field(ItemField::MessageClass).ToText().contains(QLatin1String("IPM.Schedule")))
             continue;
-        lastConverted = k;
+        lastHandled = k;
         branch.items.push_back(ReadItem(*message));
     }
-    // The progress after the last converted item: 100 * k / n, then " %"; "100%" when empty.
+    // The progress after the last item printed or failed: 100 * k / n, then " %"; "100%" when empty.
     const QString progress = n == 0 ? QStringLiteral("100%")
-                             : lastConverted == 0 ? QString()
-                                                  : QStringLiteral("%1 %").arg(100 * lastConverted / n);
-    branch.rows.push_back({path, progress});
+                             : lastHandled == 0 ? QString()
+                                                : QStringLiteral("%1 %").arg(100 * lastHandled / n);
+    branch.rows.push_back({rowPath, progress, failed ? QStringLiteral("Failed.") : QStringLiteral("Done.")});
     for (int i = 0; i < folder.FolderCount(); ++i) {
         auto child = folder.Folder(i);
-        CollectBranch(*child, path + QLatin1Char('\\') + child->Name(), branch);
+        const QString path = childPrefix + child->Name();
+        CollectBranch(*child, path, path + QLatin1Char('\\'), branch);
     }
+}
+
+// The top folder ("\") is the root item, labelled with the store's path.
+bool IsTopFolder(const QString& folderPath)
+{
+    return folderPath == QStringLiteral("\\");
 }
 
 Branch ReadBranch(const QString& pst, const QString& folderPath)
@@ -190,7 +215,10 @@ Branch ReadBranch(const QString& pst, const QString& folderPath)
         ADD_FAILURE() << "no folder " << folderPath.toStdString() << " in " << pst.toStdString();
         return branch;
     }
-    CollectBranch(*folder, folderPath, branch);
+    if (IsTopFolder(folderPath))
+        CollectBranch(*folder, pst, QString(), branch);
+    else
+        CollectBranch(*folder, folderPath, folderPath + QLatin1Char('\\'), branch);
     return branch;
 }
 
@@ -375,7 +403,8 @@ protected:
     // The folder's tree item, shown on screen.
     HTREEITEM ShowFolder(const QString& folderPath)
     {
-        const HTREEITEM item = FindFolder(Tree()->GetRootItem(), folderPath);
+        const HTREEITEM item =
+            IsTopFolder(folderPath) ? Tree()->GetRootItem() : FindFolder(Tree()->GetRootItem(), folderPath);
         if (item == TVI_NONE) {
             ADD_FAILURE() << "no folder " << folderPath.toStdString() << " in the tree";
             return TVI_NONE;
@@ -487,8 +516,10 @@ protected:
             << folder.toStdString();
         EXPECT_EQ(QFileInfo(folder).absolutePath(), QFileInfo(m_destination).absoluteFilePath());
 
+        // Every PDF counted as a success is sound and pairs with exactly one item of the store.
         const QStringList pdfPaths = NewPdfs();
         EXPECT_EQ(pdfPaths.size(), static_cast<qsizetype>(items.size())) << pdfPaths.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(m_frame->m_Converted.Get().size(), pdfPaths.size());
         std::vector<PdfFacts> pdfs;
         for (const QString& path : pdfPaths)
             pdfs.push_back(CheckPdf(path));
@@ -563,13 +594,28 @@ protected:
             SCOPED_TRACE(row);
             const FolderRow& expected = branch.rows[static_cast<size_t>(row)];
             EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 0), expected.path);
-            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 1), QStringLiteral("Done."));
+            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 1), expected.status);
             EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 3), expected.progress);
         }
         const int count = static_cast<int>(items.size());
         EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(),
                   QStringLiteral("Total success : %1 %2").arg(count).arg(count > 1 ? QStringLiteral("files") : QStringLiteral("file")));
-        EXPECT_EQ(m_view->m_dlgResult->m_stFail->text(), QStringLiteral("Total Fail : 0 file"));
+        // Each item that cannot be read is counted as failed and listed with its folder.
+        const int failed = static_cast<int>(branch.unreadable.size());
+        EXPECT_EQ(m_view->m_dlgResult->m_stFail->text(),
+                  QStringLiteral("Total Fail : %1 %2").arg(failed).arg(failed > 1 ? QStringLiteral("files") : QStringLiteral("file")));
+        std::vector<std::pair<QString, QString>> listed;
+        for (int row = 0; row < m_view->m_dlgResult->m_listFailed->rowCount(); ++row) {
+            const auto cell = [&](int column) {
+                const QTableWidgetItem* item = m_view->m_dlgResult->m_listFailed->item(row, column);
+                return item != nullptr ? item->text() : QString();
+            };
+            listed.emplace_back(cell(0), cell(1));
+        }
+        std::vector<std::pair<QString, QString>> unreadable = branch.unreadable;
+        std::sort(listed.begin(), listed.end());
+        std::sort(unreadable.begin(), unreadable.end());
+        EXPECT_EQ(listed, unreadable);
         EXPECT_EQ(StatusPane(), QStringLiteral("Done."));
         const std::vector<QString> pdfs = CheckOutput(items);
         CloseResults();
@@ -770,9 +816,12 @@ TEST_F(ConversionEndToEnd, StopMidRun)
     QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);
     QSignalSpy statuses(m_view, &Cviewpdfconversion::RowStatusShown);
     bool stopped = false;
+    int stopRow = 1;
     QObject::connect(m_view, &Cviewpdfconversion::RowStatusShown, m_view, [&](int row, const QString& status) {
-        // Stop as the second item starts; the script answers Yes to the question.
-        if (stopped || row != 1 || status != QStringLiteral("Converting..."))
+        // Stop as the second item starts (the only one, in a folder of one); the script answers
+        // Yes to the question.
+        stopRow = std::min(1, m_view->m_listMails->GetItemCount() - 1);
+        if (stopped || row != stopRow || status != QStringLiteral("Converting..."))
             return;
         stopped = true;
         EXPECT_TRUE(m_view->m_btnStop->isVisible());
@@ -781,7 +830,7 @@ TEST_F(ConversionEndToEnd, StopMidRun)
     });
     const QStringList entryIds = StartItemRun(MainPst(), MainFolder());
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_GE(entryIds.size(), 3) << "the folder needs at least three items";
+    ASSERT_FALSE(entryIds.isEmpty());
     WaitForResults(results);
     ASSERT_TRUE(stopped);
     EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("Are you sure you want to stop conversion?")});
@@ -789,7 +838,7 @@ TEST_F(ConversionEndToEnd, StopMidRun)
     // Done rows, then the one stopped row, then the rows never started.
     const QStringList rows = MailStatuses();
     const qsizetype done = rows.count(QStringLiteral("Done."));
-    ASSERT_GE(done, 1);
+    ASSERT_GE(done, stopRow);
     ASSERT_LT(done, rows.size());
     QStringList expected(done, QStringLiteral("Done."));
     expected << QStringLiteral("Stopped.");
@@ -857,3 +906,40 @@ TEST_F(ConversionEndToEnd, AFullDestinationFailsEveryItemAndLeavesNothing)
     // even as "Unknown".
     EXPECT_TRUE(m_messages.Texts().contains(QStringLiteral("Unknown")));
 }
+
+TEST_F(ConversionEndToEnd, ItemsOfTheTopFolder)
+{
+    // #15: the root listed nothing, and checking it converted nothing while saying "Done.".
+    const QString pst = GeneratedPst(QStringLiteral("top-folder-store.json"));
+    ASSERT_FALSE(HasFailure());
+    const std::vector<QString> pdfs = ConvertFolder(pst, QStringLiteral("\\"));
+    EXPECT_EQ(pdfs.size(), 3u);
+}
+
+TEST_F(ConversionEndToEnd, FoldersNamedAlikeAreEachConvertedOnce)
+{
+    // #15: "a\b" beside "a" > "b", two folders named "Same" and "($Sent)" beside "Sent": one of
+    // each pair was converted twice and the other never, and the results said all was well.
+    const QString pst = GeneratedPst(QStringLiteral("look-alike-folders.json"));
+    ASSERT_FALSE(HasFailure());
+    const std::vector<QString> pdfs = ConvertFolder(pst, QStringLiteral("\\"));
+    EXPECT_EQ(pdfs.size(), 7u);
+}
+
+TEST_F(ConversionEndToEnd, DamagedStoreCountsWhatCannotBeRead)
+{
+    // A damaged list of Inbox's folders and items, and one item whose properties are gone: every
+    // other item is converted, the one is failed and listed with its folder (#15: the damaged
+    // lists lost whole folders, and the run said "Done." with no failure).
+    const QString pst = m_scratch.filePath(QStringLiteral("damaged.pst"));
+    ASSERT_TRUE(testing_support::WriteTestPst(QStringLiteral("damaged-store.json"), pst,
+                                              {QStringLiteral("--damage"), QStringLiteral("hierarchy:Inbox"),
+                                               QStringLiteral("--damage"), QStringLiteral("contents:Inbox"),
+                                               QStringLiteral("--damage"), QStringLiteral("message:Inbox second")}));
+    const std::vector<QString> pdfs = ConvertFolder(pst, QStringLiteral("\\"));
+    EXPECT_EQ(pdfs.size(), 7u);
+    const Branch branch = ReadBranch(pst, QStringLiteral("\\"));
+    EXPECT_EQ(branch.unreadable,
+              (std::vector<std::pair<QString, QString>>{{QStringLiteral("Inbox\\"), QStringLiteral("(item 2 could not be read)")}}));
+}
+

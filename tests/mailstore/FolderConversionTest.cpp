@@ -243,11 +243,27 @@ protected:
     // Runs the folder rows `paths` (or the item keys, `folders` false) through a conversion run.
     void Run(const QStringList& keys, bool folders = true)
     {
-        m_state.m_nScope = folders ? Folders : Items;
-        m_printer.folders = folders;
         m_list.rows.clear();
         for (const QString& key : keys)
             m_list.InsertItem(m_list.GetItemCount(), key, -1);
+        RunListed(keys, folders);
+    }
+
+    // Runs the rows of the checked folders of `tree`, as the conversion view makes them.
+    void RunCheckedFolders(mailstore_test::FakeTree& tree)
+    {
+        m_list.rows.clear();
+        m_handler.AddCheckedFoldersToConversionList(&m_list, tree.GetRootItem(), &tree);
+        QStringList keys;
+        for (int row = 0; row < m_list.GetItemCount(); ++row)
+            keys << m_list.GetItemText(row, 0);
+        RunListed(keys, true);
+    }
+
+    void RunListed(const QStringList& keys, bool folders)
+    {
+        m_state.m_nScope = folders ? Folders : Items;
+        m_printer.folders = folders;
         m_list.writes.clear();
         conversion::RunOptions options;
         options.keys = keys;
@@ -286,13 +302,15 @@ protected:
     platform::mailapi::CallHook m_previousHook;
 };
 
-TEST_F(FolderConversionTest, RowsForTheCheckedFoldersDepthFirstWithoutTheRoot)
+TEST_F(FolderConversionTest, RowsForTheCheckedFoldersDepthFirstWithTheirEntryIds)
 {
     mailstore_test::FakeTree tree;
     const HTREEITEM root = tree.InsertItem(QStringLiteral("Folder test"), 0, 0, TVI_NONE);
+    tree.SetItemKey(root, QStringLiteral("id:root"));
     const auto add = [&](const char* name, HTREEITEM parent, int state) {
         const HTREEITEM item = tree.InsertItem(QLatin1String(name), 10, 10, parent);
         tree.SetCheckState(item, state);
+        tree.SetItemKey(item, QStringLiteral("id:") + QLatin1String(name));
         return item;
     };
     tree.SetCheckState(root, 3);
@@ -311,12 +329,66 @@ TEST_F(FolderConversionTest, RowsForTheCheckedFoldersDepthFirstWithoutTheRoot)
 
     QStringList rows;
     for (const auto& row : list.rows)
-        rows << row.text.at(0) + QLatin1Char('|') + row.text.at(1);
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Inbox|Pending."), QStringLiteral("Inbox\\Old|Pending."),
-                                 QStringLiteral("Sent Items\\2019|Pending."),
-                                 QStringLiteral("Drafts\\Folder test|Pending.")}));
+        rows << row.text.at(0) + QLatin1Char('|') + row.text.at(1) + QLatin1Char('|') + row.data;
+    // NOTE: the checked root is a row of its own, for the items of the store's top folder (#15).
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Folder test|Pending.|id:root"),
+                                 QStringLiteral("Inbox|Pending.|id:Inbox"),
+                                 QStringLiteral("Inbox\\Old|Pending.|id:Old"),
+                                 QStringLiteral("Sent Items\\2019|Pending.|id:2019"),
+                                 QStringLiteral("Drafts\\Folder test|Pending.|id:Folder test")}));
+
+    // A root that is only partly checked stands for no items of its own.
+    tree.SetCheckState(root, 2);
+    list.rows.clear();
+    m_handler.AddCheckedFoldersToConversionList(&list, root, &tree);
+    ASSERT_EQ(list.rows.size(), 4u);
+    EXPECT_EQ(list.rows.front().text.at(0), QStringLiteral("Inbox"));
     EXPECT_TRUE(m_state.m_Converted.Get().isEmpty());
     EXPECT_TRUE(m_state.m_Failed.Get().isEmpty());
+}
+
+TEST_F(FolderConversionTest, FoldersNamedAlikeAreEachConvertedOnce)
+{
+    // #15: a folder named "a\b" beside "a" with a child "b", two siblings named "Same", and
+    // "($Sent)" beside "Sent" were all found by their paths, so one of each pair was converted
+    // twice and the other never, and the run said every item was done.
+    QFile json(testing_support::TestDataPath(QStringLiteral("look-alike-folders.json")));
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    MemoryStore::Register(kStoreName, json.readAll());
+    m_store = MemoryStore::Open(kStoreName);
+    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store));
+    mailstore_test::FakeTree tree;
+    const HTREEITEM root = tree.InsertItem(QStringLiteral("Folders named alike"), 0, 0, TVI_NONE);
+    ASSERT_EQ(m_handler.FillFolderTree(&tree, root), 1);
+    std::function<void(HTREEITEM)> check = [&](HTREEITEM item) {
+        tree.SetCheckState(item, 3);
+        for (HTREEITEM child = tree.GetChildItem(item); child != TVI_NONE; child = tree.GetNextSiblingItem(child))
+            check(child);
+    };
+    check(root);
+
+    RunCheckedFolders(tree);
+
+    QStringList rows;
+    for (int row = 0; row < m_list.GetItemCount(); ++row)
+        rows << m_list.GetItemText(row, 0) + QLatin1Char('|') + m_list.GetItemText(row, kSubjectColumn);
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Folders named alike|"), QStringLiteral("a|First folder mail"),
+                                 QStringLiteral("a\\b|Nested b mail"), QStringLiteral("a\\b|Backslash name mail"),
+                                 QStringLiteral("Same|Same name first"), QStringLiteral("Same|Same name second"),
+                                 QStringLiteral("($Sent)|Dollar sent mail"), QStringLiteral("Sent|Plain sent mail")}));
+    EXPECT_EQ(QDir(Dated()).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Backslash name mail.pdf"), QStringLiteral("Dollar sent mail.pdf"),
+                           QStringLiteral("First folder mail.pdf"), QStringLiteral("Nested b mail.pdf"),
+                           QStringLiteral("Plain sent mail.pdf"), QStringLiteral("Same name first.pdf"),
+                           QStringLiteral("Same name second.pdf")}));
+    QStringList converted = m_state.m_Converted.Get();
+    EXPECT_EQ(converted.size(), 7);
+    converted.removeDuplicates();
+    EXPECT_EQ(converted.size(), 7);
+    EXPECT_TRUE(m_state.m_Failed.Get().isEmpty());
+    for (const auto& [row, status] : m_statuses)
+        EXPECT_EQ(status, QStringLiteral("Done.")) << row;
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(FolderConversionTest, ProgressTextsAndSkippedMeetingRequests)
@@ -404,8 +476,9 @@ TEST_F(FolderConversionTest, FailedItemsStayWithTheirItemAndTheFolderGoesOn)
     EXPECT_EQ(m_printer.folderResults, std::vector<int>{1});
     EXPECT_EQ(m_state.m_Converted.Get(), (QStringList{ids[0], ids[3]}));
     EXPECT_EQ(m_state.m_Failed.Get(), (QStringList{QString(), ids[2]}));
-    EXPECT_EQ(m_state.m_FailedItems.Get(), (TextMultiMap{{QStringLiteral("Inbox\\"), QString()},
-                                                          {QStringLiteral("Inbox\\"), QStringLiteral("Note 3")}}));
+    EXPECT_EQ(m_state.m_FailedItems.Get(),
+              (TextMultiMap{{QStringLiteral("Inbox\\"), QStringLiteral("(item 2 could not be read)")},
+                            {QStringLiteral("Inbox\\"), QStringLiteral("Note 3")}}));
     EXPECT_EQ(m_list.Column(kProgressColumn),
               (QStringList{QStringLiteral("25 %"), QStringLiteral("50 %"), QStringLiteral("75 %"), QStringLiteral("100 %")}));
     EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("mail item not found.")});

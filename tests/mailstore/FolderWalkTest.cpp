@@ -259,27 +259,57 @@ TEST(FolderWalk, FifteenItemsInPreOrderOnTheMemoryStore)
     MemoryStore::Unregister(QStringLiteral("five"));
 }
 
-TEST(FolderWalk, FailuresInsideTheWalkSkipTheRestOfThatLevel)
+TEST(FolderWalk, FailuresInsideTheWalkAreReportedAndTheWalkGoesOn)
 {
     Fixture f;
     MemoryStore::Register(QStringLiteral("fail"), QByteArray(R"json({"folders": [
-      {"name": "One", "folders": [{"name": "bad"}, {"name": "skipped"}]},
+      {"name": "One", "folders": [{"name": "bad"}, {"name": "after"}]},
       {"name": "Two"}]})json"));
     ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:fail")));
-    // The name read of "bad" fails: it is the first name read at level two.
-    int nameReads = 0;
-    CallInjector::SetHook([&](const CallRecord& call) {
-        if (call.object == QStringLiteral("Folder") && call.dispid == 0 && ++nameReads == 2)
-            throw platform::dispatch::DispatchFailure(QStringLiteral("broken folder"));
-    });
-    FakeTree tree;
-    const HTREEITEM root = tree.InsertItem(QStringLiteral("store"), 0, 0, TVI_NONE);
-    EXPECT_EQ(f.handler.FillFolderTree(&tree, root), 1);
-    CallInjector::SetHook({});
-    EXPECT_EQ(tree.Lines(root), (QStringList{QStringLiteral("One|10|1"), QStringLiteral("Two|10|1")}));
-    EXPECT_TRUE(f.messages.Texts().isEmpty());
+    // #15: a failure used to end the whole level, and nothing was said.
+    struct Case {
+        const char* name;
+        const char* object;
+        DISPID dispid;
+        int nth;  // the n-th such call fails
+        QStringList lines;
+        QString message;
+    };
+    const QString intro = QStringLiteral("Some folders of this store could not be read completely:\n");
+    const Case cases[] = {
+        {.name = "the name of a folder (the first name read at level two)",
+         .object = "Folder", .dispid = 0, .nth = 2,
+         .lines = {QStringLiteral("One|10|1"), QStringLiteral("One\\(unreadable folder)|10|1"),
+                   QStringLiteral("One\\after|10|1"), QStringLiteral("Two|10|1")},
+         .message = intro + QStringLiteral("One\\(unreadable folder)")},
+        {.name = "the number of sub-folders of a folder (One's)",
+         .object = "Folders", .dispid = 1, .nth = 2,
+         .lines = {QStringLiteral("One|10|1"), QStringLiteral("Two|10|1")},
+         .message = intro + QStringLiteral("One")},
+        {.name = "the next sub-folder (after \"bad\")",
+         .object = "Folders", .dispid = 7, .nth = 1,
+         .lines = {QStringLiteral("One|10|1"), QStringLiteral("One\\bad|10|1"), QStringLiteral("Two|10|1")},
+         .message = intro + QStringLiteral("One")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int calls = 0;
+        CallInjector::SetHook([&](const CallRecord& call) {
+            if (call.object == QLatin1String(c.object) && call.dispid == c.dispid && ++calls == c.nth)
+                throw platform::dispatch::DispatchFailure(QStringLiteral("broken folder"));
+        });
+        FakeTree tree;
+        const HTREEITEM root = tree.InsertItem(QStringLiteral("store"), 0, 0, TVI_NONE);
+        EXPECT_EQ(f.handler.FillFolderTree(&tree, root), 1);
+        CallInjector::SetHook({});
+        EXPECT_EQ(tree.Lines(root), c.lines);
+        EXPECT_EQ(f.messages.Texts(), QStringList{c.message});
+        f.messages.Clear();
+    }
 
     // A failure at the root is shown and the fill returns 0.
+    FakeTree tree;
+    const HTREEITEM root = tree.InsertItem(QStringLiteral("store"), 0, 0, TVI_NONE);
     CallInjector::SetHook([](const CallRecord& call) {
         if (call.object == QStringLiteral("Store") && call.dispid == 104)
             throw platform::dispatch::DispatchFailure(QStringLiteral("root unreadable"));

@@ -25,13 +25,14 @@ public:
         QString text;
         int image = -1;
         int state = 0;
+        QString data;
         HTREEITEM parent = TVI_NONE;
         std::vector<HTREEITEM> children;
     };
     HTREEITEM InsertItem(const QString& text, int image, int, HTREEITEM parent) override
     {
         const HTREEITEM id = ++m_next;
-        m_nodes[id] = Node{text, image, 0, parent, {}};
+        m_nodes[id] = Node{text, image, 0, {}, parent, {}};
         if (parent == TVI_NONE)
             m_top.push_back(id);
         else
@@ -65,6 +66,8 @@ public:
     }
     HTREEITEM GetParentItem(HTREEITEM item) const override { return Get(item).parent; }
     QString GetItemText(HTREEITEM item) const override { return Get(item).text; }
+    void SetItemKey(HTREEITEM item, const QString& key) override { m_nodes[item].data = key; }
+    QString GetItemKey(HTREEITEM item) const override { return Get(item).data; }
 
     const Node& Get(HTREEITEM item) const
     {
@@ -97,6 +100,7 @@ class FakeList : public ListControl, public mailstore::ListImageControl {
 public:
     struct Row {
         std::map<int, QString> text;
+        QString data;
         int image = -1;
         std::map<int, int> cellImages;
     };
@@ -128,6 +132,12 @@ public:
         rows.clear();
         return true;
     }
+    bool SetRowKey(int row, const QString& key) override
+    {
+        rows.at(static_cast<std::size_t>(row)).data = key;
+        return true;
+    }
+    QString GetRowKey(int row) const override { return rows.at(static_cast<std::size_t>(row)).data; }
     void SetItemImage(int row, int column, int image) override
     {
         rows.at(static_cast<std::size_t>(row)).cellImages[column] = image;

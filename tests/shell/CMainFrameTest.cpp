@@ -53,7 +53,7 @@ public:
     HTREEITEM InsertItem(const QString& text, int, int, HTREEITEM parent) override
     {
         const HTREEITEM item = m_items.size() + 1;
-        m_items.push_back({text, parent, 1});
+        m_items.push_back({text, parent, 1, {}});
         m_children[parent].push_back(item);
         return item;
     }
@@ -77,6 +77,8 @@ public:
     }
     HTREEITEM GetParentItem(HTREEITEM item) const override { return m_items[item - 1].parent; }
     QString GetItemText(HTREEITEM item) const override { return m_items[item - 1].text; }
+    void SetItemKey(HTREEITEM item, const QString& key) override { m_items[item - 1].data = key; }
+    QString GetItemKey(HTREEITEM item) const override { return m_items[item - 1].data; }
 
 private:
     HTREEITEM ChildAt(HTREEITEM parent, size_t index) const
@@ -89,6 +91,7 @@ private:
         QString text;
         HTREEITEM parent;
         int state;
+        QString data;
     };
     std::vector<Item> m_items;
     std::map<HTREEITEM, std::vector<HTREEITEM>> m_children;
@@ -441,12 +444,13 @@ TEST(CMainFrame, ConvertFoldersBeforeAnyOpeningDoesNothing)
     EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
 }
 
-TEST(CMainFrame, ConvertFoldersWithOnlyTheRootCheckedRefuses)
+TEST(CMainFrame, ConvertFoldersWithNothingCheckedRefuses)
 {
     FrameFixture f;
     SmallTree tree;
     const TreeHandles h = FillTree(tree);
     OpenWithChecked(f, tree, h.root);
+    tree.SetCheckState(h.root, 1);
     MessageScript messages;
     f.frame.OnConvertSelectedFolders();
     ASSERT_EQ(messages.Shown().size(), 1u);
@@ -456,6 +460,20 @@ TEST(CMainFrame, ConvertFoldersWithOnlyTheRootCheckedRefuses)
     EXPECT_EQ(f.frame.m_nScope.load(), Folders);
     EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
     EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 0);
+}
+
+TEST(CMainFrame, ConvertFoldersWithOnlyTheRootCheckedConvertsTheTopFolder)
+{
+    // #15: the root stands for the store's top folder, whose items are a row of their own.
+    FrameFixture f;
+    SmallTree tree;
+    const TreeHandles h = FillTree(tree);
+    OpenWithChecked(f, tree, h.root);
+    MessageScript messages;
+    f.frame.OnConvertSelectedFolders();
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ(f.frame.m_nPhase.load(), Wizard);
+    EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 1);
 }
 
 TEST(CMainFrame, ConvertFoldersShowsThePageSettings)

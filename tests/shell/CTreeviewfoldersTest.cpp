@@ -333,14 +333,59 @@ TEST_F(BrowserOnSupportPst, OpenCheckListSortAndPreview)
     EXPECT_TRUE(preview->CurrentPath().endsWith(QStringLiteral(".mht")));
 }
 
-TEST_F(BrowserOnSupportPst, ClickOnTheRootLabelListsNothing)
+TEST_F(BrowserOnSupportPst, ClickOnTheRootLabelListsTheTopFolder)
 {
+    // support.pst keeps no items in its top folder: the root lists none.
     tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
-    const HTREEITEM rootItem = tree->m_pTree->GetRootItem();
     list->GetListCtrl()->InsertItem(0, QStringLiteral("kept"));
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(rootItem).center());
-    EXPECT_EQ(Column(ColSender), QStringList{QStringLiteral("kept")});
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(tree->m_pTree->GetRootItem()).center());
+    EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 0);
     EXPECT_FALSE(tree->m_dlgProgress->isVisible());
+
+    // #15: a store whose mail lies in its top folder showed none of it.
+    const QString pst = root.Path() + QStringLiteral("/top.pst");
+    ASSERT_TRUE(testing_support::WriteTestPst(QStringLiteral("top-folder-store.json"), pst));
+    tree->LoadStore(pst, false);
+    const HTREEITEM rootItem = tree->m_pTree->GetRootItem();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(rootItem).center());
+    EXPECT_EQ(Column(ColSubject), (QStringList{QStringLiteral("Top folder first note"), QStringLiteral("Top folder second note"),
+                                               QStringLiteral("Top folder third note")}));
+    EXPECT_EQ(state.m_strCurrentFolder.Get(), pst);
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(BrowserOnSupportPst, FoldersNamedAlikeListTheirOwnItems)
+{
+    // #15: the folder named "a\b" listed the items of "a" > "b", and the second of two folders
+    // named "Same" those of the first.
+    const QString pst = root.Path() + QStringLiteral("/alike.pst");
+    ASSERT_TRUE(testing_support::WriteTestPst(QStringLiteral("look-alike-folders.json"), pst));
+    tree->LoadStore(pst, false);
+    tree->expandAll();
+    struct Case {
+        const char* label;
+        int nth;  // among the items with that label, in tree order
+        QString subject;
+    };
+    const Case cases[] = {
+        {.label = "b", .nth = 0, .subject = QStringLiteral("Nested b mail")},
+        {.label = "a\\b", .nth = 0, .subject = QStringLiteral("Backslash name mail")},
+        {.label = "Same", .nth = 0, .subject = QStringLiteral("Same name first")},
+        {.label = "Same", .nth = 1, .subject = QStringLiteral("Same name second")},
+        {.label = "($Sent)", .nth = 0, .subject = QStringLiteral("Dollar sent mail")},
+        {.label = "Sent", .nth = 0, .subject = QStringLiteral("Plain sent mail")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                           QString::fromUtf8(c.label), -1,
+                                                           Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_GT(found.size(), c.nth);
+        const HTREEITEM item = tree->ItemFromIndex(found.at(c.nth));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(item).center());
+        EXPECT_EQ(Column(ColSubject), QStringList{c.subject});
+    }
+    EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(BrowserOnSupportPst, StopInTheWaitDialog)

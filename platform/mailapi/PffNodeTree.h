@@ -1,0 +1,24 @@
+#pragma once
+// What a damaged store still gives: whether an item's own properties can be read, and the
+// children of a folder as the file's node tree holds them (each node names its parent), which
+// libpff keeps even when the folder's hierarchy or contents table cannot be read. Callers hold
+// MailApiLock.
+#include "platform/mailapi/PffFile.h"
+
+#include <vector>
+
+namespace platform::mailapi {
+
+// Node identifier types of the children a folder has.
+constexpr quint32 kNodeTypeFolder = 0x02;
+constexpr quint32 kNodeTypeMessage = 0x04;
+
+// True when the item's property context reads back (a damaged one gives no properties at all).
+bool PffItemReadable(libpff_item_t* item);
+// The identifiers of the item's children in the node tree whose node type is `nodeType`, in
+// node order.
+std::vector<quint32> PffChildIdentifiers(libpff_item_t* item, quint32 nodeType);
+// The item with that identifier; throws DispatchFailure with `what` when there is none.
+PffItemPtr PffItemByIdentifier(libpff_file_t* file, quint32 identifier, const QString& what);
+
+}  // namespace platform::mailapi
