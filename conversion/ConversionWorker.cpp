@@ -234,10 +234,7 @@ void ConversionWorker::ReportFailure(const QString& name, const QString& reason)
     if (reason.isEmpty())
         return;
     emit ConversionStatus(name + QStringLiteral(": ") + reason);
-    m_state.m_strFirstFailure.With([&](QString& first) {
-        if (first.isEmpty())
-            first = reason;
-    });
+    m_state.KeepFirstFailure(reason);
 }
 
 int ConversionWorker::EndOfRunStatus(bool stopped) const

@@ -322,6 +322,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
         // An item that cannot be read is listed as failed under this text (#15).
         QString subject = kUnreadItem.arg(k);
         bool converted = false;
+        QString reason;
         try {
             COleDispatchDriver item = CallForObject(items, kItemsItem, {Variant::FromInt(k)});
             if (ReadText(item, kItemClass).contains(kScheduleClass))
@@ -333,11 +334,14 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
         } catch (const std::exception& failure) {
             // One item's failure fails that item, not the folder.
             qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
+            reason = QString::fromUtf8(failure.what());
         }
         if (state != nullptr) {
             AppendTo(converted ? state->m_Converted : state->m_Failed, entryId);
-            if (!converted)
+            if (!converted) {
                 state->m_FailedItems.With([&](TextMultiMap& map) { map.emplace(path, subject); });
+                state->KeepFirstFailure(reason);
+            }
         }
         SetCell(nRow, kColProgress, QString::number(progress / count) + QStringLiteral(" %"));
         if (StopRequested())

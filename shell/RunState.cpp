@@ -21,6 +21,16 @@ bool RunState::ConversionStopRequested() const
     return stop != nullptr && stop->load() != 0;
 }
 
+void RunState::KeepFirstFailure(const QString& reason)
+{
+    if (reason.isEmpty())
+        return;
+    m_strFirstFailure.With([&](QString& first) {
+        if (first.isEmpty())
+            first = reason;
+    });
+}
+
 RunState* FrameRunState()
 {
     return g_current.load();

@@ -76,6 +76,8 @@ public:
     // printer engine and the mail-store handler poll it through ConversionStopRequested().
     std::atomic<std::atomic<int>*> m_pConversionStop{nullptr};
     bool ConversionStopRequested() const;
+    // Keeps `reason` as m_strFirstFailure unless an earlier failure of the run gave one.
+    void KeepFirstFailure(const QString& reason);
 };
 
 // The run state of the main window, or of the latest RunState made when there is no window

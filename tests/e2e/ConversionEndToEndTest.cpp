@@ -616,7 +616,8 @@ protected:
         std::sort(listed.begin(), listed.end());
         std::sort(unreadable.begin(), unreadable.end());
         EXPECT_EQ(listed, unreadable);
-        EXPECT_EQ(StatusPane(), QStringLiteral("Done."));
+        EXPECT_EQ(StatusPane(), unreadable.empty() ? QStringLiteral("Done.")
+                                                   : QStringLiteral("Done. Some items failed: The item cannot be read."));
         const std::vector<QString> pdfs = CheckOutput(items);
         CloseResults();
         EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
