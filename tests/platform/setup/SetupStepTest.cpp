@@ -2,6 +2,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/setup/DriverFiles.h"
 #include "platform/setup/SetupStep.h"
+#include "common/DamagedFiles.h"
 #include "common/TestSupport.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,55 @@ TEST(SetupStep, CommandPreparesTheRootNamedByTheEnvironment)
     ASSERT_TRUE(setup.waitForFinished(60000));
     EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+
+    const QByteArray previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
+    qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
+    ExpectReadyRoot(root);
+    qputenv("PAGEVANE_SYSTEM_ROOT", previous);
+}
+
+// #14: the way out of a damaged registry file is the setup: the damaged file is kept beside a
+// new store, which holds Ghostscript again.
+TEST(SetupStep, DamagedRegistryIsKeptAsideAndMadeAgain)
+{
+    auto cases = testing_support::CommonDamage(QByteArray(R"({"keys": {"HKEY_LOCAL_MACHINE": {}}})"));
+    cases.push_back(testing_support::DamagedContent("a key is a number", R"({"keys": {"HKEY_LOCAL_MACHINE": 5}})"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempSystemRoot root;
+        testing_support::MessageScript messages;
+        QTemporaryDir elsewhere;
+        const QString path = Registry::StorePath();
+        c.make(path, elsewhere.path());
+        const std::string before = testing_support::Fingerprint(path).toStdString();
+
+        const auto result = platform::SetupStep::Run();
+        EXPECT_TRUE(result.ok) << result.errors.join(u'\n').toStdString();
+        const QString kept = path + QStringLiteral(".damaged");
+        EXPECT_TRUE(result.done.contains(QStringLiteral("Damaged registry file kept as %1; a new one is made").arg(kept)))
+            << result.done.join(u'\n').toStdString();
+        EXPECT_EQ(testing_support::Fingerprint(kept).toStdString(), before);
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        ExpectReadyRoot(root.Path());
+    }
+}
+
+// The same through the command the message names.
+TEST(SetupStep, CommandRepairsADamagedRegistry)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/root");
+    ASSERT_TRUE(QDir().mkpath(root));
+    testing_support::WriteBytes(root + QStringLiteral("/registry.json"), R"({"keys": {"HKEY_LOCAL_MA)");
+    QProcess setup;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PAGEVANE_SYSTEM_ROOT"), root);
+    setup.setProcessEnvironment(env);
+    setup.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane-setup"), {});
+    ASSERT_TRUE(setup.waitForFinished(60000));
+    EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    EXPECT_TRUE(setup.readAllStandardOutput().contains(
+        QFile::encodeName(QStringLiteral("Damaged registry file kept as %1/registry.json.damaged").arg(root))));
 
     const QByteArray previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
     qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
