@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,18 @@ inline QString Fingerprint(const QString& path)
     return QStringLiteral("file ") +
            QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
 }
+
+// One damage made at `path` (with its scratch folder for link targets), and what was there then.
+struct PlacedDamage {
+    PlacedDamage(const DamagedDocument& damage, const QString& where) : path(where)
+    {
+        damage.make(path, elsewhere.path());
+        before = Fingerprint(path).toStdString();
+    }
+    QTemporaryDir elsewhere;
+    QString path;
+    std::string before;  // Fingerprint(path) right after the damage was made
+};
 
 // The messages shown so far, once the event loop has served the reports queued to it: a damaged
 // document is reported from the event loop, never from inside the call that found it.

@@ -207,10 +207,8 @@ TEST(ProfileStore, DamagedFileIsReportedOnceNeverWrittenAndPstFilesStillOpen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        QTemporaryDir elsewhere;
-        const QString path = ProfileStore::FilePath();
-        c.make(path, elsewhere.path());
-        const std::string before = testing_support::Fingerprint(path).toStdString();
+        const testing_support::PlacedDamage placed(c, ProfileStore::FilePath());
+        const QString& path = placed.path;
         {
             testing_support::FifoWatchdog watchdog(path);
             EXPECT_EQ(f.handler.OpenPstFile(pst), 1);
@@ -221,7 +219,7 @@ TEST(ProfileStore, DamagedFileIsReportedOnceNeverWrittenAndPstFilesStillOpen)
             EXPECT_TRUE(ProfileStore::Profiles().isEmpty());  // no temporary profile left behind
             EXPECT_FALSE(watchdog.Fired()) << "a call blocked on opening the profile file";
         }
-        EXPECT_EQ(testing_support::Fingerprint(path).toStdString(), before);
+        EXPECT_EQ(testing_support::Fingerprint(path).toStdString(), placed.before);
         const auto shown = testing_support::ReportsServed(f.messages);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].text.contains(QLatin1Char('"') + path + QLatin1Char('"'))) << shown[0].text.toStdString();

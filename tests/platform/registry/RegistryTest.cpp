@@ -141,10 +141,8 @@ TEST(Registry, DamagedStoreIsReportedOnceAndNeverWritten)
         SCOPED_TRACE(c.name);
         testing_support::TempSystemRoot root;
         testing_support::MessageScript messages;
-        QTemporaryDir elsewhere;
-        const QString path = Registry::StorePath();
-        c.make(path, elsewhere.path());
-        const QString before = testing_support::Fingerprint(path);
+        const testing_support::PlacedDamage placed(c, Registry::StorePath());
+        const QString& path = placed.path;
         {
             testing_support::FifoWatchdog watchdog(path);
             QString value;
@@ -159,7 +157,7 @@ TEST(Registry, DamagedStoreIsReportedOnceAndNeverWritten)
             EXPECT_EQ(Registry::DeleteTree(RegHive::LocalMachine, QStringLiteral("SOFTWARE")), ERROR_REGISTRY_CORRUPT);
             EXPECT_FALSE(watchdog.Fired()) << "a call blocked on opening the store";
         }
-        EXPECT_EQ(testing_support::Fingerprint(path).toStdString(), before.toStdString());
+        EXPECT_EQ(testing_support::Fingerprint(path).toStdString(), placed.before);
         const auto shown = testing_support::ReportsServed(messages);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_TRUE(shown[0].text.contains(QLatin1Char('"') + path + QLatin1Char('"'))) << shown[0].text.toStdString();
@@ -169,7 +167,7 @@ TEST(Registry, DamagedStoreIsReportedOnceAndNeverWritten)
         QString movedTo;
         ASSERT_EQ(Registry::SetAsideDamagedStore(&movedTo), ERROR_SUCCESS);
         EXPECT_EQ(movedTo.toStdString(), (path + QStringLiteral(".damaged")).toStdString());
-        EXPECT_EQ(testing_support::Fingerprint(movedTo).toStdString(), before.toStdString());
+        EXPECT_EQ(testing_support::Fingerprint(movedTo).toStdString(), placed.before);
         EXPECT_EQ(Registry::CreateKey(RegHive::LocalMachine, kGsKey), ERROR_SUCCESS);
         EXPECT_TRUE(QFileInfo(path).isFile());
         EXPECT_EQ(messages.Shown().size(), 1u);

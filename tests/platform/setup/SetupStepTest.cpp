@@ -154,24 +154,36 @@ TEST(SetupStep, RootThatIsAFileFailsAndStaysAsItWas)
     EXPECT_EQ(file.readAll(), QByteArray("not a folder"));
 }
 
-// The command the README names, run as a user would.
-TEST(SetupStep, CommandPreparesTheRootNamedByTheEnvironment)
+// Runs pagevane-setup as a user would, on `root`; its standard output, once it has ended well.
+QByteArray RunSetupCommand(const QString& root)
 {
-    QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/fresh root");
     QProcess setup;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PAGEVANE_SYSTEM_ROOT"), root);
     setup.setProcessEnvironment(env);
     setup.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane-setup"), {});
-    ASSERT_TRUE(setup.waitForFinished(60000));
+    EXPECT_TRUE(setup.waitForFinished(60000));
     EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    return setup.readAllStandardOutput();
+}
 
+// ExpectReadyRoot for a root that is not this process's own.
+void ExpectReadyOtherRoot(const QString& root)
+{
     const QByteArray previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
     qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
     ExpectReadyRoot(root);
     qputenv("PAGEVANE_SYSTEM_ROOT", previous);
+}
+
+// The command the README names, run as a user would.
+TEST(SetupStep, CommandPreparesTheRootNamedByTheEnvironment)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/fresh root");
+    RunSetupCommand(root);
+    ExpectReadyOtherRoot(root);
 }
 
 // #14: the way out of a damaged registry file is the setup: the damaged file is kept beside a
@@ -184,17 +196,15 @@ TEST(SetupStep, DamagedRegistryIsKeptAsideAndMadeAgain)
         SCOPED_TRACE(c.name);
         testing_support::TempSystemRoot root;
         testing_support::MessageScript messages;
-        QTemporaryDir elsewhere;
-        const QString path = Registry::StorePath();
-        c.make(path, elsewhere.path());
-        const std::string before = testing_support::Fingerprint(path).toStdString();
+        const testing_support::PlacedDamage placed(c, Registry::StorePath());
+        const QString& path = placed.path;
 
         const auto result = platform::SetupStep::Run();
         EXPECT_TRUE(result.ok) << result.errors.join(u'\n').toStdString();
         const QString kept = path + QStringLiteral(".damaged");
         EXPECT_TRUE(result.done.contains(QStringLiteral("Damaged registry file kept as %1; a new one is made").arg(kept)))
             << result.done.join(u'\n').toStdString();
-        EXPECT_EQ(testing_support::Fingerprint(kept).toStdString(), before);
+        EXPECT_EQ(testing_support::Fingerprint(kept).toStdString(), placed.before);
         EXPECT_TRUE(QFileInfo(path).isFile());
         ExpectReadyRoot(root.Path());
     }
@@ -207,20 +217,9 @@ TEST(SetupStep, CommandRepairsADamagedRegistry)
     const QString root = dir.path() + QStringLiteral("/root");
     ASSERT_TRUE(QDir().mkpath(root));
     testing_support::WriteBytes(root + QStringLiteral("/registry.json"), R"({"keys": {"HKEY_LOCAL_MA)");
-    QProcess setup;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PAGEVANE_SYSTEM_ROOT"), root);
-    setup.setProcessEnvironment(env);
-    setup.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane-setup"), {});
-    ASSERT_TRUE(setup.waitForFinished(60000));
-    EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
-    EXPECT_TRUE(setup.readAllStandardOutput().contains(
+    EXPECT_TRUE(RunSetupCommand(root).contains(
         QFile::encodeName(QStringLiteral("Damaged registry file kept as %1/registry.json.damaged").arg(root))));
-
-    const QByteArray previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
-    qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
-    ExpectReadyRoot(root);
-    qputenv("PAGEVANE_SYSTEM_ROOT", previous);
+    ExpectReadyOtherRoot(root);
 }
 
 }  // namespace
