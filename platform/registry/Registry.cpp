@@ -3,7 +3,6 @@
 #include "platform/system/StoreFile.h"
 #include "platform/system/SystemPaths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -54,7 +53,7 @@ class StoreLock {
 public:
     StoreLock() : m_guard(g_lock), m_file(Registry::StorePath() + QStringLiteral(".lock"))
     {
-        QDir().mkpath(SystemRoot());
+        CreateSystemRoot();
         m_file.setStaleLockTime(10000);
         m_file.lock();
     }

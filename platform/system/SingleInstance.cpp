@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -78,7 +79,11 @@ bool SingleInstance::Listen(std::function<quint32()> answer)
     // Only the lock's owner gets here: a socket left at the path is a crashed copy's.
     QLocalServer::removeServer(ServerName());
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::AnswerPendingProbes);
-    return m_server->listen(ServerName());
+    if (m_server->listen(ServerName()))
+        return true;
+    // The lock still keeps a second copy out; it only cannot bring this one forward.
+    qWarning().noquote() << "cannot answer probes at" << ServerName() << ":" << m_server->errorString();
+    return false;
 }
 
 void SingleInstance::AnswerPendingProbes()
