@@ -1,4 +1,5 @@
 // pagevane-bench [--encrypt] [--limit N] PST [FOLDER]
+// pagevane-bench --profiles N [PST]   (the profile chooser with N profiles, see BenchChooser.h)
 //
 // Converts the items of a PST the way the window does when the user checks folders and chooses
 // Convert: the mail-store handler opens the store, the conversion run (ConversionWorker) goes
@@ -9,6 +10,7 @@
 // Prints the listing time per folder, items per second, milliseconds per item (median and 95th
 // percentile) and the peak memory of this process (VmHWM) after the first 100 items and at the
 // end. FOLDER is a folder path with "\" between folders; without it every folder is converted.
+#include "bench/BenchChooser.h"
 #include "bench/BenchList.h"
 
 #include "conversion/ConversionWorker.h"
@@ -293,9 +295,14 @@ int main(int argc, char* argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() >= 3 && arguments.size() <= 4 && arguments[1] == QLatin1String("--profiles"))
+        return bench::RunChooserBench(arguments[2].toInt(), arguments.value(3));
     const Arguments args = ParseArguments(QCoreApplication::arguments());
     if (!args.ok) {
-        std::fputs("usage: pagevane-bench [--encrypt] [--limit N] PST [FOLDER]\n", stderr);
+        std::fputs("usage: pagevane-bench [--encrypt] [--limit N] PST [FOLDER]\n"
+                   "       pagevane-bench --profiles N [PST]\n",
+                   stderr);
         return 2;
     }
     // A message box would wait for a user: its text goes to the output and OK is the answer.

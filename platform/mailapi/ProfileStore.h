@@ -5,8 +5,12 @@
 //   {"profiles": [{"name": "Work", "stores": ["/home/ann/mail/work.ost"],
 //                  "services": [{"service": "MSPST MS", "display_name": "Personal Folders",
 //                                "pst_path": "..."}]}]}
-// Names compare exactly (case counts). Every call reads the file afresh; changes are written
-// atomically. Thread-safe.
+// Names compare exactly (case counts). Every call sees the file as it is now (it is parsed again
+// only when it has changed); changes are written atomically. Thread-safe.
+//
+// A file that cannot be read as such (not a regular file, bad JSON, entries of the wrong type) is
+// never written: it lists no profiles, the user is told once which file it is, and profiles added
+// meanwhile (the temporary profile of a PST opening) are kept in memory only.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,11 +34,12 @@ struct MailProfile {
 class ProfileStore {
 public:
     static QString FilePath();
-    // Every profile in the order stored. A missing or unreadable file gives none.
+    // Every profile in the order stored, then those kept in memory. A missing or damaged file
+    // gives none of its own.
     static QList<MailProfile> Profiles();
     static std::optional<MailProfile> Find(const QString& name);
-    // Appends a profile; false when one of that exact name exists or the file cannot be
-    // written.
+    // Appends a profile (in memory while the file is damaged); false when one of that exact
+    // name exists or the file cannot be written.
     static bool Add(const MailProfile& profile);
     // Replaces the profile of the same name; false when there is none or on a write failure.
     static bool Update(const MailProfile& profile);

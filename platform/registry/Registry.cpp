@@ -1,9 +1,10 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/system/StoreFile.h"
 #include "platform/system/SystemPaths.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
@@ -13,7 +14,7 @@
 #include <functional>
 #include <mutex>
 
-#include <sys/stat.h>
+#include <cstdio>
 
 namespace platform {
 namespace {
@@ -52,7 +53,7 @@ class StoreLock {
 public:
     StoreLock() : m_guard(g_lock), m_file(Registry::StorePath() + QStringLiteral(".lock"))
     {
-        QDir().mkpath(SystemRoot());
+        CreateSystemRoot();
         m_file.setStaleLockTime(10000);
         m_file.lock();
     }
@@ -62,49 +63,122 @@ private:
     QLockFile m_file;
 };
 
-QJsonObject Load()
-{
-    QFile file(Registry::StorePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-// The store as last read by this process, with what identifies that version of the file. The
-// file is only ever replaced whole (QSaveFile renames a new file over it), so a version is known
-// by its file's identity and times, and reading needs no lock.
-struct ReadStore {
+// The store as read from its file: the tree, or why the file cannot be used.
+struct LoadedStore {
     QString path;
-    struct stat identity {};
+    FileVersion version;
     QJsonObject root;
+    bool damaged = false;
+    QString reason;
 };
-ReadStore g_readStore;  // guarded by g_lock
 
-bool SameVersion(const struct stat& a, const struct stat& b)
+QString KeyName(const QString& path)
 {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
-           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    return path.isEmpty() ? QStringLiteral("the top of the store") : QStringLiteral("the key %1").arg(path);
 }
+
+bool CheckValue(const QJsonValue& value)
+{
+    const QJsonObject object = value.toObject();
+    const QJsonValue data = object.value(QStringLiteral("data"));
+    const QString type = object.value(QStringLiteral("type")).toString();
+    if (type == QStringLiteral("sz"))
+        return data.isString();
+    constexpr double kLargestDword = 4294967295.0;
+    return type == QStringLiteral("dword") && data.isDouble() && data.toDouble() >= 0 &&
+           data.toDouble() <= kLargestDword && data.toDouble() == static_cast<double>(data.toInteger());
+}
+
+// True when the key `node` (at `path`, "" for the top) and everything below it are as this store
+// writes them; else `reason` says what is wrong first.
+bool CheckKey(const QJsonObject& node, const QString& path, QString* reason)
+{
+    const QJsonValue denied = node.value(kDenied);
+    if (!denied.isUndefined() && !denied.isBool()) {
+        *reason = QStringLiteral("%1 has a \"denied\" mark that is not true or false").arg(KeyName(path));
+        return false;
+    }
+    const QJsonValue values = node.value(kValues);
+    if (!values.isUndefined() && !values.isObject()) {
+        *reason = QStringLiteral("the values of %1 are not a JSON object").arg(KeyName(path));
+        return false;
+    }
+    const QJsonObject valueObject = values.toObject();
+    for (auto it = valueObject.begin(); it != valueObject.end(); ++it) {
+        if (!CheckValue(it.value())) {
+            *reason = QStringLiteral("the value \"%1\" of %2 is neither a text nor a 32-bit number")
+                          .arg(it.key(), KeyName(path));
+            return false;
+        }
+    }
+    const QJsonValue keys = node.value(kSubKeys);
+    if (!keys.isUndefined() && !keys.isObject()) {
+        *reason = QStringLiteral("the sub-keys of %1 are not a JSON object").arg(KeyName(path));
+        return false;
+    }
+    const QJsonObject keyObject = keys.toObject();
+    for (auto it = keyObject.begin(); it != keyObject.end(); ++it) {
+        const QString childPath = path.isEmpty() ? it.key() : path + QLatin1Char('\\') + it.key();
+        if (!it.value().isObject()) {
+            *reason = QStringLiteral("%1 is not a JSON object").arg(KeyName(childPath));
+            return false;
+        }
+        if (!CheckKey(it.value().toObject(), childPath, reason))
+            return false;
+    }
+    return true;
+}
+
+LoadedStore ReadStoreFile()
+{
+    LoadedStore store;
+    store.path = Registry::StorePath();
+    const StoreFile::Content content = StoreFile::Read(store.path);
+    store.version = content.version;
+    if (content.state == StoreFile::State::Unreadable) {
+        store.damaged = true;
+        store.reason = content.reason;
+    } else if (content.state == StoreFile::State::Read) {
+        store.damaged = !StoreFile::ParseObject(content.bytes, &store.root, &store.reason) ||
+                        !CheckKey(store.root, QString(), &store.reason);
+        if (store.damaged)
+            store.root = {};
+    }
+    if (!store.damaged)
+        StoreFile::ForgetDamage(store.path);
+    return store;
+}
+
+// Tells the user, once for this version of the file, and gives the code every call answers.
+long Damaged(const LoadedStore& store)
+{
+    StoreFile::ReportDamage(
+        store.path, store.version,
+        QStringLiteral("The registry file \"%1\" cannot be used: %2.\n\n"
+                       "Pagevane leaves it as it is and cannot find Ghostscript or its printer "
+                       "until it is mended. To recover, run pagevane-setup: it keeps the damaged "
+                       "file beside it as \"%3\" and sets the registry up again.")
+            .arg(store.path, store.reason, QFileInfo(store.path).fileName() + QStringLiteral(".damaged")));
+    return ERROR_REGISTRY_CORRUPT;
+}
+
+// The store as last read by this process. The file is only ever replaced whole (QSaveFile
+// renames a new file over it), so a version is known by its file's identity and times, and
+// reading needs no lock.
+LoadedStore g_readStore;  // guarded by g_lock
 
 // The store for reading: read again only when the file has been replaced since the last read.
-QJsonObject LoadForReading()
+const LoadedStore& LoadForReading()
 {
     const QString path = Registry::StorePath();
-    struct stat now {};
-    if (::stat(QFile::encodeName(path).constData(), &now) != 0) {
-        g_readStore = {};
-        return {};
+    FileVersion now;
+    if (!StoreFile::CurrentVersion(path, &now)) {
+        g_readStore = LoadedStore{path, {}, {}, false, {}};
+        StoreFile::ForgetDamage(path);
+    } else if (g_readStore.path != path || !(g_readStore.version == now)) {
+        g_readStore = ReadStoreFile();
     }
-    if (g_readStore.path == path && SameVersion(g_readStore.identity, now))
-        return g_readStore.root;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &now) != 0) {
-        g_readStore = {};
-        return {};
-    }
-    g_readStore = ReadStore{path, now, QJsonDocument::fromJson(file.readAll()).object()};
-    return g_readStore.root;
+    return g_readStore;
 }
 
 bool Save(const QJsonObject& root)
@@ -174,7 +248,10 @@ long WalkStatus(Walk walk, long status)
 long WithKey(RegHive hive, const QString& path, bool create, const KeyAction& action)
 {
     StoreLock lock;
-    QJsonObject root = Load();
+    const LoadedStore store = ReadStoreFile();
+    if (store.damaged)
+        return Damaged(store);
+    QJsonObject root = store.root;
     long status = ERROR_SUCCESS;
     bool changed = false;
     const Walk walk = OnKey(root, hive, path, create, action, &status, &changed);
@@ -187,7 +264,10 @@ long WithKey(RegHive hive, const QString& path, bool create, const KeyAction& ac
 long ReadKey(RegHive hive, const QString& path, const std::function<long(const QJsonObject&)>& action)
 {
     std::lock_guard guard(g_lock);
-    QJsonObject root = LoadForReading();
+    const LoadedStore& store = LoadForReading();
+    if (store.damaged)
+        return Damaged(store);
+    QJsonObject root = store.root;
     long status = ERROR_SUCCESS;
     bool changed = false;
     const Walk walk = OnKey(
@@ -387,10 +467,31 @@ QStringList Registry::ValueNames(RegHive hive, const QString& path)
     return names;
 }
 
+long Registry::SetAsideDamagedStore(QString* movedTo)
+{
+    movedTo->clear();
+    StoreLock lock;
+    const LoadedStore store = ReadStoreFile();
+    if (!store.damaged)
+        return ERROR_SUCCESS;
+    QString target = store.path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n)
+        target = store.path + QStringLiteral(".damaged-%1").arg(n);
+    // rename() moves whatever is there (a folder, a FIFO, a link itself) without opening it.
+    if (std::rename(QFile::encodeName(store.path).constData(), QFile::encodeName(target).constData()) != 0)
+        return ERROR_CANTWRITE;
+    StoreFile::ForgetDamage(store.path);
+    *movedTo = target;
+    return ERROR_SUCCESS;
+}
+
 long Registry::SetAccessDenied(RegHive hive, const QString& path, bool denied)
 {
     StoreLock lock;
-    QJsonObject root = Load();
+    const LoadedStore store = ReadStoreFile();
+    if (store.damaged)
+        return Damaged(store);
+    QJsonObject root = store.root;
     bool changed = false;
     QStringList parts = SplitPath(hive, path);
     // Walk without the denial check of the key itself, which is what is being changed.

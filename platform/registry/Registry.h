@@ -4,6 +4,11 @@
 // compare without regard to case, as on the system the program was written for; sub-keys are
 // enumerated in case-insensitive order. Every call reads the file afresh, so two processes (the
 // program and its tools) see each other's changes. Thread-safe.
+//
+// A store file that cannot be used (not a regular file, bad JSON, entries of the wrong type) is
+// never written: every call answers ERROR_REGISTRY_CORRUPT, and the user is told once, naming
+// the file and how to recover (pagevane-setup, which sets the damaged file aside). An empty file
+// is an empty store.
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +25,7 @@ enum RegStatus : long {
     ERROR_MORE_DATA = 234,
     ERROR_NO_MORE_ITEMS = 259,
     ERROR_CANTWRITE = 1013,
+    ERROR_REGISTRY_CORRUPT = 1015,
 };
 
 enum class RegHive { LocalMachine, CurrentUser };
@@ -61,6 +67,12 @@ public:
     static long EnumKey(RegHive hive, const QString& path, int index, QString* name);
     static QStringList SubKeys(RegHive hive, const QString& path);
     static QStringList ValueNames(RegHive hive, const QString& path);
+
+    // When the store file is damaged, renames it to "<file>.damaged" (or "<file>.damaged-2", ...)
+    // so that the next change starts a new store, and gives that name in `movedTo`. ERROR_SUCCESS
+    // when the store is usable afterwards (`movedTo` empty when it already was), ERROR_CANTWRITE
+    // when the damaged file cannot be moved.
+    static long SetAsideDamagedStore(QString* movedTo);
 
     // Marks a key so that every call on it or below it answers ERROR_ACCESS_DENIED, as a key
     // whose rights were taken away. For the failure cases a test cannot make otherwise.

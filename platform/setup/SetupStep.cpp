@@ -51,9 +51,25 @@ SetupStep::Result SetupStep::Run()
         return result;
     }
     result.done << QStringLiteral("System root: %1").arg(SystemRoot());
+    if (!RepairRegistry(result))
+        return result;
     RegisterGhostscript(result);
     PlaceDriverFiles(result);
     return result;
+}
+
+bool SetupStep::RepairRegistry(Result& result)
+{
+    QString movedTo;
+    if (Registry::SetAsideDamagedStore(&movedTo) != ERROR_SUCCESS) {
+        result.ok = false;
+        result.errors << QStringLiteral("The registry file %1 is damaged and cannot be moved aside.")
+                             .arg(Registry::StorePath());
+        return false;
+    }
+    if (!movedTo.isEmpty())
+        result.done << QStringLiteral("Damaged registry file kept as %1; a new one is made").arg(movedTo);
+    return true;
 }
 
 void SetupStep::RegisterGhostscript(Result& result)

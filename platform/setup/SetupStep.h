@@ -2,7 +2,8 @@
 // The setup step: makes the current system root ready for the program, as an installer would.
 // It creates the system root and the working folder, registers the system's Ghostscript in the
 // registry stand-in (HKEY_LOCAL_MACHINE "SOFTWARE\GPL Ghostscript\<version>" with "GS_DLL" and
-// "GS_LIB"), and places the printer driver files. Running it again changes nothing.
+// "GS_LIB"), and places the printer driver files. Running it again changes nothing. A damaged
+// registry file is first moved aside (kept as "registry.json.damaged") and a new one is made.
 #include <QString>
 #include <QStringList>
 
@@ -22,6 +23,8 @@ public:
     static QString GhostscriptKey(const QString& version);
 
 private:
+    // False when a damaged registry file is in the way and cannot be moved.
+    static bool RepairRegistry(Result& result);
     static void RegisterGhostscript(Result& result);
     static void PlaceDriverFiles(Result& result);
 };

@@ -4,11 +4,13 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDebug>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
@@ -23,11 +25,14 @@ quint32 RegisteredMessage(const QString& name)
     return 0xC000u + (low % 0x3FFFu);
 }
 
-QString RootTag()
+// True when the process at the other end of a connected local socket runs as this user.
+bool PeerIsThisUser(const QLocalSocket& socket)
 {
-    const QByteArray digest =
-        QCryptographicHash::hash(SystemRoot().toUtf8(), QCryptographicHash::Sha1);
-    return QString::fromLatin1(digest.toHex().left(16));
+    struct ucred peer {};
+    socklen_t size = sizeof peer;
+    const auto fd = static_cast<int>(socket.socketDescriptor());
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           size == sizeof peer && peer.uid == ::getuid();
 }
 
 }  // namespace
@@ -41,14 +46,12 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::LockPath() const
 {
-    return TempFolder() + QStringLiteral("/pagevane-%1-%2-%3.lock")
-                              .arg(QString::number(::getuid()), RootTag(), m_mutexName);
+    return SystemRoot() + QLatin1Char('/') + m_mutexName + QStringLiteral(".lock");
 }
 
 QString SingleInstance::ServerName() const
 {
-    return QStringLiteral("pagevane-%1-%2-%3")
-        .arg(QString::number(::getuid()), RootTag(), m_probeName);
+    return SystemRoot() + QLatin1Char('/') + m_probeName + QStringLiteral(".socket");
 }
 
 quint32 SingleInstance::ProbeMessage() const
@@ -58,6 +61,8 @@ quint32 SingleInstance::ProbeMessage() const
 
 SingleInstance::Claim SingleInstance::Acquire()
 {
+    // A root that cannot be made is reported by the start-up step that needs it next.
+    CreateSystemRoot();
     m_lock = std::make_unique<QLockFile>(LockPath());
     // A lock left by a crashed copy is stale: QLockFile takes it over when its process is gone.
     m_lock->setStaleLockTime(0);
@@ -70,15 +75,25 @@ bool SingleInstance::Listen(std::function<quint32()> answer)
 {
     m_answer = std::move(answer);
     m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only the lock's owner gets here: a socket left at the path is a crashed copy's.
     QLocalServer::removeServer(ServerName());
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::AnswerPendingProbes);
-    return m_server->listen(ServerName());
+    if (m_server->listen(ServerName()))
+        return true;
+    // The lock still keeps a second copy out; it only cannot bring this one forward.
+    qWarning().noquote() << "cannot answer probes at" << ServerName() << ":" << m_server->errorString();
+    return false;
 }
 
 void SingleInstance::AnswerPendingProbes()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!PeerIsThisUser(*socket)) {
+            socket->abort();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, socket, [this, socket] {
             QDataStream in(socket);
             quint32 message = 0;
@@ -98,7 +113,7 @@ bool SingleInstance::ProbeRunningInstance(int timeoutMs) const
     clock.start();
     QLocalSocket socket;
     socket.connectToServer(ServerName());
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(timeoutMs) || !PeerIsThisUser(socket))
         return false;
     QDataStream out(&socket);
     out << ProbeMessage();

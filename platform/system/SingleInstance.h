@@ -1,8 +1,12 @@
 #pragma once
 // One running copy per system root: a named lock (the mutex "VXQRM") and a probe ("COMMDLG_FIND")
-// through which a second copy asks the first to come forward. The lock and the probe's socket
-// live in the temporary folder and are named after the system root, so copies that use
-// different roots (tests) do not see each other. GUI thread only.
+// through which a second copy asks the first to come forward. The lock file and the probe's
+// socket both live in the system root ("<root>/VXQRM.lock", "<root>/COMMDLG_FIND.socket"): copies
+// on one root find each other whatever their temporary folders (#14), copies on two roots do
+// not, and only who may enter the root (its owner: the root is made with mode 0700) can take or
+// answer either name. Both ends of a probe also check that the other end runs as the same user.
+// A root whose path is too long for a socket (about 85 characters) still has its lock; only the
+// probe is then missing. GUI thread only.
 #include <QObject>
 #include <QString>
 
@@ -38,6 +42,7 @@ public:
     quint32 ProbeMessage() const;
 
     QString LockPath() const;
+    // The probe socket's path.
     QString ServerName() const;
 
 private:

@@ -6,6 +6,8 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 
 namespace platform {
@@ -31,10 +33,23 @@ QString SystemFolder()
     return SystemRoot() + QStringLiteral("/system32");
 }
 
+bool CreateSystemRoot()
+{
+    const QString root = SystemRoot();
+    if (QFileInfo(root).isDir())
+        return true;
+    // The parents are ordinary folders (~/.local/share); the root itself is private.
+    if (!QDir().mkpath(QFileInfo(root).path()))
+        return false;
+    if (::mkdir(QFile::encodeName(root).constData(), S_IRWXU) == 0)
+        return true;
+    return errno == EEXIST && QFileInfo(root).isDir();
+}
+
 bool CreateWorkingFolder()
 {
     const QString folder = WorkingFolder();
-    if (!QDir().mkpath(folder))
+    if (!CreateSystemRoot() || !QDir().mkpath(folder))
         return false;
     // The folder holds passwords on their way to Ghostscript: its owner alone may enter it.
     return ::chmod(QFile::encodeName(folder).constData(), S_IRWXU) == 0;

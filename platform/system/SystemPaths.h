@@ -7,6 +7,9 @@
 namespace platform {
 
 QString SystemRoot();
+// Creates the system root when it is missing, readable and writable by its owner alone (mode
+// 0700); an existing root is left as it is. False when it cannot be made or is not a folder.
+bool CreateSystemRoot();
 // "<system root>/qtemp": the working folder of settings, argument and output files.
 QString WorkingFolder();
 // Creates the system root and the working folder (mode 0700). False when either cannot be made.

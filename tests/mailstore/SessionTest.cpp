@@ -2,6 +2,7 @@
 // library's failures on the in-memory store), the mailbox logon through the profile chooser,
 // and the readiness check before a conversion.
 #include "MailstoreTestSupport.h"
+#include "common/DamagedFiles.h"
 #include "common/TestSupport.h"
 
 #include "mailstore/CCorvaneProfman.h"
@@ -13,7 +14,9 @@
 #include "platform/mailapi/ProfileStore.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -161,6 +164,102 @@ TEST(OpenPstFile, BadInputsEndInAClearMessage)
                 << f.messages.Texts()[0].toStdString();
             EXPECT_EQ(f.messages.Shown()[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
         }
+    }
+}
+
+namespace {
+
+const QByteArray kWorkProfile = R"({"profiles": [{"name": "Work", "stores": ["/home/ann/work.ost"]}]})";
+
+// The names the chooser of My Mailbox is offered; the chooser is cancelled.
+QStringList OfferedByTheChooser(CZorlaOutlookHandler& handler)
+{
+    QStringList offered;
+    handler.m_chooseProfile = [&offered](const QStringList& names, QString*) {
+        offered = names;
+        return int{platform::IDCANCEL};
+    };
+    EXPECT_EQ(handler.LogonMailbox(), 0);
+    return offered;
+}
+
+}  // namespace
+
+// #14: a profile file that cannot be read was rewritten as an empty list by the next PST opening
+// (the user's profiles lost), and a folder in its place made every PST opening fail. Now it is
+// never written, the user is told once which file it is, and PST files still open: their
+// temporary profile lives in memory.
+TEST(ProfileStore, DamagedFileIsReportedOnceNeverWrittenAndPstFilesStillOpen)
+{
+    using testing_support::DamagedContent;
+    auto cases = testing_support::CommonDamage(kWorkProfile);
+    const std::vector<testing_support::DamagedDocument> wrongTypes = {
+        DamagedContent("hand edit with a missing comma",
+                       "{\"profiles\": [\n  {\"name\": \"Work\" \"stores\": [\"/home/ann/work.ost\"]}\n]}\n"),
+        DamagedContent("profiles is an object", R"({"profiles": {"name": "Work"}})"),
+        DamagedContent("no profiles list", R"({"Profiles": [{"name": "Work"}]})"),
+        DamagedContent("profile without a name", R"({"profiles": [{"stores": ["/home/ann/work.ost"]}]})"),
+        DamagedContent("name is a number", R"({"profiles": [{"name": 7}]})"),
+        DamagedContent("stores are not texts", R"({"profiles": [{"name": "Work", "stores": [5]}]})"),
+        DamagedContent("services are a text", R"({"profiles": [{"name": "Work", "services": "MSPST MS"}]})"),
+    };
+    cases.insert(cases.end(), wrongTypes.begin(), wrongTypes.end());
+    const QString pst = testing_support::TestDataPath(QStringLiteral("pst/support.pst"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const testing_support::PlacedDamage placed(c, ProfileStore::FilePath());
+        const QString& path = placed.path;
+        {
+            testing_support::FifoWatchdog watchdog(path);
+            EXPECT_EQ(f.handler.OpenPstFile(pst), 1);
+            EXPECT_EQ(RootFolderName(f.handler), QStringLiteral("Top of Personal Folders"));
+            f.handler.CloseSession();
+            EXPECT_EQ(f.handler.OpenPstFile(pst), 1);
+            EXPECT_TRUE(OfferedByTheChooser(f.handler).isEmpty());
+            EXPECT_TRUE(ProfileStore::Profiles().isEmpty());  // no temporary profile left behind
+            EXPECT_FALSE(watchdog.Fired()) << "a call blocked on opening the profile file";
+        }
+        EXPECT_EQ(testing_support::Fingerprint(path).toStdString(), placed.before);
+        const auto shown = testing_support::ReportsServed(f.messages);
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(shown[0].text.contains(QLatin1Char('"') + path + QLatin1Char('"'))) << shown[0].text.toStdString();
+    }
+}
+
+// Odd but readable files are used as they are: an empty one holds nothing to lose and becomes a
+// store; a link to a profile file elsewhere is read and written through, the link kept.
+TEST(ProfileStore, EmptyFileAndLinkToAFileAreUsed)
+{
+    struct Case {
+        const char* name;
+        bool link;
+        QByteArray content;
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {.name = "empty file", .link = false, .content = {}, .offered = {}},
+        {.name = "empty object", .link = false, .content = "{}", .offered = {}},
+        {.name = "link to a profile file elsewhere", .link = true, .content = kWorkProfile,
+         .offered = {QStringLiteral("Work")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        QTemporaryDir elsewhere;
+        const QString target = c.link ? elsewhere.filePath(QStringLiteral("profiles.json")) : ProfileStore::FilePath();
+        testing_support::WriteBytes(target, c.content);
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(target, ProfileStore::FilePath()));
+        }
+        EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 1);
+        EXPECT_EQ(OfferedByTheChooser(f.handler), c.offered);
+        EXPECT_EQ(QFileInfo(ProfileStore::FilePath()).isSymLink(), c.link);
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().contains("\"profiles\""));  // the opening's profile came and went
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.messages.Texts().isEmpty());
     }
 }
 

@@ -1,6 +1,8 @@
-// The real program, started twice against one temporary system root on the offscreen platform.
+// The real program, started twice against one temporary system root on the offscreen platform,
+// and against one root or two with different temporary folders.
 #include "common/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
-QProcessEnvironment ProgramEnvironment(const QString& root)
+QProcessEnvironment ProgramEnvironment(const QString& root, const QString& tmp = {})
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PAGEVANE_SYSTEM_ROOT"), root);
+    if (!tmp.isEmpty())
+        env.insert(QStringLiteral("TMPDIR"), tmp);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     // Every box is written to standard error and answered with its first button.
     env.insert(QStringLiteral("PAGEVANE_MESSAGE_LOG"), QStringLiteral("1"));
@@ -56,6 +62,72 @@ TEST(StartupProcess, FirstStartPreparesTheRootAndASecondStartIsTurnedAway)
     EXPECT_EQ(QFileInfo(cfg).size(), 0);
     first.kill();
     EXPECT_TRUE(first.waitForFinished(10000));
+}
+
+// #14: the lock and the probe lived in the temporary folder, so two copies with one root and two
+// temporary folders both ran and mixed up each other's items. Now they live in the system root:
+// one root, one copy, whatever the temporary folders; two roots, two copies.
+TEST(StartupProcess, OneCopyPerSystemRootWhateverTheTemporaryFolder)
+{
+    struct Case {
+        const char* name;
+        bool sameRoot;
+        bool sameTmp;
+        bool secondRuns;
+    };
+    const Case cases[] = {
+        {.name = "one root, two temporary folders", .sameRoot = true, .sameTmp = false, .secondRuns = false},
+        {.name = "two roots, one temporary folder", .sameRoot = false, .sameTmp = true, .secondRuns = true},
+    };
+    const QString program = testing_support::ProgramBinFolder() + QStringLiteral("/pagevane");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString roots[] = {dir.path() + QStringLiteral("/root1"),
+                                 dir.path() + (c.sameRoot ? QStringLiteral("/root1") : QStringLiteral("/root2"))};
+        const QString tmps[] = {dir.path() + QStringLiteral("/tmp1"),
+                                dir.path() + (c.sameTmp ? QStringLiteral("/tmp1") : QStringLiteral("/tmp2"))};
+        for (const QString& tmp : tmps)
+            ASSERT_TRUE(QDir().mkpath(tmp));
+
+        QProcess first;
+        first.setProcessEnvironment(ProgramEnvironment(roots[0], tmps[0]));
+        first.start(program, {});
+        ASSERT_TRUE(first.waitForStarted(10000));
+        // The settings file is made after the instance lock is taken and the probe is listening.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(roots[0] + QStringLiteral("/qtemp/cfg")); }, 30000))
+            << first.readAllStandardError().toStdString();
+
+        QProcess second;
+        second.setProcessEnvironment(ProgramEnvironment(roots[1], tmps[1]));
+        second.start(program, {});
+        ASSERT_TRUE(second.waitForStarted(10000));
+        if (c.secondRuns) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(roots[1] + QStringLiteral("/qtemp/cfg")); }, 30000));
+            EXPECT_EQ(second.state(), QProcess::Running);
+            EXPECT_FALSE(second.readAllStandardError().contains("Another instance of program is running."));
+            second.kill();
+            EXPECT_TRUE(second.waitForFinished(10000));
+        } else {
+            EXPECT_TRUE(second.waitForFinished(30000));
+            EXPECT_NE(second.exitCode(), 0);
+            EXPECT_TRUE(second.readAllStandardError().contains("Pagevane: Another instance of program is running."));
+        }
+        // Both names in the root, private to its owner; none in the temporary folder.
+        EXPECT_EQ(QFileInfo(roots[0]).permissions() & 0x7777,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        EXPECT_TRUE(QFileInfo(roots[0] + QStringLiteral("/VXQRM.lock")).isFile());
+        struct stat socketInfo {};
+        EXPECT_EQ(::stat(QFile::encodeName(roots[0] + QStringLiteral("/COMMDLG_FIND.socket")).constData(), &socketInfo), 0);
+        EXPECT_TRUE(S_ISSOCK(socketInfo.st_mode));
+        EXPECT_EQ(socketInfo.st_mode & 077, 0u);
+        EXPECT_TRUE(QDir(tmps[0]).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).filter(
+                                     QStringLiteral("pagevane")).isEmpty());
+        EXPECT_EQ(first.state(), QProcess::Running);
+        first.kill();
+        EXPECT_TRUE(first.waitForFinished(10000));
+    }
 }
 
 }  // namespace

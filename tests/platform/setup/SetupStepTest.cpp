@@ -2,6 +2,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/setup/DriverFiles.h"
 #include "platform/setup/SetupStep.h"
+#include "common/DamagedFiles.h"
 #include "common/TestSupport.h"
 
 #include <QDateTime>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -168,20 +170,23 @@ TEST(SetupStep, RootWithALineBreakIsRefused)
     EXPECT_FALSE(QFileInfo::exists(root));
 }
 
-// The command the README names, run as a user would.
-TEST(SetupStep, CommandPreparesTheRootNamedByTheEnvironment)
+// Runs pagevane-setup as a user would, on `root`; its standard output, once it has ended well.
+QByteArray RunSetupCommand(const QString& root)
 {
-    QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/fresh root");
     QProcess setup;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("PAGEVANE_SYSTEM_ROOT"), root);
     setup.setProcessEnvironment(env);
     setup.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane-setup"), {});
-    ASSERT_TRUE(setup.waitForFinished(60000));
+    EXPECT_TRUE(setup.waitForFinished(60000));
     EXPECT_EQ(setup.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(setup.exitCode(), 0) << setup.readAllStandardError().toStdString();
+    return setup.readAllStandardOutput();
+}
 
+// ExpectReadyRoot for a root that is not this process's own.
+void ExpectReadyOtherRoot(const QString& root)
+{
     const QByteArray previous = qgetenv("PAGEVANE_SYSTEM_ROOT");
     qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
     ExpectReadyRoot(root);
@@ -222,6 +227,51 @@ TEST(SetupStep, CodepageCommandKeepsTheDefaultCodepage)
             EXPECT_EQ(kept, QString::fromLatin1(c.kept));
         }
     }
+}
+
+// The command the README names, run as a user would.
+TEST(SetupStep, CommandPreparesTheRootNamedByTheEnvironment)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/fresh root");
+    RunSetupCommand(root);
+    ExpectReadyOtherRoot(root);
+}
+
+// #14: the way out of a damaged registry file is the setup: the damaged file is kept beside a
+// new store, which holds Ghostscript again.
+TEST(SetupStep, DamagedRegistryIsKeptAsideAndMadeAgain)
+{
+    auto cases = testing_support::CommonDamage(QByteArray(R"({"keys": {"HKEY_LOCAL_MACHINE": {}}})"));
+    cases.push_back(testing_support::DamagedContent("a key is a number", R"({"keys": {"HKEY_LOCAL_MACHINE": 5}})"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempSystemRoot root;
+        testing_support::MessageScript messages;
+        const testing_support::PlacedDamage placed(c, Registry::StorePath());
+        const QString& path = placed.path;
+
+        const auto result = platform::SetupStep::Run();
+        EXPECT_TRUE(result.ok) << result.errors.join(u'\n').toStdString();
+        const QString kept = path + QStringLiteral(".damaged");
+        EXPECT_TRUE(result.done.contains(QStringLiteral("Damaged registry file kept as %1; a new one is made").arg(kept)))
+            << result.done.join(u'\n').toStdString();
+        EXPECT_EQ(testing_support::Fingerprint(kept).toStdString(), placed.before);
+        EXPECT_TRUE(QFileInfo(path).isFile());
+        ExpectReadyRoot(root.Path());
+    }
+}
+
+// The same through the command the message names.
+TEST(SetupStep, CommandRepairsADamagedRegistry)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/root");
+    ASSERT_TRUE(QDir().mkpath(root));
+    testing_support::WriteBytes(root + QStringLiteral("/registry.json"), R"({"keys": {"HKEY_LOCAL_MA)");
+    EXPECT_TRUE(RunSetupCommand(root).contains(
+        QFile::encodeName(QStringLiteral("Damaged registry file kept as %1/registry.json.damaged").arg(root))));
+    ExpectReadyOtherRoot(root);
 }
 
 }  // namespace
