@@ -129,8 +129,15 @@ int InitGsPaths()
 {
     TraceLine("InitGsPaths");
     GhostscriptVersion version;
-    if (!FindGhostscript(&version))
-        return 0;
+    if (!FindGhostscript(&version)) {
+        // A damaged registry hides an installed Ghostscript: say so at every convert command,
+        // before the Ghostscript dialog, instead of only asking for an installation (#14).
+        const QString damage = Registry::DamageText();
+        if (damage.isEmpty())
+            return 0;
+        platform::ShowMessage(damage, platform::MB_OK | platform::MB_ICONSTOP);
+        return -1;
+    }
     {
         CIniFile cfg(GetConfigFilePath());
         if (!cfg.IsOpen()) {

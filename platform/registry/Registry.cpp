@@ -149,16 +149,20 @@ LoadedStore ReadStoreFile()
     return store;
 }
 
+// What the user is told about a damaged store: the file, why, and how to recover.
+QString DamageMessage(const LoadedStore& store)
+{
+    return QStringLiteral("The registry file \"%1\" cannot be used: %2.\n\n"
+                          "Pagevane leaves it as it is and cannot find Ghostscript or its printer "
+                          "until it is mended. To recover, run pagevane-setup: it keeps the damaged "
+                          "file beside it as \"%3\" and sets the registry up again.")
+        .arg(store.path, store.reason, QFileInfo(store.path).fileName() + QStringLiteral(".damaged"));
+}
+
 // Tells the user, once for this version of the file, and gives the code every call answers.
 long Damaged(const LoadedStore& store)
 {
-    StoreFile::ReportDamage(
-        store.path, store.version,
-        QStringLiteral("The registry file \"%1\" cannot be used: %2.\n\n"
-                       "Pagevane leaves it as it is and cannot find Ghostscript or its printer "
-                       "until it is mended. To recover, run pagevane-setup: it keeps the damaged "
-                       "file beside it as \"%3\" and sets the registry up again.")
-            .arg(store.path, store.reason, QFileInfo(store.path).fileName() + QStringLiteral(".damaged")));
+    StoreFile::ReportDamage(store.path, store.version, DamageMessage(store));
     return ERROR_REGISTRY_CORRUPT;
 }
 
@@ -465,6 +469,13 @@ QStringList Registry::ValueNames(RegHive hive, const QString& path)
         return long{ERROR_SUCCESS};
     });
     return names;
+}
+
+QString Registry::DamageText()
+{
+    std::lock_guard guard(g_lock);
+    const LoadedStore& store = LoadForReading();
+    return store.damaged ? DamageMessage(store) : QString();
 }
 
 long Registry::SetAsideDamagedStore(QString* movedTo)

@@ -68,6 +68,10 @@ public:
     static QStringList SubKeys(RegHive hive, const QString& path);
     static QStringList ValueNames(RegHive hive, const QString& path);
 
+    // What the user is told about the store file when it is damaged (the file, why, and how to
+    // recover); empty when the store is usable.
+    static QString DamageText();
+
     // When the store file is damaged, renames it to "<file>.damaged" (or "<file>.damaged-2", ...)
     // so that the next change starts a new store, and gives that name in `movedTo`. ERROR_SUCCESS
     // when the store is usable afterwards (`movedTo` empty when it already was), ERROR_CANTWRITE

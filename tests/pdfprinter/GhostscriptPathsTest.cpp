@@ -158,6 +158,24 @@ TEST_F(GhostscriptPathsTest, MissingSettingsFileGivesTwoMessages)
     EXPECT_EQ(messages->Shown().back().flags, platform::MB_OK | platform::MB_ICONSTOP);
 }
 
+// #14: a damaged registry file hid an installed Ghostscript, and every convert command only asked
+// for an installation. Each command now says which file is damaged and how to recover.
+TEST_F(GhostscriptPathsTest, DamagedRegistryIsNamedAtEveryAttempt)
+{
+    Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("10.00.0")});
+    WriteFile(Registry::StorePath(), R"({"keys": {"HKEY_LOCAL_MA)");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        messages->Clear();
+        EXPECT_EQ(InitGsPaths(), -1);
+        ASSERT_FALSE(messages->Texts().isEmpty());
+        const QString text = messages->Texts().front();
+        EXPECT_TRUE(text.contains(Registry::StorePath()) && text.contains(QStringLiteral("pagevane-setup")))
+            << text.toStdString();
+        EXPECT_EQ(messages->Shown().front().flags, platform::MB_OK | platform::MB_ICONSTOP);
+    }
+}
+
 TEST_F(GhostscriptPathsTest, CheckConfigCases)
 {
     const QString portKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\TamrixPDF:");
