@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/AttachmentFile.h"
+#include "platform/mailapi/PffItemDetails.h"
 #include "platform/mailapi/PffMessage.h"
 
 #include <limits>
@@ -21,14 +22,23 @@ constexpr qint64 kMhtmlReference = 0x4;
 
 }  // namespace
 
-PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey)
-    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey))
+PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
+                             std::shared_ptr<const mailformat::MailContent> master)
+    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
+      m_master(std::move(master))
 {
 }
 
 QString PffAttachment::FileName()
 {
     m_file->CheckOpen();
+    // An attached item is named after its subject, as a reader knows it (its stored name is
+    // often only "Untitled").
+    if (IsEmbeddedItem()) {
+        const auto embedded = EmbeddedContent();
+        if (embedded != nullptr && !embedded->subject.trimmed().isEmpty())
+            return embedded->subject.trimmed() + QStringLiteral(".mht");
+    }
     for (quint32 tag : {kLongFileName, kFileName, kDisplayName}) {
         const QString name = ReadPffText(m_item.get(), tag);
         if (name.isEmpty())
@@ -105,9 +115,13 @@ std::shared_ptr<mailformat::MailContent> PffAttachment::EmbeddedContent()
         return m_embedded;
     libpff_item_t* embedded = nullptr;
     PffError error;
-    if (libpff_attachment_get_item(m_item.get(), &embedded, &error.error) == 1 && embedded != nullptr)
+    if (libpff_attachment_get_item(m_item.get(), &embedded, &error.error) == 1
+        && embedded != nullptr) {
         m_embedded = std::make_shared<mailformat::MailContent>(
             PffMessage(m_file, PffItemPtr(embedded), m_storeKey).Content());
+        if (m_master != nullptr)
+            PffItemDetails::CompleteOccurrence(*m_embedded, *m_master);
+    }
     return m_embedded;
 }
 

@@ -7,7 +7,10 @@ namespace platform::mailapi {
 
 class PffAttachment : public AttachmentSource {
 public:
-    PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey);
+    // `master`: the item the attachment belongs to when an attached item may take over fields
+    // from it (see PffItemDetails::CompleteOccurrence); may be null.
+    PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
+                  std::shared_ptr<const mailformat::MailContent> master = nullptr);
 
     QString FileName() override;
     void SaveTo(const QString& path) override;
@@ -23,6 +26,7 @@ private:
     PffItemPtr m_item;
     QByteArray m_storeKey;
     std::shared_ptr<mailformat::MailContent> m_embedded;  // read once, see EmbeddedContent()
+    std::shared_ptr<const mailformat::MailContent> m_master;
 };
 
 }  // namespace platform::mailapi
