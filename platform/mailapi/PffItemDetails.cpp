@@ -149,10 +149,15 @@ QString Lines(QString text)
     return text.trimmed();
 }
 
-// The SMTP address when there is one: an Exchange address ("/o=...") is no use to a reader.
-QString AddressOf(const QString& smtp, const QString& address)
+// The SMTP address when there is one. An Exchange address ("/o=...") is no use to a reader: a
+// person who has a name is shown by it alone.
+QString AddressOf(const QString& smtp, const QString& address, const QString& name)
 {
-    return smtp.isEmpty() ? address : smtp;
+    if (!smtp.isEmpty())
+        return smtp;
+    if (address.startsWith(QLatin1String("/o="), Qt::CaseInsensitive) && !name.isEmpty())
+        return {};
+    return address;
 }
 
 // The parts that are not empty, joined.
@@ -169,10 +174,11 @@ QString JoinParts(const QStringList& parts, QChar separator)
 void ReadSender(libpff_item_t* item, MailContent& c)
 {
     const QString sender = AddressOf(ReadPffText(item, kSenderSmtp).trimmed(),
-                                     ReadPffText(item, kSenderEmail).trimmed());
-    const QString representing = AddressOf(ReadPffText(item, kSentRepresentingSmtp).trimmed(),
-                                           ReadPffText(item, kSentRepresentingEmail).trimmed());
+                                     ReadPffText(item, kSenderEmail).trimmed(), c.senderName);
     const QString representingName = ReadPffText(item, kSentRepresentingName).trimmed();
+    const QString representing = AddressOf(ReadPffText(item, kSentRepresentingSmtp).trimmed(),
+                                           ReadPffText(item, kSentRepresentingEmail).trimmed(),
+                                           representingName);
     if (c.senderName.isEmpty() && sender.isEmpty()) {
         c.senderName = representingName;
         c.senderAddress = representing;
@@ -198,7 +204,7 @@ void ReadRecipients(libpff_item_t* item, MailContent& c)
         r.type = static_cast<int>(IntOf(ReadPffProperty(table, i, kRecipientType)).value_or(MailRecipient::To));
         r.name = TextOf(ReadPffProperty(table, i, kDisplayName));
         r.address = AddressOf(TextOf(ReadPffProperty(table, i, kSmtpAddress)),
-                              TextOf(ReadPffProperty(table, i, kEmailAddress)));
+                              TextOf(ReadPffProperty(table, i, kEmailAddress)), r.name);
         r.isOrganizer = (IntOf(ReadPffProperty(table, i, kRecipientFlags)).value_or(0)
                          & kRecipientIsOrganizer) != 0;
         if (!r.name.isEmpty() || !r.address.isEmpty())

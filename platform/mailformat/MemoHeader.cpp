@@ -62,7 +62,13 @@ QList<MemoHeader::Row> MailRows(const MailContent& content, const QLocale& local
 QList<MemoHeader::Row> AppointmentRows(const MailContent& content, const QLocale& locale)
 {
     const MailAppointment& a = content.appointment;
-    QList<MemoHeader::Row> rows{{QStringLiteral("Subject:"), content.subject}};
+    QList<MemoHeader::Row> rows;
+    // A meeting request or response is a message: who sent it, and when, comes first.
+    if (IsClass(content.messageClass, QStringLiteral("IPM.Schedule.Meeting"))) {
+        rows.append({QStringLiteral("From:"), MemoHeader::Mailbox(content.senderName, content.senderAddress)});
+        rows.append({QStringLiteral("Sent:"), MemoHeader::TimeText(content.sent, locale)});
+    }
+    rows.append({QStringLiteral("Subject:"), content.subject});
     Add(rows, QStringLiteral("Location:"), a.location);
     Add(rows, QStringLiteral("Start:"), MemoHeader::TimeText(a.start, locale));
     Add(rows, QStringLiteral("End:"), MemoHeader::TimeText(a.end, locale));

@@ -20,6 +20,20 @@ QString ProgramBinFolder()
     return QStringLiteral(PAGEVANE_BIN_DIR);
 }
 
+bool WriteTestPst(const QString& jsonName, const QString& pst)
+{
+    QProcess mkpst;
+    mkpst.start(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
+                                           TestDataPath(jsonName), QStringLiteral("--out"), pst});
+    if (!mkpst.waitForFinished(60000) || mkpst.exitStatus() != QProcess::NormalExit
+        || mkpst.exitCode() != 0) {
+        ADD_FAILURE() << "mkpst.py " << jsonName.toStdString() << " failed: "
+                      << mkpst.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
+}
+
 QString RunTool(const QString& tool, const QStringList& arguments)
 {
     if (QStandardPaths::findExecutable(tool).isEmpty()) {

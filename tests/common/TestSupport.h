@@ -18,6 +18,10 @@ QString TestDataPath(const QString& name = {});
 // The folder where the build puts the program and its companions.
 QString ProgramBinFolder();
 
+// Writes the store that tests/data/<jsonName> describes to `pst` with the project's PST writer.
+// A failure is a test failure and gives false.
+bool WriteTestPst(const QString& jsonName, const QString& pst);
+
 // Standard output (UTF-8) of an installed tool such as pdftotext, pdfinfo or qpdf. A missing
 // tool or a failed run is a test failure and gives "".
 QString RunTool(const QString& tool, const QStringList& arguments);

@@ -154,12 +154,7 @@ protected:
 TEST_F(FolderConversionRealTest, FoldersOfAWrittenPstWithAttachments)
 {
     const QString pst = m_root.Path() + QStringLiteral("/folder-conversion.pst");
-    QProcess mkpst;
-    mkpst.start(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
-                                           testing_support::TestDataPath(QStringLiteral("folder-conversion.json")),
-                                           QStringLiteral("--out"), pst});
-    ASSERT_TRUE(mkpst.waitForFinished(60000));
-    ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+    ASSERT_TRUE(testing_support::WriteTestPst(QStringLiteral("folder-conversion.json"), pst));
     Open(pst);
 
     Run({QStringLiteral("Projects"), QStringLiteral("Projects\\Old")});

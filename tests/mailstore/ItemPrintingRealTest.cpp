@@ -250,12 +250,7 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
 {
     const LocalTimeOfBerlin berlin;
     const QString generated = m_root.Path() + QStringLiteral("/item-kinds.pst");
-    QProcess mkpst;
-    mkpst.start(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
-                                           testing_support::TestDataPath(QStringLiteral("item-kinds.json")),
-                                           QStringLiteral("--out"), generated});
-    ASSERT_TRUE(mkpst.waitForFinished(60000));
-    ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+    ASSERT_TRUE(testing_support::WriteTestPst(QStringLiteral("item-kinds.json"), generated));
 
     struct Case {
         const char* name = "";
@@ -279,8 +274,8 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
          .shown = {QStringLiteral("From: Ann Example <ann@example.com>"),
                    QStringLiteral("Sent: Sunday, 1 June 2025 09:59 (UTC+02:00)"),
                    QStringLiteral("To: Bob Example <bob@example.com>; Hollister, Joshua A. <joshua.hollister@example.gov>"),
-                   QStringLiteral("Cc: Tomáš Hlavsa <tomas.hlavsa@example.cz>; carol@example.net")},
-         .absent = {QStringLiteral("Bcc:")}},
+                   QStringLiteral("Cc: Tomáš Hlavsa <tomas.hlavsa@example.cz>; carol@example.net; Old Exchange")},
+         .absent = {QStringLiteral("Bcc:"), QStringLiteral("/O=EXAMPLE")}},
         {.name = "Bcc-only mail of a real store",
          .store = QStringLiteral("pst/support.pst"), .folder = QStringLiteral("Sent Messages"),
          .subject = QStringLiteral("Desktop exploits suspension notice"),

@@ -144,6 +144,16 @@ TEST(MemoHeader, RowsOfEachKind)
     }
     {
         MailContent c;
+        c.messageClass = QStringLiteral("IPM.Schedule.Meeting.Request");
+        c.senderName = QStringLiteral("Ann");
+        c.subject = QStringLiteral("Review");
+        c.appointment.location = QStringLiteral("Room 1");
+        cases.push_back({"meeting request: a message with a place", c,
+                         {QStringLiteral("From: Ann"), QStringLiteral("Sent: "), QStringLiteral("Subject: Review"),
+                          QStringLiteral("Location: Room 1"), QStringLiteral("Organizer: Ann")}});
+    }
+    {
+        MailContent c;
         c.messageClass = QStringLiteral("IPM.Contact");
         c.subject = QStringLiteral("Bob");
         c.contact.emails = {{.type = MailRecipient::To, .name = QStringLiteral("Bob (bob@example.com)"),
