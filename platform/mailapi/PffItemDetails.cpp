@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <tuple>
+
 namespace platform::mailapi {
 
 namespace {
@@ -97,9 +99,6 @@ const QByteArray kOneOffProvider =
     QByteArray::fromHex("812b1fa4bea310199d6e00dd010f5402");
 constexpr quint16 kOneOffUnicode = 0x8000;
 
-const QString kOccurrenceClass =
-    QStringLiteral("IPM.OLE.CLASS.{00061055-0000-0000-C000-000000000046}");
-
 // A GUID in the byte order the store keeps it in.
 QByteArray StoredGuid(const QUuid& uuid)
 {
@@ -171,22 +170,22 @@ QString JoinParts(const QStringList& parts, QChar separator)
     return kept.join(separator);
 }
 
+// The person the item was sent for (a meeting's organizer): name and address.
+std::pair<QString, QString> SentRepresenting(libpff_item_t* item)
+{
+    const QString name = ReadPffText(item, kSentRepresentingName).trimmed();
+    return {name, AddressOf(ReadPffText(item, kSentRepresentingSmtp).trimmed(),
+                            ReadPffText(item, kSentRepresentingEmail).trimmed(), name)};
+}
+
 void ReadSender(libpff_item_t* item, MailContent& c)
 {
     const QString sender = AddressOf(ReadPffText(item, kSenderSmtp).trimmed(),
                                      ReadPffText(item, kSenderEmail).trimmed(), c.senderName);
-    const QString representingName = ReadPffText(item, kSentRepresentingName).trimmed();
-    const QString representing = AddressOf(ReadPffText(item, kSentRepresentingSmtp).trimmed(),
-                                           ReadPffText(item, kSentRepresentingEmail).trimmed(),
-                                           representingName);
-    if (c.senderName.isEmpty() && sender.isEmpty()) {
-        c.senderName = representingName;
-        c.senderAddress = representing;
-    } else {
+    if (c.senderName.isEmpty() && sender.isEmpty())
+        std::tie(c.senderName, c.senderAddress) = SentRepresenting(item);
+    else
         c.senderAddress = sender;
-    }
-    c.appointment.organizerName = representingName;
-    c.appointment.organizerAddress = representing;
 }
 
 void ReadRecipients(libpff_item_t* item, MailContent& c)
@@ -223,6 +222,7 @@ void ReadAppointment(libpff_item_t* item, MailContent& c)
     if (!a.end.isValid())
         a.end = TimeOf(ReadPffProperty(item, kEndDate));
     a.recurrence = TextOf(PffItemDetails::NamedProperty(item, kAppointmentSet, kRecurrencePattern));
+    std::tie(a.organizerName, a.organizerAddress) = SentRepresenting(item);
 }
 
 QString FullName(libpff_item_t* item)
@@ -349,7 +349,7 @@ void PffItemDetails::Read(libpff_item_t* item, MailContent& c)
 
 void PffItemDetails::CompleteOccurrence(MailContent& occurrence, const MailContent& master)
 {
-    if (occurrence.messageClass.compare(kOccurrenceClass, Qt::CaseInsensitive) != 0)
+    if (!mailformat::MemoHeader::IsOccurrence(occurrence.messageClass))
         return;
     if (occurrence.subject.isEmpty())
         occurrence.subject = master.subject;

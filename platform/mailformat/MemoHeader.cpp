@@ -10,9 +10,6 @@
 namespace mailformat {
 namespace {
 
-// A recurring appointment keeps its changed occurrences as attached items of this class.
-const QString kExceptionClass = QStringLiteral("IPM.OLE.CLASS.{00061055-0000-0000-C000-000000000046}");
-
 // The class itself or a form derived from it ("IPM.Contact.Custom"); case ignored.
 bool IsClass(const QString& messageClass, const QString& base)
 {
@@ -158,7 +155,7 @@ MemoHeader::Kind MemoHeader::KindOf(const QString& messageClass)
 {
     if (IsClass(messageClass, QStringLiteral("IPM.Appointment"))
         || IsClass(messageClass, QStringLiteral("IPM.Schedule.Meeting"))
-        || messageClass.compare(kExceptionClass, Qt::CaseInsensitive) == 0)
+        || IsOccurrence(messageClass))
         return Kind::Appointment;
     if (IsClass(messageClass, QStringLiteral("IPM.Contact")))
         return Kind::Contact;
@@ -169,6 +166,13 @@ MemoHeader::Kind MemoHeader::KindOf(const QString& messageClass)
     if (IsClass(messageClass, QStringLiteral("IPM.StickyNote")))
         return Kind::Note;
     return Kind::Mail;
+}
+
+bool MemoHeader::IsOccurrence(const QString& messageClass)
+{
+    return messageClass.compare(QLatin1String("IPM.OLE.CLASS.{00061055-0000-0000-C000-000000000046}"),
+                                Qt::CaseInsensitive)
+           == 0;
 }
 
 QList<MemoHeader::Row> MemoHeader::Rows(const MailContent& content, const QLocale& locale)

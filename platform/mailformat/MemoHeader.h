@@ -26,6 +26,10 @@ public:
     // The kind of an item of this message class; anything unknown is laid out as a mail.
     static Kind KindOf(const QString& messageClass);
 
+    // A changed occurrence of a recurring appointment, which the series keeps as an attached
+    // item of this class.
+    static bool IsOccurrence(const QString& messageClass);
+
     // The rows of the item in the order printed. Empty values are left out, except the mail's
     // From, Sent, To and Subject, which are always there.
     static QList<Row> Rows(const MailContent& content, const QLocale& locale = QLocale());
