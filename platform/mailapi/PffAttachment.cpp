@@ -22,10 +22,8 @@ constexpr qint64 kMhtmlReference = 0x4;
 
 }  // namespace
 
-PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
-                             std::shared_ptr<const mailformat::MailContent> master)
-    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
-      m_master(std::move(master))
+PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey)
+    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey))
 {
 }
 
@@ -128,6 +126,11 @@ std::shared_ptr<mailformat::MailContent> PffAttachment::EmbeddedContent()
 void PffAttachment::SaveTo(const QString& path)
 {
     SaveAttachmentFile(Read(), path);
+}
+
+void PffAttachment::SetMaster(std::shared_ptr<const mailformat::MailContent> master)
+{
+    m_master = std::move(master);
 }
 
 }  // namespace platform::mailapi

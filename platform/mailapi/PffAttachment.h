@@ -7,15 +7,15 @@ namespace platform::mailapi {
 
 class PffAttachment : public AttachmentSource {
 public:
-    // `master`: the item the attachment belongs to when an attached item may take over fields
-    // from it (see PffItemDetails::CompleteOccurrence); may be null.
-    PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
-                  std::shared_ptr<const mailformat::MailContent> master = nullptr);
+    PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey);
 
     QString FileName() override;
     void SaveTo(const QString& path) override;
     // Name, type, content id and bytes (or the embedded item's content).
     mailformat::MailAttachment Read();
+    // The item the attachment belongs to, when an attached item may take over fields from it
+    // (see PffItemDetails::CompleteOccurrence); set before the first read.
+    void SetMaster(std::shared_ptr<const mailformat::MailContent> master);
 
 private:
     QByteArray Data();

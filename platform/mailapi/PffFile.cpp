@@ -191,11 +191,7 @@ QString DecodeUtf16(const QByteArray& bytes)
 
 QString ReadPffText(libpff_item_t* item, quint32 entryType)
 {
-    return PffPropertyText(ReadPffProperty(item, entryType));
-}
-
-QString PffPropertyText(const PffProperty& p)
-{
+    const PffProperty p = ReadPffProperty(item, entryType);
     if (!p.found)
         return {};
     if (p.valueType == kTypeUnicode)

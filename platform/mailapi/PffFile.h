@@ -69,8 +69,6 @@ qint64 ReadPffInt(libpff_item_t* item, quint32 entryType, qint64 fallback = 0);
 PffProperty ReadPffProperty(libpff_item_t* item, int recordSet, quint32 entryType);
 // The value of one record entry as stored.
 PffProperty ReadPffEntry(libpff_record_entry_t* entry);
-// Text of a property read by one of the readers; a null QString when absent or not text.
-QString PffPropertyText(const PffProperty& property);
 // Decodes UTF-16LE bytes, dropping a terminating NUL.
 QString DecodeUtf16(const QByteArray& bytes);
 

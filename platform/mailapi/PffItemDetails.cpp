@@ -2,6 +2,7 @@
 
 #include "platform/mailformat/MemoHeader.h"
 
+#include <QStringDecoder>
 #include <QtEndian>
 
 #include <tuple>
@@ -23,6 +24,7 @@ constexpr quint32 kTypeInt32 = 0x0003;
 constexpr quint32 kTypeDouble = 0x0005;
 constexpr quint32 kTypeBoolean = 0x000B;
 constexpr quint32 kTypeString8 = 0x001E;
+constexpr quint32 kTypeUnicode = 0x001F;
 constexpr quint32 kTypeFileTime = 0x0040;
 
 // Properties of the item.
@@ -136,9 +138,22 @@ QDateTime TimeOf(const PffProperty& p)
     return time.date().year() >= 4500 ? QDateTime() : time;
 }
 
+// 8-bit text, read in the code page that ReadPffText reads the store's 8-bit text in.
+QString String8(QByteArray bytes)
+{
+    while (!bytes.isEmpty() && bytes.back() == '\0')
+        bytes.chop(1);
+    QStringDecoder decoder("windows-1252");
+    return decoder.isValid() ? decoder.decode(bytes) : QString::fromLatin1(bytes);
+}
+
 QString TextOf(const PffProperty& p)
 {
-    return PffPropertyText(p).trimmed();
+    if (p.found && p.valueType == kTypeUnicode)
+        return DecodeUtf16(p.data).trimmed();
+    if (p.found && p.valueType == kTypeString8)
+        return String8(p.data).trimmed();
+    return {};
 }
 
 QString Lines(QString text)
@@ -241,7 +256,7 @@ QString FullName(libpff_item_t* item)
 
 QString PostalAddressText(libpff_item_t* item, const PostalAddress& slot)
 {
-    const QString whole = Lines(PffPropertyText(PffItemDetails::NamedProperty(item, kAddressSet, slot.whole)));
+    const QString whole = Lines(TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.whole)));
     if (!whole.isEmpty())
         return whole;
     const auto part = [item](quint32 tag) { return ReadPffText(item, tag); };
@@ -323,12 +338,9 @@ QString OneOffString(const QByteArray& entryId, qsizetype& offset, bool unicode)
     }
     const qsizetype end = entryId.indexOf('\0', offset);
     const qsizetype stop = end < 0 ? entryId.size() : end;
-    PffProperty narrow;
-    narrow.found = true;
-    narrow.valueType = kTypeString8;
-    narrow.data = entryId.mid(offset, stop - offset);
+    const QString text = String8(entryId.mid(offset, stop - offset));
     offset = stop + 1;
-    return PffPropertyText(narrow);
+    return text;
 }
 
 }  // namespace

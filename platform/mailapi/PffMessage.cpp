@@ -147,8 +147,9 @@ std::shared_ptr<AttachmentSource> PffMessage::Attachment(int index)
         || libpff_message_get_attachment(m_item.get(), index, &attachment, &error.error) != 1
         || attachment == nullptr)
         throw dispatch::DispatchFailure(QStringLiteral("The attachment cannot be read."));
-    return std::make_shared<PffAttachment>(m_file, PffItemPtr(attachment), m_storeKey,
-                                           Master());
+    auto source = std::make_shared<PffAttachment>(m_file, PffItemPtr(attachment), m_storeKey);
+    source->SetMaster(Master());
+    return source;
 }
 
 // What an attached item can take over from this item: a changed occurrence of a recurring
@@ -194,10 +195,12 @@ mailformat::MailContent PffMessage::Content()
     if (libpff_message_get_number_of_attachments(item, &count, &error.error) == 1) {
         for (int i = 0; i < count; ++i) {
             libpff_item_t* attachment = nullptr;
-            if (libpff_message_get_attachment(item, i, &attachment, nullptr) == 1
-                && attachment != nullptr)
-                c.attachments.append(
-                    PffAttachment(m_file, PffItemPtr(attachment), m_storeKey, master).Read());
+            if (libpff_message_get_attachment(item, i, &attachment, nullptr) != 1
+                || attachment == nullptr)
+                continue;
+            PffAttachment source(m_file, PffItemPtr(attachment), m_storeKey);
+            source.SetMaster(master);
+            c.attachments.append(source.Read());
         }
     }
     return c;
