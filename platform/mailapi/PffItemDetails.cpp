@@ -215,7 +215,8 @@ void ReadRecipients(libpff_item_t* item, MailContent& c)
         return;
     for (int i = 0; i < count; ++i) {
         MailRecipient r;
-        r.type = static_cast<int>(IntOf(ReadPffProperty(table, i, kRecipientType)).value_or(MailRecipient::To));
+        r.type = static_cast<int>(
+            IntOf(ReadPffProperty(table, i, kRecipientType)).value_or(MailRecipient::To));
         r.name = TextOf(ReadPffProperty(table, i, kDisplayName));
         r.address = AddressOf(TextOf(ReadPffProperty(table, i, kSmtpAddress)),
                               TextOf(ReadPffProperty(table, i, kEmailAddress)), r.name);
@@ -256,7 +257,8 @@ QString FullName(libpff_item_t* item)
 
 QString PostalAddressText(libpff_item_t* item, const PostalAddress& slot)
 {
-    const QString whole = Lines(TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.whole)));
+    const QString whole =
+        Lines(TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.whole)));
     if (!whole.isEmpty())
         return whole;
     const auto part = [item](quint32 tag) { return ReadPffText(item, tag); };
@@ -319,7 +321,8 @@ void ReadTask(libpff_item_t* item, MailContent& c)
     // Task dates are days, kept as midnight UTC of that day.
     t.start = TimeOf(PffItemDetails::NamedProperty(item, kTaskSet, kTaskStart)).date();
     t.due = TimeOf(PffItemDetails::NamedProperty(item, kTaskSet, kTaskDue)).date();
-    t.status = static_cast<int>(IntOf(PffItemDetails::NamedProperty(item, kTaskSet, kTaskStatus)).value_or(-1));
+    t.status = static_cast<int>(
+        IntOf(PffItemDetails::NamedProperty(item, kTaskSet, kTaskStatus)).value_or(-1));
     const PffProperty percent = PffItemDetails::NamedProperty(item, kTaskSet, kTaskPercentComplete);
     if (percent.found && percent.valueType == kTypeDouble && percent.data.size() >= 8)
         t.percentComplete = qFromLittleEndian<double>(percent.data.constData());

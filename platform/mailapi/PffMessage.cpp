@@ -159,7 +159,8 @@ std::shared_ptr<const mailformat::MailContent> PffMessage::Master()
     libpff_item_t* item = m_item.get();
     auto master = std::make_shared<mailformat::MailContent>();
     master->messageClass = ReadPffText(item, kMessageClass);
-    if (mailformat::MemoHeader::KindOf(master->messageClass) != mailformat::MemoHeader::Kind::Appointment)
+    using mailformat::MemoHeader;
+    if (MemoHeader::KindOf(master->messageClass) != MemoHeader::Kind::Appointment)
         return nullptr;
     master->subject = Subject(item);
     master->senderName = ReadPffText(item, kSenderName);

@@ -62,7 +62,8 @@ QList<MemoHeader::Row> AppointmentRows(const MailContent& content, const QLocale
     QList<MemoHeader::Row> rows;
     // A meeting request or response is a message: who sent it, and when, comes first.
     if (IsClass(content.messageClass, QStringLiteral("IPM.Schedule.Meeting"))) {
-        rows.append({QStringLiteral("From:"), MemoHeader::Mailbox(content.senderName, content.senderAddress)});
+        rows.append({QStringLiteral("From:"),
+                     MemoHeader::Mailbox(content.senderName, content.senderAddress)});
         rows.append({QStringLiteral("Sent:"), MemoHeader::TimeText(content.sent, locale)});
     }
     rows.append({QStringLiteral("Subject:"), content.subject});
@@ -114,7 +115,8 @@ QList<MemoHeader::Row> DistributionListRows(const MailContent& content)
     for (const MailRecipient& member : content.members)
         members << MemoHeader::Mailbox(member.name, member.address);
     QList<MemoHeader::Row> rows;
-    Add(rows, QStringLiteral("Name:"), content.listName.isEmpty() ? content.subject : content.listName);
+    Add(rows, QStringLiteral("Name:"),
+        content.listName.isEmpty() ? content.subject : content.listName);
     Add(rows, QStringLiteral("Members:"), members.join(QLatin1Char('\n')));
     return rows;
 }
@@ -170,9 +172,8 @@ MemoHeader::Kind MemoHeader::KindOf(const QString& messageClass)
 
 bool MemoHeader::IsOccurrence(const QString& messageClass)
 {
-    return messageClass.compare(QLatin1String("IPM.OLE.CLASS.{00061055-0000-0000-C000-000000000046}"),
-                                Qt::CaseInsensitive)
-           == 0;
+    static const QLatin1String kOccurrence("IPM.OLE.CLASS.{00061055-0000-0000-C000-000000000046}");
+    return messageClass.compare(kOccurrence, Qt::CaseInsensitive) == 0;
 }
 
 QList<MemoHeader::Row> MemoHeader::Rows(const MailContent& content, const QLocale& locale)
@@ -184,7 +185,9 @@ QList<MemoHeader::Row> MemoHeader::Rows(const MailContent& content, const QLocal
     case Kind::Contact: rows = ContactRows(content); break;
     case Kind::DistributionList: rows = DistributionListRows(content); break;
     case Kind::Task: rows = TaskRows(content, locale); break;
-    case Kind::Note: Add(rows, QStringLiteral("Modified:"), TimeText(content.modified, locale)); break;
+    case Kind::Note:
+        Add(rows, QStringLiteral("Modified:"), TimeText(content.modified, locale));
+        break;
     }
     Add(rows, QStringLiteral("Attachments:"), Attachments(content));
     return rows;
