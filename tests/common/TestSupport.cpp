@@ -20,20 +20,6 @@ QString ProgramBinFolder()
     return QStringLiteral(PAGEVANE_BIN_DIR);
 }
 
-bool WriteTestPst(const QString& jsonName, const QString& pst)
-{
-    QProcess mkpst;
-    mkpst.start(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
-                                           TestDataPath(jsonName), QStringLiteral("--out"), pst});
-    if (!mkpst.waitForFinished(60000) || mkpst.exitStatus() != QProcess::NormalExit
-        || mkpst.exitCode() != 0) {
-        ADD_FAILURE() << "mkpst.py " << jsonName.toStdString() << " failed: "
-                      << mkpst.readAllStandardError().toStdString();
-        return false;
-    }
-    return true;
-}
-
 QString RunTool(const QString& tool, const QStringList& arguments)
 {
     if (QStandardPaths::findExecutable(tool).isEmpty()) {
@@ -47,6 +33,22 @@ QString RunTool(const QString& tool, const QStringList& arguments)
         return {};
     }
     return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options)
+{
+    QProcess writer;
+    writer.start(QStringLiteral("python3"),
+                 QStringList{QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"), TestDataPath(json),
+                             QStringLiteral("--out"), pst}
+                     + options);
+    if (!writer.waitForFinished(120000) || writer.exitStatus() != QProcess::NormalExit
+        || writer.exitCode() != 0) {
+        ADD_FAILURE() << "the PST writer failed on " << json.toStdString() << ": "
+                      << writer.readAllStandardError().toStdString();
+        return false;
+    }
+    return true;
 }
 
 QString PdfText(const QString& pdf)

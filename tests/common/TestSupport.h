@@ -18,10 +18,6 @@ QString TestDataPath(const QString& name = {});
 // The folder where the build puts the program and its companions.
 QString ProgramBinFolder();
 
-// Writes the store that tests/data/<jsonName> describes to `pst` with the project's PST writer.
-// A failure is a test failure and gives false.
-bool WriteTestPst(const QString& jsonName, const QString& pst);
-
 // Standard output (UTF-8) of an installed tool such as pdftotext, pdfinfo or qpdf. A missing
 // tool or a failed run is a test failure and gives "".
 QString RunTool(const QString& tool, const QStringList& arguments);
@@ -38,6 +34,10 @@ struct PdfFacts {
 };
 // `layout`: the text in its physical layout, so that tab-aligned lines read as lines.
 PdfFacts ReadPdfFacts(const QString& pdf, bool layout = false);
+// Writes the store that tests/data/`json` describes to `pst` with the project's PST writer;
+// `options` are further options of the writer, such as {"--damage", "contents:Inbox"}. False
+// (after a test failure) when the writer fails.
+bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options = {});
 
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {

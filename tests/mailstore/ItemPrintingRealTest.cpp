@@ -21,10 +21,10 @@
 #include "RealPrinting.h"
 
 #include <QFile>
-#include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,6 @@ using testing_support::BodyLine;
 using testing_support::Collapsed;
 using testing_support::PdfFacts;
 using testing_support::ReadPdfFacts;
-using testing_support::RunTool;
 
 namespace {
 
@@ -131,63 +130,6 @@ TEST_F(ItemPrintingRealTest, EveryMailItemOfSupportPst)
         EXPECT_TRUE(pdf.text.contains(Collapsed(BodyLine(content)))) << BodyLine(content).toStdString();
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
-}
-
-TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
-{
-    struct Case {
-        const char* name;
-        QString fields;      // JSON members of the item
-        QString bodyLine;    // what the page must show of the body
-        int paper;
-        const char* pageSize;
-    };
-    const Case kCases[] = {
-        {.name = "RTF only",
-         .fields = QStringLiteral(R"("rtf": "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Rich {\\b body} caf\\'e9\\par second line\\par}")"),
-         .bodyLine = QStringLiteral("Rich body café"),
-         .paper = PaperA4,
-         .pageSize = "(A4)"},
-        {.name = "plain only",
-         .fields = QStringLiteral(R"("body": "Plain body line\r\nand one more")"),
-         .bodyLine = QStringLiteral("Plain body line and one more"),
-         .paper = PaperLetter,
-         .pageSize = "(letter)"},
-        {.name = "encapsulated HTML in RTF",
-         .fields = QStringLiteral(R"("rtf": "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\htmltag19 <html>}{\\*\\htmltag34 <body>}{\\*\\htmltag64 <p>}\\htmlrtf {\\htmlrtf0 Hello from HTML\\htmlrtf \\par}\\htmlrtf0 {\\*\\htmltag72 </p>}{\\*\\htmltag58 </body>}{\\*\\htmltag27 </html>}}")"),
-         .bodyLine = QStringLiteral("Hello from HTML"),
-         .paper = PaperA4,
-         .pageSize = "(A4)"},
-    };
-    QStringList messages;
-    for (const Case& c : kCases)
-        messages << QStringLiteral(R"({"subject": "Route %1", "sender_name": "Ann Example",
-            "to": [{"name": "Bob Example"}], "sent": "2026-03-12T14:05:06Z", %2})")
-                        .arg(QLatin1String(c.name), c.fields);
-    platform::mailapi::MemoryStore::Register(QStringLiteral("rich-route"),
-        (QStringLiteral(R"({"store_name": "Route", "folders": [{"name": "Inbox", "messages": [)")
-         + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}")).toUtf8());
-    auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("rich-route"));
-    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
-    m_handler.m_strOutlookVersion = QStringLiteral("14.0.7015.1000");
-    auto inbox = store->RootFolder()->Folder(0);
-    ASSERT_EQ(inbox->MessageCount(), static_cast<int>(std::size(kCases)));
-    for (int i = 0; i < inbox->MessageCount(); ++i) {
-        const Case& c = kCases[i];
-        SCOPED_TRACE(c.name);
-        const PdfFacts pdf = ReadPdfFacts(Print(inbox->Message(i)->Field(ItemField::EntryId).ToText(), c.paper), true);
-        EXPECT_TRUE(pdf.pageSize.endsWith(QLatin1String(c.pageSize))) << pdf.pageSize.toStdString();
-        const QString header = QStringLiteral("From: Ann Example Sent: ");
-        EXPECT_TRUE(pdf.text.startsWith(header)) << pdf.text.toStdString();
-        EXPECT_TRUE(pdf.text.contains(QStringLiteral("To: Bob Example Cc: Subject: Route %1").arg(QLatin1String(c.name))));
-        EXPECT_TRUE(pdf.text.contains(Collapsed(c.bodyLine))) << pdf.text.toStdString();
-        for (const char* word : {"rtf1", "htmltag", "htmlrtf", "fonttbl", "<p>"})
-            EXPECT_FALSE(pdf.text.contains(QLatin1String(word))) << word;
-        EXPECT_FALSE(QFile::exists(platform::WorkingFolder() + QStringLiteral("/abc.rtf")));
-        EXPECT_FALSE(QFile::exists(platform::WorkingFolder() + QStringLiteral("/abc.txt")));
-    }
-    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
-    platform::mailapi::MemoryStore::Unregister(QStringLiteral("rich-route"));
 }
 
 namespace {
@@ -353,7 +295,7 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
             continue;
         }
         const QString pdf = Print(item->Field(ItemField::EntryId).ToText(), PaperA4);
-        EXPECT_TRUE(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf})
+        EXPECT_TRUE(testing_support::RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), pdf})
                         .contains(QLatin1String("No syntax or stream encoding errors")));
         const QString text = ReadPdfFacts(pdf, true).text;  // the header's rows as lines
         for (const QString& shown : c.shown)
@@ -364,4 +306,61 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
         store->Close();
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
+{
+    struct Case {
+        const char* name;
+        QString fields;      // JSON members of the item
+        QString bodyLine;    // what the page must show of the body
+        int paper;
+        const char* pageSize;
+    };
+    const Case kCases[] = {
+        {.name = "RTF only",
+         .fields = QStringLiteral(R"("rtf": "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Rich {\\b body} caf\\'e9\\par second line\\par}")"),
+         .bodyLine = QStringLiteral("Rich body café"),
+         .paper = PaperA4,
+         .pageSize = "(A4)"},
+        {.name = "plain only",
+         .fields = QStringLiteral(R"("body": "Plain body line\r\nand one more")"),
+         .bodyLine = QStringLiteral("Plain body line and one more"),
+         .paper = PaperLetter,
+         .pageSize = "(letter)"},
+        {.name = "encapsulated HTML in RTF",
+         .fields = QStringLiteral(R"("rtf": "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\htmltag19 <html>}{\\*\\htmltag34 <body>}{\\*\\htmltag64 <p>}\\htmlrtf {\\htmlrtf0 Hello from HTML\\htmlrtf \\par}\\htmlrtf0 {\\*\\htmltag72 </p>}{\\*\\htmltag58 </body>}{\\*\\htmltag27 </html>}}")"),
+         .bodyLine = QStringLiteral("Hello from HTML"),
+         .paper = PaperA4,
+         .pageSize = "(A4)"},
+    };
+    QStringList messages;
+    for (const Case& c : kCases)
+        messages << QStringLiteral(R"({"subject": "Route %1", "sender_name": "Ann Example",
+            "to": [{"name": "Bob Example"}], "sent": "2026-03-12T14:05:06Z", %2})")
+                        .arg(QLatin1String(c.name), c.fields);
+    platform::mailapi::MemoryStore::Register(QStringLiteral("rich-route"),
+        (QStringLiteral(R"({"store_name": "Route", "folders": [{"name": "Inbox", "messages": [)")
+         + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}")).toUtf8());
+    auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("rich-route"));
+    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    m_handler.m_strOutlookVersion = QStringLiteral("14.0.7015.1000");
+    auto inbox = store->RootFolder()->Folder(0);
+    ASSERT_EQ(inbox->MessageCount(), static_cast<int>(std::size(kCases)));
+    for (int i = 0; i < inbox->MessageCount(); ++i) {
+        const Case& c = kCases[i];
+        SCOPED_TRACE(c.name);
+        const PdfFacts pdf = ReadPdfFacts(Print(inbox->Message(i)->Field(ItemField::EntryId).ToText(), c.paper), true);
+        EXPECT_TRUE(pdf.pageSize.endsWith(QLatin1String(c.pageSize))) << pdf.pageSize.toStdString();
+        const QString header = QStringLiteral("From: Ann Example Sent: ");
+        EXPECT_TRUE(pdf.text.startsWith(header)) << pdf.text.toStdString();
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("To: Bob Example Cc: Subject: Route %1").arg(QLatin1String(c.name))));
+        EXPECT_TRUE(pdf.text.contains(Collapsed(c.bodyLine))) << pdf.text.toStdString();
+        for (const char* word : {"rtf1", "htmltag", "htmlrtf", "fonttbl", "<p>"})
+            EXPECT_FALSE(pdf.text.contains(QLatin1String(word))) << word;
+        EXPECT_FALSE(QFile::exists(platform::WorkingFolder() + QStringLiteral("/abc.rtf")));
+        EXPECT_FALSE(QFile::exists(platform::WorkingFolder() + QStringLiteral("/abc.txt")));
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+    platform::mailapi::MemoryStore::Unregister(QStringLiteral("rich-route"));
 }
