@@ -34,6 +34,7 @@ struct PdfFacts {
 };
 // `layout`: the text in its physical layout, so that tab-aligned lines read as lines.
 PdfFacts ReadPdfFacts(const QString& pdf, bool layout = false);
+
 // Writes the store that tests/data/`json` describes to `pst` with the project's PST writer;
 // `options` are further options of the writer, such as {"--damage", "contents:Inbox"}. False
 // (after a test failure) when the writer fails.
