@@ -218,6 +218,15 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
                    QStringLiteral("To: Bob Example <bob@example.com>; Hollister, Joshua A. <joshua.hollister@example.gov>"),
                    QStringLiteral("Cc: Tomáš Hlavsa <tomas.hlavsa@example.cz>; carol@example.net; Old Exchange")},
          .absent = {QStringLiteral("Bcc:"), QStringLiteral("/O=EXAMPLE")}},
+        // NOTE: the writer keeps these two items' text as 8-bit text in code page 1251 where it
+        // knows the "codepage" and "string8" keys, and as Unicode where it does not.
+        {.name = "recipients in an 8-bit code page",
+         .folder = QStringLiteral("Sent Items"), .subject = QStringLiteral("Письмо в коде 1251"),
+         .shown = {QStringLiteral("From: Ольга Петрова <olga@example.ru>"),
+                   QStringLiteral("To: Иван Иванов <ivan@example.ru>")}},
+        {.name = "distribution list in an 8-bit code page",
+         .folder = QStringLiteral("Contacts"), .subject = QStringLiteral("Отдел продаж"),
+         .shown = {QStringLiteral("Name: Отдел продаж Members: Иван Иванов <ivan@example.ru>")}},
         {.name = "Bcc-only mail of a real store",
          .store = QStringLiteral("pst/support.pst"), .folder = QStringLiteral("Sent Messages"),
          .subject = QStringLiteral("Desktop exploits suspension notice"),
