@@ -51,6 +51,21 @@ QString Recipients(const QJsonObject& o, const char* key)
     return names.join(QStringLiteral("; "));
 }
 
+// The recipients with their addresses, To, Cc and Bcc in that order.
+QList<mailformat::MailRecipient> RecipientList(const QJsonObject& o)
+{
+    QList<mailformat::MailRecipient> list;
+    const std::pair<const char*, int> kTypes[] = {{"to", mailformat::MailRecipient::To},
+                                                  {"cc", mailformat::MailRecipient::Cc},
+                                                  {"bcc", mailformat::MailRecipient::Bcc}};
+    for (const auto& [key, type] : kTypes) {
+        for (const QJsonValue& r : o.value(QLatin1String(key)).toArray())
+            list.append({.type = type, .name = Text(r.toObject(), "name"),
+                         .address = Text(r.toObject(), "email")});
+    }
+    return list;
+}
+
 QDateTime Time(const QJsonObject& o, const char* key)
 {
     const QString text = Text(o, key);
@@ -83,6 +98,7 @@ mailformat::MailContent ReadMessage(const QJsonObject& m)
     c.to = Recipients(m, "to");
     c.cc = Recipients(m, "cc");
     c.bcc = Recipients(m, "bcc");
+    c.recipients = RecipientList(m);
     c.sent = Time(m, "sent");
     c.created = m.contains(QLatin1String("created")) ? Time(m, "created") : c.sent;
     c.modified = m.contains(QLatin1String("modified")) ? Time(m, "modified") : c.created;

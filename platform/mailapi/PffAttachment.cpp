@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/AttachmentFile.h"
+#include "platform/mailapi/PffItemDetails.h"
 #include "platform/mailapi/PffMessage.h"
 
 #include <limits>
@@ -31,6 +32,13 @@ PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QBy
 QString PffAttachment::FileName()
 {
     m_file->CheckOpen();
+    // An attached item is named after its subject, as a reader knows it (its stored name is
+    // often only "Untitled").
+    if (IsEmbeddedItem()) {
+        const auto embedded = EmbeddedContent();
+        if (embedded != nullptr && !embedded->subject.trimmed().isEmpty())
+            return embedded->subject.trimmed() + QStringLiteral(".mht");
+    }
     for (quint32 tag : {kLongFileName, kFileName, kDisplayName}) {
         const QString name = ReadPffText(m_item.get(), tag, m_codepage);
         if (name.isEmpty())
@@ -107,15 +115,24 @@ std::shared_ptr<mailformat::MailContent> PffAttachment::EmbeddedContent()
         return m_embedded;
     libpff_item_t* embedded = nullptr;
     PffError error;
-    if (libpff_attachment_get_item(m_item.get(), &embedded, &error.error) == 1 && embedded != nullptr)
+    if (libpff_attachment_get_item(m_item.get(), &embedded, &error.error) == 1
+        && embedded != nullptr) {
         m_embedded = std::make_shared<mailformat::MailContent>(
             PffMessage(m_file, PffItemPtr(embedded), m_storeKey).Content());
+        if (m_master != nullptr)
+            PffItemDetails::CompleteOccurrence(*m_embedded, *m_master);
+    }
     return m_embedded;
 }
 
 void PffAttachment::SaveTo(const QString& path)
 {
     SaveAttachmentFile(Read(), path);
+}
+
+void PffAttachment::SetMaster(std::shared_ptr<const mailformat::MailContent> master)
+{
+    m_master = std::move(master);
 }
 
 }  // namespace platform::mailapi

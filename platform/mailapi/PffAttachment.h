@@ -15,6 +15,9 @@ public:
     void SaveTo(const QString& path) override;
     // Name, type, content id and bytes (or the embedded item's content).
     mailformat::MailAttachment Read();
+    // The item the attachment belongs to, when an attached item may take over fields from it
+    // (see PffItemDetails::CompleteOccurrence); set before the first read.
+    void SetMaster(std::shared_ptr<const mailformat::MailContent> master);
 
 private:
     QByteArray Data();
@@ -26,6 +29,7 @@ private:
     QByteArray m_storeKey;
     quint32 m_codepage = 0;
     std::shared_ptr<mailformat::MailContent> m_embedded;  // read once, see EmbeddedContent()
+    std::shared_ptr<const mailformat::MailContent> m_master;
 };
 
 }  // namespace platform::mailapi

@@ -157,36 +157,48 @@ void PffFile::CheckOpen() const
 
 PffProperty ReadPffProperty(libpff_item_t* item, quint32 entryType)
 {
+    return ReadPffProperty(item, 0, entryType);
+}
+
+PffProperty ReadPffProperty(libpff_item_t* item, int recordSet, quint32 entryType)
+{
     PffProperty property;
     if (item == nullptr)
         return property;
     PffError error;
     libpff_record_set_t* set = nullptr;
-    if (libpff_item_get_record_set_by_index(item, 0, &set, &error.error) != 1 || set == nullptr)
+    if (libpff_item_get_record_set_by_index(item, recordSet, &set, &error.error) != 1
+        || set == nullptr)
         return property;
     libpff_record_entry_t* entry = nullptr;
     const int found = libpff_record_set_get_entry_by_type(
         set, entryType, 0, &entry, LIBPFF_ENTRY_VALUE_FLAG_MATCH_ANY_VALUE_TYPE, &error.error);
     if (found == 1 && entry != nullptr) {
-        uint32_t valueType = 0;
-        size_t size = 0;
-        if (libpff_record_entry_get_value_type(entry, &valueType, &error.error) == 1
-            && libpff_record_entry_get_data_size(entry, &size, &error.error) == 1) {
-            property.found = true;
-            property.valueType = valueType;
-            if (size > 0) {
-                property.data.resize(static_cast<qsizetype>(size));
-                if (libpff_record_entry_get_data(entry,
-                                                 reinterpret_cast<uint8_t*>(property.data.data()),
-                                                 size, &error.error)
-                    != 1) {
-                    property = PffProperty();
-                }
-            }
-        }
+        property = ReadPffEntry(entry);
         libpff_record_entry_free(&entry, nullptr);
     }
     libpff_record_set_free(&set, nullptr);
+    return property;
+}
+
+PffProperty ReadPffEntry(libpff_record_entry_t* entry)
+{
+    PffProperty property;
+    PffError error;
+    uint32_t valueType = 0;
+    size_t size = 0;
+    if (libpff_record_entry_get_value_type(entry, &valueType, &error.error) != 1
+        || libpff_record_entry_get_data_size(entry, &size, &error.error) != 1)
+        return property;
+    property.found = true;
+    property.valueType = valueType;
+    if (size > 0) {
+        property.data.resize(static_cast<qsizetype>(size));
+        if (libpff_record_entry_get_data(entry, reinterpret_cast<uint8_t*>(property.data.data()),
+                                         size, &error.error)
+            != 1)
+            property = PffProperty();
+    }
     return property;
 }
 

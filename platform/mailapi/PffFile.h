@@ -75,6 +75,10 @@ quint32 ReadPffCodepage(libpff_item_t* item);
 quint64 ReadPffFileTime(libpff_item_t* item, quint32 entryType);
 // A 32-bit integer property; `fallback` when absent.
 qint64 ReadPffInt(libpff_item_t* item, quint32 entryType, qint64 fallback = 0);
+// The same readers over another record set of the item: a row of its recipient table, ...
+PffProperty ReadPffProperty(libpff_item_t* item, int recordSet, quint32 entryType);
+// The value of one record entry as stored.
+PffProperty ReadPffEntry(libpff_record_entry_t* entry);
 // Decodes UTF-16LE bytes, dropping a terminating NUL.
 QString DecodeUtf16(const QByteArray& bytes);
 

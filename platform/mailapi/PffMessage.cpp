@@ -5,6 +5,8 @@
 #include "platform/mailapi/Codepage.h"
 #include "platform/mailapi/EntryId.h"
 #include "platform/mailapi/PffAttachment.h"
+#include "platform/mailapi/PffItemDetails.h"
+#include "platform/mailformat/MemoHeader.h"
 
 #include <QTimeZone>
 
@@ -133,8 +135,28 @@ std::shared_ptr<AttachmentSource> PffMessage::Attachment(int index)
         || libpff_message_get_attachment(m_item.get(), index, &attachment, &error.error) != 1
         || attachment == nullptr)
         throw dispatch::DispatchFailure(QStringLiteral("The attachment cannot be read."));
-    return std::make_shared<PffAttachment>(m_file, PffItemPtr(attachment), m_storeKey,
-                                           ReadPffCodepage(m_item.get()));
+    auto source = std::make_shared<PffAttachment>(m_file, PffItemPtr(attachment), m_storeKey,
+                                                  ReadPffCodepage(m_item.get()));
+    source->SetMaster(Master());
+    return source;
+}
+
+// What an attached item can take over from this item: a changed occurrence of a recurring
+// appointment has only what differs from its series.
+std::shared_ptr<const mailformat::MailContent> PffMessage::Master()
+{
+    libpff_item_t* item = m_item.get();
+    auto master = std::make_shared<mailformat::MailContent>();
+    master->messageClass = ReadPffText(item, kMessageClass);
+    using mailformat::MemoHeader;
+    if (MemoHeader::KindOf(master->messageClass) != MemoHeader::Kind::Appointment)
+        return nullptr;
+    master->subject = Subject(item);
+    master->senderName = ReadPffText(item, kSenderName);
+    master->to = ReadPffText(item, kDisplayTo);
+    master->cc = ReadPffText(item, kDisplayCc);
+    PffItemDetails::Read(item, *master);
+    return master;
 }
 
 mailformat::MailContent PffMessage::Content()
@@ -156,16 +178,19 @@ mailformat::MailContent PffMessage::Content()
     c.htmlCharset = CharsetOfCodepage(static_cast<quint32>(ReadPffInt(item, kInternetCodepage)));
     c.rtfBody = RtfBody();
     c.plainBody = ReadPffText(item, kBody);
+    PffItemDetails::Read(item, c);
+    const auto master = std::make_shared<const mailformat::MailContent>(c);
     int count = 0;
     PffError error;
     if (libpff_message_get_number_of_attachments(item, &count, &error.error) == 1) {
         for (int i = 0; i < count; ++i) {
             libpff_item_t* attachment = nullptr;
-            if (libpff_message_get_attachment(item, i, &attachment, nullptr) == 1
-                && attachment != nullptr)
-                c.attachments.append(PffAttachment(m_file, PffItemPtr(attachment), m_storeKey,
-                                                   ReadPffCodepage(item))
-                                         .Read());
+            if (libpff_message_get_attachment(item, i, &attachment, nullptr) != 1
+                || attachment == nullptr)
+                continue;
+            PffAttachment source(m_file, PffItemPtr(attachment), m_storeKey, ReadPffCodepage(item));
+            source.SetMaster(master);
+            c.attachments.append(source.Read());
         }
     }
     return c;

@@ -21,6 +21,7 @@ private:
     QByteArray RtfBody();
     QByteArray HtmlBody();
     QByteArray ReadBody(BodySizeGetter sizeOf, BodyGetter read);
+    std::shared_ptr<const mailformat::MailContent> Master();
 
     std::shared_ptr<PffFile> m_file;  // first: outlives the item
     PffItemPtr m_item;

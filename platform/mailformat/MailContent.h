@@ -23,6 +23,51 @@ struct MailAttachment {
     std::shared_ptr<MailContent> embedded;  // its content when isEmbeddedItem (may be null)
 };
 
+// One recipient of an item: of a mail its To, Cc or Bcc; of a meeting its attendees (To the
+// required ones, Cc the optional ones, Bcc the resources); of a distribution list a member.
+struct MailRecipient {
+    enum Type { To = 1, Cc = 2, Bcc = 3 };
+    int type = To;
+    QString name;             // display name; may be empty
+    QString address;          // the SMTP address where the store has one; may be empty
+    bool isOrganizer = false;  // the meeting's organizer, listed among its recipients
+};
+
+// A value of a contact with what it is: ("Business", "+1 555 0100").
+struct MailLabelledText {
+    QString label;
+    QString text;
+};
+
+// What an appointment or meeting adds to an item.
+struct MailAppointment {
+    QString location;
+    QDateTime start;        // invalid when unknown
+    QDateTime end;
+    QString recurrence;     // the pattern as the store describes it ("every Tuesday ..."); empty
+                            // for a single appointment
+    QString organizerName;  // empty when the item names none
+    QString organizerAddress;
+};
+
+// What a contact adds to an item. Lists keep the order in which a reader expects them.
+struct MailContact {
+    QString fullName;
+    QString company;
+    QString jobTitle;
+    QList<MailRecipient> emails;               // name (as displayed) and address
+    QList<MailLabelledText> phones;            // ("Business", ...), ("Mobile", ...)
+    QList<MailLabelledText> postalAddresses;   // ("Business", lines), ("Home", lines)
+};
+
+// What a task adds to an item. Start and due are dates (the time of day has no meaning).
+struct MailTask {
+    QDate start;
+    QDate due;
+    int status = -1;              // 0 not started .. 4 deferred; -1 unknown
+    double percentComplete = -1;  // 0.0 .. 1.0; negative when unknown
+};
+
 // The content of one mail item, independent of the store it comes from. A plain value:
 // the mail library fills it, the MHT writer, the preview and the memo print read it.
 struct MailContent {
@@ -47,6 +92,17 @@ struct MailContent {
     QString plainBody;
 
     QList<MailAttachment> attachments;
+
+    // The recipients with their addresses, in the store's order. Empty when the store does not
+    // list them: the display texts above are shown instead.
+    QList<MailRecipient> recipients;
+
+    // Filled for the item kinds they belong to (see messageClass); empty otherwise.
+    MailAppointment appointment;
+    MailContact contact;
+    QString listName;               // a distribution list's name
+    QList<MailRecipient> members;   // a distribution list's members
+    MailTask task;
 
     bool hasHtml() const { return !htmlText.isEmpty() || !htmlBody.isEmpty(); }
     bool hasRtf() const { return !rtfBody.isEmpty(); }

@@ -4,7 +4,7 @@
 #include <QStringDecoder>
 
 #include "platform/mailformat/MailContent.h"
-#include "platform/mailformat/MemoLayout.h"
+#include "platform/mailformat/MemoHeader.h"
 #include "platform/mailformat/RtfReader.h"
 
 namespace mailformat {
@@ -32,13 +32,6 @@ QString Decode(const QByteArray& bytes, const QByteArray& charset)
         return text;
     QStringDecoder ansi("windows-1252");
     return ansi.isValid() ? QString(ansi.decode(bytes)) : QString::fromLatin1(bytes);
-}
-
-QString Row(const QString& label, const QString& value)
-{
-    return QStringLiteral("<tr><td style=\"padding-right:12px; vertical-align:top\"><b>")
-           + label.toHtmlEscaped() + QStringLiteral("</b></td><td>") + value.toHtmlEscaped()
-           + QStringLiteral("</td></tr>\n");
 }
 
 }  // namespace
@@ -75,17 +68,7 @@ QString MailHtml::PlainToHtml(const QString& text)
 
 QString MailHtml::HeaderHtml(const MailContent& content, const QLocale& locale)
 {
-    QString rows = Row(QStringLiteral("From:"), SenderText(content))
-                   + Row(QStringLiteral("Sent:"), MemoLayout::FormatTime(content.sent, locale))
-                   + Row(QStringLiteral("To:"), content.to);
-    if (!content.cc.isEmpty())
-        rows += Row(QStringLiteral("Cc:"), content.cc);
-    rows += Row(QStringLiteral("Subject:"), content.subject);
-    const QStringList attachments = AttachmentNames(content);
-    if (!attachments.isEmpty())
-        rows += Row(QStringLiteral("Attachments:"), attachments.join(QLatin1String("; ")));
-    return QStringLiteral("<table cellspacing=\"0\" cellpadding=\"1\" border=\"0\">\n") + rows
-           + QStringLiteral("</table>\n<hr/>\n");
+    return MemoHeader::Html(content, locale);
 }
 
 QString MailHtml::InsertAtBodyStart(const QString& html, const QString& fragment)
@@ -127,12 +110,7 @@ QStringList MailHtml::AttachmentNames(const MailContent& content)
 
 QString MailHtml::SenderText(const MailContent& content)
 {
-    if (content.senderAddress.isEmpty() || content.senderAddress == content.senderName)
-        return content.senderName;
-    if (content.senderName.isEmpty())
-        return content.senderAddress;
-    return content.senderName + QStringLiteral(" <") + content.senderAddress
-           + QLatin1Char('>');
+    return MemoHeader::Mailbox(content.senderName, content.senderAddress);
 }
 
 }  // namespace mailformat

@@ -26,8 +26,8 @@ public:
     // Plain text as HTML that keeps its line breaks and spacing.
     static QString PlainToHtml(const QString& text);
 
-    // The header fields shown above the body: From, Sent, To, Cc (when present), Subject,
-    // Attachments (when there are any), as an HTML fragment.
+    // The header fields shown above the body, as an HTML fragment: those of the item's kind
+    // (MemoHeader), a mail's From, Sent, To, Cc, Bcc, Subject and Attachments.
     static QString HeaderHtml(const MailContent& content, const QLocale& locale = QLocale());
 
     // The HTML with the fragment placed first in its body (after the <body> tag, or in

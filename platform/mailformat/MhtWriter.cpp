@@ -34,19 +34,42 @@ QByteArray Header(const char* name, const QString& value)
     return QByteArray(name) + ": " + MhtWriter::EncodeHeaderWord(OneLine(value)) + kCrLf;
 }
 
-QByteArray FromHeader(const MailContent& content)
+// One mailbox: the name quoted or encoded, then the address in angle brackets.
+QByteArray Mailbox(const QString& rawName, const QString& rawAddress)
 {
     QByteArray value;
-    if (!content.senderName.isEmpty()) {
-        const QString name = OneLine(content.senderName);
+    const QString name = OneLine(rawName).trimmed();
+    const QString address = OneLine(rawAddress).trimmed();
+    if (!name.isEmpty() && name.compare(address, Qt::CaseInsensitive) != 0) {
         value = IsPrintableAscii(name)
                     ? '"' + name.toLatin1().replace('\\', "\\\\").replace('"', "\\\"") + '"'
                     : MhtWriter::EncodeHeaderWord(name);
     }
-    const QString address = OneLine(content.senderAddress);
     if (!address.isEmpty() && IsPrintableAscii(address))
         value += (value.isEmpty() ? QByteArray() : QByteArray(" ")) + '<' + address.toLatin1() + '>';
-    return "From: " + value + kCrLf;
+    else if (value.isEmpty() && !address.isEmpty())
+        value = MhtWriter::EncodeHeaderWord(address);
+    return value;
+}
+
+QByteArray FromHeader(const MailContent& content)
+{
+    return "From: " + Mailbox(content.senderName, content.senderAddress) + kCrLf;
+}
+
+// A recipient header: the listed recipients of that type with their addresses, else the
+// store's display text. Nothing when there are none.
+QByteArray RecipientHeader(const char* name, const MailContent& content, int type,
+                           const QString& displayText)
+{
+    QList<QByteArray> mailboxes;
+    for (const MailRecipient& r : content.recipients) {
+        if (r.type == type)
+            mailboxes << Mailbox(r.name, r.address);
+    }
+    if (mailboxes.isEmpty())
+        return displayText.isEmpty() ? QByteArray() : Header(name, displayText);
+    return QByteArray(name) + ": " + mailboxes.join(",\r\n ") + kCrLf;
 }
 
 QByteArray DateText(const QDateTime& time)
@@ -200,12 +223,15 @@ QByteArray MhtWriter::WriteMht(const MailContent& content, const QLocale& locale
     const QByteArray boundary = "----=_NextPart_" + hash.result().toHex().left(24);
 
     QByteArray out = FromHeader(content);
-    out += Header("To", content.to);
-    if (!content.cc.isEmpty())
-        out += Header("Cc", content.cc);
+    const QByteArray to = RecipientHeader("To", content, MailRecipient::To, content.to);
+    out += to.isEmpty() ? "To: " + kCrLf : to;
+    out += RecipientHeader("Cc", content, MailRecipient::Cc, content.cc);
+    out += RecipientHeader("Bcc", content, MailRecipient::Bcc, content.bcc);
     out += Header("Subject", content.subject);
-    if (content.sent.isValid())
-        out += "Date: " + DateText(content.sent) + kCrLf;
+    // An item that was never sent (a draft, an attached appointment) is dated when it was made.
+    const QDateTime date = content.sent.isValid() ? content.sent : content.created;
+    if (date.isValid())
+        out += "Date: " + DateText(date) + kCrLf;
     out += "MIME-Version: 1.0" + kCrLf;
     out += "Content-Type: multipart/related; type=\"text/html\";" + kCrLf + "\tboundary=\""
            + boundary + '"' + kCrLf + kCrLf;

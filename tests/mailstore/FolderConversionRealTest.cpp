@@ -13,6 +13,8 @@
 #include "pdfprinter/PrintJob.h"
 #include "platform/mailapi/PffStore.h"
 #include "platform/mailapi/StoreObject.h"
+#include "platform/mailformat/MemoHeader.h"
+#include "platform/mailformat/MhtReader.h"
 #include "platform/setup/SetupStep.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/RunState.h"
@@ -152,12 +154,7 @@ protected:
 TEST_F(FolderConversionRealTest, FoldersOfAWrittenPstWithAttachments)
 {
     const QString pst = m_root.Path() + QStringLiteral("/folder-conversion.pst");
-    QProcess mkpst;
-    mkpst.start(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
-                                           testing_support::TestDataPath(QStringLiteral("folder-conversion.json")),
-                                           QStringLiteral("--out"), pst});
-    ASSERT_TRUE(mkpst.waitForFinished(60000));
-    ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+    ASSERT_TRUE(testing_support::WriteTestPst(QStringLiteral("folder-conversion.json"), pst));
     Open(pst);
 
     Run({QStringLiteral("Projects"), QStringLiteral("Projects\\Old")});
@@ -224,6 +221,26 @@ TEST_F(FolderConversionRealTest, AttachedItemsAreSavedAsMht)
         const QByteArray mht = ReadAll(attachments.filePath(file));
         EXPECT_TRUE(mht.contains("multipart/related")) << file.toStdString();
         EXPECT_TRUE(file.endsWith(QStringLiteral(".mht"))) << file.toStdString();
+    }
+    // The attached items are changed occurrences of the series: they are named after its subject
+    // (not "Untitled") and keep its subject and organizer, with their own dates.
+    EXPECT_EQ(files, (QStringList{QStringLiteral("Test appointment(1).mht"), QStringLiteral("Test appointment.mht")}));
+    const struct {
+        QString file;
+        QString start;  // the occurrence's own start, in UTC
+    } kOccurrences[] = {{QStringLiteral("Test appointment.mht"), QStringLiteral("2016-08-23T16:00:00Z")},
+                        {QStringLiteral("Test appointment(1).mht"), QStringLiteral("2016-08-30T17:00:00Z")}};
+    for (const auto& occurrence : kOccurrences) {
+        SCOPED_TRACE(occurrence.file.toStdString());
+        const auto mht = mailformat::MhtReader::FromFile(attachments.filePath(occurrence.file));
+        EXPECT_EQ(mht.Header("Subject"), QStringLiteral("Test appointment"));
+        EXPECT_EQ(mht.Header("From"), QStringLiteral("<Unknown>"));  // NOTE: the store's own sender
+        EXPECT_FALSE(mht.Header("Date").isEmpty());
+        const QString start = mailformat::MemoHeader::TimeText(
+            QDateTime::fromString(occurrence.start, Qt::ISODate));
+        EXPECT_TRUE(mht.Html().contains(QStringLiteral("Start:</b></td><td>") + start.toHtmlEscaped()))
+            << start.toStdString() << "\n" << mht.Html().left(1500).toStdString();
+        EXPECT_TRUE(mht.Html().contains(QStringLiteral("Subject:</b></td><td>Test appointment")));
     }
 }
 
