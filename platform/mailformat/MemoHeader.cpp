@@ -222,8 +222,10 @@ QString MemoHeader::TimeText(const QDateTime& time, const QLocale& locale, const
     if (!time.isValid())
         return {};
     const QDateTime shown = zone.isValid() ? time.toTimeZone(zone) : time.toLocalTime();
-    return locale.toString(shown.date(), QLocale::LongFormat) + QLatin1Char(' ')
-           + locale.toString(shown.time(), QLocale::ShortFormat) + QLatin1Char(' ')
+    // The C locale's short time has seconds; a header shows hours and minutes everywhere.
+    const QString clock = locale.language() == QLocale::C ? shown.time().toString(QStringLiteral("HH:mm"))
+                                                          : locale.toString(shown.time(), QLocale::ShortFormat);
+    return locale.toString(shown.date(), QLocale::LongFormat) + QLatin1Char(' ') + clock + QLatin1Char(' ')
            + OffsetText(shown.offsetFromUtc());
 }
 

@@ -57,6 +57,9 @@ TEST(MemoHeader, TimeCarriesTheOffsetOfItsMoment)
         {.name = "German formats", .time = Utc("2025-06-01T07:59:00Z"), .zone = "Europe/Berlin",
          .locale = QLocale(QLocale::German, QLocale::Germany),
          .text = QStringLiteral("Sonntag, 1. Juni 2025 09:59 (UTC+02:00)")},
+        // NOTE: the C locale (no LANG, as under CI) would give seconds in its short time.
+        {.name = "C locale", .time = Utc("2025-06-01T07:59:00Z"), .zone = "Europe/Berlin",
+         .locale = QLocale::c(), .text = QStringLiteral("Sunday, 1 June 2025 09:59 (UTC+02:00)")},
         {.name = "no time", .time = QDateTime(), .zone = "Europe/Berlin", .locale = british, .text = QString()},
     };
     for (const Case& c : kCases) {
