@@ -44,20 +44,36 @@ QString RunTool(const QString& tool, const QStringList& arguments)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options)
+bool RunPstWriter(const QStringList& arguments)
 {
     QProcess writer;
     writer.start(QStringLiteral("python3"),
-                 QStringList{QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"), TestDataPath(json),
-                             QStringLiteral("--out"), pst}
-                     + options);
+                 QStringList{QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py")} + arguments);
     if (!writer.waitForFinished(120000) || writer.exitStatus() != QProcess::NormalExit
         || writer.exitCode() != 0) {
-        ADD_FAILURE() << "the PST writer failed on " << json.toStdString() << ": "
+        ADD_FAILURE() << "the PST writer failed on " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
                       << writer.readAllStandardError().toStdString();
         return false;
     }
     return true;
+}
+
+bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options)
+{
+    return RunPstWriter(QStringList{TestDataPath(json), QStringLiteral("--out"), pst} + options);
+}
+
+QString WritePstFromJson(const QString& folder, const QByteArray& json)
+{
+    const QString description = folder + QStringLiteral("/store.json");
+    const QString pst = folder + QStringLiteral("/store.pst");
+    QFile file(description);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size()) {
+        ADD_FAILURE() << "cannot write " << description.toStdString();
+        return {};
+    }
+    file.close();
+    return RunPstWriter({description, QStringLiteral("--out"), pst}) ? pst : QString();
 }
 
 QString PdfText(const QString& pdf)

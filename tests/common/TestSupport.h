@@ -49,6 +49,11 @@ QStringList NotExactlyOnce(const QStringList& words, const QString& prefix, int 
 // `options` are further options of the writer, such as {"--damage", "contents:Inbox"}. False
 // (after a test failure) when the writer fails.
 bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options = {});
+// Runs the project's PST writer with `arguments`; false (after a test failure) when it fails.
+bool RunPstWriter(const QStringList& arguments);
+// Writes the store that `json` describes as "store.pst" in `folder` and gives its path; empty
+// (after a test failure) when the writer fails.
+QString WritePstFromJson(const QString& folder, const QByteArray& json);
 
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {

@@ -88,9 +88,8 @@ struct Fixture : HandlerFixture {
     // Writes the store described by `json` and opens it.
     void Open(const char* json)
     {
-        QString error;
-        const QString pst = MakePst(dir.path(), json, &error);
-        ASSERT_FALSE(pst.isEmpty()) << error.toStdString();
+        const QString pst = testing_support::WritePstFromJson(dir.path(), json);
+        ASSERT_FALSE(pst.isEmpty());
         ASSERT_TRUE(OpenStore(handler, pst));
     }
     // The tree's label of the store's one folder of its own (beside "Deleted Items").

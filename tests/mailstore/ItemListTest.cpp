@@ -152,13 +152,7 @@ TEST(ItemList, EmojiComeThroughInPathsAndTheList)
     Fixture f;
     QTemporaryDir dir;
     const QString pst = dir.filePath(QStringLiteral("emoji.pst"));
-    QProcess mkpst;
-    mkpst.start(QStringLiteral("python3"),
-                {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
-                 testing_support::TestDataPath(QStringLiteral("emoji-store.json")),
-                 QStringLiteral("--out"), pst});
-    ASSERT_TRUE(mkpst.waitForFinished(60000));
-    ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+    ASSERT_TRUE(testing_support::WriteTestPst(QStringLiteral("emoji-store.json"), pst));
     ASSERT_TRUE(OpenStore(f.handler, pst));
 
     FakeTree tree;

@@ -483,20 +483,11 @@ TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
                                  JsonString(road.html ? c.html : c.plain));
         }
     }
-    const QString json = m_root.Path() + QStringLiteral("/printed-text.json");
-    const QString pst = m_root.Path() + QStringLiteral("/printed-text.pst");
-    {
-        QFile file(json);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write((QStringLiteral(R"({"store_name": "Printed text", "folders": [{"name": "Inbox", "messages": [)")
-                    + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}"))
-                       .toUtf8());
-    }
-    QProcess mkpst;
-    mkpst.start(QStringLiteral("python3"),
-                {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"), json, QStringLiteral("--out"), pst});
-    ASSERT_TRUE(mkpst.waitForFinished(60000));
-    ASSERT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
+    const QString pst = testing_support::WritePstFromJson(
+        m_root.Path(), (QStringLiteral(R"({"store_name": "Printed text", "folders": [{"name": "Inbox", "messages": [)")
+                        + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}"))
+                           .toUtf8());
+    ASSERT_FALSE(pst.isEmpty());
     auto store = platform::mailapi::PffStore::Open(pst);
     m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
     std::shared_ptr<platform::mailapi::FolderSource> inbox;

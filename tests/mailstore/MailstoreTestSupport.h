@@ -168,28 +168,6 @@ inline bool OpenStore(CZorlaOutlookHandler& handler, const QString& path)
     return handler.OpenPstFile(path) == 1;
 }
 
-// Writes "store.pst" into `folder` from the JSON description `json` with the project's PST
-// writer. Its path, or an empty text with the writer's complaint in `error`.
-inline QString MakePst(const QString& folder, const QByteArray& json, QString* error)
-{
-    const QString description = folder + QStringLiteral("/store.json");
-    const QString pst = folder + QStringLiteral("/store.pst");
-    QFile file(description);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size()) {
-        *error = QStringLiteral("cannot write ") + description;
-        return {};
-    }
-    file.close();
-    QProcess mkpst;
-    mkpst.start(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"),
-                                            description, QStringLiteral("--out"), pst});
-    if (!mkpst.waitForFinished(60000) || mkpst.exitCode() != 0) {
-        *error = QString::fromLocal8Bit(mkpst.readAllStandardError());
-        return {};
-    }
-    return pst;
-}
-
 // A handler on a temporary system root, with its messages scripted, a run state, a fake tree
 // owner and a fake preview pane.
 struct HandlerFixture {

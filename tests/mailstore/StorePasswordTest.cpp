@@ -146,10 +146,9 @@ TEST(OpenPstFile, EightBitPasswordInTheDefaultCodepage)
     Fixture f;
     ASSERT_EQ(platform::mailapi::SetDefaultCodepage(1251), platform::ERROR_SUCCESS);
     QTemporaryDir dir;
-    QString error;
-    const QString pst = MakePst(dir.path(), R"({"format": "ansi", "codepage": 1251,
-        "password": "пароль", "folders": [{"name": "Входящие"}]})", &error);
-    ASSERT_FALSE(pst.isEmpty()) << error.toStdString();
+    const QString pst = testing_support::WritePstFromJson(dir.path(), R"({"format": "ansi", "codepage": 1251,
+        "password": "пароль", "folders": [{"name": "Входящие"}]})");
+    ASSERT_FALSE(pst.isEmpty());
 
     PasswordScript script({QStringLiteral("ПАРОЛЬ"), QStringLiteral("пароль")});
     EXPECT_EQ(f.handler.OpenPstFile(pst), 1);
