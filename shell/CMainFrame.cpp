@@ -57,8 +57,6 @@ constexpr int kLogoHandHeight = 70;
 constexpr int kLogoClickHeight = 60;
 constexpr int kLogoClickMinLeft = 295;
 
-// Working files deleted on close: the Ghostscript output and its argument file.
-
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
