@@ -14,6 +14,7 @@
 #include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewpdfconversion.h"
 #include "conversion/Cviewsecuritysettings.h"
+#include "mailstore/AttachmentNaming.h"
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/mailapi/PffStore.h"
@@ -222,6 +223,29 @@ Branch ReadBranch(const QString& pst, const QString& folderPath)
     return branch;
 }
 
+// The folder whose items an item-scope run selects: `folderPath` when it holds items, else the
+// first folder below it (depth first) that does, so that a store whose top folder is empty
+// still has items to select. `folderPath` itself when no folder of the branch holds any.
+QString FolderWithItems(const QString& pst, const QString& folderPath)
+{
+    auto store = platform::mailapi::PffStore::Open(pst);
+    const std::function<QString(platform::mailapi::FolderSource&, const QString&)> find =
+        [&](platform::mailapi::FolderSource& folder, const QString& path) -> QString {
+        if (folder.MessageCount() > 0)
+            return path;
+        for (int i = 0; i < folder.FolderCount(); ++i) {
+            auto child = folder.Folder(i);
+            const QString found = find(*child, IsTopFolder(path) ? child->Name() : path + QLatin1Char('\\') + child->Name());
+            if (!found.isEmpty())
+                return found;
+        }
+        return {};
+    };
+    auto folder = FindStoreFolder(*store, folderPath);
+    const QString found = folder ? find(*folder, folderPath) : QString();
+    return found.isEmpty() ? folderPath : found;
+}
+
 std::vector<StoreItem> ItemsById(const QString& pst, const QStringList& entryIds)
 {
     auto store = platform::mailapi::PffStore::Open(pst);
@@ -285,12 +309,59 @@ PdfFacts CheckPdf(const QString& path)
     return facts;
 }
 
-bool Fits(const StoreItem& item, const PdfFacts& pdf)
+// The words of `text` without the direction marks that a PDF's text may carry.
+QStringList WordsOf(QString text)
+{
+    static const QRegularExpression kDirectionMarks(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    return text.replace(kDirectionMarks, QStringLiteral(" ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// A PDF shows an item when its text holds the subject, or, for a subject that mixes writing
+// directions (which pdftotext gives in display order), every word of it.
+bool ShowsSubject(const StoreItem& item, const PdfFacts& pdf)
 {
     const QString subject = Collapsed(item.subject);
     if (subject.isEmpty())
         return QFileInfo(pdf.path).fileName().startsWith(QLatin1String("No Subject"));
-    return pdf.text.contains(subject);
+    if (pdf.text.contains(subject))
+        return true;
+    const QStringList words = WordsOf(pdf.text);
+    const QStringList wanted = WordsOf(subject);
+    return std::all_of(wanted.begin(), wanted.end(), [&](const QString& word) { return words.contains(word); });
+}
+
+// The attachment folder of a PDF: named like it without ".pdf", made as a folder with blanks
+// and dots at its end is made.
+QString AttachmentFolderOf(const QString& pdf)
+{
+    return mailstore::FolderAsCreated(pdf.chopped(4));
+}
+
+// The attachment folder beside a PDF holds the item's attachments (none: no folder), so that
+// items with the same subject pair with their own PDFs.
+bool HoldsAttachments(const StoreItem& item, const QString& pdf)
+{
+    const QString folder = AttachmentFolderOf(pdf);
+    if (item.attachments == 0)
+        return !QFileInfo::exists(folder);
+    const QStringList files = Entries(folder, QDir::Files);
+    if (files.size() != item.attachments)
+        return false;
+    std::multiset<QByteArray> saved;
+    for (const QString& name : files)
+        saved.insert(ReadAll(folder + QLatin1Char('/') + name));
+    for (const QByteArray& content : item.fixedContents) {
+        const auto found = saved.find(content);
+        if (found == saved.end())
+            return false;
+        saved.erase(found);
+    }
+    return true;
+}
+
+bool Fits(const StoreItem& item, const PdfFacts& pdf)
+{
+    return ShowsSubject(item, pdf) && HoldsAttachments(item, pdf.path);
 }
 
 // Pairs every item with a PDF of its own that shows its subject (a matching of items to PDFs);
@@ -314,7 +385,8 @@ std::optional<std::vector<int>> PairItemsWithPdfs(const std::vector<StoreItem>& 
     for (size_t i = 0; i < items.size(); ++i) {
         std::vector<bool> seen(pdfs.size(), false);
         if (!place(i, seen)) {
-            ADD_FAILURE() << "no PDF shows the subject \"" << items[i].subject.toStdString() << "\"";
+            ADD_FAILURE() << "no PDF of its own shows the subject \"" << items[i].subject.toStdString()
+                          << "\" beside the item's attachments";
             return std::nullopt;
         }
     }
@@ -535,7 +607,7 @@ protected:
             result.push_back(pdf);
             expectedEntries.insert(QFileInfo(pdf).fileName());
             SCOPED_TRACE(pdf.toStdString());
-            const QString attachmentFolder = pdf.chopped(4);
+            const QString attachmentFolder = AttachmentFolderOf(pdf);
             if (item.attachments == 0) {
                 EXPECT_FALSE(QFileInfo::exists(attachmentFolder));
                 continue;
@@ -719,7 +791,7 @@ TEST_F(ConversionEndToEnd, ConvertSelectedItems)
         progressShot = true;
         EXPECT_TRUE(m_frame->grab().save(shots + QStringLiteral("/conversion-progress.png"), "PNG"));
     });
-    const QStringList entryIds = StartItemRun(MainPst(), MainFolder());
+    const QStringList entryIds = StartItemRun(MainPst(), FolderWithItems(MainPst(), MainFolder()));
     ASSERT_FALSE(HasFatalFailure());
     WaitForResults(results);
     if (!shots.isEmpty()) {
@@ -829,7 +901,7 @@ TEST_F(ConversionEndToEnd, StopMidRun)
         QTest::mouseClick(m_view->m_btnStop, Qt::LeftButton);
         EXPECT_TRUE(m_view->m_btnWait->isVisible());
     });
-    const QStringList entryIds = StartItemRun(MainPst(), MainFolder());
+    const QStringList entryIds = StartItemRun(MainPst(), FolderWithItems(MainPst(), MainFolder()));
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_FALSE(entryIds.isEmpty());
     WaitForResults(results);
