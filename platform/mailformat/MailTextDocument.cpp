@@ -1,25 +1,48 @@
 #include "platform/mailformat/MailTextDocument.h"
 
-#include <QImage>
-#include <QUrl>
+#include <QAbstractTextDocumentLayout>
+
+#include "platform/mailformat/MailImageHandler.h"
 
 namespace mailformat {
 
-MailTextDocument::MailTextDocument(QObject* parent) : QTextDocument(parent) {}
+MailTextDocument::MailTextDocument(QObject* parent) : QTextDocument(parent)
+{
+    // #14: Qt's own image handler opens the file an image names when its resource is missing.
+    documentLayout()->registerHandler(QTextFormat::ImageObject, new MailImageHandler(this));
+}
+
+void MailTextDocument::SetResources(const MailResources& resources)
+{
+    m_resources = resources;
+    m_images.clear();
+    m_decodedBytes = 0;
+}
 
 QVariant MailTextDocument::loadResource(int type, const QUrl& name)
 {
-    // The base class would read local files; a mail must not reach outside itself.
-    const QByteArray data = m_resources.Resolve(name);
-    if (type == QTextDocument::ImageResource) {
-        QImage image;
-        if (!data.isEmpty())
-            image.loadFromData(data);
-        return image;
-    }
+    // Never the base class: it reads local files, and a mail must not reach outside itself.
+    if (type == QTextDocument::ImageResource)
+        return Image(name);
     if (type == QTextDocument::StyleSheetResource)
-        return QString::fromUtf8(data);
-    return {};
+        return QString::fromUtf8(m_resources.Resolve(name));
+    return QString();
+}
+
+QImage MailTextDocument::Image(const QUrl& name)
+{
+    const auto cached = m_images.constFind(name);
+    if (cached != m_images.constEnd())
+        return cached.value();
+    QImage image;
+    if (m_decodedBytes < kMaxDecodedBytes)
+        image = MailImageHandler::Decode(m_resources.Resolve(name));
+    if (image.isNull() || m_decodedBytes + image.sizeInBytes() > kMaxDecodedBytes)
+        image = MailImageHandler::MissingImage();
+    else
+        m_decodedBytes += image.sizeInBytes();
+    m_images.insert(name, image);
+    return image;
 }
 
 }  // namespace mailformat

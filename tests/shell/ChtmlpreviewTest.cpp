@@ -5,6 +5,8 @@
 
 #include "shell/GuiCallRelay.h"
 
+#include "platform/mailformat/MailImageHandler.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -64,14 +66,14 @@ TEST(Chtmlpreview, ShowsAnMhtWithItsInlineImageAndNothingRemote)
     EXPECT_TRUE(preview.toPlainText().contains(QStringLiteral("Quarterly figures attached")));
     const QVariant image = preview.loadResource(QTextDocument::ImageResource,
                                                 QUrl(QStringLiteral("cid:chart1")));
-    ASSERT_TRUE(image.isValid());
-    EXPECT_FALSE(QImage::fromData(image.toByteArray()).isNull());
+    EXPECT_EQ(image.value<QImage>().pixelColor(0, 0), QColor(Qt::red));
+    // Whatever else a page names shows as the missing-image picture (#14).
     for (const char* remote : {"http://tracker.example.com/pixel.png", "https://example.com/a.css",
                                "file:///etc/passwd"}) {
         SCOPED_TRACE(remote);
-        EXPECT_FALSE(preview.loadResource(QTextDocument::ImageResource,
-                                          QUrl(QString::fromLatin1(remote)))
-                         .isValid());
+        EXPECT_EQ(preview.loadResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(remote)))
+                      .value<QImage>(),
+                  mailformat::MailImageHandler::MissingImage());
     }
 }
 
