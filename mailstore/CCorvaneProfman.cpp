@@ -48,7 +48,7 @@ QString CleanErrorText(QString text)
 
 int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileName)
 {
-    const QString tempFolder = platform::TempFolder();
+    const QString tempFolder = platform::PrivateTempFolder();
     const QString pstPath =
         tempFolder.isEmpty() ? QString() : tempFolder + QStringLiteral("/tempNew.pst");
     const int window = static_cast<int>(parentWindow);

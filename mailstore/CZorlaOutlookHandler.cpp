@@ -703,8 +703,9 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
 
 QString MakeTempFileName()
 {
-    const QString folder = platform::TempFolder();
-    if (folder.isEmpty() || folder.size() > 256 || !QFileInfo(folder).isDir()) {
+    // #14: never the shared /tmp, where others could read the mail or plant symlinks.
+    const QString folder = platform::PrivateTempFolder();
+    if (folder.isEmpty() || folder.size() > 256) {
         std::printf("GetTempPath failed with error %d.\n", 3);
         return {};
     }
@@ -716,10 +717,9 @@ QString MakeTempFileName()
             continue;
         const QString name = QStringLiteral("%1/NEW%2.tmp")
                                  .arg(folder, QString::number(unique, 16).toUpper());
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (platform::CreatePrivateFile(name))
             return name;
-        if (file.error() != QFileDevice::OpenError || !QFileInfo::exists(name))
+        if (!QFileInfo(name).isSymLink() && !QFileInfo::exists(name))
             break;
     }
     std::printf("GetTempFileName failed with error %d.\n", 80);
@@ -757,6 +757,11 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
     if (tempName.isEmpty())
         return {};
     const QString path = tempName + QStringLiteral(".mht");
+    // The save replaces this file and keeps its rights, so the preview is private too.
+    if (!platform::CreatePrivateFile(path)) {
+        QFile::remove(tempName);
+        return {};
+    }
     try {
         COleDispatchDriver again;
         m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &again,

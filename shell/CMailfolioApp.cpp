@@ -77,6 +77,9 @@ bool CMailfolioApp::InitInstance()
 int CMailfolioApp::ExitInstance()
 {
     m_pMainWnd.reset();
+    // Only the copy that owns the system root clears its temporary files.
+    if (m_pInstance)
+        platform::RemovePrivateTempFolder();
     m_pInstance.reset();
     return 0;
 }
@@ -96,6 +99,10 @@ bool CMailfolioApp::ClaimSingleInstance()
         platform::ShowMessage(kAnotherInstance, platform::MB_OK);
         return false;
     }
+    // This copy owns the system root now: what a killed run left in the private temporary
+    // folder goes. Before the probe's socket, which may live there.
+    platform::RemovePrivateTempFolder();
+    platform::PrivateTempFolder();
     // Answer probes from now on, so a copy started while this one is still starting finds it.
     m_pInstance->Listen([this] { return AnswerProbe(); });
     return true;

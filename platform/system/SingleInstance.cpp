@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -41,7 +42,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::LockPath() const
 {
-    return TempFolder() + QStringLiteral("/pagevane-%1-%2-%3.lock")
+    return SystemRoot() + QStringLiteral("/pagevane-%1-%2-%3.lock")
                               .arg(QString::number(::getuid()), RootTag(), m_mutexName);
 }
 
@@ -58,6 +59,7 @@ quint32 SingleInstance::ProbeMessage() const
 
 SingleInstance::Claim SingleInstance::Acquire()
 {
+    QDir().mkpath(SystemRoot());
     m_lock = std::make_unique<QLockFile>(LockPath());
     // A lock left by a crashed copy is stale: QLockFile takes it over when its process is gone.
     m_lock->setStaleLockTime(0);

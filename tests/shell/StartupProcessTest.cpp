@@ -1,6 +1,9 @@
 // The real program, started twice against one temporary system root on the offscreen platform.
 #include "common/TestSupport.h"
+#include "conversion/QtPrinters.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,6 +59,44 @@ TEST(StartupProcess, FirstStartPreparesTheRootAndASecondStartIsTurnedAway)
     EXPECT_EQ(QFileInfo(cfg).size(), 0);
     first.kill();
     EXPECT_TRUE(first.waitForFinished(10000));
+}
+
+// #14: the program keeps its temporary files, and those of the programs it starts, in the
+// private folder of its system root: what a killed run left there goes at the start, and the
+// probe's socket is made there.
+TEST(StartupProcess, TemporaryFilesLiveInThePrivateFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/root");
+    const QString tmp = root + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QFile stale(tmp + QStringLiteral("/NEW0BAD.tmp.mht"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("a killed run's preview");
+    stale.close();
+
+    QProcess program;
+    QProcessEnvironment environment = ProgramEnvironment(root);
+    environment.insert(QStringLiteral("TMPDIR"), dir.path());  // a shared folder it must not use
+    program.setProcessEnvironment(environment);
+    program.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The probe answers once start-up is past the clean-up.
+    const auto socketThere = [&tmp] {
+        const QStringList names = QDir(tmp).entryList(QDir::System | QDir::NoDotAndDotDot);
+        return names.size() == 1 && names[0].endsWith(QStringLiteral("COMMDLG_FIND"));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(socketThere, 30000))
+        << QDir(tmp).entryList(QDir::AllEntries | QDir::System).join(QLatin1Char(' ')).toStdString()
+        << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(stale.exists());
+    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("root")});
+    program.kill();
+    EXPECT_TRUE(program.waitForFinished(10000));
 }
 
 }  // namespace
