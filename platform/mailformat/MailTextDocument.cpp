@@ -22,8 +22,12 @@ void MailTextDocument::SetResources(const MailResources& resources)
 QVariant MailTextDocument::loadResource(int type, const QUrl& name)
 {
     // Never the base class: it reads local files, and a mail must not reach outside itself.
-    if (type == QTextDocument::ImageResource)
-        return Image(name);
+    if (type == QTextDocument::ImageResource) {
+        // Nothing for a name the mail does not hold: a background then stays plain, and an
+        // image shows as missing (MailImageHandler).
+        const QImage image = Image(name);
+        return image.isNull() ? QVariant() : QVariant(image);
+    }
     if (type == QTextDocument::StyleSheetResource)
         return QString::fromUtf8(m_resources.Resolve(name));
     return QString();
@@ -37,10 +41,9 @@ QImage MailTextDocument::Image(const QUrl& name)
     QImage image;
     if (m_decodedBytes < kMaxDecodedBytes)
         image = MailImageHandler::Decode(m_resources.Resolve(name));
-    if (image.isNull() || m_decodedBytes + image.sizeInBytes() > kMaxDecodedBytes)
-        image = MailImageHandler::MissingImage();
-    else
-        m_decodedBytes += image.sizeInBytes();
+    if (m_decodedBytes + image.sizeInBytes() > kMaxDecodedBytes)
+        image = QImage();
+    m_decodedBytes += image.sizeInBytes();
     m_images.insert(name, image);
     return image;
 }

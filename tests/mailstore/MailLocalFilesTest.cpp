@@ -7,6 +7,7 @@
 // guard thread, so that a regression fails instead of hanging.
 #include "MailstoreTestSupport.h"
 #include "RealPrinting.h"
+#include "common/OpenWatch.h"
 #include "common/TestSupport.h"
 
 #include "pdfprinter/ConversionSettings.h"
@@ -35,7 +36,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,6 +45,7 @@ using namespace mailstore_test;
 namespace {
 
 using testing_support::Collapsed;
+using testing_support::OpenWatch;
 
 constexpr int kEntryIdColumn = 8;
 constexpr int kSubjectColumn = 1;
@@ -115,41 +116,6 @@ void WriteFile(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
 }
-
-// Reports every open and read of a file in the watched folders.
-class OpenWatch {
-public:
-    OpenWatch() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
-    ~OpenWatch() { ::close(m_fd); }
-    void Watch(const QString& folder)
-    {
-        const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                           IN_OPEN | IN_ACCESS);
-        ASSERT_GE(wd, 0) << folder.toStdString();
-        m_folders[wd] = folder;
-    }
-    // "folder/name" of every event since the last call.
-    QStringList Take()
-    {
-        QStringList seen;
-        alignas(inotify_event) char buffer[4096];
-        for (;;) {
-            const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
-            if (length <= 0)
-                return seen;
-            for (ssize_t at = 0; at < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                seen << m_folders[event->wd] + QLatin1Char('/')
-                            + QString::fromLocal8Bit(event->len > 0 ? event->name : "");
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-private:
-    int m_fd;
-    std::map<int, QString> m_folders;
-};
 
 // While it lives, releases a reader that opened the FIFO (its open blocks until a writer comes)
 // and notes that one did.

@@ -5,10 +5,19 @@
 #include "shell/GuiCallRelay.h"
 #include "shell/ItemListModel.h"
 
+#include "common/OpenWatch.h"
+#include "conversion/QtPrinters.h"
+
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QEventLoop>
 
 #include <gtest/gtest.h>
@@ -222,6 +231,33 @@ TEST_F(ListFixture, SortIsRefusedWhileAFillRuns)
     view.SetFillActive(false);
     view.OnColumnClick(ColSender);
     EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// #14: a subject that looks like HTML shows as its own text in the row's tip, and the tip never
+// has Qt read the file the subject names.
+TEST_F(ListFixture, TipShowsTheTextAndOpensNothing)
+{
+    QTemporaryDir folder;
+    const QString secret = folder.filePath(QStringLiteral("secret.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::magenta);
+    ASSERT_TRUE(picture.save(secret, "PNG"));
+    testing_support::OpenWatch watch;
+    watch.Watch(folder.path());
+    const QString subject = QStringLiteral("<img src=\"%1\"> Re: figures").arg(secret);
+    AddRow(QStringLiteral("Ann"), subject);
+
+    const QModelIndex index = view.model()->index(0, ColSubject);
+    const QPoint at = view.visualRect(index).center();
+    QHelpEvent hover(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    const QString tip = index.data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(QToolTip::text(), tip);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(), subject);
+    const QStringList opened = watch.Take();
+    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
+    QToolTip::hideText();
 }
 
 TEST(ItemListModel, RowsWrittenFromALoaderThread)

@@ -5,8 +5,6 @@
 
 #include "shell/GuiCallRelay.h"
 
-#include "platform/mailformat/MailImageHandler.h"
-
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -67,13 +65,12 @@ TEST(Chtmlpreview, ShowsAnMhtWithItsInlineImageAndNothingRemote)
     const QVariant image = preview.loadResource(QTextDocument::ImageResource,
                                                 QUrl(QStringLiteral("cid:chart1")));
     EXPECT_EQ(image.value<QImage>().pixelColor(0, 0), QColor(Qt::red));
-    // Whatever else a page names shows as the missing-image picture (#14).
     for (const char* remote : {"http://tracker.example.com/pixel.png", "https://example.com/a.css",
                                "file:///etc/passwd"}) {
         SCOPED_TRACE(remote);
-        EXPECT_EQ(preview.loadResource(QTextDocument::ImageResource, QUrl(QString::fromLatin1(remote)))
-                      .value<QImage>(),
-                  mailformat::MailImageHandler::MissingImage());
+        EXPECT_FALSE(preview.loadResource(QTextDocument::ImageResource,
+                                          QUrl(QString::fromLatin1(remote)))
+                         .isValid());
     }
 }
 

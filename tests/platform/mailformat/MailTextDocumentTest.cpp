@@ -1,7 +1,6 @@
 // What a mail's text document gives for the names its HTML uses (#14): the mail's own parts and
-// its "data:" images, decoded within bounds; for anything else the missing-image picture, and
-// an empty style sheet.
-#include "platform/mailformat/MailImageHandler.h"
+// its "data:" images, decoded within bounds; for anything else no image, an empty style sheet,
+// and the missing-image picture where an image is drawn.
 #include "platform/mailformat/MailTextDocument.h"
 
 #include <QBuffer>
@@ -14,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-using mailformat::MailImageHandler;
 using mailformat::MailResources;
 using mailformat::MailTextDocument;
 
@@ -46,7 +44,7 @@ QByteArray LargePng(int side)
 struct Case {
     const char* name;
     QString url;
-    QSize shown;  // an empty size: the missing-image picture
+    QSize shown;  // an empty size: no image
 };
 
 }  // namespace
@@ -102,12 +100,7 @@ TEST(MailTextDocument, ImageResources)
         SCOPED_TRACE(c.name);
         const QImage image =
             document.resource(QTextDocument::ImageResource, QUrl(c.url)).value<QImage>();
-        if (c.shown.isEmpty()) {
-            EXPECT_EQ(image, MailImageHandler::MissingImage());
-        } else {
-            EXPECT_EQ(image.size(), c.shown);
-            EXPECT_NE(image, MailImageHandler::MissingImage());
-        }
+        EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.shown);
     }
     EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(local))
                     .toString().isEmpty());
@@ -118,9 +111,8 @@ TEST(MailTextDocument, ImageResources)
 
     // Other parts replace the images decoded for the previous ones.
     document.SetResources({});
-    EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:chart@x")))
-                  .value<QImage>(),
-              MailImageHandler::MissingImage());
+    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:chart@x")))
+                    .value<QImage>().isNull());
 }
 
 TEST(MailTextDocument, LaysOutAMissingImageAtItsGivenSize)

@@ -12,12 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/mailformat/MailContent.h"
-#include "platform/mailformat/MailImageHandler.h"
 #include "platform/mailformat/MailTextDocument.h"
 
 using mailformat::MailAttachment;
 using mailformat::MailContent;
-using mailformat::MailImageHandler;
 using mailformat::MailTextDocument;
 using mailformat::MhtReader;
 using mailformat::MhtWriter;
@@ -98,17 +96,16 @@ TEST(MhtRoundTrip, HtmlWithInlineImage)
     EXPECT_TRUE(text.contains(QStringLiteral("report.pdf")));
     EXPECT_LT(text.indexOf(QStringLiteral("Subject:")), text.indexOf(QStringLiteral("Caf\u00e9")));
 
-    // The document shows the inline image and the missing-image picture for the remote one.
+    // The document shows the inline image and gets nothing for the remote one.
     MailTextDocument document;
     reader.ApplyTo(document);
     const QImage shown = document.resource(QTextDocument::ImageResource,
                                            QUrl(QStringLiteral("cid:image001.png@01D9"))).value<QImage>();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_EQ(document.resource(QTextDocument::ImageResource,
-                                QUrl(QStringLiteral("http://tracker.example.com/pixel.gif")))
-                  .value<QImage>(),
-              MailImageHandler::MissingImage());
+    EXPECT_TRUE(document.resource(QTextDocument::ImageResource,
+                                  QUrl(QStringLiteral("http://tracker.example.com/pixel.gif")))
+                    .value<QImage>().isNull());
 }
 
 TEST(MhtRoundTrip, BodyKinds)
@@ -235,11 +232,9 @@ TEST(MailTextDocument, LoadsNothingFromOutside)
     MailTextDocument document;
     document.setHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(path).toString()
                      + QStringLiteral("\"><img src=\"https://example.com/x.png\">"));
-    EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path))
-                  .value<QImage>(),
-              MailImageHandler::MissingImage());
-    EXPECT_EQ(document.resource(QTextDocument::ImageResource, QUrl(path)).value<QImage>(),
-              MailImageHandler::MissingImage());
+    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path))
+                    .value<QImage>().isNull());
+    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl(path)).value<QImage>().isNull());
     EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource,
                                   QUrl(QStringLiteral("https://example.com/s.css"))).toString().isEmpty());
 }

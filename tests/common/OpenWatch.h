@@ -1,0 +1,55 @@
+#pragma once
+// Reports every open and read of a file in the watched folders (Linux inotify), so that a test
+// can show that mail content never made the program touch a local file.
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+class OpenWatch {
+public:
+    OpenWatch() : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenWatch() { ::close(m_fd); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+
+    void Watch(const QString& folder)
+    {
+        const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                           IN_OPEN | IN_ACCESS);
+        ASSERT_GE(wd, 0) << folder.toStdString();
+        m_folders[wd] = folder;
+    }
+
+    // "folder/name" of every open or read since the last call.
+    QStringList Take()
+    {
+        QStringList seen;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+            if (length <= 0)
+                return seen;
+            for (ssize_t at = 0; at < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                seen << m_folders[event->wd] + QLatin1Char('/')
+                            + QString::fromLocal8Bit(event->len > 0 ? event->name : "");
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    std::map<int, QString> m_folders;
+};
+
+}  // namespace testing_support
