@@ -2,8 +2,10 @@
 // Reports every open and read of a file in the watched folders (Linux inotify), so that a test
 // can show that mail content never made the program touch a local file.
 #include <QFile>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,25 @@ public:
 private:
     int m_fd;
     std::map<int, QString> m_folders;
+};
+
+// A folder of its own holding one picture, "secret.png", watched from the start.
+class WatchedSecret {
+public:
+    WatchedSecret()
+    {
+        QImage picture(8, 8, QImage::Format_RGB32);
+        picture.fill(Qt::magenta);
+        EXPECT_TRUE(picture.save(Path(), "PNG"));
+        m_watch.Watch(m_dir.path());
+    }
+    QString Path() const { return m_dir.filePath(QStringLiteral("secret.png")); }
+    // Every open or read of it since the last call.
+    QStringList Opened() { return m_watch.Take(); }
+
+private:
+    QTemporaryDir m_dir;
+    OpenWatch m_watch;
 };
 
 }  // namespace testing_support

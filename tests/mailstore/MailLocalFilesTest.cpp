@@ -10,10 +10,7 @@
 #include "common/OpenWatch.h"
 #include "common/TestSupport.h"
 
-#include "pdfprinter/ConversionSettings.h"
 #include "pdfprinter/EngineNames.h"
-#include "pdfprinter/JobHandoff.h"
-#include "pdfprinter/PrintJob.h"
 #include "shell/Chtmlpreview.h"
 
 #include <QBuffer>
@@ -178,28 +175,13 @@ private:
     bool m_set = false;
 };
 
-// The conversion job's hand-off of an item row to the handler.
-class HandlerHandoff : public pdfprinter::JobHandoff {
-public:
-    explicit HandlerHandoff(CZorlaOutlookHandler& handler) : m_handler(handler) {}
-    int ConvertFolderItems(int) override { return 0; }
-    int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
-    {
-        return m_handler.PrintItem(entryId, 0);
-    }
-
-private:
-    CZorlaOutlookHandler& m_handler;
-};
-
-class MailLocalFilesTest : public ::testing::Test {
+class MailLocalFilesTest : public RealPrintingTest {
 protected:
     void SetUp() override
     {
-        m_state.m_pConversionStop = &m_stop;
+        RealPrintingTest::SetUp();
         m_handler.m_pOwnerTree = &m_owner;
         m_handler.m_pPreview = &m_previewTarget;
-        PrepareRealPrinting(m_handler, m_stop, m_pauses);
         m_secret = m_files.filePath(QStringLiteral("secret"));
         m_current = m_files.filePath(QStringLiteral("a/b"));
         WriteFile(m_secret + QStringLiteral("/secret.png"), Png(kSecret));
@@ -213,8 +195,9 @@ protected:
     void TearDown() override
     {
         QDir::setCurrent(m_previousCurrent);
-        g_ConversionSettings.reset();
-        m_state.m_pConversionStop = nullptr;
+        m_handler.m_pOwnerTree = nullptr;
+        m_handler.m_pPreview = nullptr;
+        RealPrintingTest::TearDown();
     }
 
     QString Fifo() const { return m_secret + QStringLiteral("/pipe.png"); }
@@ -266,42 +249,8 @@ protected:
         return ids;
     }
 
-    // Sets up the job as the conversion worker does and prints the item on a thread of its own,
-    // as the worker does; the PDF's path.
-    QString Print(const QString& entryId)
-    {
-        auto settings = std::make_unique<ConversionSettings>();
-        settings->pszCurrentItem = entryId;
-        settings->ppszItems = {entryId};
-        settings->nItems = 1;
-        settings->nPaperSize = PaperA4;
-        g_ConversionSettings = std::move(settings);
-        int initialised = 0;
-        int printed = 0;
-        std::thread worker([&] {
-            initialised = InitParams(nullptr);
-            HandlerHandoff handoff(m_handler);
-            if (initialised == 1)
-                printed = PrintPdfAuto(0, &handoff, nullptr);
-        });
-        worker.join();
-        EXPECT_EQ(initialised, 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(printed, 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
-        const QString copy = m_root.Path() + QStringLiteral("/printed-%1.pdf").arg(++m_printed);
-        QFile::remove(copy);
-        EXPECT_TRUE(QFile::copy(g_strGsOutputFile, copy));
-        return copy;
-    }
-
-    testing_support::TempSystemRoot m_root;
-    testing_support::MessageScript m_messages;
-    TestRunState m_state;
-    std::atomic<int> m_stop{0};
     FakeOwner m_owner;
     FakePreview m_previewTarget;
-    CZorlaOutlookHandler m_handler;
-    int m_pauses = 0;
-    int m_printed = 0;
     QTemporaryDir m_files;
     QString m_secret;
     QString m_current;
@@ -387,7 +336,9 @@ TEST_F(MailLocalFilesTest, PreviewAndPrintOpenNoLocalFile)
             bool fifoOpened = false;
             {
                 FifoGuard guard(Fifo());
-                pdf = Print(entryId);
+                // On a thread of its own, as the conversion worker prints.
+                std::thread worker([&] { pdf = Print(entryId, PaperA4); });
+                worker.join();
                 fifoOpened = guard.Opened();
             }
             EXPECT_FALSE(fifoOpened) << "the FIFO was opened";

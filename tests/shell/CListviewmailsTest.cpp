@@ -11,10 +11,8 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocumentFragment>
 #include <QToolTip>
@@ -237,14 +235,8 @@ TEST_F(ListFixture, SortIsRefusedWhileAFillRuns)
 // has Qt read the file the subject names.
 TEST_F(ListFixture, TipShowsTheTextAndOpensNothing)
 {
-    QTemporaryDir folder;
-    const QString secret = folder.filePath(QStringLiteral("secret.png"));
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::magenta);
-    ASSERT_TRUE(picture.save(secret, "PNG"));
-    testing_support::OpenWatch watch;
-    watch.Watch(folder.path());
-    const QString subject = QStringLiteral("<img src=\"%1\"> Re: figures").arg(secret);
+    testing_support::WatchedSecret secret;
+    const QString subject = QStringLiteral("<img src=\"%1\"> Re: figures").arg(secret.Path());
     AddRow(QStringLiteral("Ann"), subject);
 
     const QModelIndex index = view.model()->index(0, ColSubject);
@@ -255,8 +247,7 @@ TEST_F(ListFixture, TipShowsTheTextAndOpensNothing)
     const QString tip = index.data(Qt::ToolTipRole).toString();
     EXPECT_EQ(QToolTip::text(), tip);
     EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(), subject);
-    const QStringList opened = watch.Take();
-    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(secret.Opened(), QStringList());
     QToolTip::hideText();
 }
 

@@ -4,12 +4,11 @@
 #include "shell/MessageBoxServer.h"
 
 #include "common/OpenWatch.h"
+#include "conversion/QtPrinters.h"
 
 #include <QAbstractButton>
-#include <QImage>
 #include <QMessageBox>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -94,13 +93,7 @@ TEST(MessageBoxServer, ShowsTheBoxTheFlagsAskFor)
 // #14: a text that looks like HTML is shown as it is, and never has Qt read the file it names.
 TEST(MessageBoxServer, TextIsPlain)
 {
-    QTemporaryDir folder;
-    const QString secret = folder.filePath(QStringLiteral("secret.png"));
-    QImage picture(8, 8, QImage::Format_RGB32);
-    picture.fill(Qt::magenta);
-    ASSERT_TRUE(picture.save(secret, "PNG"));
-    testing_support::OpenWatch watch;
-    watch.Watch(folder.path());
+    testing_support::WatchedSecret secret;
     shell::MessageBoxServer server;
     server.Install();
     BoxRecorder recorder;
@@ -109,12 +102,11 @@ TEST(MessageBoxServer, TextIsPlain)
     QObject::connect(&server, &shell::MessageBoxServer::boxAboutToShow, &server,
                      [&format](QMessageBox* box) { format = box->textFormat(); });
     const QString text = QStringLiteral("<table background=\"%1\"><tr><td><img src=\"%1\"></td></tr></table>")
-                             .arg(secret);
+                             .arg(secret.Path());
     EXPECT_EQ(platform::ShowMessage(text, platform::MB_OK), platform::IDOK);
     EXPECT_EQ(recorder.text, text);
     EXPECT_EQ(format, Qt::PlainText);
-    const QStringList opened = watch.Take();
-    EXPECT_TRUE(opened.isEmpty()) << opened.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(secret.Opened(), QStringList());
 }
 
 TEST(MessageBoxServer, WorkerWaitsForTheBoxOnTheGuiThread)
