@@ -595,9 +595,9 @@ void CMainFrame::OnClose()
     const QDir work(platform::WorkingFolder());
     QFile::remove(work.filePath(kGsOutputFileName));
     QFile::remove(work.filePath(kArgFileName));
+    // Ends at once, with code 1, without tearing down windows or threads (a loader may run).
     // The previews and other temporary files go with the program (#14).
     platform::RemovePrivateTempFolder();
-    // Ends at once, with code 1, without tearing down windows or threads (a loader may run).
     m_fnEndProcess(1);
 }
 
