@@ -757,7 +757,7 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
     if (tempName.isEmpty())
         return {};
     const QString path = tempName + QStringLiteral(".mht");
-    // The save replaces this file and keeps its rights, so the preview is private too.
+    // Taken here, so that no link or other file can be waiting under the name.
     if (!platform::CreatePrivateFile(path)) {
         QFile::remove(tempName);
         return {};
@@ -772,7 +772,8 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
         RemovePreviewFile(path);
         return {};
     }
-    if (!QFileInfo::exists(path)) {
+    // The save may have put a new file under the name, with the rights of any new file.
+    if (!platform::MakeFilePrivate(path)) {
         RemovePreviewFile(path);
         return {};
     }

@@ -120,6 +120,20 @@ bool CreatePrivateFile(const QString& path)
     return true;
 }
 
+bool MakeFilePrivate(const QString& path)
+{
+    // Non-blocking: a FIFO of that name must not hold the caller up.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool done = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)
+                      && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    ::close(fd);
+    return done;
+}
+
 bool NativeIs64Bit()
 {
     return QSysInfo::currentCpuArchitecture() == QStringLiteral("x86_64");

@@ -33,6 +33,9 @@ void RemovePrivateTempFolder();
 // Creates `path` as a new empty file that only its owner may read and write (mode 0600),
 // never through a symlink and never over an existing name. False when it cannot.
 bool CreatePrivateFile(const QString& path);
+// Makes the regular file `path` readable and writable by its owner only (mode 0600), never
+// through a symlink. False when it cannot, or when `path` is not a regular file.
+bool MakeFilePrivate(const QString& path);
 // True when the machine runs a 64-bit x86 system.
 bool NativeIs64Bit();
 

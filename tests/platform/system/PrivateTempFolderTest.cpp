@@ -126,6 +126,27 @@ TEST(PrivateTempFolder, FilesAreNewAndPrivateAndNeverThroughALink)
     EXPECT_FALSE(QFileInfo::exists(dangling));
 }
 
+TEST(PrivateTempFolder, FileMadePrivateButNeverThroughALink)
+{
+    TempSystemRoot root;
+    const QString folder = platform::PrivateTempFolder();
+    ASSERT_FALSE(folder.isEmpty());
+    const QString file = folder + QStringLiteral("/NEW1.tmp.mht");
+    Write(file, "mail");
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    EXPECT_TRUE(platform::MakeFilePrivate(file));
+    EXPECT_EQ(Mode(file), 0600);
+
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    Write(target, "x");
+    ::chmod(QFile::encodeName(target).constData(), 0644);
+    ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/link")));
+    EXPECT_FALSE(platform::MakeFilePrivate(folder + QStringLiteral("/link")));
+    EXPECT_EQ(Mode(target), 0644);
+    EXPECT_FALSE(platform::MakeFilePrivate(folder + QStringLiteral("/missing")));
+}
+
 TEST(PrivateTempFolder, RemovedWholeButNeverThroughALink)
 {
     TempSystemRoot root;
