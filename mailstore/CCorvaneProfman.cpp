@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 
 #include <QUuid>

@@ -10,6 +10,7 @@
 #include "platform/dispatch/OleDate.h"
 #include "platform/mailapi/RegisterMailLibrary.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/RunState.h"
 

@@ -4,6 +4,7 @@
 #include "pdfprinter/CIniFile.h"
 #include "pdfprinter/EngineNames.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/CMainFrame.h"

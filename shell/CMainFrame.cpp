@@ -8,6 +8,7 @@
 #include "pdfprinter/GhostscriptPaths.h"
 #include "platform/dispatch/CException.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/AppLook.h"
 #include "shell/CAboutDlg.h"

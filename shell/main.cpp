@@ -1,6 +1,7 @@
 #include "shell/CMailfolioApp.h"
 #include "shell/MessageBoxServer.h"
 
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 
 #include <QApplication>

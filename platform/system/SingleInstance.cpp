@@ -4,7 +4,6 @@
 
 #include <QCryptographicHash>
 #include <QDataStream>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -42,8 +41,7 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::LockPath() const
 {
-    return SystemRoot() + QStringLiteral("/pagevane-%1-%2-%3.lock")
-                              .arg(QString::number(::getuid()), RootTag(), m_mutexName);
+    return SystemRoot() + QLatin1Char('/') + m_mutexName + QStringLiteral(".lock");
 }
 
 QString SingleInstance::ServerName() const
@@ -59,7 +57,6 @@ quint32 SingleInstance::ProbeMessage() const
 
 SingleInstance::Claim SingleInstance::Acquire()
 {
-    QDir().mkpath(SystemRoot());
     m_lock = std::make_unique<QLockFile>(LockPath());
     // A lock left by a crashed copy is stale: QLockFile takes it over when its process is gone.
     m_lock->setStaleLockTime(0);

@@ -1,9 +1,8 @@
 #pragma once
 // One running copy per system root: a named lock (the mutex "VXQRM") and a probe ("COMMDLG_FIND")
-// through which a second copy asks the first to come forward. The lock lives in the system root,
-// the probe's socket in the temporary folder (the private one of the system root once the
-// program has set TMPDIR); both are named after the system root, so copies that use different
-// roots (tests) do not see each other. GUI thread only.
+// through which a second copy asks the first to come forward. The lock and the probe's socket
+// live in the temporary folder and are named after the system root, so copies that use
+// different roots (tests) do not see each other. GUI thread only.
 #include <QObject>
 #include <QString>
 

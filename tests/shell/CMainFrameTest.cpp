@@ -4,6 +4,7 @@
 
 #include "mailstore/TreeControl.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 #include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewpdfconversion.h"

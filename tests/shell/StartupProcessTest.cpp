@@ -1,9 +1,6 @@
 // The real program, started twice against one temporary system root on the offscreen platform.
 #include "common/TestSupport.h"
-#include "conversion/QtPrinters.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -22,6 +19,43 @@ QProcessEnvironment ProgramEnvironment(const QString& root)
     env.insert(QStringLiteral("PAGEVANE_MESSAGE_LOG"), QStringLiteral("1"));
     env.insert(QStringLiteral("PAGEVANE_MESSAGE_AUTOANSWER"), QStringLiteral("1"));
     return env;
+}
+
+// #14: the program keeps its temporary files, Qt's and those of the programs it starts included,
+// in the private folder of its system root, never in the shared one TMPDIR names; what a killed
+// run left there goes at the start.
+TEST(StartupProcess, TemporaryFilesLiveInThePrivateFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/root");
+    const QString tmp = root + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QFile stale(tmp + QStringLiteral("/NEW0BAD.tmp.mht"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("a killed run's preview");
+    stale.close();
+    const QString shared = dir.path() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+
+    QProcess program;
+    QProcessEnvironment environment = ProgramEnvironment(root);
+    environment.insert(QStringLiteral("TMPDIR"), shared);
+    // Without it, Qt makes a folder of its own in the temporary folder at start.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    program.setProcessEnvironment(environment);
+    program.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The settings file is made after the instance lock is taken and the stale files are gone.
+    ASSERT_TRUE(QTest::qWaitFor([&root] { return QFileInfo::exists(root + QStringLiteral("/qtemp/cfg")); }, 30000))
+        << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(stale.exists());
+    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const QStringList inShared = QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(inShared.isEmpty()) << inShared.join(QLatin1Char(' ')).toStdString();
+    program.kill();
+    EXPECT_TRUE(program.waitForFinished(10000));
 }
 
 TEST(StartupProcess, FirstStartPreparesTheRootAndASecondStartIsTurnedAway)
@@ -59,44 +93,6 @@ TEST(StartupProcess, FirstStartPreparesTheRootAndASecondStartIsTurnedAway)
     EXPECT_EQ(QFileInfo(cfg).size(), 0);
     first.kill();
     EXPECT_TRUE(first.waitForFinished(10000));
-}
-
-// #14: the program keeps its temporary files, and those of the programs it starts, in the
-// private folder of its system root: what a killed run left there goes at the start, and the
-// probe's socket is made there.
-TEST(StartupProcess, TemporaryFilesLiveInThePrivateFolder)
-{
-    QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/root");
-    const QString tmp = root + QStringLiteral("/tmp");
-    ASSERT_TRUE(QDir().mkpath(tmp));
-    QFile stale(tmp + QStringLiteral("/NEW0BAD.tmp.mht"));
-    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
-    stale.write("a killed run's preview");
-    stale.close();
-
-    QProcess program;
-    QProcessEnvironment environment = ProgramEnvironment(root);
-    environment.insert(QStringLiteral("TMPDIR"), dir.path());  // a shared folder it must not use
-    program.setProcessEnvironment(environment);
-    program.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane"), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
-    // The probe answers once start-up is past the clean-up.
-    const auto socketThere = [&tmp] {
-        const QStringList names = QDir(tmp).entryList(QDir::System | QDir::NoDotAndDotDot);
-        return names.size() == 1 && names[0].endsWith(QStringLiteral("COMMDLG_FIND"));
-    };
-    EXPECT_TRUE(QTest::qWaitFor(socketThere, 30000))
-        << QDir(tmp).entryList(QDir::AllEntries | QDir::System).join(QLatin1Char(' ')).toStdString()
-        << program.readAllStandardError().toStdString();
-    EXPECT_FALSE(stale.exists());
-    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("root")});
-    program.kill();
-    EXPECT_TRUE(program.waitForFinished(10000));
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // with mode 0700, files in it made 0600 without following symlinks, and removed whole without
 // ever reaching through a symlink.
 #include "common/TestSupport.h"
-#include "platform/system/SystemPaths.h"
+#include "platform/system/PrivateTempFolder.h"
 
 #include <QDir>
 #include <QFile>
