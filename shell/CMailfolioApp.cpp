@@ -101,7 +101,7 @@ bool CMailfolioApp::ClaimSingleInstance()
         return false;
     }
     // This copy owns the system root now: what a killed run left in the private temporary
-    // folder goes. Before the probe's socket, which may live there.
+    // folder goes, before anything of this run is made there.
     platform::RemovePrivateTempFolder();
     platform::PrivateTempFolder();
     // Answer probes from now on, so a copy started while this one is still starting finds it.
