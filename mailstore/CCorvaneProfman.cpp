@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 
 #include <QUuid>
@@ -48,7 +49,7 @@ QString CleanErrorText(QString text)
 
 int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileName)
 {
-    const QString tempFolder = platform::TempFolder();
+    const QString tempFolder = platform::PrivateTempFolder();
     const QString pstPath =
         tempFolder.isEmpty() ? QString() : tempFolder + QStringLiteral("/tempNew.pst");
     const int window = static_cast<int>(parentWindow);

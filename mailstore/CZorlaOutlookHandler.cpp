@@ -10,6 +10,7 @@
 #include "platform/dispatch/OleDate.h"
 #include "platform/mailapi/RegisterMailLibrary.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/RunState.h"
 
@@ -798,8 +799,9 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
 
 QString MakeTempFileName()
 {
-    const QString folder = platform::TempFolder();
-    if (folder.isEmpty() || folder.size() > 256 || !QFileInfo(folder).isDir()) {
+    // #14: never the shared /tmp, where others could read the mail or plant symlinks.
+    const QString folder = platform::PrivateTempFolder();
+    if (folder.isEmpty() || folder.size() > 256) {
         std::printf("GetTempPath failed with error %d.\n", 3);
         return {};
     }
@@ -811,10 +813,9 @@ QString MakeTempFileName()
             continue;
         const QString name = QStringLiteral("%1/NEW%2.tmp")
                                  .arg(folder, QString::number(unique, 16).toUpper());
-        QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (platform::CreatePrivateFile(name))
             return name;
-        if (file.error() != QFileDevice::OpenError || !QFileInfo::exists(name))
+        if (!QFileInfo(name).isSymLink() && !QFileInfo::exists(name))
             break;
     }
     std::printf("GetTempFileName failed with error %d.\n", 80);
@@ -852,6 +853,11 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
     if (tempName.isEmpty())
         return {};
     const QString path = tempName + QStringLiteral(".mht");
+    // Taken here, so that no link or other file can be waiting under the name.
+    if (!platform::CreatePrivateFile(path)) {
+        QFile::remove(tempName);
+        return {};
+    }
     try {
         COleDispatchDriver again;
         m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &again,
@@ -862,7 +868,8 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
         RemovePreviewFile(path);
         return {};
     }
-    if (!QFileInfo::exists(path)) {
+    // The save may have put a new file under the name, with the rights of any new file.
+    if (!platform::MakeFilePrivate(path)) {
         RemovePreviewFile(path);
         return {};
     }

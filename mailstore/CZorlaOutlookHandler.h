@@ -161,5 +161,6 @@ QString GetPathComponent(const QString& path, int k);
 int CountPathSeparators(const QString& path);
 bool FolderExists(const QString& name, COleDispatchDriver& folders);
 QString MapSpecialFolderName(const QString& name);
-// A new unique empty file "NEW....tmp" in the temporary folder; empty text on failure.
+// A new unique empty file "NEW....tmp" in the private temporary folder (mode 0600, never
+// through a symlink); empty text on failure.
 QString MakeTempFileName();

@@ -5,6 +5,7 @@
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/CMainFrame.h"
@@ -80,6 +81,9 @@ bool CMailfolioApp::InitInstance()
 int CMailfolioApp::ExitInstance()
 {
     m_pMainWnd.reset();
+    // Only the copy that owns the system root clears its temporary files.
+    if (m_pInstance)
+        platform::RemovePrivateTempFolder();
     m_pInstance.reset();
     return 0;
 }
@@ -99,6 +103,10 @@ bool CMailfolioApp::ClaimSingleInstance()
         platform::ShowMessage(kAnotherInstance, platform::MB_OK);
         return false;
     }
+    // This copy owns the system root now: what a killed run left in the private temporary
+    // folder goes, before anything of this run is made there.
+    platform::RemovePrivateTempFolder();
+    platform::PrivateTempFolder();
     // Answer probes from now on, so a copy started while this one is still starting finds it.
     m_pInstance->Listen([this] { return AnswerProbe(); });
     return true;

@@ -9,6 +9,7 @@
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/CException.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/AppLook.h"
 #include "shell/CAboutDlg.h"
@@ -605,6 +606,8 @@ void CMainFrame::OnClose()
         return;
     pdfprinter::RemoveJobFiles();
     // Ends at once, with code 1, without tearing down windows or threads (a loader may run).
+    // The previews and other temporary files go with the program (#14).
+    platform::RemovePrivateTempFolder();
     m_fnEndProcess(1);
 }
 

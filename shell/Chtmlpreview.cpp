@@ -2,8 +2,10 @@
 
 #include "shell/GuiCallRelay.h"
 
+#include "platform/mailformat/MailTextDocument.h"
 #include "platform/mailformat/MhtReader.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMetaObject>
@@ -11,8 +13,11 @@
 #include <QPointer>
 #include <QUrl>
 
-Chtmlpreview::Chtmlpreview(QWidget* parent) : QTextBrowser(parent)
+Chtmlpreview::Chtmlpreview(QWidget* parent)
+    : QTextBrowser(parent), m_pDocument(new mailformat::MailTextDocument(this))
 {
+    // The browser's own document would read every file a page names (#14).
+    setDocument(m_pDocument);
     setOpenExternalLinks(false);
     setOpenLinks(false);
     setContextMenuPolicy(Qt::NoContextMenu);
@@ -35,36 +40,27 @@ void Chtmlpreview::Navigate(const QString& path)
 void Chtmlpreview::Navigate2(const QString& path)
 {
     m_strPath = path;
-    m_resources = {};
-    m_bShowingMht = false;
-    if (path.isEmpty()) {
-        clear();
-        return;
-    }
+    m_pDocument->SetResources({});
     if (path.endsWith(QStringLiteral(".mht"), Qt::CaseInsensitive)) {
         const mailformat::MhtReader reader = mailformat::MhtReader::FromFile(path);
-        m_resources = reader.Resources();
-        m_bShowingMht = true;
-        setHtml(reader.Html());
+        reader.ApplyTo(*m_pDocument);
         return;
     }
-    if (!QFileInfo(path).isFile()) {
+    // A plain page (blank.html) is read here, as a regular file only: a FIFO or a device
+    // would block or never end.
+    QFile file(path);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || info.size() > kMaxPageBytes
+        || !file.open(QIODevice::ReadOnly)) {
         clear();
         return;
     }
-    setSource(QUrl::fromLocalFile(path));
+    setHtml(QString::fromUtf8(file.read(kMaxPageBytes)));
 }
 
 QVariant Chtmlpreview::loadResource(int type, const QUrl& name)
 {
-    if (m_bShowingMht) {
-        const QByteArray data = m_resources.Resolve(name);
-        return data.isEmpty() ? QVariant() : QVariant(data);
-    }
-    // A plain local page may use the files beside it, and nothing else.
-    if (!name.isLocalFile() && !name.isRelative())
-        return {};
-    return QTextBrowser::loadResource(type, name);
+    return m_pDocument->resource(type, name);
 }
 
 bool Chtmlpreview::PreTranslateMessage(QEvent* event)

@@ -3,6 +3,8 @@
 #include "shell/FolderImages.h"
 #include "shell/GuiThreadCall.h"
 
+#include <QTextDocument>
+
 #include <algorithm>
 
 namespace shell {
@@ -166,9 +168,12 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const
     const auto column = static_cast<std::size_t>(index.column());
     switch (role) {
     case Qt::DisplayRole:
+        return row.texts[column];
     case Qt::ToolTipRole:
-        return row.texts[column].isEmpty() && role == Qt::ToolTipRole ? QVariant()
-                                                                       : QVariant(row.texts[column]);
+        // As plain text made HTML: a tip whose text looks like HTML is shown as rich text, and
+        // a subject such as <img src="/dev/zero"> would have Qt read that file (#14).
+        return row.texts[column].isEmpty() ? QVariant()
+                                           : QVariant(Qt::convertFromPlainText(row.texts[column]));
     case Qt::DecorationRole:
         return row.images[column] >= 0 ? QVariant(FolderImage(row.images[column])) : QVariant();
     case Qt::BackgroundRole:

@@ -103,8 +103,12 @@ int MessageBoxServer::Serve(const platform::MessageRequest& request)
 int MessageBoxServer::ShowBox(const platform::MessageRequest& request)
 {
     const ButtonSet buttons = ButtonsOf(request.flags);
-    QMessageBox box(IconOf(request.flags), platform::kMessageCaption, request.text,
-                    buttons.buttons, QApplication::activeWindow());
+    QMessageBox box(IconOf(request.flags), platform::kMessageCaption, QString(), buttons.buttons,
+                    QApplication::activeWindow());
+    // Plain text before the text is set: a text that looks like HTML (a store's error naming an
+    // item) would otherwise be read as HTML, and Qt would read the files it names (#14).
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
     box.setDefaultButton(buttons.first);
     emit boxAboutToShow(&box);
     return AnswerOf(box.exec());

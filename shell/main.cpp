@@ -2,10 +2,17 @@
 #include "shell/MessageBoxServer.h"
 #include "shell/PstPasswordDialog.h"
 
+#include "platform/system/PrivateTempFolder.h"
+#include "platform/system/SystemPaths.h"
+
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    // Every temporary file, Qt's and Ghostscript's included, goes to the private folder (#14).
+    // Before the application object: it may start threads that read the environment.
+    platform::CreateWorkingFolder();
+    platform::UsePrivateTempFolder();
     QApplication app(argc, argv);
     shell::MessageBoxServer messages;
     messages.Install();

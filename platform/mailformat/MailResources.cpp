@@ -39,8 +39,27 @@ void MailResources::AddAttachments(const MailContent& content)
     }
 }
 
+QByteArray MailResources::DataUrlBytes(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
+        return {};
+    // data:[<media type>][;base64],<data>
+    const QByteArray text = url.path(QUrl::FullyEncoded).toLatin1();
+    const qsizetype comma = text.indexOf(',');
+    // Base64 takes four characters for three bytes; a percent escape three for one.
+    if (comma < 0 || text.size() - comma - 1 > kMaxDataUrlBytes / 3 * 4 + 4)
+        return {};
+    const QByteArray header = text.left(comma).trimmed().toLower();
+    QByteArray data = QByteArray::fromPercentEncoding(text.mid(comma + 1));
+    if (header.endsWith(";base64"))
+        data = QByteArray::fromBase64(data);
+    return data.size() > kMaxDataUrlBytes ? QByteArray() : data;
+}
+
 QByteArray MailResources::Resolve(const QUrl& url) const
 {
+    if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
+        return DataUrlBytes(url);
     if (url.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
         const QString id = NormalizedCid(url.path(QUrl::FullyDecoded));
         const auto it = m_byCid.constFind(id);

@@ -11,8 +11,9 @@ namespace mailformat {
 struct MailContent;
 
 // The parts a mail body refers to (inline images, style sheets), by content id and by
-// content location. Resolving only ever looks here: a reference to anything else, a remote
-// http/https address or a local file included, resolves to nothing.
+// content location, and the data a "data:" URL carries in itself. Resolving only ever looks
+// here: a reference to anything else, a remote http/https address or a local file included,
+// resolves to nothing.
 class MailResources {
 public:
     // Adds one part. An empty id or location is not indexed under that key.
@@ -22,9 +23,16 @@ public:
     // content location, and inline ones under their file name.
     void AddAttachments(const MailContent& content);
 
-    // The bytes the URL names: "cid:<id>" by content id, anything else by its exact
-    // content location. Empty when the URL names no part of the mail.
+    // The bytes the URL names: "cid:<id>" by content id, "data:" by decoding the URL itself,
+    // anything else by its exact content location. Empty when the URL names no part of the
+    // mail.
     QByteArray Resolve(const QUrl& url) const;
+
+    // The data of a "data:" URL (base64 or percent-encoded). Empty for another URL, and for
+    // one that carries more than kMaxDataUrlBytes.
+    static QByteArray DataUrlBytes(const QUrl& url);
+
+    static constexpr qsizetype kMaxDataUrlBytes = 8 * 1024 * 1024;
 
     bool IsEmpty() const { return m_byCid.isEmpty() && m_byLocation.isEmpty(); }
     qsizetype Count() const { return m_byCid.size() + m_byLocation.size(); }

@@ -62,11 +62,6 @@ QString ProgramFolder()
     return QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe"))).absolutePath();
 }
 
-QString TempFolder()
-{
-    return QDir::cleanPath(QDir::tempPath());
-}
-
 bool NativeIs64Bit()
 {
     return QSysInfo::currentCpuArchitecture() == QStringLiteral("x86_64");

@@ -20,8 +20,6 @@ QString SystemFolder();
 // The folder of the running executable; the monitor library, the companion converter and
 // blank.html lie there.
 QString ProgramFolder();
-// The user's temporary folder, without a trailing "/".
-QString TempFolder();
 // True when the machine runs a 64-bit x86 system.
 bool NativeIs64Bit();
 

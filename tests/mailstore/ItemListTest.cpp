@@ -310,9 +310,8 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
 
     // Two previews: the first .mht and its empty NEW file are gone once the second is made; the
     // last pair stays. A failed save leaves neither behind.
-    QTemporaryDir temp;
-    const QByteArray oldTemp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    // They live in the private temporary folder of the system root (#14).
+    const QDir temp(f.root.Path() + QStringLiteral("/tmp"));
     const QString first = f.handler.SaveItemPreview(list.GetItemText(0, kEntryId));
     const QString second = f.handler.SaveItemPreview(list.GetItemText(1, kEntryId));
     ASSERT_FALSE(first.isEmpty());
@@ -322,10 +321,10 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     EXPECT_TRUE(QFileInfo::exists(second));
     EXPECT_TRUE(QFileInfo::exists(second.chopped(4)));
     EXPECT_TRUE(QFileInfo(first).fileName().startsWith(QStringLiteral("NEW")));
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QFileInfo(second).absolutePath(), temp.path());
+    EXPECT_EQ(temp.entryList(QDir::Files).size(), 2);
     EXPECT_ANY_THROW(f.handler.SaveItemPreview(QStringLiteral("not an entry id")));
-    EXPECT_EQ(QDir(temp.path()).entryList(QDir::Files), QStringList());
-    qputenv("TMPDIR", oldTemp);
+    EXPECT_EQ(temp.entryList(QDir::Files), QStringList());
     f.messages.Clear();
 
     // Conversion rows: an unknown EntryID gives one message and no row, the next one a row.

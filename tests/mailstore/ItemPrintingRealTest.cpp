@@ -47,63 +47,7 @@ using testing_support::ReadPdfFacts;
 
 namespace {
 
-// The conversion job's hand-off of an item row to the handler.
-class HandlerHandoff : public pdfprinter::JobHandoff {
-public:
-    explicit HandlerHandoff(CZorlaOutlookHandler& handler) : m_handler(handler) {}
-    int ConvertFolderItems(int) override { return 0; }
-    int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
-    {
-        return m_handler.PrintItem(entryId, 0);
-    }
-
-private:
-    CZorlaOutlookHandler& m_handler;
-};
-
-class ItemPrintingRealTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_state.m_pConversionStop = &m_stop;
-        mailstore_test::PrepareRealPrinting(m_handler, m_stop, m_pauses);
-    }
-
-    void TearDown() override
-    {
-        g_ConversionSettings.reset();
-        m_state.m_pConversionStop = nullptr;
-    }
-
-    // Sets up the job as the conversion worker does and prints the item; the PDF's path.
-    QString Print(const QString& entryId, int paper)
-    {
-        auto settings = std::make_unique<ConversionSettings>();
-        settings->pszCurrentItem = entryId;
-        settings->ppszItems = {entryId};
-        settings->nItems = 1;
-        settings->nPaperSize = paper;
-        g_ConversionSettings = std::move(settings);
-        EXPECT_EQ(InitParams(nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
-        HandlerHandoff handoff(m_handler);
-        EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
-        QString name;
-        platform::Spooler::GetDefaultPrinter(&name, 260);
-        EXPECT_EQ(name, QStringLiteral("Dorvak PS Printer"));
-        const QString copy = m_root.Path() + QStringLiteral("/printed-%1.pdf").arg(++m_printed);
-        QFile::remove(copy);
-        EXPECT_TRUE(QFile::copy(g_strGsOutputFile, copy));
-        return copy;
-    }
-
-    testing_support::TempSystemRoot m_root;
-    testing_support::MessageScript m_messages;
-    RunState m_state;
-    std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler;
-    int m_pauses = 0;
-    int m_printed = 0;
-};
+class ItemPrintingRealTest : public mailstore_test::RealPrintingTest {};
 
 }  // namespace
 

@@ -1,12 +1,19 @@
 #pragma once
 // For the handler's tests that print for real: the system root made ready as start-up leaves it
-// (the setup step run, the monitor names set, the empty settings file), and the handler's pause
-// between output checks counted.
+// (the setup step run, the monitor names set, the empty settings file), the handler's pause
+// between output checks counted, and a test fixture that prints items as the conversion worker
+// does.
 #include "mailstore/CZorlaOutlookHandler.h"
 
+#include "common/TestSupport.h"
+#include "pdfprinter/ConversionSettings.h"
 #include "pdfprinter/EngineNames.h"
+#include "pdfprinter/JobHandoff.h"
+#include "pdfprinter/PrintJob.h"
 #include "platform/setup/SetupStep.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/system/SystemPaths.h"
+#include "shell/RunState.h"
 
 #include <QFile>
 #include <QThread>
@@ -14,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 
 namespace mailstore_test {
 
@@ -38,5 +46,66 @@ inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>&
         QThread::msleep(20);
     };
 }
+
+// The conversion job's hand-off of an item row to the handler.
+class HandlerHandoff : public pdfprinter::JobHandoff {
+public:
+    explicit HandlerHandoff(CZorlaOutlookHandler& handler) : m_handler(handler) {}
+    int ConvertFolderItems(int) override { return 0; }
+    int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
+    {
+        return m_handler.PrintItem(entryId, 0);
+    }
+
+private:
+    CZorlaOutlookHandler& m_handler;
+};
+
+// A test that prints for real: a fresh system root made ready by PrepareRealPrinting, the
+// message boxes recorded, the conversion's stop request and the handler.
+class RealPrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_state.m_pConversionStop = &m_stop;
+        PrepareRealPrinting(m_handler, m_stop, m_pauses);
+    }
+
+    void TearDown() override
+    {
+        g_ConversionSettings.reset();
+        m_state.m_pConversionStop = nullptr;
+    }
+
+    // Sets up the job as the conversion worker does and prints the item; the path of a copy of
+    // the PDF in the system root.
+    QString Print(const QString& entryId, int paper)
+    {
+        auto settings = std::make_unique<ConversionSettings>();
+        settings->pszCurrentItem = entryId;
+        settings->ppszItems = {entryId};
+        settings->nItems = 1;
+        settings->nPaperSize = paper;
+        g_ConversionSettings = std::move(settings);
+        EXPECT_EQ(InitParams(nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        HandlerHandoff handoff(m_handler);
+        EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        QString name;
+        platform::Spooler::GetDefaultPrinter(&name, 260);
+        EXPECT_EQ(name, QStringLiteral("Dorvak PS Printer"));
+        const QString copy = m_root.Path() + QStringLiteral("/printed-%1.pdf").arg(++m_printed);
+        QFile::remove(copy);
+        EXPECT_TRUE(QFile::copy(g_strGsOutputFile, copy));
+        return copy;
+    }
+
+    testing_support::TempSystemRoot m_root;
+    testing_support::MessageScript m_messages;
+    RunState m_state;
+    std::atomic<int> m_stop{0};
+    CZorlaOutlookHandler m_handler;
+    int m_pauses = 0;
+    int m_printed = 0;
+};
 
 }  // namespace mailstore_test

@@ -5,10 +5,17 @@
 #include "shell/GuiCallRelay.h"
 #include "shell/ItemListModel.h"
 
+#include "common/OpenWatch.h"
+#include "conversion/QtPrinters.h"
+
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocumentFragment>
+#include <QToolTip>
 #include <QEventLoop>
 
 #include <gtest/gtest.h>
@@ -222,6 +229,26 @@ TEST_F(ListFixture, SortIsRefusedWhileAFillRuns)
     view.SetFillActive(false);
     view.OnColumnClick(ColSender);
     EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+// #14: a subject that looks like HTML shows as its own text in the row's tip, and the tip never
+// has Qt read the file the subject names.
+TEST_F(ListFixture, TipShowsTheTextAndOpensNothing)
+{
+    testing_support::WatchedSecret secret;
+    const QString subject = QStringLiteral("<img src=\"%1\"> Re: figures").arg(secret.Path());
+    AddRow(QStringLiteral("Ann"), subject);
+
+    const QModelIndex index = view.model()->index(0, ColSubject);
+    const QPoint at = view.visualRect(index).center();
+    QHelpEvent hover(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view.viewport(), &hover);
+    EXPECT_TRUE(QToolTip::isVisible());
+    const QString tip = index.data(Qt::ToolTipRole).toString();
+    EXPECT_EQ(QToolTip::text(), tip);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(tip).toPlainText(), subject);
+    EXPECT_EQ(secret.Opened(), QStringList());
+    QToolTip::hideText();
 }
 
 TEST(ItemListModel, RowsWrittenFromALoaderThread)

@@ -1,6 +1,7 @@
 // Start-up in the test process: the working folder and settings file, the failure paths, the
 // single instance and its probe.
 #include "common/TestSupport.h"
+#include "conversion/QtPrinters.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/CMailfolioApp.h"
@@ -175,6 +176,39 @@ TEST(CMailfolioApp, SecondInstanceIsTurnedAway)
     TestApp third;
     EXPECT_TRUE(third.InitInstance());
     EXPECT_TRUE(messages.Texts().isEmpty());
+}
+
+// #14: the private temporary folder belongs to the copy that owns the system root. What a killed
+// run left there goes at the start, a copy turned away leaves it alone, and it goes at the end.
+TEST(CMailfolioApp, PrivateTempFolderClearedAtStartAndRemovedAtTheEnd)
+{
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    const QString tmp = root.Path() + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp + QStringLiteral("/gs_left")));
+    QFile stale(tmp + QStringLiteral("/NEW0BAD.tmp.mht"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    TestApp first;
+    ASSERT_TRUE(first.InitInstance());
+    EXPECT_TRUE(QFileInfo(tmp).isDir());
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+
+    QFile preview(tmp + QStringLiteral("/NEW1A2B.tmp.mht"));
+    ASSERT_TRUE(preview.open(QIODevice::WriteOnly));
+    preview.close();
+    TestApp second;
+    EXPECT_FALSE(second.InitInstance());
+    second.ExitInstance();
+    EXPECT_TRUE(preview.exists()) << "a copy turned away leaves the running one's files";
+
+    first.ExitInstance();
+    EXPECT_FALSE(QFileInfo::exists(tmp));
 }
 
 TEST(CMailfolioApp, ProbeBringsTheRunningWindowBack)

@@ -4,6 +4,7 @@
 
 #include "mailstore/TreeControl.h"
 #include "platform/system/MessageBox.h"
+#include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 #include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewpdfconversion.h"
@@ -23,6 +24,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -374,6 +376,9 @@ TEST(CMainFrame, CloseAsksThenDeletesTheWorkFiles)
         Touch(work.filePath(QStringLiteral("temp")));
         Touch(work.filePath(QStringLiteral("pdfwrite.txt")));
         Touch(work.filePath(QStringLiteral("cfg")));
+        // The last preview stays until the program ends (#14).
+        const QString preview = platform::PrivateTempFolder() + QStringLiteral("/NEW1A2B.tmp.mht");
+        Touch(preview);
         MessageScript messages;
         messages.QueueAnswer(c.answer);
 
@@ -387,6 +392,8 @@ TEST(CMainFrame, CloseAsksThenDeletesTheWorkFiles)
         EXPECT_EQ(QFile::exists(work.filePath(QStringLiteral("temp"))), !c.filesGone);
         EXPECT_EQ(QFile::exists(work.filePath(QStringLiteral("pdfwrite.txt"))), !c.filesGone);
         EXPECT_TRUE(QFile::exists(work.filePath(QStringLiteral("cfg"))));  // settings stay
+        EXPECT_EQ(QFile::exists(preview), !c.filesGone);
+        EXPECT_EQ(QFileInfo::exists(f.root.Path() + QStringLiteral("/tmp")), !c.filesGone);
     }
 }
 

@@ -64,8 +64,7 @@ TEST(Chtmlpreview, ShowsAnMhtWithItsInlineImageAndNothingRemote)
     EXPECT_TRUE(preview.toPlainText().contains(QStringLiteral("Quarterly figures attached")));
     const QVariant image = preview.loadResource(QTextDocument::ImageResource,
                                                 QUrl(QStringLiteral("cid:chart1")));
-    ASSERT_TRUE(image.isValid());
-    EXPECT_FALSE(QImage::fromData(image.toByteArray()).isNull());
+    EXPECT_EQ(image.value<QImage>().pixelColor(0, 0), QColor(Qt::red));
     for (const char* remote : {"http://tracker.example.com/pixel.png", "https://example.com/a.css",
                                "file:///etc/passwd"}) {
         SCOPED_TRACE(remote);

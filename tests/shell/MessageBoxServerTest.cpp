@@ -3,6 +3,9 @@
 #include "platform/system/MessageBox.h"
 #include "shell/MessageBoxServer.h"
 
+#include "common/OpenWatch.h"
+#include "conversion/QtPrinters.h"
+
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QSignalSpy>
@@ -85,6 +88,25 @@ TEST(MessageBoxServer, ShowsTheBoxTheFlagsAskFor)
         EXPECT_EQ(recorder.buttons, c.buttons);
         QObject::disconnect(&server, &shell::MessageBoxServer::boxAboutToShow, nullptr, nullptr);
     }
+}
+
+// #14: a text that looks like HTML is shown as it is, and never has Qt read the file it names.
+TEST(MessageBoxServer, TextIsPlain)
+{
+    testing_support::WatchedSecret secret;
+    shell::MessageBoxServer server;
+    server.Install();
+    BoxRecorder recorder;
+    recorder.Attach(server);
+    Qt::TextFormat format = Qt::AutoText;
+    QObject::connect(&server, &shell::MessageBoxServer::boxAboutToShow, &server,
+                     [&format](QMessageBox* box) { format = box->textFormat(); });
+    const QString text = QStringLiteral("<table background=\"%1\"><tr><td><img src=\"%1\"></td></tr></table>")
+                             .arg(secret.Path());
+    EXPECT_EQ(platform::ShowMessage(text, platform::MB_OK), platform::IDOK);
+    EXPECT_EQ(recorder.text, text);
+    EXPECT_EQ(format, Qt::PlainText);
+    EXPECT_EQ(secret.Opened(), QStringList());
 }
 
 TEST(MessageBoxServer, WorkerWaitsForTheBoxOnTheGuiThread)

@@ -27,6 +27,43 @@ QProcessEnvironment ProgramEnvironment(const QString& root, const QString& tmp =
     return env;
 }
 
+// #14: the program keeps its temporary files, Qt's and those of the programs it starts included,
+// in the private folder of its system root, never in the shared one TMPDIR names; what a killed
+// run left there goes at the start.
+TEST(StartupProcess, TemporaryFilesLiveInThePrivateFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/root");
+    const QString tmp = root + QStringLiteral("/tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    QFile stale(tmp + QStringLiteral("/NEW0BAD.tmp.mht"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write("a killed run's preview");
+    stale.close();
+    const QString shared = dir.path() + QStringLiteral("/shared");
+    ASSERT_TRUE(QDir().mkpath(shared));
+
+    QProcess program;
+    QProcessEnvironment environment = ProgramEnvironment(root);
+    environment.insert(QStringLiteral("TMPDIR"), shared);
+    // Without it, Qt makes a folder of its own in the temporary folder at start.
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    program.setProcessEnvironment(environment);
+    program.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane"), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // The settings file is made after the instance lock is taken and the stale files are gone.
+    ASSERT_TRUE(QTest::qWaitFor([&root] { return QFileInfo::exists(root + QStringLiteral("/qtemp/cfg")); }, 30000))
+        << program.readAllStandardError().toStdString();
+    EXPECT_FALSE(stale.exists());
+    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    const QStringList inShared = QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(inShared.isEmpty()) << inShared.join(QLatin1Char(' ')).toStdString();
+    program.kill();
+    EXPECT_TRUE(program.waitForFinished(10000));
+}
+
 TEST(StartupProcess, FirstStartPreparesTheRootAndASecondStartIsTurnedAway)
 {
     QTemporaryDir dir;
