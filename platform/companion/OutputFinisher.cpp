@@ -86,9 +86,13 @@ bool OutputFinisher::Encrypt(const QString& pdf, const QString& encrypted, const
     }
     const quint32 word = encryption.permissions;
     try {
+        // The writer keeps the name it is given (it seeds the document ID with it), so the bytes
+        // must live as long as the writer does.
+        const QByteArray source = QFile::encodeName(pdf);
+        const QByteArray target = QFile::encodeName(encrypted);
         QPDF document;
-        document.processFile(QFile::encodeName(pdf).constData());
-        QPDFWriter writer(document, QFile::encodeName(encrypted).constData());
+        document.processFile(source.constData());
+        QPDFWriter writer(document, target.constData());
         writer.setR6EncryptionParameters(user.c_str(), owner.c_str(), (word & kAccessibility) != 0,
                                          (word & kCopy) != 0, (word & kAssemble) != 0,
                                          (word & kAnnotate) != 0, (word & kFillForms) != 0,

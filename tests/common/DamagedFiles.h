@@ -53,7 +53,7 @@ inline std::vector<DamagedDocument> CommonDamage(const QByteArray& valid)
 {
     return {
         DamagedContent("truncated", valid.left(valid.size() / 2)),
-        DamagedContent("garbage", QByteArray("\x89PNG\r\n\x1a\n\0\0\x01 not a document", 28)),
+        DamagedContent("garbage", QByteArrayLiteral("\x89PNG\r\n\x1a\n\0\0\x01 not a document")),
         DamagedContent("top level is a list", QByteArray(R"([{"name": "Work"}])")),
         {"folder",
          [](const QString& path, const QString&) {
