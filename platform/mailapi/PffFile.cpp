@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <initializer_list>
+
 namespace platform::mailapi {
 
 namespace {
@@ -50,20 +52,21 @@ bool IsCutShort(const QString& path, qint64 size)
     return end > static_cast<quint64>(size);
 }
 
-// 8-bit text decoded with the item's own code page, else `codepage`, else the default one
-// (Latin-1 when none of them is known).
-QString DecodeItemString8(QByteArray bytes, libpff_item_t* item, quint32 codepage)
+// 8-bit text in the first of `codepages` that is known, else the default one (Latin-1 when none
+// of them is).
+QString DecodeInFirstKnown(QByteArray bytes, std::initializer_list<quint32> codepages)
 {
     while (!bytes.isEmpty() && bytes.back() == '\0')
         bytes.chop(1);
     if (bytes.isEmpty())
         return QStringLiteral("");
-    for (const quint32 candidate : {ReadPffCodepage(item), codepage, DefaultCodepage()}) {
+    for (const quint32 candidate : codepages) {
         const QString text = DecodeString8(bytes, candidate);
         if (!text.isNull())
             return text;
     }
-    return QString::fromLatin1(bytes);
+    const QString text = DecodeString8(bytes, DefaultCodepage());
+    return text.isNull() ? QString::fromLatin1(bytes) : text;
 }
 
 }  // namespace
@@ -217,14 +220,23 @@ QString DecodeUtf16(const QByteArray& bytes)
 
 QString ReadPffText(libpff_item_t* item, quint32 entryType, quint32 codepage)
 {
-    const PffProperty p = ReadPffProperty(item, entryType);
-    if (!p.found)
+    return PffPropertyText(ReadPffProperty(item, entryType), item, codepage);
+}
+
+QString PffPropertyText(const PffProperty& property, libpff_item_t* item, quint32 codepage)
+{
+    if (!property.found)
         return {};
-    if (p.valueType == kTypeUnicode)
-        return p.data.isEmpty() ? QStringLiteral("") : DecodeUtf16(p.data);
-    if (p.valueType == kTypeString8)
-        return DecodeItemString8(p.data, item, codepage);
+    if (property.valueType == kTypeUnicode)
+        return property.data.isEmpty() ? QStringLiteral("") : DecodeUtf16(property.data);
+    if (property.valueType == kTypeString8)
+        return DecodeInFirstKnown(property.data, {ReadPffCodepage(item), codepage});
     return {};
+}
+
+QString DecodePffString8(const QByteArray& bytes, quint32 codepage)
+{
+    return DecodeInFirstKnown(bytes, {codepage});
 }
 
 quint32 ReadPffCodepage(libpff_item_t* item)

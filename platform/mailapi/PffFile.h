@@ -68,6 +68,11 @@ PffProperty ReadPffProperty(libpff_item_t* item, quint32 entryType);
 // the item's own code page, else `codepage` (that of the item an attachment or recipient belongs
 // to; 0: none), else the default code page (Codepage.h).
 QString ReadPffText(libpff_item_t* item, quint32 entryType, quint32 codepage = 0);
+// The same for a property already read (of the item, or of a row of its recipient table).
+QString PffPropertyText(const PffProperty& property, libpff_item_t* item, quint32 codepage = 0);
+// 8-bit text (a terminating NUL dropped) in `codepage`, else the default code page; Latin-1 when
+// neither is known.
+QString DecodePffString8(const QByteArray& bytes, quint32 codepage);
 // The code page an item records for its 8-bit text (PR_MESSAGE_CODEPAGE, else PR_INTERNET_CPID)
 // when it is one that 8-bit text can be in; 0 otherwise.
 quint32 ReadPffCodepage(libpff_item_t* item);

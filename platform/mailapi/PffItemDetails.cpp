@@ -1,9 +1,7 @@
 #include "platform/mailapi/PffItemDetails.h"
 
-#include "platform/mailapi/Codepage.h"
 #include "platform/mailformat/MemoHeader.h"
 
-#include <QStringDecoder>
 #include <QtEndian>
 
 #include <tuple>
@@ -139,28 +137,10 @@ QDateTime TimeOf(const PffProperty& p)
     return time.date().year() >= 4500 ? QDateTime() : time;
 }
 
-// 8-bit text of an item (of its recipients, its one-off entries): in the item's code page, else
-// the default one, as ReadPffText reads the item's own 8-bit text.
-QString String8(QByteArray bytes, quint32 codepage)
-{
-    while (!bytes.isEmpty() && bytes.back() == '\0')
-        bytes.chop(1);
-    for (const quint32 candidate : {codepage, DefaultCodepage()}) {
-        const QString text = DecodeString8(bytes, candidate);
-        if (!text.isNull())
-            return text;
-    }
-    return QString::fromLatin1(bytes);
-}
-
 // `item`: the item the property belongs to, or whose recipient it describes.
 QString TextOf(const PffProperty& p, libpff_item_t* item)
 {
-    if (p.found && p.valueType == kTypeUnicode)
-        return DecodeUtf16(p.data).trimmed();
-    if (p.found && p.valueType == kTypeString8)
-        return String8(p.data, ReadPffCodepage(item)).trimmed();
-    return {};
+    return PffPropertyText(p, item).trimmed();
 }
 
 QString Lines(QString text)
@@ -348,7 +328,7 @@ QString OneOffString(const QByteArray& entryId, qsizetype& offset, bool unicode)
     }
     const qsizetype end = entryId.indexOf('\0', offset);
     const qsizetype stop = end < 0 ? entryId.size() : end;
-    const QString text = String8(entryId.mid(offset, stop - offset), 0);
+    const QString text = DecodePffString8(entryId.mid(offset, stop - offset), 0);
     offset = stop + 1;
     return text;
 }

@@ -8,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <mutex>
 
@@ -186,11 +185,8 @@ bool Write(const QList<MailProfile>& profiles)
                                  {QStringLiteral("services"), services}});
     }
     platform::CreateSystemRoot();
-    QSaveFile file(ProfileStore::FilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(QJsonObject{{QStringLiteral("profiles"), array}}).toJson());
-    return file.commit();
+    return StoreFile::Write(ProfileStore::FilePath(),
+                            QJsonDocument(QJsonObject{{QStringLiteral("profiles"), array}}).toJson());
 }
 
 }  // namespace

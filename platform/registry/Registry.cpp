@@ -8,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <functional>
@@ -166,8 +165,8 @@ long Damaged(const LoadedStore& store)
     return ERROR_REGISTRY_CORRUPT;
 }
 
-// The store as last read by this process. The file is only ever replaced whole (QSaveFile
-// renames a new file over it), so a version is known by its file's identity and times, and
+// The store as last read by this process. The file is only ever replaced whole (a new file is
+// renamed over it), so a version is known by its file's identity and times, and
 // reading needs no lock.
 LoadedStore g_readStore;  // guarded by g_lock
 
@@ -187,11 +186,7 @@ const LoadedStore& LoadForReading()
 
 bool Save(const QJsonObject& root)
 {
-    QSaveFile file(Registry::StorePath());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(root).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return StoreFile::Write(Registry::StorePath(), QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 // Walks to the key of `parts`. With `create` missing keys are made. Calls `visit` on the key's

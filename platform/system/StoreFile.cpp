@@ -1,9 +1,11 @@
 #include "platform/system/StoreFile.h"
 
+#include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -141,6 +143,13 @@ bool StoreFile::CurrentVersion(const QString& path, FileVersion* version)
         return false;
     *version = VersionOf(info);
     return true;
+}
+
+bool StoreFile::Write(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
+    return !target.isEmpty() && SaveFileContents(target, bytes) == 0;
 }
 
 bool StoreFile::ParseObject(const QByteArray& bytes, QJsonObject* object, QString* reason)

@@ -46,6 +46,9 @@ public:
     // object: there is nothing to lose. False with `reason` (the line and column of a syntax
     // error, or what the top level is instead of an object) otherwise.
     static bool ParseObject(const QByteArray& bytes, QJsonObject* object, QString* reason);
+    // Replaces the document at `path` whole with `bytes`, or at the file a link there points
+    // to; the old content stays when any byte cannot be written. False when it could not.
+    static bool Write(const QString& path, const QByteArray& bytes);
 
     // Shows `text` about the damaged file at `path` once for each damaged version: through the
     // message seam on the GUI thread from its event loop, so no caller (a worker, or code holding
