@@ -11,7 +11,7 @@ int main(int argc, char* argv[])
 {
     // Every temporary file, Qt's and Ghostscript's included, goes to the private folder (#14).
     // Before the application object: it may start threads that read the environment.
-    platform::CreateWorkingFolder();
+    platform::CreateSystemRoot();
     platform::UsePrivateTempFolder();
     QApplication app(argc, argv);
     shell::MessageBoxServer messages;
