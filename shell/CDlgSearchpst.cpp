@@ -53,6 +53,11 @@ CDlgSearchpst::CDlgSearchpst(QWidget* parent)
         return QFileDialog::getExistingDirectory(owner, QString(), QString(),
                                                  QFileDialog::ShowDirsOnly);
     };
+    // In the order the file system lists the entries; a folder that cannot be read lists none.
+    m_listFolder = [](const QString& folder) {
+        return QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    };
     shell::GuiCallRelay::Instance();
     m_dlgProgress = new CdlgProgressCtrl(this);
     // Its own Stop would ask a folder load to stop, not the search: the search is already
@@ -195,9 +200,7 @@ void CDlgSearchpst::SearchThreadProc()
 
 void CDlgSearchpst::SearchFolder(const QString& folder)
 {
-    // In the order the file system lists the entries; a folder that cannot be read lists none.
-    const QFileInfoList entries = QDir(folder).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    const QFileInfoList entries = m_listFolder(folder);
     for (const QFileInfo& entry : entries) {
         WaitWhilePaused();
         if (m_bStop.load() != 0)
@@ -281,7 +284,7 @@ void CDlgSearchpst::OnThreadFinished()
     m_stStatus->setText(kUseBrowse);
     EnableControls(true);
     if (m_bStop.load() != 0)
-        m_dlgProgress->OnWorkerDone();
+        m_dlgProgress->OnWorkerDone();  // a confirmed Stop is showing the wait, or about to
     m_btnStop->hide();
     m_btnSearch->show();
     m_btnSearch->setFocus();
@@ -291,20 +294,25 @@ void CDlgSearchpst::OnThreadFinished()
 
 void CDlgSearchpst::OnStop()
 {
-    if (m_bStop.load() != 0 || !IsSearching())
+    // A second press while the question is open, or once the stop is under way, adds nothing.
+    if (m_bAsking || m_bStop.load() != 0 || !IsSearching())
         return;
     // The thread halts at its next entry, outside any lock, while the question is open.
     SetPaused(true);
+    m_bAsking = true;
     const int answer = platform::ShowMessage(
         QStringLiteral("Are you sure you want to stop searching?"),
         platform::MB_YESNO | platform::MB_ICONQUESTION);
-    if (answer == platform::IDYES) {
-        m_bStop.store(1);
+    m_bAsking = false;
+    // The question runs the event loop: the thread may have ended and been joined meanwhile, and
+    // then no end is left to close a wait (#17).
+    if (answer != platform::IDYES || !IsSearching()) {
         SetPaused(false);
-        m_dlgProgress->DoModal();
         return;
     }
-    SetPaused(false);
+    RequestStop();
+    // Closed by OnThreadFinished, which the thread posts as its last act.
+    m_dlgProgress->DoModal();
 }
 
 void CDlgSearchpst::OnSelect()
@@ -340,14 +348,22 @@ void CDlgSearchpst::closeEvent(QCloseEvent* event)
     event->ignore();
 }
 
+void CDlgSearchpst::RequestStop()
+{
+    m_bStop.store(1);
+    m_bStop.notify_all();
+    SetPaused(false);
+}
+
 void CDlgSearchpst::StopAndJoin()
 {
     if (!m_pSearchThread.joinable())
         return;
-    m_bStop.store(1);
-    SetPaused(false);
+    RequestStop();
     // The thread only posts to the GUI thread without waiting, and checks the stop request
-    // before every entry, so it ends without the GUI thread's help.
+    // before every entry, so it ends without the GUI thread's help; a folder that is slow to open
+    // holds it (and this join) until its listing returns. Whatever it posts reaches the dialog
+    // only while the dialog lives.
     m_pSearchThread.join();
     m_bSearching = false;
 }

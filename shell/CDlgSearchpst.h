@@ -7,7 +7,13 @@
 // patterns (fixed before it starts), polls the stop and pause requests, and posts every folder
 // and every hit to the GUI thread (GuiCallRelay); it never touches a widget. Directory symlinks are
 // not followed, so a link loop ends like any other tree.
+//
+// The thread may end at any moment, also while the Stop question is open: it pauses only before
+// an entry, and a slow folder with nothing left after it holds no such point (#17). Stop shows
+// the wait only for a search that is still running once the user has answered, so nothing is
+// left waiting for an end that has already come.
 #include <QDialog>
+#include <QFileInfoList>
 #include <QStringList>
 
 #include <atomic>
@@ -52,6 +58,9 @@ public:
 
     // The folder browser: returns the chosen folder, empty when cancelled. Tests replace it.
     std::function<QString(QWidget* parent)> m_pickFolder;
+    // Lists a folder's entries, on the search thread; set only while no search runs. Tests
+    // replace it to hold the thread in a folder that is slow to open.
+    std::function<QFileInfoList(const QString& folder)> m_listFolder;
 
     QLineEdit* m_editFolder = nullptr;
     QTreeWidget* m_listFiles = nullptr;
@@ -66,7 +75,8 @@ public:
     QPushButton* m_btnStop = nullptr;
     QString m_strSelectedPst;
     const QStringList m_Extensions{QStringLiteral(".pst")};
-    // Written by the GUI thread (a confirmed Stop); read by the search thread between entries.
+    // Written by the GUI thread (a confirmed Stop, the dialog's end); read by the search thread
+    // between entries. Setting it also wakes whoever waits on it.
     std::atomic<int> m_bStop{0};
     CdlgProgressCtrl* m_dlgProgress = nullptr;
 
@@ -100,10 +110,12 @@ private:
     void OnThreadFinished();
     // Search thread: hands `call` (a member above) to the GUI thread.
     void PostToDialog(std::function<void(CDlgSearchpst*)> call);
+    void RequestStop();
     void StopAndJoin();
 
     std::mutex m_pauseLock;
     std::condition_variable m_pauseChanged;
     bool m_bPaused = false;  // guarded by m_pauseLock
     bool m_bSearching = false;  // GUI thread: from Search to the end of the thread
+    bool m_bAsking = false;  // GUI thread: while the Stop question is open
 };
