@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 
 #include <exception>
@@ -90,9 +91,10 @@ Cviewpdfconversion::Cviewpdfconversion(QWidget* parent) : QWidget(parent)
 Cviewpdfconversion::~Cviewpdfconversion()
 {
     // The main window refuses to close while a run is active, so normally no run is left. If
-    // one is, it is asked to stop and given a bounded time to wind down.
+    // one is, it is stopped as Stop does, its job purged, and waited for (#17).
     m_bStop = 1;
     StopFill();
+    StopRunningWorker();
     ReleaseWorker();
     if (RunState* state = FrameRunState()) {
         std::atomic<int>* self = &m_bStop;
@@ -272,17 +274,18 @@ int Cviewpdfconversion::RunConversion()
     m_listFolders->setVisible(m_nScope == Folders);
     state.m_nStatusText = Wait;
 
-    m_pRun = new ConversionWorker(CollectOptions(), m_services->Printer(), m_services->Mail(), m_bStop, state);
+    m_pRun = std::make_unique<ConversionWorker>(CollectOptions(), m_services->Printer(), m_services->Mail(),
+                                                m_bStop, state);
     if (m_nScope == Folders)
         m_pRun->SetFolderList(m_listFolders);
-    m_pWorker = new QThread;
+    m_pWorker = std::make_unique<QThread>();
     m_pWorker->setObjectName(QStringLiteral("ConversionWorker"));
-    m_pRun->moveToThread(m_pWorker);
-    connect(m_pWorker, &QThread::started, m_pRun, &ConversionWorker::Run);
-    connect(m_pRun, &ConversionWorker::RowStatusChanged, this, &Cviewpdfconversion::OnRowStatus);
-    connect(m_pRun, &ConversionWorker::RowDestinationChanged, this, &Cviewpdfconversion::OnRowDestination);
-    connect(m_pRun, &ConversionWorker::RunEnded, this, &Cviewpdfconversion::OnRunEnded);
-    connect(m_pRun, &ConversionWorker::ConversionStatus, this,
+    m_pRun->moveToThread(m_pWorker.get());
+    connect(m_pWorker.get(), &QThread::started, m_pRun.get(), &ConversionWorker::Run);
+    connect(m_pRun.get(), &ConversionWorker::RowStatusChanged, this, &Cviewpdfconversion::OnRowStatus);
+    connect(m_pRun.get(), &ConversionWorker::RowDestinationChanged, this, &Cviewpdfconversion::OnRowDestination);
+    connect(m_pRun.get(), &ConversionWorker::RunEnded, this, &Cviewpdfconversion::OnRunEnded);
+    connect(m_pRun.get(), &ConversionWorker::ConversionStatus, this,
             [](const QString& text) { qCInfo(lcConversion) << text; });
     m_pWorker->start();
     ShowOnly(m_btnStop);
@@ -296,18 +299,50 @@ void Cviewpdfconversion::RestoreAfterRefusal()
     State().m_bIdle = 1;
 }
 
+// A run still going is stopped as Stop does it: the request first, then the purge, which ends
+// the running job at once instead of at the port's time-out of 300 s.
+void Cviewpdfconversion::StopRunningWorker()
+{
+    if (!m_pWorker || m_pWorker->isFinished())
+        return;
+    m_bStop = 1;
+    if (m_services)
+        m_services->PurgePrinterQueue();
+}
+
 void Cviewpdfconversion::ReleaseWorker()
 {
     if (!m_pWorker)
         return;
+    // Nothing the run still says reaches this view: it may be going.
+    disconnect(m_pRun.get(), nullptr, this, nullptr);
     m_pWorker->quit();
-    // The run has ended when a new one starts; on destruction it was asked to stop, and each
-    // wait inside it polls the stop request.
-    m_pWorker->wait(10000);
-    delete m_pRun;
-    m_pRun = nullptr;
-    delete m_pWorker;
-    m_pWorker = nullptr;
+    WaitForWorker();
+    m_pRun.reset();
+    m_pWorker.reset();
+}
+
+// Waits until the run's thread has finished, serving meanwhile what the run asks of this thread
+// (a message box), as the fill's wait does. While a stopped run goes on, its printer queue is
+// purged again every few seconds: a job it started after the first purge ends too. The thread
+// is never deleted while it runs.
+void Cviewpdfconversion::WaitForWorker()
+{
+    constexpr int kPurgeAgainMs = 3000;
+    QThread* thread = m_pWorker.get();
+    while (!thread->wait(QDeadlineTimer(0))) {
+        QEventLoop loop;
+        connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kPurgeAgainMs, &loop, &QEventLoop::quit);
+        if (thread->isFinished())
+            continue;
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!thread->isFinished() && m_bStop.load() != 0) {
+            qCWarning(lcConversion) << "the stopped run has not ended yet; its printer queue is purged again";
+            if (m_services)
+                m_services->PurgePrinterQueue();
+        }
+    }
 }
 
 void Cviewpdfconversion::OnRowStatus(int row, const QString& status)

@@ -89,7 +89,9 @@ private:
     void OnRowDestination(int row, const QString& path);
     void OnRunEnded(bool stopped);
     void OnResultsClosed();
+    void StopRunningWorker();
     void ReleaseWorker();
+    void WaitForWorker();
     void StopFill();
     CBCGPListCtrlEx* ScopeList() const;
     Cviewpagesettings* PageSettings() const;
@@ -114,9 +116,10 @@ private:
     std::shared_ptr<conversion::ConversionServices> m_services;
     QPointer<Cviewpagesettings> m_pPageSettings;
     QPointer<Cviewsecuritysettings> m_pSecuritySettings;
-    // The run and its thread; owned here, released at the next start and on destruction.
-    QThread* m_pWorker = nullptr;
-    ConversionWorker* m_pRun = nullptr;
+    // The run and its thread; owned here, released at the next start and on destruction, never
+    // while the thread runs.
+    std::unique_ptr<QThread> m_pWorker;
+    std::unique_ptr<ConversionWorker> m_pRun;
     // The row-fill thread of the current start, while it runs; joined on destruction.
     QThread* m_pFill = nullptr;
     bool m_bFilling = false;

@@ -162,9 +162,14 @@ QByteArray TextFileBytes(QString text)
 
 // True when a print job of this thread has failed since the count `before` was taken: the
 // printer reported that it made no output (the converter failed, or found its PDF damaged).
+// The converter's reason, when it gave one, becomes the run's reason for the status pane (#17).
 bool JobFailedSince(quint64 before)
 {
-    return platform::Spooler::FailedJobsOfThisThread() != before;
+    if (platform::Spooler::FailedJobsOfThisThread() == before)
+        return false;
+    if (RunState* state = FrameRunState())
+        state->KeepFirstFailure(platform::Spooler::LastJobFailure());
+    return true;
 }
 
 bool WriteBodyFile(const QString& path, const QByteArray& bytes)

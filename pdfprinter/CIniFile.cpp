@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -344,6 +345,29 @@ void CIniFile::LoadReportingFailure()
             error.m_strDescription.isEmpty() ? kMissingFileMessage : error.m_strDescription;
         platform::ShowMessage(text, platform::MB_OK | platform::MB_ICONHAND);
     }
+}
+
+QString CIniFile::SetAsideDamaged(const QString& path)
+{
+    {
+        CIniFile probe;
+        probe.m_bReadOnly = true;
+        if (probe.OpenFile(path, OpenMode::ReadOnly) != 0)
+            return {};
+        try {
+            probe.Load();
+            return {};
+        } catch (const CFileException& error) {
+            if (error.m_strDescription != kKeyNotCreated)
+                return {};  // a read error says nothing about the content
+        }
+    }
+    QString target = path + QStringLiteral(".damaged");
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = path + QStringLiteral(".damaged-%1").arg(n);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData()) != 0)
+        return {};
+    return target;
 }
 
 void CIniFile::OpenReadOnly(const QString& path)

@@ -89,6 +89,11 @@ public:
     bool IsReadOnly() const { return m_bReadOnly; }
     QString GetFilePath() const { return m_strFileName; }
 
+    // A settings file whose content does not load (a key line before any section: random bytes,
+    // a file of another kind) is moved aside as "<path>.damaged" ("<path>.damaged-2", ... when
+    // that name is taken) for its owner to look at, so that a new one can take its place. No
+    // message. The path it was moved to; empty when it loads, cannot be opened or moved.
+    static QString SetAsideDamaged(const QString& path);
     // Name comparison of sections and keys: trimmed, case folded for A-Z only.
     static bool NamesEqual(const QString& a, const QString& b);
 

@@ -8,9 +8,12 @@
 #include "platform/system/MessageBox.h"
 
 #include <QFileInfo>
+#include <QLoggingCategory>
 
 using platform::RegHive;
 using platform::Registry;
+
+Q_LOGGING_CATEGORY(lcGhostscriptPaths, "pagevane.pdfprinter.ghostscript")
 
 namespace {
 
@@ -137,6 +140,13 @@ int InitGsPaths()
             return 0;
         platform::ShowMessage(damage, platform::MB_OK | platform::MB_ICONSTOP);
         return -1;
+    }
+    // A settings file whose content is damaged stayed unreadable for good: every convert command
+    // said "Cannot read configuration file." and asked for Ghostscript. It is kept beside as
+    // "cfg.damaged" and made anew, as a missing one is (#17).
+    if (const QString movedTo = CIniFile::SetAsideDamaged(GetConfigFilePath()); !movedTo.isEmpty()) {
+        qCWarning(lcGhostscriptPaths) << "the damaged settings file was moved to" << movedTo;
+        return WriteConfig(version);
     }
     {
         CIniFile cfg(GetConfigFilePath());

@@ -3,6 +3,7 @@
 // named when the monitor was added (dlopen), asks it for its table of functions and sends every
 // job through it: OpenPort, StartDocPort, WritePort (any number of times), EndDocPort, ClosePort.
 // AbortPort may be called from any other thread while a job runs on the port; it ends the job.
+// GetPortError tells, after a failed job, what its consumer said about the failure.
 // Texts are UTF-8. Functions returning int give 1 for success and 0 for failure.
 #include <cstdint>
 
@@ -21,6 +22,10 @@ struct PvMonitorFunctions {
     int (*EndDocPort)(PvMonitorPort* port);
     void (*AbortPort)(PvMonitorPort* port);
     void (*ClosePort)(PvMonitorPort* port);
+    // Why the port's last job failed, in its consumer's words (UTF-8; empty when it said
+    // nothing): copies at most size - 1 bytes and a terminating NUL into buffer, and returns the
+    // length of the whole text.
+    uint32_t (*GetPortError)(PvMonitorPort* port, char* buffer, uint32_t size);
 };
 
 // A command that can be started before its job has arrived says so: the port monitor names a

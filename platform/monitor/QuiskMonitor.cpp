@@ -5,6 +5,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <cstring>
+
 using platform::monitor::RedirectPort;
 
 extern "C" {
@@ -53,8 +56,20 @@ void ClosePort(PvMonitorPort* port)
     delete port;
 }
 
+uint32_t GetPortError(PvMonitorPort* port, char* buffer, uint32_t size)
+{
+    const QByteArray text = port != nullptr ? port->port.ErrorText().toUtf8() : QByteArray();
+    if (buffer != nullptr && size > 0) {
+        const auto copied = std::min<qsizetype>(text.size(), qsizetype{size} - 1);
+        std::memcpy(buffer, text.constData(), static_cast<size_t>(copied));
+        buffer[copied] = '\0';
+    }
+    return static_cast<uint32_t>(text.size());
+}
+
 const PvMonitorFunctions kFunctions = {
     sizeof(PvMonitorFunctions), OpenPort, StartDocPort, WritePort, EndDocPort, AbortPort, ClosePort,
+    GetPortError,
 };
 
 }  // namespace

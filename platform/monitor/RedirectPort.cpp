@@ -9,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <utility>
@@ -27,6 +28,10 @@ constexpr int kPollMs = 20;
 // Commands kept started ahead: the companion's start-up takes longer than the rest of a job, so
 // one for the next job and one for the job after.
 constexpr int kStandbyCommands = 2;
+// How much of the end of a command's standard error is kept, and how many of its last lines
+// make the reason of a failed job.
+constexpr qsizetype kErrorTailBytes = 4096;
+constexpr int kReasonLines = 3;
 
 qint64 NowMs()
 {
@@ -74,11 +79,14 @@ RedirectPort::~RedirectPort()
 {
     CloseInput();
     EndCommand();
+    CloseErrors();
 }
 
 bool RedirectPort::StartDoc()
 {
     m_exitCode = -1;
+    CloseErrors();
+    m_errorTail.clear();
     if (!ReadSettings(m_portName, &m_settings)) {
         StandbyCommands::End(m_portName);
         return false;
@@ -100,6 +108,7 @@ bool RedirectPort::StartDoc()
         m_pid = m_command.TakePid();
     }
     m_input = m_command.TakeInput();
+    m_errors = m_command.TakeErrors();
     m_deadlineMs = NowMs() + qint64{m_settings.delay} * 1000;
     if (m_aborted.load())  // aborted while starting
         EndCommand();
@@ -132,8 +141,11 @@ bool RedirectPort::Write(const char* data, size_t size)
     while (done < size) {
         if (m_input < 0 || m_aborted.load() || TimeUp())
             return false;
-        pollfd ready{m_input, POLLOUT, 0};
-        if (::poll(&ready, 1, kPollMs) <= 0)
+        // The command's complaints are read meanwhile: a full pipe would stop it reading its job.
+        pollfd ready[2] = {{m_input, POLLOUT, 0}, {m_errors, POLLIN, 0}};
+        const int count = ::poll(ready, m_errors >= 0 ? 2 : 1, kPollMs);
+        ReadErrors();
+        if (count <= 0 || (ready[0].revents & (POLLOUT | POLLERR | POLLHUP)) == 0)
             continue;
         const ssize_t wrote = ::write(m_input, data + done, size - done);
         if (wrote > 0)
@@ -202,16 +214,61 @@ bool RedirectPort::WaitForExit(qint64 untilMs)
         }
         if (m_aborted.load() || NowMs() >= untilMs)
             break;
-        if (processDescriptor >= 0) {
-            pollfd process{processDescriptor, POLLIN, 0};
-            ::poll(&process, 1, kPollMs);
+        if (processDescriptor >= 0 || m_errors >= 0) {
+            pollfd ready[2] = {{processDescriptor, POLLIN, 0}, {m_errors, POLLIN, 0}};
+            ::poll(ready, 2, kPollMs);  // a negative descriptor is left out
         } else {
             ::usleep(kPollMs * 1000);
         }
+        ReadErrors();
     }
     if (processDescriptor >= 0)
         ::close(processDescriptor);
+    ReadErrors();
     return ended;
+}
+
+// Reads what the command has written to its standard error so far, passes it on to ours and
+// keeps its end.
+void RedirectPort::ReadErrors()
+{
+    if (m_errors < 0)
+        return;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(m_errors, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0) {  // every writer has gone
+            CloseErrors();
+            return;
+        }
+        if (got < 0)
+            return;
+        const ssize_t ignored = ::write(STDERR_FILENO, buffer, static_cast<size_t>(got));
+        (void)ignored;
+        m_errorTail.append(buffer, got);
+        if (m_errorTail.size() > kErrorTailBytes)
+            m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
+    }
+}
+
+void RedirectPort::CloseErrors()
+{
+    if (m_errors >= 0)
+        ::close(m_errors);
+    m_errors = -1;
+}
+
+QString RedirectPort::ErrorText() const
+{
+    QStringList lines;
+    for (const QByteArray& raw : m_errorTail.split('\n')) {
+        const QString line = QString::fromUtf8(raw).simplified();
+        if (!line.isEmpty() && !lines.contains(line))
+            lines << line;
+    }
+    return lines.mid(std::max<qsizetype>(0, lines.size() - kReasonLines)).join(QLatin1Char(' '));
 }
 
 // True when the command has ended (its exit code is then kept) or there is none.

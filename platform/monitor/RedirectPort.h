@@ -61,6 +61,10 @@ public:
     void Abort();
 
     int ExitCode() const { return m_exitCode; }
+    // What the command of the last job wrote to its standard error, as one line: its last
+    // distinct lines joined by blanks; empty when it wrote nothing. (What it writes is also
+    // passed on to this process's standard error.)
+    QString ErrorText() const;
 
 private:
     bool TimeUp() const;
@@ -69,6 +73,8 @@ private:
     bool WaitForExit(qint64 untilMs);
     bool Reaped();
     void StartStandbys();
+    void ReadErrors();
+    void CloseErrors();
 
     QString m_portName;
     PortSettings m_settings;
@@ -76,6 +82,8 @@ private:
     QByteArray m_startKey;   // what it was started with (StandbyCommands::StartKey)
     StartedCommand m_command;  // its offer descriptor; the process and input are the members below
     int m_input = -1;
+    int m_errors = -1;         // read end of the command's standard error
+    QByteArray m_errorTail;    // the last bytes read from it
     qint64 m_deadlineMs = 0;
     int m_exitCode = -1;
     std::atomic<bool> m_aborted{false};

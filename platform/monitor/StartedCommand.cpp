@@ -62,7 +62,7 @@ std::vector<char*> Pointers(std::vector<QByteArray>& texts)
     return pointers;
 }
 
-pid_t Spawn(const QStringList& words, int input, int offer)
+pid_t Spawn(const QStringList& words, int input, int offer, int errors)
 {
     std::vector<QByteArray> encoded;
     for (const QString& word : words)
@@ -76,6 +76,7 @@ pid_t Spawn(const QStringList& words, int input, int offer)
     ::posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, offer, kOfferDescriptor);
+    ::posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
     // The child starts with the default handling of SIGPIPE and SIGTERM.
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
@@ -121,19 +122,24 @@ StartedCommand StartedCommand::Start(const QStringList& words)
         return command;
     int input[2] = {-1, -1};
     int offer[2] = {-1, -1};
-    if (!MakePipe(input, 0, STDIN_FILENO) || !MakePipe(offer, 1, kOfferDescriptor)) {
-        for (int end : {input[0], input[1], offer[0], offer[1]}) {
+    int errors[2] = {-1, -1};
+    if (!MakePipe(input, 0, STDIN_FILENO) || !MakePipe(offer, 1, kOfferDescriptor) ||
+        !MakePipe(errors, 1, STDERR_FILENO)) {
+        for (int end : {input[0], input[1], offer[0], offer[1], errors[0], errors[1]}) {
             if (end >= 0)
                 ::close(end);
         }
         return command;
     }
     IgnoreBrokenPipes();
-    command.m_pid = Spawn(words, input[0], offer[1]);
+    command.m_pid = Spawn(words, input[0], offer[1], errors[1]);
     ::close(input[0]);
     ::close(offer[1]);
+    ::close(errors[1]);
     command.m_input = input[1];
     command.m_offer = offer[0];
+    command.m_errors = errors[0];
+    ::fcntl(command.m_errors, F_SETFL, ::fcntl(command.m_errors, F_GETFL) | O_NONBLOCK);
     ::fcntl(command.m_input, F_SETFL, ::fcntl(command.m_input, F_GETFL) | O_NONBLOCK);
     ::fcntl(command.m_offer, F_SETFL, ::fcntl(command.m_offer, F_GETFL) | O_NONBLOCK);
     if (!command.IsValid())
@@ -144,7 +150,8 @@ StartedCommand StartedCommand::Start(const QStringList& words)
 StartedCommand::StartedCommand(StartedCommand&& other) noexcept
     : m_pid(std::exchange(other.m_pid, 0)),
       m_input(std::exchange(other.m_input, -1)),
-      m_offer(std::exchange(other.m_offer, -1))
+      m_offer(std::exchange(other.m_offer, -1)),
+      m_errors(std::exchange(other.m_errors, -1))
 {
 }
 
@@ -155,6 +162,7 @@ StartedCommand& StartedCommand::operator=(StartedCommand&& other) noexcept
         m_pid = std::exchange(other.m_pid, 0);
         m_input = std::exchange(other.m_input, -1);
         m_offer = std::exchange(other.m_offer, -1);
+        m_errors = std::exchange(other.m_errors, -1);
     }
     return *this;
 }
@@ -183,6 +191,11 @@ bool StartedCommand::HasOffered() const
 int StartedCommand::TakeInput()
 {
     return std::exchange(m_input, -1);
+}
+
+int StartedCommand::TakeErrors()
+{
+    return std::exchange(m_errors, -1);
 }
 
 pid_t StartedCommand::TakePid()
@@ -214,7 +227,7 @@ void StartedCommand::End(pid_t pid)
 
 void StartedCommand::CloseDescriptors()
 {
-    for (int* descriptor : {&m_input, &m_offer}) {
+    for (int* descriptor : {&m_input, &m_offer, &m_errors}) {
         if (*descriptor >= 0)
             ::close(*descriptor);
         *descriptor = -1;

@@ -2,7 +2,8 @@
 // A command started by the port monitor: its process, the write end of its standard input and
 // the read end of the descriptor on which it may offer to be started ahead of its job (see
 // PV_STANDBY_VARIABLE). The command runs without a shell, with the caller's environment plus that
-// variable, standard output going to /dev/null.
+// variable, standard output going to /dev/null and standard error into a pipe whose read end is
+// kept here too, so that the monitor can tell why a job failed.
 #include <QStringList>
 
 #include <sys/types.h>
@@ -27,9 +28,10 @@ public:
     bool IsRunning() const;
     // True when the command has offered to be started ahead of its job (it need not have ended).
     bool HasOffered() const;
-    // Hand over the input descriptor and the process (the caller then ends and reaps it); the
-    // offer descriptor stays here.
+    // Hand over the input descriptor, the read end of the command's standard error and the
+    // process (the caller then ends and reaps it); the offer descriptor stays here.
     int TakeInput();
+    int TakeErrors();
     pid_t TakePid();
     // Ends the process: terminate, kill when it does not go within a moment, reap.
     void End();
@@ -41,6 +43,7 @@ private:
     pid_t m_pid = 0;
     int m_input = -1;
     int m_offer = -1;
+    int m_errors = -1;
 };
 
 }  // namespace platform::monitor

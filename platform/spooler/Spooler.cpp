@@ -11,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -39,6 +40,7 @@ constexpr quint32 kMonitorInfo1Size = 8;  // one pointer per entry
 
 thread_local long t_lastError = 0;
 thread_local quint64 t_failedJobs = 0;
+thread_local QString t_jobFailure;
 std::atomic<bool> g_serviceRunning{true};
 
 struct Handle {
@@ -215,8 +217,18 @@ bool RegisterPort(quint32 jobId, const PvMonitorFunctions* functions, PvMonitorP
     return !active.cancelled;
 }
 
+// What the port's consumer said about the job that just failed there.
+QString PortError(const PvMonitorFunctions* functions, PvMonitorPort* port)
+{
+    QByteArray text(1024, '\0');
+    const uint32_t length = functions->GetPortError(port, text.data(), static_cast<uint32_t>(text.size()));
+    text.truncate(std::min<qsizetype>(length, text.size() - 1));
+    return QString::fromUtf8(text);
+}
+
 bool SendToPort(const Job& job, const PvMonitorFunctions* functions, PvMonitorPort* port)
 {
+    t_jobFailure.clear();
     const QByteArray printer = job.printer.toUtf8();
     const QByteArray doc = job.docName.toUtf8();
     if (functions->StartDocPort(port, printer.constData(), job.id, doc.constData()) == 0)
@@ -227,8 +239,10 @@ bool SendToPort(const Job& job, const PvMonitorFunctions* functions, PvMonitorPo
         functions->WritePort(port, job.data.constData(), static_cast<uint32_t>(job.data.size()),
                              &written) != 0;
     const bool ended = functions->EndDocPort(port) != 0;
-    if (!wrote || !ended)
+    if (!wrote || !ended) {
+        t_jobFailure = PortError(functions, port);
         return Fail(ERROR_WRITE_FAULT);
+    }
     return true;
 }
 
@@ -886,6 +900,7 @@ bool Spooler::AbortPrinter(PrinterHandle handle)
 bool Spooler::SubmitJob(const QString& printerName, const QString& docName, const QByteArray& data)
 {
     PrinterHandle handle = 0;
+    t_jobFailure.clear();
     if (!OpenPrinter(printerName, &handle, PRINTER_ACCESS_USE)) {
         ++t_failedJobs;
         return false;
@@ -905,6 +920,11 @@ bool Spooler::SubmitJob(const QString& printerName, const QString& docName, cons
 quint64 Spooler::FailedJobsOfThisThread()
 {
     return t_failedJobs;
+}
+
+QString Spooler::LastJobFailure()
+{
+    return t_jobFailure;
 }
 
 void Spooler::SetServiceRunning(bool running)

@@ -153,6 +153,10 @@ public:
     // exception or nothing, so a caller that waits for a printer's output compares this count
     // before and after its print to know that no output will come (#16).
     static quint64 FailedJobsOfThisThread();
+    // Why the last job that this thread handed to a port failed there, in the words of the
+    // port's consumer (the converter's own, "zirir: ... is not a Ghostscript library"); empty
+    // when it said nothing or the job did not reach a port.
+    static QString LastJobFailure();
 
     // Stand-in switches for the failures a test cannot make otherwise: a stopped spooler
     // service (every call fails with RPC_S_SERVER_UNAVAILABLE), and access rights a printer

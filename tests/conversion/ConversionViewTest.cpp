@@ -21,7 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -292,6 +294,30 @@ TEST(ConversionView, StopAnsweredNoChangesNothingAndYesStopsAtTheCurrentRow)
     EXPECT_EQ(f.messages.Texts(), (QStringList{QStringLiteral("File Conversion Stopped."),
                                                QStringLiteral("File still not converted. Try later.")}));
     f.view.m_dlgResult->accept();
+}
+
+// #17: the view destroyed while its run's job is held in the printer (the port holds a job for
+// up to its time-out of 300 s). The view stops the run as Stop does, purging the queue, which
+// ends the job; it waits for the run and goes without deleting a running thread (which aborts).
+TEST(ConversionView, DestroyedDuringALongJobPurgesTheQueueAndWaitsForTheRun)
+{
+    auto f = std::make_unique<ViewFixture>();
+    const std::shared_ptr<FakeServices> services = f->services;
+    f->SelectItems(3);
+    services->holdAt = 1;
+    std::atomic<int> stopAtPurge{-1};
+    services->purged = [&stopAtPurge, view = &f->view, printer = services.get()] {
+        stopAtPurge = view->m_bStop.load();
+        printer->Release();
+    };
+    f->view.StartConversion();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return services->Held(); }, 10000));
+    EXPECT_EQ(services->purges, 0);
+
+    f.reset();
+    EXPECT_EQ(services->purges, 1);
+    EXPECT_EQ(stopAtPurge.load(), 1);  // the request was set before the purge ended the job
+    EXPECT_EQ(services.use_count(), 1);  // the run has gone with the view
 }
 
 TEST(ConversionView, FolderScopeShowsTheFolderList)

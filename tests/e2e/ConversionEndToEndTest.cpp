@@ -18,6 +18,7 @@
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/mailapi/PffStore.h"
+#include "platform/registry/Registry.h"
 #include "platform/setup/SetupStep.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/CButtonCheckTransparent.h"
@@ -38,6 +39,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -54,6 +56,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1016,3 +1019,108 @@ TEST_F(ConversionEndToEnd, DamagedStoreCountsWhatCannotBeRead)
               (std::vector<std::pair<QString, QString>>{{QStringLiteral("Inbox\\"), QStringLiteral("(item 2 could not be read)")}}));
 }
 
+
+namespace {
+
+// A Ghostscript that cannot convert: the registered library is no Ghostscript, or its start-up
+// file is broken.
+struct BrokenGhostscript {
+    const char* name;
+    // Makes the broken part in `scratch`; gives the GS_DLL and GS_LIB values to register.
+    std::function<std::pair<QString, QString>(const QString& scratch)> make;
+    const char* reason;  // what the companion says, as the status pane shows it
+};
+
+std::ostream& operator<<(std::ostream& out, const BrokenGhostscript& broken)
+{
+    return out << broken.name;
+}
+
+const QString kGsDll = QStringLiteral("/usr/lib/x86_64-linux-gnu/libgs.so.10");
+
+// The library of /bin/ls that is not Ghostscript.
+QString LibraryOfLs()
+{
+    const ToolResult ldd = RunTool(QStringLiteral("ldd"), {QStringLiteral("/bin/ls")});
+    const QRegularExpressionMatch found =
+        QRegularExpression(QStringLiteral("=> (/\\S+libselinux\\S*)")).match(ldd.out);
+    return found.hasMatch() ? found.captured(1) : QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6");
+}
+
+const BrokenGhostscript kBrokenGhostscripts[] = {
+    {.name = "TextFile",
+     .make = [](const QString& scratch) {
+         const QString path = scratch + QStringLiteral("/libgs.so.10");
+         QFile file(path);
+         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not a library\n") > 0);
+         return std::pair{path, QString()};
+     },
+     .reason = "cannot load"},
+    {.name = "LibraryOfLs",
+     .make = [](const QString&) { return std::pair{LibraryOfLs(), QString()}; },
+     .reason = "is not a Ghostscript library"},
+    {.name = "BrokenStartupFile",
+     .make = [](const QString& scratch) {
+         const QString init = scratch + QStringLiteral("/init");
+         EXPECT_TRUE(QDir().mkpath(init));
+         QFile file(init + QStringLiteral("/gs_init.ps"));
+         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{ this is ] no PostScript\n") > 0);
+         return std::pair{kGsDll, init};
+     },
+     .reason = "Ghostscript failed"},
+};
+
+class ConversionWithBrokenGhostscript : public ConversionEndToEnd,
+                                        public ::testing::WithParamInterface<BrokenGhostscript> {};
+
+}  // namespace
+
+// #17: a Ghostscript that cannot convert left the row "Converting..." until the user pressed
+// Stop, and the companion's reason went to standard error only. Each item fails as soon as its
+// job does, the run goes on to the next, the results dialog lists them and the status pane gives
+// the companion's reason; in item scope and in folder scope.
+TEST_P(ConversionWithBrokenGhostscript, FailsEveryItemAtOnceAndSaysWhy)
+{
+    const auto [gsDll, gsLib] = GetParam().make(m_scratch.path());
+    ASSERT_FALSE(HasFailure());
+    for (const QString& version : platform::Registry::SubKeys(platform::RegHive::LocalMachine,
+                                                               QStringLiteral("SOFTWARE\\GPL Ghostscript"))) {
+        const QString key = QStringLiteral("SOFTWARE\\GPL Ghostscript\\") + version;
+        ASSERT_EQ(platform::Registry::SetString(platform::RegHive::LocalMachine, key, QStringLiteral("GS_DLL"), gsDll), 0);
+        ASSERT_EQ(platform::Registry::SetString(platform::RegHive::LocalMachine, key, QStringLiteral("GS_LIB"), gsLib), 0);
+    }
+    const QString pst = GeneratedPst(QStringLiteral("attachments-store.json"));
+    constexpr int kItems = 5;
+    for (const int scope : {Items, Folders}) {
+        SCOPED_TRACE(scope == Items ? "item scope" : "folder scope");
+        QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);
+        if (scope == Items) {
+            ASSERT_EQ(StartItemRun(pst, QStringLiteral("Inbox")).size(), kItems);
+        } else {
+            OpenStore(pst);
+            ClickCheckBox(ShowFolder(QStringLiteral("Inbox")));
+            m_frame->CommandAction(shell::cmd::ConvertFolders)->trigger();
+            FillWizard();
+        }
+        ASSERT_FALSE(HasFatalFailure());
+        // Far below the port's time-out of 300 s; a hang ends here, not at the run's time-out.
+        ASSERT_TRUE(results.wait(60000)) << "the run never ended";
+
+        const QStringList statuses = scope == Items ? MailStatuses() : QStringList{m_view->m_listFolders->GetItemText(0, 1)};
+        EXPECT_EQ(statuses, QStringList(statuses.size(), QStringLiteral("Failed.")));
+        EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(), QStringLiteral("Total success : 0 file"));
+        EXPECT_EQ(m_view->m_dlgResult->m_stFail->text(), QStringLiteral("Total Fail : %1 files").arg(kItems));
+        EXPECT_EQ(m_view->m_dlgResult->m_listFailed->rowCount(), kItems);
+        const QString status = StatusPane();
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Failed: zirir: ")) || status.startsWith(QStringLiteral("Failed: GPL Ghostscript")))
+            << status.toStdString();
+        EXPECT_TRUE(status.contains(QLatin1String(GetParam().reason))) << status.toStdString();
+        EXPECT_EQ(NewPdfs(), QStringList{});
+        CloseResults();
+        QTest::mouseClick(m_view->m_btnBack, Qt::LeftButton);
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Companion, ConversionWithBrokenGhostscript, ::testing::ValuesIn(kBrokenGhostscripts),
+                         [](const ::testing::TestParamInfo<BrokenGhostscript>& param) { return param.param.name; });

@@ -7,6 +7,8 @@
 #include "platform/system/SystemPaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 using platform::RegHive;
 using platform::Registry;
@@ -156,6 +158,42 @@ TEST_F(GhostscriptPathsTest, MissingSettingsFileGivesTwoMessages)
               (QStringList{QStringLiteral("Missing configuration setting file please re-install the software."),
                            QStringLiteral("Cannot read configuration file.")}));
     EXPECT_EQ(messages->Shown().back().flags, platform::MB_OK | platform::MB_ICONSTOP);
+}
+
+// #17: a settings file whose content does not load (random bytes, a file of another kind) made
+// every convert command say "Cannot read configuration file." and ask for Ghostscript, for good.
+// It is kept beside as "cfg.damaged" (then "cfg.damaged-2") and made anew, without a message. A
+// file that loads, however odd, is handled as before.
+TEST_F(GhostscriptPathsTest, DamagedSettingsFileIsKeptAsideAndMadeAnew)
+{
+    Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0"), .gsLib = QString()});
+    const QByteArray fresh = "[Dorvak_PS_Printer]\r\nGsPath=" + QFile::encodeName(libraries) + "/libgs-9.0.so\r\n";
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += static_cast<char>((i * 167 + 13) % 256);  // every byte value, '=' and '\n' among them
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString keptAs;  // empty: nothing set aside
+    };
+    const Case cases[] = {
+        {.name = "random bytes", .content = noise, .keptAs = QStringLiteral(".damaged")},
+        {.name = "a key before any section", .content = "GsPath=/x\r\n[Dorvak_PS_Printer]\r\n", .keptAs = QStringLiteral(".damaged-2")},
+        {.name = "text without keys loads", .content = "not a settings file\n", .keptAs = QString()},
+    };
+    const QString cfg = GetConfigFilePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages->Clear();
+        WriteFile(cfg, c.content);
+        EXPECT_EQ(InitGsPaths(), 1);
+        EXPECT_EQ(ReadFile(cfg), fresh);
+        EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
+        if (!c.keptAs.isEmpty()) {
+            EXPECT_EQ(ReadFile(cfg + c.keptAs), c.content);
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(cfg + QStringLiteral(".damaged-3")));
 }
 
 // #14: a damaged registry file hid an installed Ghostscript, and every convert command only asked

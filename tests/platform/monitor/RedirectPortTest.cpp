@@ -111,6 +111,38 @@ TEST_F(RedirectPortTest, FailuresOfTheCommand)
     EXPECT_EQ(failing.ExitCode(), 1);
 }
 
+// #17: why a command failed is what it wrote to its standard error, last lines first kept. A
+// command that writes far more than a pipe holds before it reads its job is not stalled by it.
+TEST_F(RedirectPortTest, ReasonOfAFailedCommandIsItsStandardError)
+{
+    const QString script = root.Path() + QStringLiteral("/complains.sh");
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\n"
+               "i=0; while [ $i -lt 3000 ]; do echo \"warning number $i of many, written before the job\" >&2; i=$((i+1)); done\n"
+               "cat > /dev/null\n"
+               "echo 'zirir: cannot load /x/libgs.so.10' >&2\n"
+               "echo 'zirir: cannot load /x/libgs.so.10' >&2\n"
+               "echo '  zirir: the job failed  ' >&2\n"
+               "exit 3\n");
+    file.close();
+    SetPort(QStringLiteral("/bin/sh ") + script, 30);
+    RedirectPort port(QStringLiteral("T:"));
+    ASSERT_TRUE(port.StartDoc());
+    const QByteArray job(256 * 1024, 'j');  // more than the pipe holds, too
+    ASSERT_TRUE(port.Write(job.constData(), static_cast<size_t>(job.size())));
+    EXPECT_FALSE(port.EndDoc());
+    EXPECT_EQ(port.ExitCode(), 3);
+    EXPECT_EQ(port.ErrorText(), QStringLiteral("warning number 2999 of many, written before the job "
+                                               "zirir: cannot load /x/libgs.so.10 zirir: the job failed"));
+
+    SetPort(QStringLiteral("/bin/false"), 5);
+    RedirectPort silent(QStringLiteral("T:"));
+    ASSERT_TRUE(silent.StartDoc());
+    EXPECT_FALSE(silent.EndDoc());
+    EXPECT_EQ(silent.ErrorText(), QString());
+}
+
 // Commands that offer to wait for their jobs: a script that offers when the monitor asks (the
 // descriptor named in PAGEVANE_STANDBY_FD), notes its process number in "started" and copies its
 // job to "out.<pid>".
