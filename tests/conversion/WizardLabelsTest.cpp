@@ -3,21 +3,23 @@
 // destination path by click brows", "Open passw", "Modi" and "Annotat" were cut).
 #include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewsecuritysettings.h"
-#include "shell/AppLook.h"
 #include "shell/CAboutDlg.h"
+#include "shell/CButtonCheckTransparent.h"
 #include "shell/CXPGroupBox.h"
+#include "shell/Cbuttontransparent.h"
 #include "shell/RunState.h"
+
+#include "common/LookSupport.h"
+#include "common/PixelContrast.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
 #include <QTextDocument>
@@ -25,6 +27,8 @@
 #include <string>
 
 namespace {
+
+using testing_support::StartWithLook;
 
 // Where a control draws its text, and the text.
 struct TextRoom {
@@ -95,13 +99,6 @@ std::vector<std::string> CutLabels(const QWidget& parent)
     return cut;
 }
 
-void StartWithLook(int id)
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(QApplication::style()->standardPalette());
-    shell::ApplyAppLook(id);
-}
-
 class LabelsInEveryLook : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override { StartWithLook(GetParam()); }
@@ -132,6 +129,24 @@ TEST_P(LabelsInEveryLook, SecuritySettings)
     ShowLaidOut(page);
     const std::vector<std::string> cut = CutLabels(page);
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+}
+
+// The radios and check boxes paint a white background of their own: their text must stand
+// out on it also in the dark look, whose text colour is light (#17: "Yes" and "No" were white
+// on white).
+TEST_P(LabelsInEveryLook, TextsOnWhiteButtonsStandOut)
+{
+    Cviewsecuritysettings page;
+    ShowLaidOut(page);
+    page.m_radYes->click();  // enables the four boxes
+    for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+             page.m_radYes, page.m_radNo, page.m_chkPrint, page.m_chkCopy, page.m_chkModify,
+             page.m_chkAnnotate}) {
+        ASSERT_TRUE(button->isEnabled());
+        const QImage text = button->grab().toImage().copy(IndicatorButtonRoom(*button));
+        EXPECT_GE(testing_support::StrongestContrast(text, Qt::white), 4.5)
+            << button->text().toStdString();
+    }
 }
 
 TEST_P(LabelsInEveryLook, AboutBox)

@@ -1,43 +1,29 @@
 // The folder tree in every look: the three check states must be told apart at a glance, and
 // the expand arrows must stand out from the tree's background (#17).
-#include "shell/AppLook.h"
 #include "shell/CTreeviewfolders.h"
 #include "shell/FolderTreeModel.h"
 #include "shell/RunState.h"
 
+#include "common/LookSupport.h"
+#include "common/PixelContrast.h"
+
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QStyleFactory>
 #include <QTest>
 
 #include <algorithm>
-#include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace {
 
+using testing_support::StartWithLook;
+
 using shell::Checked;
 using shell::Partly;
 using shell::Unchecked;
-
-// Relative luminance of a colour (sRGB), for contrast ratios.
-double Luminance(QColor c)
-{
-    auto channel = [](int v) {
-        const double s = v / 255.0;
-        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
-}
-
-double Contrast(QColor a, QColor b)
-{
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+using testing_support::StrongestContrast;
 
 // How many pixels of two equally sized pictures differ clearly (any channel by more than 48).
 int ClearlyDifferentPixels(const QImage& a, const QImage& b)
@@ -52,25 +38,6 @@ int ClearlyDifferentPixels(const QImage& a, const QImage& b)
                 ++count;
         }
     return count;
-}
-
-// The strongest contrast that any pixel of `area` has against `background`.
-double StrongestContrast(const QImage& area, QColor background)
-{
-    double best = 1.0;
-    for (int y = 0; y < area.height(); ++y)
-        for (int x = 0; x < area.width(); ++x)
-            best = std::max(best, Contrast(QColor(area.pixel(x, y)), background));
-    return best;
-}
-
-// Puts the style and palette of a plain start back, then the look of `id`, as the main window
-// does before it makes its views.
-void StartWithLook(int id)
-{
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(QApplication::style()->standardPalette());
-    shell::ApplyAppLook(id);
 }
 
 class TreeInEveryLook : public ::testing::TestWithParam<int> {
