@@ -20,6 +20,7 @@ constexpr int kDialogWidth = 249;
 constexpr int kDialogHeight = 169;
 constexpr int kTitleWeight = 700;
 constexpr int kTitleHeight = 13;
+const QColor kTextOnPicture(0x10, 0x20, 0x40);
 
 int DluX(int dlu)
 {
@@ -125,8 +126,13 @@ void CAboutDlg::OnInitDialog()
     setWindowTitle(shell::kAppTitle);
     if (CreateTahomaFont(m_fontTitle, kTitleWeight, kTitleHeight))
         m_stTitle->setFont(m_fontTitle);
-    for (QLabel* label : {m_stTitle, m_stVersion, m_stNotice})
+    for (QLabel* label : {m_stTitle, m_stVersion, m_stNotice}) {
         KeepLineWhole(label);
+        // The texts stand on the light part of the picture, whatever the look's text colour.
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, kTextOnPicture);
+        label->setPalette(colours);
+    }
     m_ptSource = QPoint(0, 0);
     if (m_hBackground.isNull()) {
         platform::ShowMessage(shell::kMsgLoadImageFailed, platform::MB_OK);

@@ -6,6 +6,7 @@
 #include "shell/CAboutDlg.h"
 #include "shell/CButtonCheckTransparent.h"
 #include "shell/CXPGroupBox.h"
+#include "shell/FrameTexts.h"
 #include "shell/Cbuttontransparent.h"
 #include "shell/RunState.h"
 
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -156,6 +158,21 @@ TEST_P(LabelsInEveryLook, AboutBox)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&about));
     const std::vector<std::string> cut = CutLabels(about);
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);
+    // The texts stand out on the picture behind them (in the dark look they were light on
+    // light).
+    const QImage shown = about.grab().toImage();
+    const QImage picture(shell::kAboutBackgroundImage);
+    for (const char* id : {"1040", "1046", "1042"}) {
+        const auto* label = about.findChild<QLabel*>(QLatin1String(id));
+        ASSERT_NE(label, nullptr) << id;
+        const QRect area = label->geometry();
+        double best = 1.0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                best = std::max(best, testing_support::Contrast(QColor(shown.pixel(x, y)),
+                                                                QColor(picture.pixel(x, y))));
+        EXPECT_GE(best, 4.5) << id;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, LabelsInEveryLook, ::testing::Range(210, 219),
