@@ -47,7 +47,9 @@ void Cviewpagesettings::CreateControls()
     m_cmbPageSize->addItem(QStringLiteral("Letter"));
     m_cmbPageSize->setCurrentIndex(PaperA4);
 
-    m_font = WizardFont(font());
+    const PageSettingsLayout room = *LayoutPageSettings(kMinLayoutWidth, 0);
+    m_font = WizardFont(font(), {{m_stcDestination, room.destinationText.width()},
+                                 {m_stcPageSize, room.pageSizeText.width()}});
     const QFont font = m_font;
     for (QWidget* w : {static_cast<QWidget*>(m_cmbPageSize), static_cast<QWidget*>(m_stcDestination),
                        static_cast<QWidget*>(m_stcPageSize), static_cast<QWidget*>(m_editPath)})

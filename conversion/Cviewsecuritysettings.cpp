@@ -96,7 +96,16 @@ void Cviewsecuritysettings::CreateControls()
     m_btnNext = MakeButton(this, QStringLiteral("Next"), IDC_NEXT, QStringLiteral("Next"),
                            QStringLiteral("333"));
 
-    m_font = WizardFont(font());
+    const SecuritySettingsLayout room = *LayoutSecuritySettings(kMinLayoutWidth, 0);
+    m_font = WizardFont(font(), {{m_stcEncryption, room.encryptionText.width()},
+                                 {m_radYes, room.yes.width()},
+                                 {m_radNo, room.no.width()},
+                                 {m_stcOpenPassword, room.openPasswordText.width()},
+                                 {m_chkPrint, room.print.width()},
+                                 {m_chkCopy, room.copy.width()},
+                                 {m_chkModify, room.modify.width()},
+                                 {m_chkAnnotate, room.annotate.width()},
+                                 {m_stcPassword, room.passwordText.width()}});
     const QFont font = m_font;
     for (QWidget* w : std::initializer_list<QWidget*>{
              m_radYes, m_radNo, m_stcEncryption, m_stcOpenPassword, m_stcPassword,

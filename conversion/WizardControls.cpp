@@ -5,12 +5,43 @@
 #include "shell/CXPGroupBox.h"
 #include "shell/TahomaFont.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QIcon>
+#include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace conversion {
+namespace {
+
+constexpr int kSmallestWizardPixels = 9;
+
+QString TextOf(const QWidget& control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(&control))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&control))
+        return button->text();
+    return {};
+}
+
+bool AllFit(const QFont& font, const std::vector<LabelWidth>& labels)
+{
+    const QFontMetrics metrics(font);
+    return std::all_of(labels.begin(), labels.end(), [&](const LabelWidth& label) {
+        return metrics.horizontalAdvance(TextOf(*label.control)) <=
+               TextRoom(*label.control, label.width);
+    });
+}
+
+}  // namespace
 
 CXPGroupBox* MakeGroup(QWidget* parent, const QString& caption, const QString& name)
 {
@@ -49,10 +80,30 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int id, const Q
     return button;
 }
 
-QFont WizardFont(const QFont& fallback)
+int TextRoom(const QWidget& control, int width)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(&control))
+        return width - 2 * (label->margin() + label->frameWidth());
+    const auto* button = qobject_cast<const QAbstractButton*>(&control);
+    if (button == nullptr || qobject_cast<const QPushButton*>(button) != nullptr)
+        return width;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(0, 0, width, std::max(button->height(), 1));
+    const bool radio = qobject_cast<const QRadioButton*>(button) != nullptr;
+    return button->style()
+        ->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents,
+                         &option, button)
+        .width();
+}
+
+QFont WizardFont(const QFont& fallback, const std::vector<LabelWidth>& labels)
 {
     QFont font = fallback;
-    CreateTahomaFont(font, 400, 16);
+    if (!CreateTahomaFont(font, 400, 16))
+        return font;
+    while (font.pixelSize() > kSmallestWizardPixels && !AllFit(font, labels))
+        font.setPixelSize(font.pixelSize() - 1);
     return font;
 }
 

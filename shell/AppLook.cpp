@@ -3,6 +3,7 @@
 #include "platform/registry/Registry.h"
 #include "shell/CMyVisualManager.h"
 #include "shell/FrameTexts.h"
+#include "shell/LookStyle.h"
 #include "shell/Office2007Style.h"
 
 #include <QApplication>
@@ -71,13 +72,16 @@ bool ApplyAppLook(int id)
         Install(new Office2007Style(look.colourStyle), Office2007Style::PaletteFor(look.colourStyle));
         return true;
     case LookManager::OfficeXP:
-        Install(QStyleFactory::create(QStringLiteral("Windows")), TintedPalette(QColor(0xf0, 0xf0, 0xf0)));
+        Install(new LookStyle(QStyleFactory::create(QStringLiteral("Windows"))),
+                TintedPalette(QColor(0xf0, 0xf0, 0xf0)));
         return true;
     case LookManager::WinXP:
-        Install(QStyleFactory::create(QStringLiteral("Windows")), TintedPalette(QColor(0xec, 0xe9, 0xd8)));
+        Install(new LookStyle(QStyleFactory::create(QStringLiteral("Windows"))),
+                TintedPalette(QColor(0xec, 0xe9, 0xd8)));
         return true;
     case LookManager::Office2003:
-        Install(QStyleFactory::create(QStringLiteral("Fusion")), TintedPalette(QColor(0xc3, 0xda, 0xf9)));
+        Install(new LookStyle(QStyleFactory::create(QStringLiteral("Fusion"))),
+                TintedPalette(QColor(0xc3, 0xda, 0xf9)));
         return true;
     }
     return false;

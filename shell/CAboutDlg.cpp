@@ -20,6 +20,7 @@ constexpr int kDialogWidth = 249;
 constexpr int kDialogHeight = 169;
 constexpr int kTitleWeight = 700;
 constexpr int kTitleHeight = 13;
+const QColor kTextOnPicture(0x10, 0x20, 0x40);
 
 int DluX(int dlu)
 {
@@ -34,6 +35,21 @@ int DluY(int dlu)
 QRect DluRect(int x, int y, int width, int height)
 {
     return {DluX(x), DluY(y), DluX(width), DluY(height)};
+}
+
+// `rect` grown, around its centre, to hold at least `size`.
+QRect GrownAround(const QRect& rect, const QSize& size)
+{
+    QRect grown(QPoint(), rect.size().expandedTo(size));
+    grown.moveCenter(rect.center());
+    return grown;
+}
+
+// A static one line high in dialog units is a pixel short for a dialog font taller than the
+// one the box was drawn in; it grows around its middle to a whole line of its font (#17).
+void KeepLineWhole(QLabel* label)
+{
+    label->setGeometry(GrownAround(label->geometry(), QSize(0, label->fontMetrics().height())));
 }
 
 }  // namespace
@@ -98,7 +114,10 @@ QLabel* CAboutDlg::MakeLink(const QString& id, const QString& target, const QStr
     link->setOpenExternalLinks(true);
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     link->setAlignment(Qt::AlignCenter);
-    link->setGeometry(dluRect);
+    // Sized to its text, centred on its place.
+    QRect sized(QPoint(), link->sizeHint());
+    sized.moveCenter(dluRect.center());
+    link->setGeometry(sized);
     return link;
 }
 
@@ -107,6 +126,13 @@ void CAboutDlg::OnInitDialog()
     setWindowTitle(shell::kAppTitle);
     if (CreateTahomaFont(m_fontTitle, kTitleWeight, kTitleHeight))
         m_stTitle->setFont(m_fontTitle);
+    for (QLabel* label : {m_stTitle, m_stVersion, m_stNotice}) {
+        KeepLineWhole(label);
+        // The texts stand on the light part of the picture, whatever the look's text colour.
+        QPalette colours = label->palette();
+        colours.setColor(QPalette::WindowText, kTextOnPicture);
+        label->setPalette(colours);
+    }
     m_ptSource = QPoint(0, 0);
     if (m_hBackground.isNull()) {
         platform::ShowMessage(shell::kMsgLoadImageFailed, platform::MB_OK);

@@ -11,6 +11,7 @@ public:
     ~CButtonCheckTransparent() override;
 
     // Gives a check box or radio button this look: white control background, text drawn
-    // without a background patch. Shared with Cbuttontransparent.
+    // without a background patch in the colour of text on a white field. Shared with
+    // Cbuttontransparent.
     static void ApplyTransparentLook(QWidget* button);
 };

@@ -38,7 +38,7 @@ Scheme SchemeFor(int colourStyle)
 }  // namespace
 
 Office2007Style::Office2007Style(int colourStyle)
-    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_colourStyle(colourStyle)
+    : LookStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_colourStyle(colourStyle)
 {
 }
 
@@ -85,7 +85,7 @@ void Office2007Style::drawControl(ControlElement element, const QStyleOption* op
         FillBarBackground(painter, option->rect);
         return;
     }
-    QProxyStyle::drawControl(element, option, painter, widget);
+    LookStyle::drawControl(element, option, painter, widget);
 }
 
 }  // namespace shell

@@ -2,14 +2,14 @@
 // The window look of the "Office 2007" family: Fusion with one of four colour schemes and
 // gradient bar backgrounds. CMyVisualManager builds on it. Installed application-wide by
 // shell::ApplyAppLook; GUI thread only.
-#include <QProxyStyle>
+#include "shell/LookStyle.h"
 
 namespace shell {
 
 // The colour schemes, numbered as the look table numbers them.
 enum Office2007Colour : int { Blue = 0, Black = 1, Aqua = 2, Silver = 3 };
 
-class Office2007Style : public QProxyStyle {
+class Office2007Style : public LookStyle {
     Q_OBJECT
 public:
     explicit Office2007Style(int colourStyle);

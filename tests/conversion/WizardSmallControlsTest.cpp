@@ -29,7 +29,7 @@ TEST(WizardSmallControls, PagesUseTheShellControls)
     for (QWidget* w : std::initializer_list<QWidget*>{page.m_cmbPageSize, page.m_stcDestination, page.m_stcPageSize,
                                                      page.m_editPath}) {
         EXPECT_EQ(w->font().family(), QStringLiteral("Tahoma")) << w->objectName().toStdString();
-        EXPECT_EQ(w->font().pixelSize(), 16);
+        EXPECT_LE(w->fontMetrics().height(), 16);  // height 16 is the character cell
     }
 
     Cviewsecuritysettings security;

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QProxyStyle>
 #include <QStyle>
 
 using shell::LookManager;
@@ -106,7 +107,9 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
     SetLook(211);
     {
         CMainFrame frame;
-        EXPECT_EQ(QApplication::style()->name(), QStringLiteral("windows"));
+        const auto* look = qobject_cast<QProxyStyle*>(QApplication::style());
+        ASSERT_NE(look, nullptr);
+        EXPECT_EQ(look->baseStyle()->name(), QStringLiteral("windows"));
     }
     SetLook(214);
     {

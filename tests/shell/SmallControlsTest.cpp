@@ -6,31 +6,29 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QWidget>
 
 namespace {
 
+// A positive height is the character cell (the line the text takes), a negative one the
+// character height without the internal leading (#17: 16 was taken as the em and cut labels).
 struct FontCase {
     const char* name;
     int weight;
     int height;
     bool made;
     int expectedWeight;
-    int expectedPixelSize;
 };
 
 const FontCase kFontCases[] = {
-    {.name = "page settings text", .weight = 400, .height = 16, .made = true,
-     .expectedWeight = 400, .expectedPixelSize = 16},
-    {.name = "About title", .weight = 700, .height = 13, .made = true,
-     .expectedWeight = 700, .expectedPixelSize = 13},
-    {.name = "negative height counts the same", .weight = 400, .height = -12, .made = true,
-     .expectedWeight = 400, .expectedPixelSize = 12},
-    {.name = "weight 0 means normal", .weight = 0, .height = 10, .made = true,
-     .expectedWeight = 400, .expectedPixelSize = 10},
-    {.name = "weight beyond 1000", .weight = 1200, .height = 16, .made = false,
-     .expectedWeight = 0, .expectedPixelSize = 0},
+    {.name = "page settings text", .weight = 400, .height = 16, .made = true, .expectedWeight = 400},
+    {.name = "About title", .weight = 700, .height = 13, .made = true, .expectedWeight = 700},
+    {.name = "negative height is the em", .weight = 400, .height = -12, .made = true,
+     .expectedWeight = 400},
+    {.name = "weight 0 means normal", .weight = 0, .height = 10, .made = true, .expectedWeight = 400},
+    {.name = "weight beyond 1000", .weight = 1200, .height = 16, .made = false, .expectedWeight = 0},
 };
 
 }  // namespace
@@ -47,7 +45,15 @@ TEST(CreateTahomaFont, Cases)
         }
         EXPECT_EQ(font.family(), QStringLiteral("Tahoma"));
         EXPECT_EQ(font.weight(), c.expectedWeight);
-        EXPECT_EQ(font.pixelSize(), c.expectedPixelSize);
+        if (c.height < 0) {
+            EXPECT_EQ(font.pixelSize(), -c.height);
+        } else {
+            // The largest font whose cell fits the height.
+            EXPECT_LE(QFontMetrics(font).height(), c.height);
+            QFont larger = font;
+            larger.setPixelSize(font.pixelSize() + 1);
+            EXPECT_GT(QFontMetrics(larger).height(), c.height);
+        }
         EXPECT_FALSE(font.italic());
         EXPECT_FALSE(font.underline());
         EXPECT_FALSE(font.strikeOut());
