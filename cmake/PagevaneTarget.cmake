@@ -50,3 +50,25 @@ function(pagevane_folder_tests target folder)
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${environmentFile})
 endfunction()
+
+# Gives the label "threads" to the tests of the test program `target` that start threads, named
+# after the target as whole GoogleTest suites ("SearchFixture") or single tests
+# ("CMainFrame.ShowConversionViewStartsTheRun"). scripts/test-sanitizers.sh runs the tests of that
+# label under ThreadSanitizer (`ctest -L threads`). Set by a file read after the discovered tests.
+function(pagevane_thread_tests target)
+  if(NOT TARGET ${target})
+    return()
+  endif()
+  set(labelFile ${CMAKE_CURRENT_BINARY_DIR}/${target}_threads.cmake)
+  file(WRITE ${labelFile}
+    "set(threaded \"${ARGN}\")\n"
+    "foreach(test IN LISTS ${target}_TESTS)\n"
+    "  string(REGEX REPLACE \"\\\\..*$\" \"\" suite \"\${test}\")\n"
+    "  list(FIND threaded \"\${suite}\" bySuite)\n"
+    "  list(FIND threaded \"\${test}\" byName)\n"
+    "  if(bySuite GREATER -1 OR byName GREATER -1)\n"
+    "    set_tests_properties(\"\${test}\" PROPERTIES LABELS threads)\n"
+    "  endif()\n"
+    "endforeach()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labelFile})
+endfunction()

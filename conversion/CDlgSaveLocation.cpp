@@ -32,7 +32,7 @@ enum FailedItemsColumns : int { FailedFolderName = 0, FailedSubject = 1 };
 
 constexpr int kLinkMaxWidth = 300;
 
-// The label was sized for the original 8-point font; in a wider font its text would be cut
+// The label's layout size fits its text in an 8-point font; in a wider font the text would be cut
 // and the link would sit on it. The label grows to its text and the link starts after it.
 void KeepLabelBeforeLink(QLabel* label, QWidget* link)
 {

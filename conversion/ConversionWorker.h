@@ -26,7 +26,7 @@ public:
                      conversion::RunMailSide& mail, std::atomic<int>& stop, RunState& state);
     ~ConversionWorker() override;
 
-    // The run: every key in turn, then RunEnded. Returns 1, like the thread it stands for.
+    // The run: every key in turn, then RunEnded. Returns 1, the exit code of every run.
     int Run();
 
     void BuildOutputFolderName();

@@ -18,8 +18,8 @@ QString AttachmentFileName(const QString& name);
 // base): "report.pdf", 1 -> "report(1).pdf"; "README", 2 -> "README(2)".
 QString NumberedName(const QString& name, int n);
 
-// The folder path as Windows would create it: blanks and dots at the end of its last component
-// dropped (when something is left of it). The files then go into the folder that really exists.
+// The folder path with the blanks and dots at the end of its last component dropped (when
+// something is left of it): the folder is made under that name, and the files go into it.
 QString FolderAsCreated(const QString& folder);
 
 // False when the last component of `folder` is empty, "." or "..": such a path names another

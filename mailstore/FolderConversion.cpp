@@ -371,7 +371,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     const QString chosen = run != nullptr ? run->GetAttachmentFolder() : QString();
     if (!mailstore::IsOwnFolderName(chosen))
         return 0;
-    // Made the way Windows makes a folder (trailing blanks and dots dropped), so that the files
+    // Made without the trailing blanks and dots of its name (FolderAsCreated), so that the files
     // go into the folder that was really made.
     const QString folder = mailstore::FolderAsCreated(chosen);
     if (StopRequested())

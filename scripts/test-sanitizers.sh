@@ -12,12 +12,10 @@ export QT_QPA_PLATFORM=offscreen
 jobs="${PAGEVANE_JOBS:-$(nproc)}"
 which="${1:-all}"
 
-# The tests that start threads: loaders, the search, the conversion worker and view, the
-# spooler's queue and the redirect port, wait dialogs, and whatever says Thread or Worker.
+# The tests that start threads carry the CTest label "threads" (tests/CMakeLists.txt names them).
 # The test programs start tools and Ghostscript through QProcess, whose vfork-style clone the
 # sanitizer's runtime mishandles; their main (tests/common/test_main.cpp) keeps that clone away
 # from it, or the starting thread's locks would go unseen and show as races.
-tsan_pattern='Thread|Worker|Loader|Conversion(Run|View)|CdlgProgressCtrl|SearchFixture|TreeFixture|SpoolerTest|RedirectPortTest|MessageBoxServer|PrintJobTest|FolderWalk|ItemList'
 
 # The same options as CMake gives each test (tests/sanitizers/SanitizerEnvironment.cmake), for
 # test discovery at build time and for test programs that set their own environment.
@@ -44,7 +42,7 @@ run_tsan() {
     grep -q "^$program:" <<<"$known" && targets+=("$program")
   done
   cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
-  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 900 -R "$tsan_pattern")
+  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 900 -L threads)
 }
 
 case "$which" in

@@ -62,8 +62,8 @@ public:
     void SetItemListView(CListviewmails* list);
     void SetPreview(Chtmlpreview* preview);
 
-    // TreeControl: the view is its own tree control, like the tree view it stands in for; the
-    // calls go to its model (m_pTree), from any thread.
+    // TreeControl: the view is the tree control the mail-store handler fills; the calls go to
+    // its model (m_pTree), from any thread.
     HTREEITEM InsertItem(const QString& text, int image, int selectedImage,
                          HTREEITEM parent) override;
     bool DeleteAllItems() override;

@@ -11,8 +11,8 @@ QString FolderOf(QString path);
 QString FileNameOf(QString path);
 
 // The system's text for the error number `code` (an errno value), in the user's language. When
-// the system has no text for the number, "Cannot replace file." for 183 (the code of a file that
-// already exists, as the program's messages were numbered) and an empty text for the others.
+// the system has no text for the number, "Cannot replace file." for 183 (the code the program's
+// messages use for a file that already exists) and an empty text for the others.
 QString ErrorText(int code);
 
 // Splits a file name at its last dot: `name` gets what is before it, `extension` what is after it

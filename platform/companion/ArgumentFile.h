@@ -22,7 +22,7 @@ struct Encryption {
     // The PDF permission word; every right when the file names none.
     quint32 permissions = 0xFFFFFFFC;
 
-    // As Ghostscript did: a file is encrypted only when it gets a password.
+    // A file is encrypted only when it gets a password (an open or a permission password).
     bool Wanted() const { return !ownerPassword.isEmpty() || !userPassword.isEmpty(); }
 };
 

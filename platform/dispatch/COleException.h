@@ -14,7 +14,7 @@ public:
 };
 
 namespace platform::dispatch {
-// The system's message text for a failure code (as FormatMessage would give it, with its
-// line break), or "Unknown error 0x........" for a code it does not know.
+// The message text for a failure code, ending with "\r\n", or "Unknown error 0x........" for a
+// code it does not know.
 QString SystemMessageText(SCODE code);
 }  // namespace platform::dispatch

@@ -59,7 +59,7 @@ bool OleDateToText(DATE date, QString* text)
     const QLocale locale;
     const bool hasDay = std::trunc(date) != 0;
     const bool hasTime = time.time().msecsSinceStartOfDay() != 0;
-    // Day 0 with no time shows as midnight alone, as the system conversion gives it.
+    // Day 0 shows as its time alone, midnight included; a date at midnight as the date alone.
     QString timeFormat = locale.timeFormat(QLocale::LongFormat);
     timeFormat.remove(QLatin1Char('t'));
     QStringList parts;

@@ -1,6 +1,6 @@
 #pragma once
 // Automation dates (days since 30 December 1899 in local time, the time of day as the fraction)
-// and their text as the system's date-to-text conversion gives it.
+// and their text in the user's locale (short date, long time without the time zone).
 #include "platform/dispatch/DispatchTypes.h"
 
 #include <QDateTime>

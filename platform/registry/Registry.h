@@ -1,7 +1,7 @@
 #pragma once
 // The registry stand-in: a tree of keys holding typed values (text and 32-bit numbers), kept in
 // "<system root>/registry.json" and rewritten atomically after every change. Key and value names
-// compare without regard to case, as on the system the program was written for; sub-keys are
+// compare without regard to case ("Software" and "SOFTWARE" name one key); sub-keys are
 // enumerated in case-insensitive order. Every call reads the file afresh, so two processes (the
 // program and its tools) see each other's changes. Thread-safe.
 //

@@ -681,7 +681,7 @@ PrinterHandle Spooler::AddPrinter(const PrinterInfo2& info)
     number("Default Priority", info.DefaultPriority);
     number("PaperSize", DMPAPER_A4);
     number("Orientation", 1);
-    // As on the system the program was written for, the first printer becomes the default.
+    // The first printer added becomes the default printer; later ones leave the default alone.
     QString current;
     Registry::QueryString(RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"), &current);
     if (current.isEmpty()) {

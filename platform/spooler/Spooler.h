@@ -1,7 +1,7 @@
 #pragma once
 // The print spooler stand-in: port monitors, ports, printer drivers, printers, the default
 // printer, purging a queue, and print jobs. In-process and thread-safe; its objects outlive the
-// program, kept in the registry stand-in where the system it stands in for keeps them:
+// program, kept in the registry stand-in under these keys:
 //   HKLM SYSTEM\CurrentControlSet\Control\Print\Monitors\<monitor>         ("Driver", "Environment")
 //   HKLM ...\Print\Monitors\<monitor>\Ports\<port>                          (the port and its settings)
 //   HKLM ...\Print\Environments\<env>\Drivers\Version-3\<driver>
@@ -10,7 +10,7 @@
 // Driver files live in "<system folder>/spool/drivers/<x64|w32x86>".
 //
 // Every call returns false (or 0) on failure and leaves the reason in LastError() of the calling
-// thread, with the error numbers of the system the program was written for.
+// thread, as one of the ERROR_ numbers below (ERROR_INVALID_PRINTER_NAME and the like).
 //
 // Jobs: StartDocPrinter, WritePrinter, EndDocPrinter. A printer with PRINTER_ATTRIBUTE_DIRECT
 // hands the job to its port's monitor inside EndDocPrinter, which returns when the monitor is

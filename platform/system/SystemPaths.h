@@ -1,6 +1,6 @@
 #pragma once
-// Where the program keeps its files. Everything lives below the system root, the stand-in for
-// the root of the system drive: PAGEVANE_SYSTEM_ROOT when set, else ~/.local/share/pagevane.
+// Where the program keeps its files. Everything lives below the system root:
+// PAGEVANE_SYSTEM_ROOT when set, else ~/.local/share/pagevane.
 // All functions are safe to call from any thread.
 #include <QString>
 

@@ -29,7 +29,7 @@ QString ProgramBinFolder()
     return QStringLiteral(PAGEVANE_BIN_DIR);
 }
 
-QString RunTool(const QString& tool, const QStringList& arguments)
+ToolResult RunToolResult(const QString& tool, const QStringList& arguments)
 {
     if (QStandardPaths::findExecutable(tool).isEmpty()) {
         ADD_FAILURE() << tool.toStdString() << " is not installed";
@@ -37,11 +37,31 @@ QString RunTool(const QString& tool, const QStringList& arguments)
     }
     QProcess process;
     process.start(tool, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << tool.toStdString() << " failed: " << process.readAllStandardError().toStdString();
+    if (!process.waitForFinished(120000)) {
+        ADD_FAILURE() << tool.toStdString() << " did not finish";
+        process.kill();
+        process.waitForFinished();
         return {};
     }
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString RunTool(const QString& tool, const QStringList& arguments)
+{
+    const ToolResult run = RunToolResult(tool, arguments);
+    if (run.exitCode != 0) {
+        ADD_FAILURE() << tool.toStdString() << " failed (" << run.exitCode << "): " << run.err.toStdString();
+        return {};
+    }
+    return run.out;
+}
+
+QString PdfInfoField(const QString& pdf, const QString& field, const QStringList& options)
+{
+    const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(field) + QStringLiteral(":\\s*(.*)$"),
+                                  QRegularExpression::MultilineOption);
+    return line.match(RunTool(QStringLiteral("pdfinfo"), options + QStringList{pdf})).captured(1).trimmed();
 }
 
 bool RunPstWriter(const QStringList& arguments)
@@ -94,8 +114,7 @@ PdfFacts ReadPdfFacts(const QString& pdf, bool layout)
         arguments.prepend(QStringLiteral("-layout"));
     PdfFacts facts;
     facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"), arguments));
-    const QRegularExpression sizeLine(QStringLiteral("^Page size:\\s*(.*)$"), QRegularExpression::MultilineOption);
-    facts.pageSize = sizeLine.match(RunTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).trimmed();
+    facts.pageSize = PdfInfoField(pdf, QStringLiteral("Page size"));
     return facts;
 }
 

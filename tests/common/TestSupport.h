@@ -18,9 +18,24 @@ QString TestDataPath(const QString& name = {});
 // The folder where the build puts the program and its companions.
 QString ProgramBinFolder();
 
+// Every test runs poppler (pdftotext, pdfinfo, pdfimages, pdftoppm), qpdf and the like through
+// these helpers.
+// One run of an installed tool: its exit code (-1 when it did not start, crashed or did not
+// finish within two minutes) and its standard output and error (UTF-8).
+struct ToolResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+// Runs the tool whatever its exit code means to the caller (a refused password, a damaged file).
+// A missing tool or a run that does not finish is a test failure.
+ToolResult RunToolResult(const QString& tool, const QStringList& arguments);
 // Standard output (UTF-8) of an installed tool such as pdftotext, pdfinfo or qpdf. A missing
 // tool or a failed run is a test failure and gives "".
 QString RunTool(const QString& tool, const QStringList& arguments);
+// The value of one field of what pdfinfo prints ("Pages", "Page size", "Title"), trimmed;
+// `options` go before the file (such as {"-upw", password}).
+QString PdfInfoField(const QString& pdf, const QString& field, const QStringList& options = {});
 // The text of a PDF as pdftotext extracts it (UTF-8, layout lines kept).
 QString PdfText(const QString& pdf);
 // White space collapsed and compatibility forms folded (NFKC), for finding words in text

@@ -161,8 +161,7 @@ TEST_F(RichEditTest, LongBodyRunsOverPagesToItsLastCharacter)
     int pages = 0;
     const QString pdf = SavePdf(conversion::RenderRichEditPages(m_control, QPageSize::Letter, &pages));
     ASSERT_GT(pages, 2);
-    const QRegularExpression pagesLine(QStringLiteral("^Pages:\\s*(\\d+)"), QRegularExpression::MultilineOption);
-    EXPECT_EQ(pagesLine.match(RunTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).toInt(), pages);
+    EXPECT_EQ(testing_support::PdfInfoField(pdf, QStringLiteral("Pages")).toInt(), pages);
     const QStringList last = TextLines(PageText(pdf, pages));
     ASSERT_FALSE(last.isEmpty());
     EXPECT_EQ(last.last(), QStringLiteral("Body line 300"));

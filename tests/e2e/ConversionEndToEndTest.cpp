@@ -72,31 +72,11 @@ constexpr int kRunTimeoutMs = 600000;
 const QString kOpenPassword = QStringLiteral("\u00f6ffne \u20ac\u5bc6\u7801");
 const QString kPermissionPassword = QStringLiteral("Gr\u00fc\u00dfe-\u0410\u043b\u0435\u043a\u0441\u0435\u0439");
 
-struct ToolResult {
-    int exitCode = -1;
-    QString out;
-};
-
-ToolResult RunTool(const QString& tool, const QStringList& arguments)
-{
-    if (QStandardPaths::findExecutable(tool).isEmpty()) {
-        ADD_FAILURE() << tool.toStdString() << " is not installed";
-        return {};
-    }
-    QProcess process;
-    process.start(tool, arguments);
-    if (!process.waitForFinished(120000)) {
-        ADD_FAILURE() << tool.toStdString() << " did not finish";
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError())};
-}
-
-QString Collapsed(const QString& text)
-{
-    return text.simplified().normalized(QString::NormalizationForm_KC);
-}
+using testing_support::Collapsed;
+using testing_support::PdfInfoField;
+using testing_support::RunTool;
+using testing_support::RunToolResult;
+using testing_support::ToolResult;
 
 // One item as the store file holds it, read straight from the file.
 struct StoreItem {
@@ -289,13 +269,13 @@ PdfFacts CheckPdf(const QString& path)
     PdfFacts facts{path, {}};
     EXPECT_TRUE(ReadAll(path).trimmed().endsWith("%%EOF"));
     // Locked without the open password, sound with it.
-    EXPECT_NE(RunTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
-    const ToolResult check = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--password=") + kOpenPassword,
-                                                               QStringLiteral("--check"), path});
-    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    EXPECT_NE(RunToolResult(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
+    const ToolResult check = RunToolResult(QStringLiteral("qpdf"), {QStringLiteral("--password=") + kOpenPassword,
+                                                                     QStringLiteral("--check"), path});
+    EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
     // "Print" only: printing allowed, copying, modifying and annotating not.
     const QString encryption = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--password=") + kOpenPassword,
-                                                                QStringLiteral("--show-encryption"), path}).out;
+                                                                QStringLiteral("--show-encryption"), path});
     for (const char* line : {"print low resolution: allowed", "print high resolution: allowed",
                              "extract for any purpose: not allowed", "modify annotations: not allowed",
                              "modify other: not allowed"})
@@ -303,12 +283,11 @@ PdfFacts CheckPdf(const QString& path)
     // AES-256, the standard security handler of revision 6 (#14).
     EXPECT_TRUE(encryption.contains(QLatin1String("R = 6\n")) && encryption.contains(QLatin1String("file encryption method: AESv3")))
         << encryption.toStdString();
-    const QString info = RunTool(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), kOpenPassword, path}).out;
-    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:.*\\(letter\\)"))))
-        << info.toStdString();
+    const QString pageSize = PdfInfoField(path, QStringLiteral("Page size"), {QStringLiteral("-upw"), kOpenPassword});
+    EXPECT_TRUE(pageSize.endsWith(QStringLiteral("(letter)"))) << pageSize.toStdString();
     facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), kOpenPassword,
                                                                  QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                                 path, QStringLiteral("-")}).out);
+                                                                 path, QStringLiteral("-")}));
     return facts;
 }
 
@@ -447,10 +426,7 @@ protected:
     QString GeneratedPst(const QString& json)
     {
         const QString pst = m_scratch.filePath(QFileInfo(json).completeBaseName() + QStringLiteral(".pst"));
-        const ToolResult made = RunTool(QStringLiteral("python3"), {QStringLiteral(PAGEVANE_MKPST),
-                                                                   testing_support::TestDataPath(json),
-                                                                   QStringLiteral("--out"), pst});
-        EXPECT_EQ(made.exitCode, 0) << made.out.toStdString();
+        EXPECT_TRUE(testing_support::WriteTestPst(json, pst));
         return pst;
     }
 

@@ -327,8 +327,7 @@ namespace {
 
 QString InfoTitle(const QString& pdf)
 {
-    static const QRegularExpression kTitle(QStringLiteral("^Title:\\s*(.*)$"), QRegularExpression::MultilineOption);
-    return kTitle.match(testing_support::RunTool(QStringLiteral("pdfinfo"), {pdf})).captured(1).trimmed();
+    return testing_support::PdfInfoField(pdf, QStringLiteral("Title"));
 }
 
 // Words "<prefix>1" to "<prefix><count>", joined by spaces.

@@ -25,8 +25,6 @@ void PrepareSystemRoot();
 
 QByteArray ReadFile(const QString& path);
 void WriteFile(const QString& path, const QByteArray& bytes);
-// Runs a tool with fixed arguments; its standard output (and the exit code in `exitCode`).
-QString RunTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
 // A small PostScript job of `pages` pages with the text "Pagevane page <n>".
 QByteArray PostScriptJob(int pages = 1);
 bool EndsWithEofMarker(const QByteArray& bytes);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 using platform::companion::ArgumentFile;
 
 namespace {
@@ -152,11 +154,9 @@ TEST_F(ZirirTest, OutputIsPrivateAndEncryptedWithAes256)
     EXPECT_EQ(FilesInDir(), (QStringList{QStringLiteral("pdfwrite.txt"), QStringLiteral("temp")}));
     EXPECT_EQ(QFileInfo(output).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
-    QProcess qpdf;
-    qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--password=open"), QStringLiteral("--show-encryption-key"),
-                                        QStringLiteral("--show-encryption"), output});
-    ASSERT_TRUE(qpdf.waitForFinished(30000));
-    const QString shown = QString::fromUtf8(qpdf.readAllStandardOutput());
+    const QString shown = testing_support::RunTool(QStringLiteral("qpdf"),
+                                                   {QStringLiteral("--password=open"), QStringLiteral("--show-encryption-key"),
+                                                    QStringLiteral("--show-encryption"), output});
     for (const char* line : {"R = 6", "stream encryption method: AESv3", "string encryption method: AESv3",
                              "print high resolution: allowed", "extract for any purpose: not allowed",
                              "modify other: not allowed", "modify annotations: not allowed"})
@@ -181,16 +181,27 @@ TEST_F(ZirirTest, NonLatinTextStaysReadable)
     ASSERT_TRUE(jobFile.open(QIODevice::ReadOnly));
     WriteArgs("/usr/lib/x86_64-linux-gnu/libgs.so.10");
     ASSERT_EQ(RunZirir(jobFile.readAll()), 0);
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {output, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    EXPECT_TRUE(QString::fromUtf8(pdftotext.readAllStandardOutput()).contains(text));
+    EXPECT_TRUE(testing_support::RunTool(QStringLiteral("pdftotext"), {output, QStringLiteral("-")}).contains(text));
 }
 
 // The companion started before its job, as the port monitor keeps it: Ghostscript starts from
 // the argument file at once, and the job's first byte decides what happens.
 class ZirirWaitingTest : public ZirirTest {
 protected:
+    // True when `number`, the first field of /proc/<pid>/syscall, is poll or ppoll.
+    static bool IsPollCall(const QByteArray& number)
+    {
+        bool ok = false;
+        const long call = number.toLong(&ok);
+        if (!ok)
+            return false;
+#ifdef SYS_poll
+        if (call == SYS_poll)
+            return true;
+#endif
+        return call == SYS_ppoll;
+    }
+
     static constexpr const char* kLibrary = "/usr/lib/x86_64-linux-gnu/libgs.so.10";
 
     // Starts zirir and returns once it waits for its job (blocked in poll on its input).
@@ -208,7 +219,7 @@ protected:
         while (waited.elapsed() < 60000) {
             QFile file(syscall);
             const QByteArray number = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray();
-            if (number == "7" || number == "271")  // poll, ppoll
+            if (IsPollCall(number))
                 return;
             QThread::msleep(5);
         }
@@ -227,10 +238,8 @@ protected:
     }
     static QString Encryption(const QString& pdf, const QString& password)
     {
-        QProcess qpdf;
-        qpdf.start(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), QStringLiteral("--password=") + password, pdf});
-        qpdf.waitForFinished(30000);
-        return QString::fromUtf8(qpdf.readAllStandardOutput());
+        return testing_support::RunTool(QStringLiteral("qpdf"),
+                                        {QStringLiteral("--show-encryption"), QStringLiteral("--password=") + password, pdf});
     }
     QProcess zirir;
 };
@@ -254,14 +263,11 @@ TEST_F(ZirirWaitingTest, UnchangedArgumentFileGivesTheSameOutputAsAPlainRun)
     ASSERT_EQ(Finish(Job()), 0);
     EXPECT_EQ(FilesInDir(), (QStringList{QStringLiteral("pdfwrite.txt"), QStringLiteral("temp")}));
     EXPECT_TRUE(Encryption(output, QStringLiteral("usr")).contains(QStringLiteral("P = -4")));
-    QProcess pdftotext;
-    pdftotext.start(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), QStringLiteral("usr"), output, QStringLiteral("-")});
-    ASSERT_TRUE(pdftotext.waitForFinished(30000));
-    EXPECT_TRUE(pdftotext.readAllStandardOutput().contains("waited"));
-    QProcess pdfinfo;
-    pdfinfo.start(QStringLiteral("pdfinfo"), {QStringLiteral("-upw"), QStringLiteral("usr"), output});
-    ASSERT_TRUE(pdfinfo.waitForFinished(30000));
-    EXPECT_TRUE(pdfinfo.readAllStandardOutput().contains("595 x 842"));
+    EXPECT_TRUE(testing_support::RunTool(QStringLiteral("pdftotext"),
+                                         {QStringLiteral("-upw"), QStringLiteral("usr"), output, QStringLiteral("-")})
+                    .contains(QStringLiteral("waited")));
+    EXPECT_TRUE(testing_support::PdfInfoField(output, QStringLiteral("Page size"), {QStringLiteral("-upw"), QStringLiteral("usr")})
+                    .startsWith(QStringLiteral("595 x 842")));
 }
 
 TEST_F(ZirirWaitingTest, NothingIsLeftWhenNoJobComes)

@@ -24,27 +24,16 @@ using mailformat::MailContent;
 using mailformat::MailTextDocument;
 using mailformat::MemoLayout;
 
+using testing_support::PdfInfoField;
 using testing_support::RunTool;
 
 namespace {
-
-// Standard output of a poppler tool run on the file.
 
 // NOTE: normalised (NFKC): a CJK fallback font may map an ideograph and its look-alike
 // Kangxi radical to one glyph, which extraction gives back as the radical (U+2F47 for U+65E5).
 QString PdfText(const QString& pdf)
 {
-    return RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
-                                                 QStringLiteral("-")})
-        .normalized(QString::NormalizationForm_KC);
-}
-
-QString PdfInfoField(const QString& pdf, const QString& field)
-{
-    const QString info = RunTool(QStringLiteral("pdfinfo"), {pdf});
-    const QRegularExpression line(QStringLiteral("^") + field + QStringLiteral(":\\s*(.*)$"),
-                                  QRegularExpression::MultilineOption);
-    return line.match(info).captured(1).trimmed();
+    return testing_support::PdfText(pdf).normalized(QString::NormalizationForm_KC);
 }
 
 MailContent Item()

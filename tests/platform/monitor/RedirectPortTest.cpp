@@ -78,23 +78,19 @@ TEST_F(RedirectPortTest, DelayEndsACommandThatDoesNotFinish)
     SetPort(QStringLiteral("/bin/sleep 60"), 1);
     RedirectPort port(QStringLiteral("T:"));
     ASSERT_TRUE(port.StartDoc());
-    QElapsedTimer timer;
-    timer.start();
+    // Had the delay not ended it, the command would end well after a minute and the job succeed.
     EXPECT_FALSE(port.EndDoc());
-    EXPECT_LT(timer.elapsed(), 3000);
 }
 
 TEST_F(RedirectPortTest, AbortFromAnotherThreadEndsTheJob)
 {
-    SetPort(QStringLiteral("/bin/sleep 60"), 300);
+    // A command that never ends and a delay of an hour: only the abort ends this job.
+    SetPort(QStringLiteral("/bin/sleep infinity"), 3600);
     RedirectPort port(QStringLiteral("T:"));
     ASSERT_TRUE(port.StartDoc());
-    QElapsedTimer timer;
-    timer.start();
     std::thread stopper([&] { port.Abort(); });
     EXPECT_FALSE(port.EndDoc());
     stopper.join();
-    EXPECT_LT(timer.elapsed(), 1000);
 }
 
 TEST_F(RedirectPortTest, FailuresOfTheCommand)

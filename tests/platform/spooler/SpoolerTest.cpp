@@ -280,12 +280,8 @@ TEST_F(SpoolerTest, DeviceContextPrintsPagesOfThePrintersPaper)
         ASSERT_TRUE(dc.EndPage());
     }
     ASSERT_TRUE(dc.EndDoc());
-    QProcess info2;
-    info2.start(QStringLiteral("pdfinfo"), {output});
-    info2.waitForFinished();
-    const QString text = QString::fromUtf8(info2.readAllStandardOutput());
-    EXPECT_TRUE(text.contains(QStringLiteral("Pages:           2"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("(letter)"))) << text.toStdString();
+    EXPECT_EQ(testing_support::PdfInfoField(output, QStringLiteral("Pages")), QStringLiteral("2"));
+    EXPECT_TRUE(testing_support::PdfInfoField(output, QStringLiteral("Page size")).endsWith(QStringLiteral("(letter)")));
     EXPECT_FALSE(PrinterDC(QStringLiteral("Nope")).IsValid());
 }
 
