@@ -1017,7 +1017,7 @@ const QString kGsDll = QStringLiteral("/usr/lib/x86_64-linux-gnu/libgs.so.10");
 // The library of /bin/ls that is not Ghostscript.
 QString LibraryOfLs()
 {
-    const ToolResult ldd = RunTool(QStringLiteral("ldd"), {QStringLiteral("/bin/ls")});
+    const ToolResult ldd = RunToolResult(QStringLiteral("ldd"), {QStringLiteral("/bin/ls")});
     const QRegularExpressionMatch found =
         QRegularExpression(QStringLiteral("=> (/\\S+libselinux\\S*)")).match(ldd.out);
     return found.hasMatch() ? found.captured(1) : QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6");
