@@ -1,7 +1,7 @@
 // The conversion run without widgets: statuses, names on disk, counts, stop, failures, and the
 // safe forms (a failure is never "Done.", an exception fails one item only).
 #include "conversion/ConversionWorker.h"
-#include "shell/PathHelpers.h"
+#include "mailstore/PathHelpers.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 

@@ -27,7 +27,7 @@
 #include "shell/CTreeviewfolders.h"
 #include "shell/FrameTexts.h"
 #include "shell/ItemListModel.h"
-#include "shell/PathHelpers.h"
+#include "mailstore/PathHelpers.h"
 #include "shell/Cbuttontransparent.h"
 
 #include "common/TestSupport.h"

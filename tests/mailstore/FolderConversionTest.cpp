@@ -13,7 +13,7 @@
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/system/SystemPaths.h"
-#include "shell/PathHelpers.h"
+#include "mailstore/PathHelpers.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 #include "MailstoreTestSupport.h"
