@@ -5,7 +5,6 @@
 #include "conversion/Cviewsecuritysettings.h"
 #include "conversion/EngineServices.h"
 #include "conversion/GSLinkDlg.h"
-#include "conversion/RichEditBodyPrinter.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTreeviewfolders.h"
 
@@ -15,7 +14,6 @@ shell::RightPaneViews::WizardViews ProgramViews::CreateWizardViews(
     CMainFrame& frame, std::function<TreeControl*()> folderTree, QWidget* parent)
 {
     CZorlaOutlookHandler& handler = frame.m_pFolderTree->m_Handler;
-    handler.SetRichTextPrinter(std::make_shared<conversion::RichEditBodyPrinter>());
 
     auto* pageSettings = new Cviewpagesettings(frame, parent);
     auto* securitySettings = new Cviewsecuritysettings(parent);

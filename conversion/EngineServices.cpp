@@ -1,5 +1,6 @@
 #include "conversion/EngineServices.h"
 
+#include "conversion/RichEditBodyPrinter.h"
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "pdfprinter/ConversionSettings.h"
 #include "pdfprinter/EngineNames.h"
@@ -18,6 +19,8 @@ EngineServices::EngineServices(CZorlaOutlookHandler& handler, const pdfprinter::
                                std::function<TreeControl*()> tree)
     : m_handler(handler), m_run(run), m_tree(std::move(tree))
 {
+    // The handler's rich-text route prints through this layer's rich-text holder.
+    m_handler.SetRichTextPrinter(std::make_shared<RichEditBodyPrinter>());
 }
 
 EngineServices::~EngineServices() = default;

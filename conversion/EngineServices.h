@@ -25,7 +25,8 @@ class EngineServices : public ConversionServices,
                        private pdfprinter::JobHandoff,
                        private pdfprinter::StatusWindow {
 public:
-    // `handler`: the folder tree's handler, which outlives this object. `run`: the main window's
+    // `handler`: the folder tree's handler, which outlives this object; its rich-text route is
+    // set to conversion::RichEditBodyPrinter here. `run`: the main window's
     // run state (stop request and scope of each job), which outlives it too. `tree`: the folder
     // tree whose checked folders become rows (asked for at every folder fill; may give null).
     EngineServices(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run,

@@ -1,6 +1,7 @@
 // "ApplicationLook" to looks: the table, the registry value, and what the main window and its
 // toolbar show.
 #include "platform/registry/Registry.h"
+#include "app/ProgramViews.h"
 #include "shell/AppLook.h"
 #include "shell/CBCGPMSMToolBar.h"
 #include "shell/CMainFrame.h"
@@ -88,7 +89,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
 {
     testing_support::TempSystemRoot root;
     {
-        CMainFrame frame;
+        CMainFrame frame{std::make_unique<app::ProgramViews>()};
         EXPECT_EQ(frame.m_nAppLook, 215);
         const auto* own = qobject_cast<CMyVisualManager*>(QApplication::style());
         ASSERT_NE(own, nullptr);
@@ -96,7 +97,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
     }
     SetLook(216);
     {
-        CMainFrame frame;
+        CMainFrame frame{std::make_unique<app::ProgramViews>()};
         EXPECT_EQ(frame.m_nAppLook, 216);
         EXPECT_EQ(qobject_cast<CMyVisualManager*>(QApplication::style()), nullptr);
         const auto* office = qobject_cast<shell::Office2007Style*>(QApplication::style());
@@ -105,13 +106,13 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
     }
     SetLook(211);
     {
-        CMainFrame frame;
+        CMainFrame frame{std::make_unique<app::ProgramViews>()};
         EXPECT_EQ(QApplication::style()->name(), QStringLiteral("windows"));
     }
     SetLook(214);
     {
         const QStyle* before = QApplication::style();
-        CMainFrame frame;
+        CMainFrame frame{std::make_unique<app::ProgramViews>()};
         EXPECT_EQ(frame.m_nAppLook, 214);
         EXPECT_EQ(QApplication::style(), before);
     }
@@ -126,7 +127,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
 TEST(AppLook, LogoOnlyOnTheDockedToolbarOfLook215)
 {
     testing_support::TempSystemRoot root;
-    CMainFrame frame;
+    CMainFrame frame{std::make_unique<app::ProgramViews>()};
     frame.resize(1100, 700);
     frame.show();
     ASSERT_NE(frame.m_wndToolBar, nullptr);
