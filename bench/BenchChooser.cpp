@@ -1,4 +1,5 @@
 #include "bench/BenchChooser.h"
+#include "app/ProgramViews.h"
 
 #include "mailstore/CDlgProfileName.h"
 #include "mailstore/CZorlaOutlookHandler.h"
@@ -120,7 +121,7 @@ int RunChooserBench(int profiles, const QString& pst)
     });
     // The main window in the program's own look; My Mailbox as its command runs it.
     shell::ApplyAppLook(shell::ReadApplicationLook());
-    CMainFrame frame;
+    CMainFrame frame{std::make_unique<app::ProgramViews>()};
     frame.showMaximized();
     CZorlaOutlookHandler handler;
     QElapsedTimer clock;

@@ -210,14 +210,13 @@ void PrintFailures(const TextMultiMap& failed)
     }
 }
 
-int RunConversion(CZorlaOutlookHandler& handler, const Arguments& args,
+int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Arguments& args,
                   const std::vector<FolderInfo>& folders, const QString& destination)
 {
-    RunState state;
     std::atomic<int> stop{0};
     state.m_pConversionStop = &stop;
     state.m_nScope = Folders;
-    conversion::EngineServices services(handler, [] { return nullptr; });
+    conversion::EngineServices services(handler, state, [] { return nullptr; });
     services.SetMonitorNames();
 
     RunMeasure measure;
@@ -326,7 +325,8 @@ int main(int argc, char* argv[])
     Out() << "store: " << args.pst << (args.encrypt ? QStringLiteral(" (encryption on)") : QString())
           << "\n";
 
-    CZorlaOutlookHandler handler;
+    RunState state;
+    CZorlaOutlookHandler handler(&state);
     if (handler.OpenPstFile(args.pst) != 1) {
         Out() << "the store cannot be opened\n";
         return 1;
@@ -338,7 +338,7 @@ int main(int argc, char* argv[])
 
     const QString destination = root.path() + QStringLiteral("/out");
     QDir().mkpath(destination);
-    const int result = RunConversion(handler, args, folders, destination);
+    const int result = RunConversion(handler, state, args, folders, destination);
     handler.CloseSession();
     return result;
 }

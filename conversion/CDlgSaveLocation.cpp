@@ -46,7 +46,8 @@ void KeepLabelBeforeLink(QLabel* label, QWidget* link)
 
 }  // namespace
 
-CDlgSaveLocation::CDlgSaveLocation(QWidget* parent) : QDialog(parent)
+CDlgSaveLocation::CDlgSaveLocation(RunState& state, QWidget* parent)
+    : QDialog(parent), m_state(state)
 {
     setWindowTitle(QStringLiteral("Save Location"));
     setFixedSize(Dlu(0, 0, 271, 210).size());
@@ -107,9 +108,8 @@ QString CDlgSaveLocation::CountText(const char* format, int count)
 
 void CDlgSaveLocation::OnInitDialog()
 {
-    RunState* state = FrameRunState();
-    const int successes = state ? static_cast<int>(state->m_Converted.Get().size()) : 0;
-    const int failures = state ? static_cast<int>(state->m_Failed.Get().size()) : 0;
+    const int successes = static_cast<int>(m_state.m_Converted.Get().size());
+    const int failures = static_cast<int>(m_state.m_Failed.Get().size());
 
     m_strSuccessText = CountText("Total success : %d %s", successes);
     m_strFailText = CountText("Total Fail : %d %s", failures);
@@ -124,7 +124,7 @@ void CDlgSaveLocation::OnInitDialog()
 
     // Each entry goes in at the top, so the list shows the last entry first.
     m_listFailed->setRowCount(0);
-    const TextMultiMap failedItems = state ? state->m_FailedItems.Get() : TextMultiMap{};
+    const TextMultiMap failedItems = m_state.m_FailedItems.Get();
     for (const auto& [folder, subject] : failedItems) {
         m_listFailed->insertRow(0);
         m_listFailed->setItem(0, FailedFolderName, new QTableWidgetItem(folder));

@@ -8,13 +8,15 @@
 #include <functional>
 
 class QLabel;
+class RunState;
 class QPushButton;
 class QTableWidget;
 
 class CDlgSaveLocation : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgSaveLocation(QWidget* parent = nullptr);
+    // `state`: the run state whose results the dialog shows; it outlives the dialog.
+    explicit CDlgSaveLocation(RunState& state, QWidget* parent = nullptr);
     ~CDlgSaveLocation() override;
 
     // Fills the texts, the link and the failed-items list; called before every showing.
@@ -45,4 +47,7 @@ public:
     QLabel* m_stSuccess = nullptr;   // 1013
     QTableWidget* m_listFailed = nullptr;  // 214, FailedItemsColumns
     QPushButton* m_btnOK = nullptr;  // 1017
+
+private:
+    RunState& m_state;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // The fixed texts, control ids and colours of the conversion wizard, the conversion view and the
 // results dialog, in one place.
+#include "mailstore/OutputNaming.h"
+
 #include <QColor>
 #include <QString>
 
@@ -62,9 +64,7 @@ inline const QString kMsgUnknown = QStringLiteral("Unknown");
 inline const QString kGhostscriptDownloadUrl =
     QStringLiteral("https://ghostscript.com/releases/gsdnld.html");
 
-// Output naming.
-inline const QString kOutputFolderWord = QStringLiteral("Pagevane ");
-inline const QString kNoSubject = QStringLiteral("No Subject");
+// Output naming (kOutputFolderWord and kNoSubject: mailstore/OutputNaming.h).
 inline const QString kUnknownTitle = QStringLiteral("Unknown");
 
 // Results kept per item in the run's containers.

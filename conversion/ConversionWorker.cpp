@@ -1,10 +1,10 @@
 #include "conversion/ConversionWorker.h"
 
 #include "conversion/ConversionTexts.h"
-#include "conversion/OutputNaming.h"
+#include "mailstore/OutputNaming.h"
+#include "mailstore/PathHelpers.h"
 #include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
-#include "shell/PathHelpers.h"
 #include "shell/RunState.h"
 
 #include <QDir>
@@ -23,7 +23,6 @@ using namespace conversion;
 
 namespace {
 
-std::atomic<ConversionWorker*> g_currentRun{nullptr};
 
 // The text after the last "\" (folder paths) or "/".
 QString NameOfKey(const QString& key)
@@ -49,15 +48,11 @@ ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer, 
     };
 }
 
-ConversionWorker::~ConversionWorker()
-{
-    ConversionWorker* self = this;
-    g_currentRun.compare_exchange_strong(self, nullptr);
-}
+ConversionWorker::~ConversionWorker() = default;
 
-ConversionWorker* ConversionWorker::Current()
+QString ConversionWorker::RunKey(int row) const
 {
-    return g_currentRun.load();
+    return m_options.keys.value(row);
 }
 
 QString ConversionWorker::GetAttachmentFolder() const
@@ -74,7 +69,7 @@ void ConversionWorker::BuildOutputFolderName()
 
 int ConversionWorker::Run()
 {
-    g_currentRun.store(this);
+    m_mail.AttachRun(this);
     BuildOutputFolderName();
     m_state.m_Converted.Set({});
     m_state.m_Failed.Set({});
@@ -109,7 +104,7 @@ int ConversionWorker::Run()
     m_printer.EndRun();
     const bool stopped = StopRequested();
     m_state.m_nStatusText = EndOfRunStatus(stopped);
-    g_currentRun.store(nullptr);
+    m_mail.AttachRun(nullptr);
     emit RunEnded(stopped);
     return 1;
 }

@@ -2,12 +2,13 @@
 // One conversion run: builds the dated output folder, converts the keys one after another
 // through the printer side, names and copies each finished PDF (SaveConvertedFile), and reports
 // every row's status by signal. The conversion view moves it to a worker thread and calls Run();
-// tests call Run() directly with fakes. At most one run is current at a time; the mail-store
-// side reaches it through Current() while it runs (folder scope saves each item through it).
+// tests call Run() directly with fakes. While it runs, the mail side holds it as the mail store's
+// mailstore::ConvertedFileSink (folder scope saves each item through it).
 //
 // Threads: Run() and everything it calls run on one worker thread; the signals reach the view
 // queued. The stop request is written by the GUI thread and only read here.
 #include "conversion/RunSides.h"
+#include "mailstore/ConvertedFileSink.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -19,7 +20,7 @@
 class ListControl;
 class RunState;
 
-class ConversionWorker : public QObject {
+class ConversionWorker : public QObject, public mailstore::ConvertedFileSink {
     Q_OBJECT
 public:
     ConversionWorker(conversion::RunOptions options, conversion::RunPrinterSide& printer,
@@ -34,17 +35,16 @@ public:
     int ConvertItem(int index);
     // Names and copies the finished PDF `tempPdf` of item `key` (folder scope; in item scope the
     // current key is used). 0 saved, -1 not saved.
-    int SaveConvertedFile(const QString& tempPdf, const QString& unused, const QString& key);
-    QString GetAttachmentFolder() const;
+    int SaveConvertedFile(const QString& tempPdf, const QString& unused,
+                          const QString& key) override;
+    QString GetAttachmentFolder() const override;
+    QString RunKey(int row) const override;
 
     // The folder list of a folder-scope run, for the mail-store side; may be null.
-    ListControl* FolderList() const { return m_pFolderList; }
+    ListControl* FolderList() const override { return m_pFolderList; }
     void SetFolderList(ListControl* list) { m_pFolderList = list; }
     const conversion::RunOptions& Options() const { return m_options; }
     bool StopRequested() const { return m_stop.load() != 0; }
-
-    // The run now in progress, or null.
-    static ConversionWorker* Current();
 
     // The clock of the dated folder; tests replace it.
     std::function<QDateTime()> m_clock = [] { return QDateTime::currentDateTime(); };

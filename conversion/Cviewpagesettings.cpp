@@ -17,7 +17,8 @@
 
 using namespace conversion;
 
-Cviewpagesettings::Cviewpagesettings(QWidget* parent) : QWidget(parent)
+Cviewpagesettings::Cviewpagesettings(RunState& state, QWidget* parent)
+    : QWidget(parent), m_state(state)
 {
     m_chooseFolder = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, QString(), QString(),
@@ -76,8 +77,7 @@ int Cviewpagesettings::GetPageSizeIndex() const
 
 void Cviewpagesettings::OnBack()
 {
-    if (RunState* state = FrameRunState())
-        state->m_nPhase = Browsing;
+    m_state.m_nPhase = Browsing;
     emit BackToBrowsingRequested();
 }
 

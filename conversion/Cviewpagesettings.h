@@ -8,6 +8,7 @@
 #include <functional>
 
 class CStaticTransparent;
+class RunState;
 class CXPGroupBox;
 class QComboBox;
 class QLineEdit;
@@ -16,7 +17,8 @@ class QPushButton;
 class Cviewpagesettings : public QWidget {
     Q_OBJECT
 public:
-    explicit Cviewpagesettings(QWidget* parent = nullptr);
+    // `state`: the main window's run state (Back sets its phase); it outlives the page.
+    explicit Cviewpagesettings(RunState& state, QWidget* parent = nullptr);
     ~Cviewpagesettings() override;
 
     // The destination as Next accepted it (trimmed); empty before the first accepted Next.
@@ -60,4 +62,6 @@ public:
 private:
     void CreateControls();
     void ApplyLayout();
+
+    RunState& m_state;
 };

@@ -29,15 +29,6 @@ using namespace conversion;
 
 namespace {
 
-// The run state of the main window; a fallback when there is none (never in the program).
-RunState& State()
-{
-    if (RunState* state = FrameRunState())
-        return *state;
-    static RunState fallback;
-    return fallback;
-}
-
 const std::vector<ListColumn> kMailColumns = {
     {QStringLiteral("Folder Name"), 100}, {QStringLiteral("Sender"), 100},
     {QStringLiteral("Subject"), 100},     {QStringLiteral("To"), 100},
@@ -55,7 +46,8 @@ const std::vector<ListColumn> kFolderColumns = {
 
 }  // namespace
 
-Cviewpdfconversion::Cviewpdfconversion(QWidget* parent) : QWidget(parent)
+Cviewpdfconversion::Cviewpdfconversion(RunState& state, QWidget* parent)
+    : QWidget(parent), m_state(state)
 {
     m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
@@ -76,7 +68,7 @@ Cviewpdfconversion::Cviewpdfconversion(QWidget* parent) : QWidget(parent)
     QAction* open = m_menuPopup->addAction(QStringLiteral("Open"));
     open->setObjectName(IdName(IDC_OPEN));
 
-    m_dlgResult = new CDlgSaveLocation(this);
+    m_dlgResult = new CDlgSaveLocation(state, this);
 
     connect(m_btnBack, &QPushButton::clicked, this, &Cviewpdfconversion::OnBack);
     connect(m_btnStop, &QPushButton::clicked, this, &Cviewpdfconversion::OnStop);
@@ -85,7 +77,7 @@ Cviewpdfconversion::Cviewpdfconversion(QWidget* parent) : QWidget(parent)
     connect(m_listMails, &QAbstractItemView::doubleClicked, this, &Cviewpdfconversion::OnListDoubleClick);
     connect(m_dlgResult, &QDialog::finished, this, &Cviewpdfconversion::OnResultsClosed);
 
-    State().m_pConversionStop = &m_bStop;
+    m_state.m_pConversionStop = &m_bStop;
 }
 
 Cviewpdfconversion::~Cviewpdfconversion()
@@ -96,10 +88,8 @@ Cviewpdfconversion::~Cviewpdfconversion()
     StopFill();
     StopRunningWorker();
     ReleaseWorker();
-    if (RunState* state = FrameRunState()) {
-        std::atomic<int>* self = &m_bStop;
-        state->m_pConversionStop.compare_exchange_strong(self, nullptr);
-    }
+    std::atomic<int>* self = &m_bStop;
+    m_state.m_pConversionStop.compare_exchange_strong(self, nullptr);
 }
 
 void Cviewpdfconversion::SetServices(std::shared_ptr<ConversionServices> services)
@@ -141,8 +131,7 @@ void Cviewpdfconversion::ShowOnly(QPushButton* button)
 
 QString Cviewpdfconversion::GetAttachmentFolder() const
 {
-    ConversionWorker* run = ConversionWorker::Current();
-    return run ? run->GetAttachmentFolder() : QString();
+    return m_pRun ? m_pRun->GetAttachmentFolder() : QString();
 }
 
 bool Cviewpdfconversion::IsBusy() const
@@ -152,7 +141,7 @@ bool Cviewpdfconversion::IsBusy() const
 
 void Cviewpdfconversion::StartConversion()
 {
-    RunState& state = State();
+    RunState& state = m_state;
     m_nScope = state.m_nScope.load();
     state.m_bIdle = 0;
     // Stop stays hidden while the rows are filled: a stop then would be lost when the run starts.
@@ -243,7 +232,7 @@ RunOptions Cviewpdfconversion::CollectOptions() const
 
 int Cviewpdfconversion::RunConversion()
 {
-    RunState& state = State();
+    RunState& state = m_state;
     const Cviewpagesettings* page = PageSettings();
     m_strDestination = page ? page->GetDestinationPath() : QString();
     m_Items.clear();
@@ -296,7 +285,7 @@ void Cviewpdfconversion::RestoreAfterRefusal()
 {
     m_Items.clear();
     ShowOnly(m_btnBack);
-    State().m_bIdle = 1;
+    m_state.m_bIdle = 1;
 }
 
 // A run still going is stopped as Stop does it: the request first, then the purge, which ends
@@ -374,7 +363,7 @@ void Cviewpdfconversion::OnRunEnded(bool stopped)
 void Cviewpdfconversion::OnResultsClosed()
 {
     ShowOnly(m_btnBack);
-    State().m_bIdle = 1;
+    m_state.m_bIdle = 1;
     emit RunFinished();
 }
 
@@ -393,7 +382,7 @@ void Cviewpdfconversion::OnStop()
 
 void Cviewpdfconversion::OnBack()
 {
-    RunState& state = State();
+    RunState& state = m_state;
     m_listFolders->DeleteAllItems();
     m_Items.clear();
     state.m_nPhase = Browsing;

@@ -36,7 +36,8 @@ enum ConversionFolderColumns : int { FolderName = 0, FolderStatus, FolderSubject
 class Cviewpdfconversion : public QWidget {
     Q_OBJECT
 public:
-    explicit Cviewpdfconversion(QWidget* parent = nullptr);
+    // `state`: the main window's run state, which outlives the view.
+    explicit Cviewpdfconversion(RunState& state, QWidget* parent = nullptr);
     ~Cviewpdfconversion() override;
 
     // Where the run's rows come from and where its jobs go. Must be set before StartConversion.
@@ -113,6 +114,7 @@ public:
     QString m_strLastPdf;
 
 private:
+    RunState& m_state;
     std::shared_ptr<conversion::ConversionServices> m_services;
     QPointer<Cviewpagesettings> m_pPageSettings;
     QPointer<Cviewsecuritysettings> m_pSecuritySettings;

@@ -1,5 +1,6 @@
 #include "conversion/EngineServices.h"
 
+#include "conversion/RichEditBodyPrinter.h"
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "pdfprinter/ConversionSettings.h"
 #include "pdfprinter/EngineNames.h"
@@ -14,9 +15,12 @@ Q_DECLARE_LOGGING_CATEGORY(lcConversion)
 
 namespace conversion {
 
-EngineServices::EngineServices(CZorlaOutlookHandler& handler, std::function<TreeControl*()> tree)
-    : m_handler(handler), m_tree(std::move(tree))
+EngineServices::EngineServices(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run,
+                               std::function<TreeControl*()> tree)
+    : m_handler(handler), m_run(run), m_tree(std::move(tree))
 {
+    // The handler's rich-text route prints through this layer's rich-text holder.
+    m_handler.SetRichTextPrinter(std::make_shared<RichEditBodyPrinter>());
 }
 
 EngineServices::~EngineServices() = default;
@@ -76,7 +80,7 @@ int EngineServices::InitParams(int index)
 
 int EngineServices::PrintPdfAuto(int index)
 {
-    return ::PrintPdfAuto(index, this, this);
+    return ::PrintPdfAuto(index, this, this, &m_run);
 }
 
 QString EngineServices::OutputFile() const
@@ -102,6 +106,11 @@ int EngineServices::SaveItemAttachments(const QString& entryId)
 QString EngineServices::AttachmentError()
 {
     return m_handler.m_strAttachmentError;
+}
+
+void EngineServices::AttachRun(mailstore::ConvertedFileSink* run)
+{
+    m_handler.SetConvertedFileSink(run);
 }
 
 int EngineServices::ConvertFolderItems(int nRow)

@@ -10,6 +10,7 @@
 #include "conversion/ConversionServices.h"
 #include "mailstore/TreeControl.h"
 #include "pdfprinter/JobHandoff.h"
+#include "pdfprinter/PrintRunState.h"
 #include "pdfprinter/StatusWindow.h"
 
 #include <functional>
@@ -24,9 +25,12 @@ class EngineServices : public ConversionServices,
                        private pdfprinter::JobHandoff,
                        private pdfprinter::StatusWindow {
 public:
-    // `handler`: the folder tree's handler, which outlives this object. `tree`: the folder tree
-    // whose checked folders become rows (asked for at every folder fill; may give null).
-    EngineServices(CZorlaOutlookHandler& handler, std::function<TreeControl*()> tree);
+    // `handler`: the folder tree's handler, which outlives this object; its rich-text route is
+    // set to conversion::RichEditBodyPrinter here. `run`: the main window's
+    // run state (stop request and scope of each job), which outlives it too. `tree`: the folder
+    // tree whose checked folders become rows (asked for at every folder fill; may give null).
+    EngineServices(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run,
+                   std::function<TreeControl*()> tree);
     ~EngineServices() override;
     EngineServices(const EngineServices&) = delete;
     EngineServices& operator=(const EngineServices&) = delete;
@@ -50,6 +54,7 @@ private:
     QString GetItemFileTitle(const QString& entryId) override;
     int SaveItemAttachments(const QString& entryId) override;
     QString AttachmentError() override;
+    void AttachRun(mailstore::ConvertedFileSink* run) override;
     // pdfprinter::JobHandoff
     int ConvertFolderItems(int nRow) override;
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow* parent) override;
@@ -57,6 +62,7 @@ private:
     void SendConversionStatus(const QString& text) override;
 
     CZorlaOutlookHandler& m_handler;
+    const pdfprinter::PrintRunState& m_run;
     std::function<TreeControl*()> m_tree;
 };
 

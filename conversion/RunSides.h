@@ -3,6 +3,8 @@
 // interfaces, so a run can be driven by a test without either. The conversion view hands the run
 // adapters over the real engine and the mail-store handler. Every call is made on the run's
 // worker thread.
+#include "mailstore/ConvertedFileSink.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -50,9 +52,12 @@ public:
     // Why the last SaveItemAttachments gave kAttachmentsNotSaved: the system's reason ("No space
     // left on device"), or empty when it is not known.
     virtual QString AttachmentError() { return {}; }
+    // The run begins (`run` is the run) or ends (null). A mail side over the mail-store handler
+    // hands it the run here, through which a folder conversion saves each item.
+    virtual void AttachRun(mailstore::ConvertedFileSink* run) { static_cast<void>(run); }
 };
 
 // SaveItemAttachments: an attachment could not be saved; the item has failed.
-constexpr int kAttachmentsNotSaved = -2;
+constexpr int kAttachmentsNotSaved = mailstore::kAttachmentsNotSaved;
 
 }  // namespace conversion

@@ -1,6 +1,6 @@
 #include "mailstore/AttachmentNaming.h"
 
-#include "conversion/OutputNaming.h"
+#include "mailstore/OutputNaming.h"
 
 namespace mailstore {
 

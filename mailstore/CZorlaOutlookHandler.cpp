@@ -1,18 +1,20 @@
 #include "mailstore/CZorlaOutlookHandler.h"
 
 #include "mailstore/CCorvaneProfman.h"
+#include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
 #include "mailstore/ListImageControl.h"
 #include "mailstore/PreviewTarget.h"
 #include "mailstore/ProcessModuleList.h"
 #include "mailstore/ProfileChooser.h"
+#include "mailstore/RichTextPrinter.h"
+#include "mailstore/StoreRunState.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/dispatch/OleDate.h"
 #include "platform/mailapi/RegisterMailLibrary.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
-#include "shell/RunState.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,10 +110,9 @@ Variant Int(int value)
     return Variant::FromInt(value);
 }
 
-bool StopRequested()
+bool StopRequested(const mailstore::StoreRunState* run)
 {
-    const RunState* state = FrameRunState();
-    return state != nullptr && state->m_bStopLoad == 1;
+    return run != nullptr && run->LoadStopRequested();
 }
 
 QString ReadText(COleDispatchDriver& object, DISPID dispid)
@@ -169,7 +170,7 @@ void ShowFailure(const CException& failure)
 
 }  // namespace
 
-CZorlaOutlookHandler::CZorlaOutlookHandler()
+CZorlaOutlookHandler::CZorlaOutlookHandler(mailstore::StoreRunState* run) : m_pRun(run)
 {
     platform::mailapi::RegisterMailLibrary();
     m_Folder.ReleaseDispatch();
@@ -187,6 +188,17 @@ COleDispatchDriver CZorlaOutlookHandler::Store() const
 {
     std::lock_guard lock(m_lock);
     return m_Store;
+}
+
+void CZorlaOutlookHandler::SetConvertedFileSink(mailstore::ConvertedFileSink* run)
+{
+    m_pConvertedFiles = run;
+}
+
+void CZorlaOutlookHandler::SetRichTextPrinter(std::shared_ptr<mailstore::RichTextPrinter> printer)
+{
+    std::lock_guard lock(m_lock);
+    m_pRichTextPrinter = std::move(printer);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -245,8 +257,7 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
             kWarning);
         return 0;
     }
-    const RunState* state = FrameRunState();
-    if (state != nullptr && state->m_bReuseProfile == 1) {
+    if (m_pRun != nullptr && m_pRun->ReuseProfile()) {
         try {
             m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
                                    {Text(m_strProfile), Int(0), Int(0), Int(0), Int(window),
@@ -455,9 +466,8 @@ int CZorlaOutlookHandler::FillFolderTree(TreeControl* tree, HTREEITEM root)
         ShowFailure(failure);
         return 0;
     }
-    RunState* state = FrameRunState();
-    if (state != nullptr && state->m_bStopLoad == 1) {
-        state->m_bStopLoad = 0;
+    if (StopRequested(m_pRun)) {
+        m_pRun->ClearLoadStop();
         if (tree != nullptr)
             tree->DeleteAllItems();
         return 1;
@@ -500,12 +510,12 @@ int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QStr
             return 1;
         }
     }
-    for (int position = 1; position <= count && !StopRequested(); ++position) {
+    for (int position = 1; position <= count && !StopRequested(m_pRun); ++position) {
         if (fetched) {
             if (child.IsEmpty())
                 break;
             AddFolderItem(child, path, tree, item);
-            if (StopRequested())
+            if (StopRequested(m_pRun))
                 break;
         } else {
             // A sub-folder that cannot be opened: the next one is still taken.
@@ -517,7 +527,7 @@ int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QStr
         } catch (const CException&) {
             fetched = false;
         }
-        if (StopRequested())
+        if (StopRequested(m_pRun))
             break;
     }
     return 1;
@@ -725,7 +735,6 @@ int CountPathSeparators(const QString& path)
 int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* list,
                                        QString folderText)
 {
-    RunState* state = FrameRunState();
     auto* images = dynamic_cast<mailstore::ListImageControl*>(list);
     // The folder as the user knows it, for the message about items that cannot be read (#15).
     const QString folderPath = folderText.endsWith(QLatin1Char('\\')) ? folderText.chopped(1) : folderText;
@@ -738,8 +747,8 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
         folderText.remove(QLatin1Char('\\'));
         const int rowImage = GetFolderIconIndex(folderText);
         for (int position = 1; position <= count; ++position) {
-            if (state != nullptr && state->m_bStopLoad == 1) {
-                state->m_bStopLoad = 0;
+            if (StopRequested(m_pRun)) {
+                m_pRun->ClearLoadStop();
                 break;
             }
             COleDispatchDriver item;
@@ -884,8 +893,7 @@ int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QStri
         platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
         return 0;
     }
-    const RunState* state = FrameRunState();
-    const QString folderText = state != nullptr ? state->m_strCurrentFolder.Get() : QString();
+    const QString folderText = m_pRun != nullptr ? m_pRun->CurrentFolder() : QString();
     const int row = list->InsertItem(list->GetItemCount(), folderText);
     list->SetItemText(row, kConvSender, ReadText(item, kItemSender));
     list->SetItemText(row, kConvSubject, ReadText(item, kItemSubject));

@@ -2,7 +2,8 @@
 // The mail-store handler: the program's one gateway to the mail library. It holds the mail
 // session and the open store while a source is open.
 //
-// Usage (the folder tree view owns one, `CTreeviewfolders::m_Handler`):
+// Usage (the folder tree view owns one, `CTreeviewfolders::m_Handler`, made on the main window's
+// run state):
 //   handler.m_pOwnerTree = this;            // a mailstore::FolderTreeOwner
 //   handler.m_pPreview = previewPane;       // a mailstore::PreviewTarget
 //   handler.CloseSession();                 // before every opening
@@ -28,17 +29,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 
 namespace mailstore {
+class ConvertedFileSink;
 class FolderTreeOwner;
 class PreviewTarget;
+class RichTextPrinter;
+class StoreRunState;
 }  // namespace mailstore
 
 class CZorlaOutlookHandler {
 public:
-    CZorlaOutlookHandler();
+    // `run`: the program's run state, which outlives the handler (stop requests, logon choice,
+    // current folder, folder-conversion results); none: nothing is stopped or recorded.
+    explicit CZorlaOutlookHandler(mailstore::StoreRunState* run = nullptr);
     virtual ~CZorlaOutlookHandler();
     CZorlaOutlookHandler(const CZorlaOutlookHandler&) = delete;
     CZorlaOutlookHandler& operator=(const CZorlaOutlookHandler&) = delete;
@@ -112,6 +120,14 @@ public:
     // The open store, shared safely with other threads.
     COleDispatchDriver Store() const;
 
+    // The conversion run that names and saves what a folder conversion prints, for the length of
+    // the run (the run's mail side sets it as the run starts and clears it at its end); none
+    // outside a run.
+    void SetConvertedFileSink(mailstore::ConvertedFileSink* run);
+    // The printer of the rich-text route, handed in when the main window is assembled; none: the
+    // rich-text route prints nothing (m_printRichText, when set, goes first).
+    void SetRichTextPrinter(std::shared_ptr<mailstore::RichTextPrinter> printer);
+
     mailstore::FolderTreeOwner* m_pOwnerTree = nullptr;
     COleDispatchDriver m_Session;
     COleDispatchDriver m_ProfileNames;
@@ -139,8 +155,8 @@ public:
     // sleep); tests shorten it.
     std::function<void(int ms)> m_pause;
     // Prints a body file ("abc.rtf" with bRtf 1, "abc.txt" with 0) with the item's header block
-    // to the default printer. By default PrintRtfToVirtualPrinter on a rich-text holder of its
-    // own; the conversion view may route it to its own holder.
+    // to the default printer. When unset the printer given by SetRichTextPrinter does it; tests
+    // put their own.
     std::function<void(const QString& strFile, int bRtf)> m_printRichText;
 
 private:
@@ -153,6 +169,9 @@ private:
     mutable std::recursive_mutex m_lock;
     // The folders the running tree fill could not read whole (only the tree fill writes it).
     QStringList m_unreadFolders;
+    mailstore::StoreRunState* const m_pRun;
+    std::atomic<mailstore::ConvertedFileSink*> m_pConvertedFiles{nullptr};
+    std::shared_ptr<mailstore::RichTextPrinter> m_pRichTextPrinter;  // under m_lock
 };
 
 // Free helpers of the folder walk.

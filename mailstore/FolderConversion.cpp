@@ -2,15 +2,16 @@
 // saving an item's attachments beside its PDF.
 #include "mailstore/CZorlaOutlookHandler.h"
 
-#include "conversion/ConversionWorker.h"
 #include "mailstore/AttachmentNaming.h"
+#include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
+#include "mailstore/ListControl.h"
+#include "mailstore/StoreRunState.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
-#include "shell/PathHelpers.h"
-#include "shell/RunState.h"
+#include "mailstore/PathHelpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,20 +54,9 @@ const QString kScheduleClass = QStringLiteral("IPM.Schedule");
 const QString kNotFound = QStringLiteral("mail item not found.");
 const QString kUnreadItem = QStringLiteral("(item %1 could not be read)");
 
-RunState* State()
+bool StopRequested(const mailstore::StoreRunState* run)
 {
-    return FrameRunState();
-}
-
-bool StopRequested()
-{
-    const RunState* state = State();
-    return state != nullptr && state->ConversionStopRequested();
-}
-
-void AppendTo(Guarded<QStringList>& list, const QString& entryId)
-{
-    list.With([&](QStringList& l) { l << entryId; });
+    return run != nullptr && run->ConversionStopRequested();
 }
 
 QString ReadText(COleDispatchDriver& object, DISPID dispid)
@@ -135,25 +125,25 @@ bool FolderPathExists(COleDispatchDriver store, const QString& pathWithSlash)
     return count > 0;
 }
 
+using mailstore::ConvertedFileSink;
+
 // The run's folder list, or none outside a folder run.
-ListControl* FolderList()
+ListControl* FolderList(const ConvertedFileSink* run)
 {
-    ConversionWorker* run = ConversionWorker::Current();
     return run != nullptr ? run->FolderList() : nullptr;
 }
 
-void SetCell(int row, int column, const QString& text)
+void SetCell(const ConvertedFileSink* run, int row, int column, const QString& text)
 {
-    if (ListControl* list = FolderList())
+    if (ListControl* list = FolderList(run))
         list->SetItemText(row, column, text);
 }
 
-QString RowPath(int row)
+QString RowPath(const ConvertedFileSink* run, int row)
 {
-    if (ListControl* list = FolderList())
+    if (ListControl* list = FolderList(run))
         return list->GetItemText(row, kColFolderName);
-    ConversionWorker* run = ConversionWorker::Current();
-    return run != nullptr ? run->Options().keys.value(row) : QString();
+    return run != nullptr ? run->RunKey(row) : QString();
 }
 
 // A "Pending." row for the folder of tree item `item`: its path to show, and the EntryID by which
@@ -168,11 +158,12 @@ void AddFolderRow(ListControl* list, TreeControl* tree, HTREEITEM item)
 // The folder of row `row`: by the EntryID the row keeps, or, for a row without one, by its path.
 // None when the store has no such folder; a folder the path walk would have to create is not
 // the one the user checked.
-COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, int row, const QString& pathWithSlash)
+COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, const ConvertedFileSink* run, int row,
+                             const QString& pathWithSlash)
 {
     COleDispatchDriver folder;
     folder.CreateDispatch(QStringLiteral("Redemption.RDOFolder"));
-    ListControl* list = FolderList();
+    ListControl* list = FolderList(run);
     const QString entryId = list != nullptr ? list->GetRowKey(row) : QString();
     if (!entryId.isEmpty()) {
         if (handler.SelectFolderByEntryId(entryId, folder) == 0)
@@ -187,9 +178,8 @@ COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, int row, const QStri
 
 // Hands the printed item to the run, which names and copies the PDF and saves the attachments.
 // 0 saved, anything else not.
-int SaveToRun(const QString& entryId)
+int SaveToRun(ConvertedFileSink* run, const QString& entryId)
 {
-    ConversionWorker* run = ConversionWorker::Current();
     if (run == nullptr)
         return -1;
     return run->SaveConvertedFile(g_strGsOutputFile, QString(), entryId);
@@ -267,12 +257,8 @@ void RemoveSaved(const QStringList& files, const QString& folder)
 int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, HTREEITEM parent,
                                                             TreeControl* tree)
 {
-    if (RunState* state = State()) {
-        if (!state->m_Converted.Get().isEmpty())
-            state->m_Converted.Set({});
-        if (!state->m_Failed.Get().isEmpty())
-            state->m_Failed.Set({});
-    }
+    if (m_pRun != nullptr)
+        m_pRun->ClearRunResults();
     if (tree == nullptr && m_pOwnerTree != nullptr)
         tree = m_pOwnerTree->Tree();
     if (tree == nullptr || list == nullptr)
@@ -292,12 +278,13 @@ int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, H
 
 int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
 {
-    const QString path = RowPath(nRow) + QLatin1Char('\\');
+    ConvertedFileSink* run = m_pConvertedFiles;
+    const QString path = RowPath(run, nRow) + QLatin1Char('\\');
     COleDispatchDriver items;
     int count = 0;
     try {
         // A folder that is no longer in the store is a failed row, never an empty one.
-        COleDispatchDriver folder = RowFolder(*this, nRow, path);
+        COleDispatchDriver folder = RowFolder(*this, run, nRow, path);
         if (folder.IsEmpty()) {
             qCWarning(lcFolderConversion) << "the folder" << path << "is not in the store";
             return 0;
@@ -309,14 +296,13 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
         return 0;
     }
     if (count == 0)
-        SetCell(nRow, kColProgress, kNoItems);
+        SetCell(run, nRow, kColProgress, kNoItems);
     if (count <= 0)
         return 1;
 
-    RunState* state = State();
     int progress = 100;
     for (int k = 1; k <= count; ++k, progress += 100) {
-        if (StopRequested())
+        if (StopRequested(m_pRun))
             return -1;
         QString entryId;
         // An item that cannot be read is listed as failed under this text (#15).
@@ -328,23 +314,22 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
             if (ReadText(item, kItemClass).contains(kScheduleClass))
                 continue;
             subject = ReadText(item, kItemSubject);
-            SetCell(nRow, kColSubject, subject);
+            SetCell(run, nRow, kColSubject, subject);
             entryId = ReadText(item, kItemEntryId);
-            converted = PrintItem(entryId, 0) == 1 && SaveToRun(entryId) == 0;
+            converted = PrintItem(entryId, 0) == 1 && SaveToRun(run, entryId) == 0;
         } catch (const std::exception& failure) {
             // One item's failure fails that item, not the folder.
             qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
             reason = QString::fromUtf8(failure.what());
         }
-        if (state != nullptr) {
-            AppendTo(converted ? state->m_Converted : state->m_Failed, entryId);
-            if (!converted) {
-                state->m_FailedItems.With([&](TextMultiMap& map) { map.emplace(path, subject); });
-                state->KeepFirstFailure(reason);
-            }
+        if (m_pRun != nullptr) {
+            if (converted)
+                m_pRun->AddConverted(entryId);
+            else
+                m_pRun->AddFailed(entryId, path, subject, reason);
         }
-        SetCell(nRow, kColProgress, QString::number(progress / count) + QStringLiteral(" %"));
-        if (StopRequested())
+        SetCell(run, nRow, kColProgress, QString::number(progress / count) + QStringLiteral(" %"));
+        if (StopRequested(m_pRun))
             return -1;
     }
     return 1;
@@ -365,7 +350,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
         platform::ShowMessage(kNotFound, platform::MB_OK | platform::MB_ICONINFORMATION);
         return 0;
     }
-    ConversionWorker* run = ConversionWorker::Current();
+    const ConvertedFileSink* run = m_pConvertedFiles;
     // Without a run there is no folder to save into, and a path that names another folder (its
     // parent, the current folder) is refused: nothing is written anywhere else.
     const QString chosen = run != nullptr ? run->GetAttachmentFolder() : QString();
@@ -374,7 +359,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     // Made without the trailing blanks and dots of its name (FolderAsCreated), so that the files
     // go into the folder that was really made.
     const QString folder = mailstore::FolderAsCreated(chosen);
-    if (StopRequested())
+    if (StopRequested(m_pRun))
         return -1;
 
     COleDispatchDriver attachments = ReadObject(item, kItemAttachments);
@@ -393,16 +378,16 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
         m_strAttachmentError = ErrorText(folderError);
         qCWarning(lcFolderConversion) << "no attachment folder for" << entryId << "at" << made << ":"
                                       << m_strAttachmentError;
-        return conversion::kAttachmentsNotSaved;
+        return mailstore::kAttachmentsNotSaved;
     }
     QStringList saved;
     while (!attachment.IsEmpty()) {
-        if (StopRequested())
+        if (StopRequested(m_pRun))
             return -1;
         const QString name = mailstore::AttachmentFileName(ReadText(attachment, kAttachmentFileName));
         QString target = directory + name;
         for (int n = 1; Exists(target); ++n) {
-            if (StopRequested())
+            if (StopRequested(m_pRun))
                 return -1;
             target = directory + mailstore::NumberedName(name, n);
         }
@@ -415,7 +400,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
                                           << target << "nor as Unknown:" << failure;
             m_strAttachmentError = failure;
             RemoveSaved(saved, made);
-            return conversion::kAttachmentsNotSaved;
+            return mailstore::kAttachmentsNotSaved;
         }
         saved << written;
         attachment = CallForObject(attachments, kAttachmentsNext);

@@ -2,8 +2,8 @@
 // the rich-text route, and the header block of the rich-text route.
 #include "mailstore/CZorlaOutlookHandler.h"
 
-#include "conversion/CRichEditCtrlCustom.h"
-#include "conversion/RichEditPrint.h"
+#include "mailstore/RichTextPrinter.h"
+#include "mailstore/StoreRunState.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/dispatch/OleDate.h"
@@ -12,7 +12,6 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/SystemPaths.h"
-#include "shell/RunState.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -71,10 +70,9 @@ int PrintLookupFlags(const QString& messageClass)
     return kOtherClassFlags;
 }
 
-bool StopRequested()
+bool StopRequested(const mailstore::StoreRunState* run)
 {
-    const RunState* state = FrameRunState();
-    return state != nullptr && state->ConversionStopRequested();
+    return run != nullptr && run->ConversionStopRequested();
 }
 
 COleDispatchDriver LookUp(COleDispatchDriver store, const QString& entryId, int flags)
@@ -163,12 +161,12 @@ QByteArray TextFileBytes(QString text)
 // True when a print job of this thread has failed since the count `before` was taken: the
 // printer reported that it made no output (the converter failed, or found its PDF damaged).
 // The converter's reason, when it gave one, becomes the run's reason for the status pane (#17).
-bool JobFailedSince(quint64 before)
+bool JobFailedSince(mailstore::StoreRunState* run, quint64 before)
 {
     if (platform::Spooler::FailedJobsOfThisThread() == before)
         return false;
-    if (RunState* state = FrameRunState())
-        state->KeepFirstFailure(platform::Spooler::LastJobFailure());
+    if (run != nullptr)
+        run->KeepFirstFailure(platform::Spooler::LastJobFailure());
     return true;
 }
 
@@ -196,7 +194,7 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
     // A job that the printer reports failed fails the item at once: no output will come, and
     // the wait below would otherwise go on until the user stops the run (#16).
     const quint64 failedJobs = platform::Spooler::FailedJobsOfThisThread();
-    const auto failedItem = [] { return StopRequested() ? -1 : 0; };
+    const auto failedItem = [this] { return StopRequested(m_pRun) ? -1 : 0; };
     const auto pause = [this](int ms) {
         if (m_pause)
             m_pause(ms);
@@ -205,7 +203,7 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
     };
     try {
         const QString messageClass = ReadText(item, kItemClass);
-        if (StopRequested())
+        if (StopRequested(m_pRun))
             return -1;
         if (m_strOutlookVersion.contains(kOldVersion)) {
             PrintItemViaRichText(entryId);
@@ -217,7 +215,7 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
                 printed.InvokeHelper(kItemPrint, DISPATCH_METHOD, VT_EMPTY, nullptr,
                                      {Variant::FromInt(static_cast<int>(parentWindow))});
             } catch (const COleDispatchException&) {
-                if (JobFailedSince(failedJobs))
+                if (JobFailedSince(m_pRun, failedJobs))
                     return failedItem();
                 // Waits up to 1.5 s for a partial output and deletes it, then prints the body.
                 for (int attempt = 0; attempt < kClearAttempts; ++attempt) {
@@ -229,21 +227,21 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
                 PrintItemViaRichText(entryId);
             }
         }
-        if (StopRequested())
+        if (StopRequested(m_pRun))
             return -1;
-        if (JobFailedSince(failedJobs))
+        if (JobFailedSince(m_pRun, failedJobs))
             return failedItem();
         // Looks at once, then every 2 s, until the file ends with "%%EOF" or the run stops.
         for (int pauses = 0;;) {
             if (OutputComplete(output))
-                return StopRequested() ? -1 : 1;
-            if (StopRequested())
+                return StopRequested(m_pRun) ? -1 : 1;
+            if (StopRequested(m_pRun))
                 return -1;
             pause(kPollMs);
             ++pauses;
             if (pauses == kFallbackAfterPauses && !QFileInfo::exists(output)) {
                 PrintItemViaRichText(entryId);
-                if (JobFailedSince(failedJobs))
+                if (JobFailedSince(m_pRun, failedJobs))
                     return failedItem();
             }
         }
@@ -278,12 +276,15 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
     // failed print.
     if (WriteBodyFile(path, bytes)) {
         try {
-            if (m_printRichText) {
-                m_printRichText(path, bRtf);
-            } else {
-                CRichEditCtrlCustom richEdit;
-                PrintRtfToVirtualPrinter(richEdit, this, path, bRtf);
+            std::shared_ptr<mailstore::RichTextPrinter> printer;
+            {
+                std::lock_guard lock(m_lock);
+                printer = m_pRichTextPrinter;
             }
+            if (m_printRichText)
+                m_printRichText(path, bRtf);
+            else if (printer)
+                printer->PrintBodyFile(*this, path, bRtf);
         } catch (...) {
             // The output wait notices a print that produced nothing.
         }

@@ -7,11 +7,11 @@
 #include "pdfprinter/EngineTexts.h"
 #include "pdfprinter/GhostscriptPaths.h"
 #include "pdfprinter/JobHandoff.h"
+#include "pdfprinter/PrintRunState.h"
 #include "pdfprinter/PrinterInstall.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/system/MessageBox.h"
-#include "shell/RunState.h"
 
 #include <QDir>
 #include <QFile>
@@ -285,11 +285,11 @@ int WriteArgs()
     return WriteOwnerOnlyFile(GetArgFilePath(), bytes) ? 1 : 0;
 }
 
-int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd)
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
+                 const pdfprinter::PrintRunState* run)
 {
     TraceLine("PrintPdfAuto");
-    RunState* state = FrameRunState();
-    if (state != nullptr && state->ConversionStopRequested())
+    if (run != nullptr && run->ConversionStopRequested())
         return -1;
     QFile::remove(GetArgFilePath());
     if (WriteArgs() == 0) {
@@ -301,7 +301,7 @@ int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusW
         Spooler::SetDefaultPrinter(pdfprinter::kPrinterName);
     if (pHandler == nullptr)
         return 0;
-    const bool items = state == nullptr || state->m_nScope.load() == Items;
+    const bool items = run == nullptr || run->Scope() == Items;
     const int printed = items ? pHandler->PrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), hWnd)
                               : pHandler->ConvertFolderItems(nRow);
     return printed == 1 ? 1 : 0;

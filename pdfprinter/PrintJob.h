@@ -8,6 +8,7 @@
 
 namespace pdfprinter {
 class JobHandoff;
+class PrintRunState;
 class StatusWindow;
 }  // namespace pdfprinter
 
@@ -25,8 +26,10 @@ int CheckPrinter();
 int InitPrinter();
 int InitParams(pdfprinter::StatusWindow* hWnd);
 int WriteArgs();
-// 1 printed, 0 failed, -1 the stop request was set before anything was done.
-int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd);
+// 1 printed, 0 failed, -1 the stop request of `run` was set before anything was done. `run`: the
+// run under way (its stop request and its scope); none: an item, never stopped.
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
+                 const pdfprinter::PrintRunState* run);
 // The virtual printer's DEVNAMES and DEVMODE blocks (see DeviceBlocks below).
 bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode);
 

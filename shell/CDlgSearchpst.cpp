@@ -59,7 +59,7 @@ CDlgSearchpst::CDlgSearchpst(QWidget* parent)
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     };
     shell::GuiCallRelay::Instance();
-    m_dlgProgress = new CdlgProgressCtrl(this);
+    m_dlgProgress = new CdlgProgressCtrl(nullptr, this);
     // Its own Stop would ask a folder load to stop, not the search: the search is already
     // stopping when this wait is shown.
     m_dlgProgress->SetStopOffered(false);

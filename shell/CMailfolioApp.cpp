@@ -48,8 +48,17 @@ CMailfolioApp::~CMailfolioApp()
     ExitInstance();
 }
 
+void CMailfolioApp::SetRightPaneViews(std::function<std::unique_ptr<shell::RightPaneViews>()> make)
+{
+    m_makeViews = std::move(make);
+}
+
 bool CMailfolioApp::InitInstance()
 {
+    if (!m_makeViews) {
+        qCritical("the main window's views were not handed in");
+        return false;
+    }
     if (!ClaimSingleInstance())
         return false;
     // An existing folder is fine; when it cannot be made, creating the settings file fails next.
@@ -64,7 +73,7 @@ bool CMailfolioApp::InitInstance()
     m_strRegistryKey = QStringLiteral("Software\\") + kAppTitle;
 
     g_bIs64BitOS = Is64BitOS();
-    m_pMainWnd = std::make_unique<CMainFrame>();
+    m_pMainWnd = std::make_unique<CMainFrame>(m_makeViews());
     m_pMainWnd->showMaximized();
 
     QString page = platform::ProgramFolder();

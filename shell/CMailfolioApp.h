@@ -5,9 +5,14 @@
 // GUI thread only, except g_uProbeMessage and Is64BitOS, which any thread may read or call.
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CMainFrame;
+
+namespace shell {
+class RightPaneViews;
+}
 
 namespace platform {
 class SingleInstance;
@@ -27,6 +32,10 @@ public:
     // Destroys the main window and releases the single-instance lock. Returns the exit code.
     virtual int ExitInstance();
 
+    // What makes the main window's wizard views; set once by the program's target before
+    // InitInstance (without it InitInstance makes no window and returns false).
+    void SetRightPaneViews(std::function<std::unique_ptr<shell::RightPaneViews>()> make);
+
     CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
     // The application's settings key under the current user, named after the title alone.
     QString GetAppRegistryKey() const { return m_strRegistryKey; }
@@ -42,6 +51,7 @@ private:
 
     std::unique_ptr<platform::SingleInstance> m_pInstance;
     std::unique_ptr<CMainFrame> m_pMainWnd;
+    std::function<std::unique_ptr<shell::RightPaneViews>()> m_makeViews;
     QString m_strRegistryKey;
 };
 

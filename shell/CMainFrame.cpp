@@ -1,10 +1,5 @@
 #include "shell/CMainFrame.h"
 
-#include "conversion/EngineServices.h"
-#include "conversion/GSLinkDlg.h"
-#include "conversion/Cviewpagesettings.h"
-#include "conversion/Cviewpdfconversion.h"
-#include "conversion/Cviewsecuritysettings.h"
 #include "pdfprinter/GhostscriptPaths.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/CException.h"
@@ -68,8 +63,8 @@ public:
 
 }  // namespace
 
-CMainFrame::CMainFrame(QWidget* parent)
-    : QMainWindow(parent), m_fnEndProcess([](int code) { std::_Exit(code); })
+CMainFrame::CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent)
+    : QMainWindow(parent), m_pViews(std::move(views)), m_fnEndProcess([](int code) { std::_Exit(code); })
 {
     m_fnConversionChecks = [this] { return RunConversionChecks(); };
     setWindowTitle(shell::kAppTitle);
@@ -90,6 +85,8 @@ CMainFrame::CMainFrame(QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The views use the run state this window is: they go while it is whole.
+    delete takeCentralWidget();
     if (m_bHandCursor)
         QApplication::restoreOverrideCursor();
 }
@@ -246,7 +243,7 @@ void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName(QStringLiteral("outerSplitter"));
-    m_pFolderTree = new CTreeviewfolders(m_wndSplitter);
+    m_pFolderTree = new CTreeviewfolders(*this, m_wndSplitter);
     m_pFolderTree->setObjectName(QStringLiteral("folderTree"));
     m_wndSplitter->addWidget(m_pFolderTree);
     m_wndRightSplitter = new CSplitterwndmails(m_wndSplitter);
@@ -254,18 +251,14 @@ void CMainFrame::OnCreateClient()
 
     auto* preview = new Chtmlpreview(m_wndRightSplitter);
     preview->setObjectName(QStringLiteral("previewView"));
-    auto* pageSettings = new Cviewpagesettings(m_wndRightSplitter);
-    pageSettings->setObjectName(QStringLiteral("pageSettingsView"));
-    auto* securitySettings = new Cviewsecuritysettings(m_wndRightSplitter);
-    securitySettings->setObjectName(QStringLiteral("securitySettingsView"));
-    auto* conversion = new Cviewpdfconversion(m_wndRightSplitter);
-    conversion->setObjectName(QStringLiteral("conversionView"));
-    // The run's rows and jobs go through the folder tree's handler and the printer engine.
-    conversion->SetServices(std::make_shared<conversion::EngineServices>(
-        m_pFolderTree->m_Handler, [this] { return FolderTreeControl(); }));
-    for (QWidget* view : {static_cast<QWidget*>(preview), static_cast<QWidget*>(pageSettings),
-                          static_cast<QWidget*>(securitySettings),
-                          static_cast<QWidget*>(conversion)})
+    // The wizard views come from the program's target, their signals tied to the slots here.
+    const shell::RightPaneViews::WizardViews wizard = m_pViews->CreateWizardViews(
+        *this, [this] { return FolderTreeControl(); }, m_wndRightSplitter);
+    wizard.pageSettings->setObjectName(QStringLiteral("pageSettingsView"));
+    wizard.securitySettings->setObjectName(QStringLiteral("securitySettingsView"));
+    wizard.conversion->setObjectName(QStringLiteral("conversionView"));
+    for (QWidget* view : {static_cast<QWidget*>(preview), wizard.pageSettings,
+                          wizard.securitySettings, wizard.conversion})
         m_wndRightSplitter->AddView(view);
 
     m_pListPane = new CListviewmails(m_wndRightSplitter);
@@ -282,18 +275,6 @@ void CMainFrame::OnCreateClient()
 
     connect(m_pListPane, &CListviewmails::ConvertSelectedItemsRequested, this,
             &CMainFrame::OnConvertSelectedItems);
-    connect(pageSettings, &Cviewpagesettings::ShowSecuritySettingsRequested, this,
-            &CMainFrame::ShowSecuritySettingsView);
-    connect(pageSettings, &Cviewpagesettings::BackToBrowsingRequested, this,
-            &CMainFrame::ReturnToBrowsing);
-    connect(securitySettings, &Cviewsecuritysettings::ShowPageSettingsRequested, this,
-            &CMainFrame::ShowPageSettingsView);
-    connect(securitySettings, &Cviewsecuritysettings::ShowConversionViewRequested, this,
-            &CMainFrame::ShowConversionView);
-    connect(conversion, &Cviewpdfconversion::BackToBrowsingRequested, this,
-            &CMainFrame::ReturnToBrowsing);
-    connect(conversion, &Cviewpdfconversion::RunStarted, this, &CMainFrame::OnUpdateStoreCommand);
-    connect(conversion, &Cviewpdfconversion::RunFinished, this, &CMainFrame::OnUpdateStoreCommand);
 }
 
 void CMainFrame::OnGetMinMaxInfo()
@@ -326,13 +307,13 @@ void CMainFrame::EnterWizard()
     m_wndRightSplitter->CollapseUpperPane();
     m_pFolderTree->setEnabled(false);
     SetPhase(Wizard);
-    m_pPageSettingsView = qobject_cast<Cviewpagesettings*>(m_wndRightSplitter->SwitchView(1));
+    m_pPageSettingsView = m_wndRightSplitter->SwitchView(1);
 }
 
 void CMainFrame::ShowPageSettingsView()
 {
     m_wndRightSplitter->CollapseUpperPane();
-    m_pPageSettingsView = qobject_cast<Cviewpagesettings*>(m_wndRightSplitter->SwitchView(1));
+    m_pPageSettingsView = m_wndRightSplitter->SwitchView(1);
 }
 
 void CMainFrame::ReturnToBrowsing()
@@ -346,16 +327,15 @@ void CMainFrame::ReturnToBrowsing()
 void CMainFrame::ShowSecuritySettingsView()
 {
     m_wndRightSplitter->CollapseUpperPane();
-    m_pSecuritySettingsView =
-        qobject_cast<Cviewsecuritysettings*>(m_wndRightSplitter->SwitchView(2));
+    m_pSecuritySettingsView = m_wndRightSplitter->SwitchView(2);
 }
 
 void CMainFrame::ShowConversionView()
 {
     m_wndRightSplitter->CollapseUpperPane();
-    m_pConversionView = qobject_cast<Cviewpdfconversion*>(m_wndRightSplitter->SwitchView(3));
+    m_pConversionView = m_wndRightSplitter->SwitchView(3);
     if (m_pConversionView != nullptr)
-        m_pConversionView->StartConversion();
+        m_pViews->StartConversion(m_pConversionView);
 }
 
 // ---- commands ---------------------------------------------------------------------------------
@@ -462,8 +442,7 @@ bool CMainFrame::RunConversionChecks()
     const int gs = InitGsPaths();
     if (gs == 1)
         return true;
-    GSLinkDlg dlg(this);
-    dlg.exec();
+    m_pViews->ShowGhostscriptPrompt(this);
     return false;
 }
 

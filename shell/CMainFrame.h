@@ -6,21 +6,20 @@
 // status bar, and ends the process when the user closes it. Widgets and slots: GUI thread only;
 // the RunState members: any thread.
 #include "mailstore/TreeControl.h"
+#include "shell/RightPaneViews.h"
 #include "shell/RunState.h"
 
 #include <QMainWindow>
 #include <QMap>
 
 #include <functional>
+#include <memory>
 
 class CBCGPMSMToolBar;
 class CListviewmails;
 class CSplitterwndmails;
 class CTreeviewfolders;
 class Chtmlpreview;
-class Cviewpagesettings;
-class Cviewpdfconversion;
-class Cviewsecuritysettings;
 class QAbstractItemView;
 class QAction;
 class QLabel;
@@ -32,7 +31,8 @@ class QTimer;
 class CMainFrame : public QMainWindow, public RunState {
     Q_OBJECT
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    // `views`: the wizard views and the Ghostscript prompt, from the program's target (not null).
+    explicit CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     // The preview view when the lower pane shows it, else null; also kept in m_pPreview.
@@ -133,9 +133,10 @@ public:
     Chtmlpreview* m_pPreview = nullptr;
     // Set when a source is opened; the convert-items command does nothing while it is null.
     CListviewmails* m_pItemListView = nullptr;
-    Cviewpagesettings* m_pPageSettingsView = nullptr;
-    Cviewsecuritysettings* m_pSecuritySettingsView = nullptr;
-    Cviewpdfconversion* m_pConversionView = nullptr;
+    // The wizard views (Cviewpagesettings, Cviewsecuritysettings, Cviewpdfconversion) once shown.
+    QWidget* m_pPageSettingsView = nullptr;
+    QWidget* m_pSecuritySettingsView = nullptr;
+    QWidget* m_pConversionView = nullptr;
     CTreeviewfolders* m_pFolderTree = nullptr;
     QMenuBar* m_wndMenuBar = nullptr;
     CBCGPMSMToolBar* m_wndToolBar = nullptr;
@@ -143,6 +144,7 @@ public:
     int m_nAppLook = 0;
 
 private:
+    std::unique_ptr<shell::RightPaneViews> m_pViews;
     QMap<int, QAction*> m_commands;
     QLabel* m_pStatusPane = nullptr;
     QTimer* m_pIdleTimer = nullptr;

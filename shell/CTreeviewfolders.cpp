@@ -49,13 +49,6 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-RunState& Shared()
-{
-    RunState* state = FrameRunState();
-    Q_ASSERT(state != nullptr);
-    return *state;
-}
-
 // A loader's top frame: nothing thrown may leave the thread.
 void RunGuarded(const char* what, const std::function<void()>& work)
 {
@@ -124,7 +117,7 @@ void LoadFolderItemsThreadProc(CTreeviewfolders* view)
 {
     RunGuarded("Item list fill", [view] {
         const HTREEITEM current = view->m_hCurrentItem.load();
-        Shared().m_strCurrentFolder.Set(view->m_pTree->GetItemText(current));
+        view->State().m_strCurrentFolder.Set(view->m_pTree->GetItemText(current));
         const QString path = view->GetFolderPathFromTree(current) + QLatin1Char('\\');
         // The root item lists the items of the store's top folder like any folder (#15).
         ListFolderItems(view, current, path);
@@ -145,16 +138,17 @@ void ApplyCheckStateThreadProc(CTreeviewfolders* view)
         view->CheckSubtree(view->m_hClickedItem);
     else
         view->UncheckSubtree(view->m_hClickedItem);
-    Shared().m_bStopLoad.store(0);
+    view->State().m_bStopLoad.store(0);
 }
 
-CTreeviewfolders::CTreeviewfolders(QWidget* parent) : QTreeView(parent)
+CTreeviewfolders::CTreeviewfolders(RunState& state, QWidget* parent)
+    : QTreeView(parent), m_Handler(&state), m_state(state)
 {
     m_pModel = new shell::FolderTreeModel(this);
     m_pTree = m_pModel;
     setModel(m_pModel);
     setItemDelegate(new FolderItemDelegate(this));
-    m_dlgProgress = new CdlgProgressCtrl(this);
+    m_dlgProgress = new CdlgProgressCtrl(&state, this);
     m_Handler.m_pOwnerTree = this;
     OnInitialUpdate();
 }
@@ -310,7 +304,7 @@ void CTreeviewfolders::LoadStore(QString path, BOOL bMailbox)
     WaitForQuietFill();
     m_Handler.CloseSession();
     m_pTree->DeleteAllItems();
-    RunState& state = Shared();
+    RunState& state = m_state;
     state.m_bStoreLoaded.store(1);
     TakeItemList();
     if (ListControl* list = m_pItemList.load())
@@ -357,7 +351,7 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
     loader.join();
     // A Stop pressed after the loader's last test dies with its wait: it must not stop the
     // next load or check-box click.
-    Shared().m_bStopLoad.store(0);
+    m_state.m_bStopLoad.store(0);
     if (list != nullptr)
         list->SetFillActive(false);
 }
@@ -398,13 +392,13 @@ void CTreeviewfolders::StopQuietFill()
 {
     if (!m_quietThread.joinable())
         return;
-    Shared().m_bStopLoad.store(1);
+    m_state.m_bStopLoad.store(1);
     // Cannot hang: every call the loader waits on is carried out here, and the stop request
     // ends the fill before its next item.
     while (!m_bQuietDone.load())
         shell::GuiCallRelay::Instance().DrainOrWait(std::chrono::milliseconds(20));
     m_quietThread.join();
-    Shared().m_bStopLoad.store(0);
+    m_state.m_bStopLoad.store(0);
     if (CListviewmails* list = ItemListView())
         list->SetFillActive(false);
 }
@@ -428,7 +422,7 @@ void CTreeviewfolders::CheckSubtree(HTREEITEM item)
     for (HTREEITEM child = m_pTree->GetChildItem(item); child != TVI_NONE;
          child = m_pTree->GetNextSiblingItem(child)) {
         CheckSubtree(child);
-        if (Shared().m_bStopLoad.load() == 1) {
+        if (m_state.m_bStopLoad.load() == 1) {
             UpdateParentStates(child);
             return;
         }
@@ -441,7 +435,7 @@ void CTreeviewfolders::UncheckSubtree(HTREEITEM item)
     for (HTREEITEM child = m_pTree->GetChildItem(item); child != TVI_NONE;
          child = m_pTree->GetNextSiblingItem(child)) {
         UncheckSubtree(child);
-        if (Shared().m_bStopLoad.load() == 1) {
+        if (m_state.m_bStopLoad.load() == 1) {
             UpdateParentStates(child);
             return;
         }
@@ -572,7 +566,7 @@ void CTreeviewfolders::OnCheckBoxClick(HTREEITEM item)
     const int old = m_pTree->GetCheckState(item);
     m_nClickedState = old;
     ApplyCheckStateThreadProc(this);
-    Shared().m_bStopShown.store(0);
+    m_state.m_bStopShown.store(0);
     m_hCurrentItem.store(item);
     m_pTree->SetCheckState(item, old == shell::Unchecked ? shell::Checked : shell::Unchecked);
 }
@@ -587,7 +581,7 @@ void CTreeviewfolders::OnLabelClick(HTREEITEM item)
     }
     m_hCurrentItem.store(item);
     TakeItemList();
-    Shared().m_bStopShown.store(0);
+    m_state.m_bStopShown.store(0);
     RunWithWaitDialog([this] { LoadFolderItemsThreadProc(this); });
 }
 

@@ -26,6 +26,7 @@
 class CListviewmails;
 class Chtmlpreview;
 class CdlgProgressCtrl;
+class RunState;
 
 namespace shell {
 class FolderTreeModel;
@@ -36,7 +37,8 @@ class CTreeviewfolders : public QTreeView,
                          public TreeControl {
     Q_OBJECT
 public:
-    explicit CTreeviewfolders(QWidget* parent = nullptr);
+    // `state`: the main window's run state, which outlives the view; its handler is made on it.
+    explicit CTreeviewfolders(RunState& state, QWidget* parent = nullptr);
     ~CTreeviewfolders() override;
 
     // Opens the PST file at `path` (bMailbox FALSE) or the profile's mailbox (TRUE: the path is
@@ -92,6 +94,8 @@ public:
     bool Expand(HTREEITEM item);
     // True while an item-list fill started from the keyboard runs without the wait dialog.
     bool IsQuietFillRunning() const { return m_quietThread.joinable(); }
+    // The run state the view was made on. Any thread.
+    RunState& State() const { return m_state; }
 
     CZorlaOutlookHandler m_Handler;
     QString m_strRootName;
@@ -143,6 +147,7 @@ private:
     // Set by the quiet fill's thread as its last step.
     std::atomic<bool> m_bQuietDone{false};
     bool m_bWaitingForFill = false;
+    RunState& m_state;
 };
 
 // The loader threads, each given the view.

@@ -7,8 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-CdlgProgressCtrl::CdlgProgressCtrl(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+CdlgProgressCtrl::CdlgProgressCtrl(RunState* state, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_pState(state)
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Pagevane"));
@@ -33,7 +33,7 @@ CdlgProgressCtrl::~CdlgProgressCtrl() = default;
 
 void CdlgProgressCtrl::OnInitDialog()
 {
-    RunState* state = FrameRunState();
+    RunState* state = m_pState;
     bool offer = false;
     if (m_bStopOffered && state != nullptr && state->m_bStopShown.load() == 0) {
         state->m_bStopShown.store(1);
@@ -58,8 +58,8 @@ int CdlgProgressCtrl::DoModal()
 
 void CdlgProgressCtrl::OnStop()
 {
-    if (RunState* state = FrameRunState())
-        state->m_bStopLoad.store(1);
+    if (m_pState != nullptr)
+        m_pState->m_bStopLoad.store(1);
     m_btnStop->setEnabled(false);
 }
 

@@ -8,6 +8,7 @@
 
 class QProgressBar;
 class QPushButton;
+class RunState;
 
 class CdlgProgressCtrl : public QDialog {
     Q_OBJECT
@@ -16,7 +17,9 @@ public:
     static constexpr int IDC_PROGRESS = 1009;
     static constexpr int IDC_STOP = 1002;
 
-    explicit CdlgProgressCtrl(QWidget* parent = nullptr);
+    // `state`: the run state whose load the Stop button stops (it outlives the dialog); none: the
+    // dialog never offers Stop.
+    explicit CdlgProgressCtrl(RunState* state, QWidget* parent = nullptr);
     ~CdlgProgressCtrl() override;
 
     // Shows the dialog modally until the worker reports its end; returns IDOK (1). Offers
@@ -45,4 +48,5 @@ private:
     bool m_bWorkerDone = false;
     bool m_bWaiting = false;
     bool m_bStopOffered = true;
+    RunState* const m_pState;
 };

@@ -1,19 +1,8 @@
 #include "shell/RunState.h"
 
-namespace {
-std::atomic<RunState*> g_current{nullptr};
-}
+RunState::RunState() = default;
 
-RunState::RunState()
-{
-    g_current.store(this);
-}
-
-RunState::~RunState()
-{
-    RunState* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
-}
+RunState::~RunState() = default;
 
 bool RunState::ConversionStopRequested() const
 {
@@ -31,7 +20,48 @@ void RunState::KeepFirstFailure(const QString& reason)
     });
 }
 
-RunState* FrameRunState()
+int RunState::Scope() const
 {
-    return g_current.load();
+    return m_nScope.load();
+}
+
+bool RunState::LoadStopRequested() const
+{
+    return m_bStopLoad.load() == 1;
+}
+
+void RunState::ClearLoadStop()
+{
+    m_bStopLoad = 0;
+}
+
+bool RunState::ReuseProfile() const
+{
+    return m_bReuseProfile.load() == 1;
+}
+
+QString RunState::CurrentFolder() const
+{
+    return m_strCurrentFolder.Get();
+}
+
+void RunState::ClearRunResults()
+{
+    if (!m_Converted.Get().isEmpty())
+        m_Converted.Set({});
+    if (!m_Failed.Get().isEmpty())
+        m_Failed.Set({});
+}
+
+void RunState::AddConverted(const QString& entryId)
+{
+    m_Converted.With([&](QStringList& list) { list << entryId; });
+}
+
+void RunState::AddFailed(const QString& entryId, const QString& folderPath, const QString& subject,
+                         const QString& reason)
+{
+    m_Failed.With([&](QStringList& list) { list << entryId; });
+    m_FailedItems.With([&](TextMultiMap& map) { map.emplace(folderPath, subject); });
+    KeepFirstFailure(reason);
 }

@@ -1,9 +1,12 @@
 #pragma once
 // The run state that every part of the program shares: which phase the main window is in, what a
 // conversion covers, the stop requests of loading and converting, and the per-run results. The
-// main window holds the one instance (CMainFrame derives from RunState); code without a window
-// (workers, tests) reaches it through FrameRunState(). Numbers are atomics and the containers
-// are guarded, so any thread may read or write them.
+// main window holds the one instance (CMainFrame derives from RunState) and hands it to the
+// views it makes; they hand it on to the mail-store handler (as mailstore::StoreRunState) and
+// the printer engine (as pdfprinter::PrintRunState). Numbers are atomics and the containers are
+// guarded, so any thread may read or write them.
+#include "mailstore/StoreRunState.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -16,8 +19,7 @@ enum FramePhase : int { Browsing = 0, Wizard = 1, Converting = 2 };
 // StatusPaneText. Failed: the run ended without converting anything, and some item failed;
 // DoneWithFailures: it converted items, and some others failed. Both name m_strFirstFailure.
 enum StatusPaneText : int { Wait = 0, Stopped = 1, Done = 2, Unchanged = 3, Failed = 4, DoneWithFailures = 5 };
-// ConversionScope
-enum ConversionScope : int { Items = 0, Folders = 1 };
+// ConversionScope: pdfprinter/PrintRunState.h
 
 // A value shared between threads; every access takes the lock.
 template <class T>
@@ -47,10 +49,10 @@ private:
 
 using TextMultiMap = std::multimap<QString, QString>;
 
-class RunState {
+class RunState : public mailstore::StoreRunState {
 public:
     RunState();
-    virtual ~RunState();
+    ~RunState() override;
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
 
@@ -75,11 +77,18 @@ public:
     // The conversion view's stop request (its m_bStop), set while a conversion view exists; the
     // printer engine and the mail-store handler poll it through ConversionStopRequested().
     std::atomic<std::atomic<int>*> m_pConversionStop{nullptr};
-    bool ConversionStopRequested() const;
+    bool ConversionStopRequested() const override;
     // Keeps `reason` as m_strFirstFailure unless an earlier failure of the run gave one.
-    void KeepFirstFailure(const QString& reason);
-};
+    void KeepFirstFailure(const QString& reason) override;
 
-// The run state of the main window, or of the latest RunState made when there is no window
-// (tests). Never null once a RunState exists.
-RunState* FrameRunState();
+    // pdfprinter::PrintRunState and mailstore::StoreRunState over the members above.
+    int Scope() const override;
+    bool LoadStopRequested() const override;
+    void ClearLoadStop() override;
+    bool ReuseProfile() const override;
+    QString CurrentFolder() const override;
+    void ClearRunResults() override;
+    void AddConverted(const QString& entryId) override;
+    void AddFailed(const QString& entryId, const QString& folderPath, const QString& subject,
+                   const QString& reason) override;
+};

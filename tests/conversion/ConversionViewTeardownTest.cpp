@@ -51,7 +51,7 @@ TEST(ConversionViewTeardown, JoinsARowFillThatIsStillRunning)
     RunState state;
     state.m_nScope = Folders;
     auto services = std::make_shared<EndlessFill>();
-    auto view = std::make_unique<Cviewpdfconversion>();
+    auto view = std::make_unique<Cviewpdfconversion>(state);
     view->SetServices(services);
     QSignalSpy rows(view->m_listFolders->model(), &QAbstractItemModel::rowsInserted);
     view->StartConversion();
@@ -62,5 +62,18 @@ TEST(ConversionViewTeardown, JoinsARowFillThatIsStillRunning)
     // The thread was joined: it has run to its end, its last writes returning at once.
     EXPECT_TRUE(services->finished.load());
     EXPECT_TRUE(messages.Texts().isEmpty());
+    EXPECT_EQ(state.m_pConversionStop.load(), nullptr);
+}
+
+// The view keeps to the run state it was made on: a run state made after it neither takes its
+// stop request nor leaves the first one pointing at a view that is gone.
+TEST(ConversionViewTeardown, StopRequestStaysWithTheRunStateTheViewWasMadeOn)
+{
+    RunState state;
+    auto view = std::make_unique<Cviewpdfconversion>(state);
+    RunState later;
+    EXPECT_NE(state.m_pConversionStop.load(), nullptr);
+    EXPECT_EQ(later.m_pConversionStop.load(), nullptr);
+    view.reset();
     EXPECT_EQ(state.m_pConversionStop.load(), nullptr);
 }

@@ -118,9 +118,9 @@ private:
 struct ViewFixture {
     QTemporaryDir dir;
     RunState state;
-    Cviewpagesettings pageSettings;
+    Cviewpagesettings pageSettings{state};
     Cviewsecuritysettings securitySettings;
-    Cviewpdfconversion view;
+    Cviewpdfconversion view{state};
     std::shared_ptr<FakeServices> services =
         std::make_shared<FakeServices>(dir.filePath(QStringLiteral("temp")));
     MessageScript messages;

@@ -1,7 +1,7 @@
 // The conversion run without widgets: statuses, names on disk, counts, stop, failures, and the
 // safe forms (a failure is never "Done.", an exception fails one item only).
 #include "conversion/ConversionWorker.h"
-#include "shell/PathHelpers.h"
+#include "mailstore/PathHelpers.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 
@@ -72,9 +72,12 @@ public:
         attachmentFolders.push_back(worker ? worker->GetAttachmentFolder() : QString());
         return 1;
     }
+    void AttachRun(mailstore::ConvertedFileSink* run) override { attached.push_back(run); }
     std::map<QString, QString> titles;
     std::vector<QString> attachmentCalls;
     std::vector<QString> attachmentFolders;
+    // The runs handed in by AttachRun, in order (null: the run ended).
+    std::vector<mailstore::ConvertedFileSink*> attached;
     ConversionWorker* worker = nullptr;
 };
 
@@ -158,7 +161,8 @@ TEST(ConversionRun, ItemsLandUnderTheirSubjectsInTheDatedFolder)
     EXPECT_EQ(f.state.m_nStatusText.load(), Done);
     ASSERT_EQ(ended.count(), 1);
     EXPECT_FALSE(ended.at(0).at(0).toBool());
-    EXPECT_EQ(ConversionWorker::Current(), nullptr);
+    // The mail side held the run for its length, and no longer.
+    EXPECT_EQ(f.mail.attached, (std::vector<mailstore::ConvertedFileSink*>{&run, nullptr}));
 }
 
 TEST(ConversionRun, StopWhileTheSecondOfFivePrints)

@@ -1,5 +1,5 @@
 // Output naming: the dated folder, item titles and the "(n)" rule, on real temporary folders.
-#include "conversion/OutputNaming.h"
+#include "mailstore/OutputNaming.h"
 
 #include "QtPrinters.h"
 

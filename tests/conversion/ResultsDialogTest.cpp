@@ -36,7 +36,7 @@ TEST(ResultsDialog, CountsSayFileOrFiles)
         RunState state;
         state.m_Converted.Set(QStringList(c.successes, QStringLiteral("success.")));
         state.m_Failed.Set(QStringList(c.failures, QStringLiteral("Failed.")));
-        CDlgSaveLocation dialog;
+        CDlgSaveLocation dialog(state);
         dialog.OnInitDialog();
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Save Location"));
         EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("1013"))->text(), c.successText);
@@ -50,7 +50,7 @@ TEST(ResultsDialog, ListsFailedItemsLastFirstAndReadsThemAfresh)
 {
     RunState state;
     state.m_FailedItems.Set({{QStringLiteral("A"), QStringLiteral("x")}, {QStringLiteral("B"), QStringLiteral("y")}});
-    CDlgSaveLocation dialog;
+    CDlgSaveLocation dialog(state);
     dialog.OnInitDialog();
     auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("214"));
     ASSERT_NE(list, nullptr);
@@ -74,7 +74,7 @@ TEST(ResultsDialog, ListsFailedItemsLastFirstAndReadsThemAfresh)
 TEST(ResultsDialog, ListSitsBelowTheFailedFileLabel)
 {
     RunState state;
-    CDlgSaveLocation dialog;
+    CDlgSaveLocation dialog(state);
     dialog.OnInitDialog();
     dialog.show();
     auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("214"));
@@ -96,7 +96,7 @@ TEST(ResultsDialog, LinkShowsTheFolderAtMost300PixelsWide)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CDlgSaveLocation dialog;
+        CDlgSaveLocation dialog(state);
         dialog.m_strOutputFolder = c.folder;
         const QRect before = dialog.m_lnkOutputFolder->geometry();
         dialog.OnInitDialog();
@@ -116,7 +116,7 @@ TEST(ResultsDialog, LinkShowsTheFolderAtMost300PixelsWide)
 TEST(ResultsDialog, LinkOpensTheFolderOnceAndOkCloses)
 {
     RunState state;
-    CDlgSaveLocation dialog;
+    CDlgSaveLocation dialog(state);
     QStringList opened;
     dialog.m_openFolder = [&](const QString& folder) { opened << folder; };
     dialog.m_strOutputFolder = QStringLiteral("/tmp/out/");
@@ -136,7 +136,8 @@ TEST(ResultsDialog, LinkOpensTheFolderOnceAndOkCloses)
 // and the link sat on top of it.
 TEST(ResultsDialog, FileLocationLabelShowsWholeBesideTheLink)
 {
-    CDlgSaveLocation dialog;
+    RunState state;
+    CDlgSaveLocation dialog(state);
     QLabel* label = nullptr;
     for (QLabel* candidate : dialog.findChildren<QLabel*>()) {
         if (candidate->text() == QStringLiteral("File Location :"))

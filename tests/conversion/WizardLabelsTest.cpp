@@ -119,7 +119,7 @@ protected:
 
 TEST_P(LabelsInEveryLook, PageSettings)
 {
-    Cviewpagesettings page;
+    Cviewpagesettings page(state);
     ShowLaidOut(page);
     const std::vector<std::string> cut = CutLabels(page);
     EXPECT_TRUE(cut.empty()) << ::testing::PrintToString(cut);

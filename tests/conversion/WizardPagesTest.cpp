@@ -44,7 +44,8 @@ T* Child(QWidget& parent, const char* name)
 
 TEST(PageSettingsPage, StartsWithItsControlsAndA4)
 {
-    Cviewpagesettings page;
+    RunState state;
+    Cviewpagesettings page(state);
     EXPECT_EQ(Child<QGroupBox>(page, "m_grpDestination")->title(), QStringLiteral(" Destination path "));
     EXPECT_EQ(Child<QGroupBox>(page, "m_grpPageSettings")->title(), QStringLiteral(" Page settings "));
     EXPECT_EQ(Child<QLabel>(page, "m_stcDestination")->text(),
@@ -90,7 +91,8 @@ TEST(PageSettingsPage, NextChecksTheDestination)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         MessageScript messages;
-        Cviewpagesettings page;
+        RunState state;
+        Cviewpagesettings page(state);
         QSignalSpy next(&page, &Cviewpagesettings::ShowSecuritySettingsRequested);
         Child<QLineEdit>(page, "m_editPath")->setText(c.typed);
         Child<QPushButton>(page, "202")->click();
@@ -109,7 +111,8 @@ TEST(PageSettingsPage, NextChecksTheDestination)
 
 TEST(PageSettingsPage, BrowseFillsTheEditOnlyWhenAFolderWasChosen)
 {
-    Cviewpagesettings page;
+    RunState state;
+    Cviewpagesettings page(state);
     auto* edit = Child<QLineEdit>(page, "m_editPath");
     edit->setText(QStringLiteral("/kept"));
     page.m_chooseFolder = [](QWidget*) { return QString(); };
@@ -124,7 +127,7 @@ TEST(PageSettingsPage, BackReturnsToBrowsingAndKeepsThePageSize)
 {
     RunState state;
     state.m_nPhase = Wizard;
-    Cviewpagesettings page;
+    Cviewpagesettings page(state);
     QSignalSpy back(&page, &Cviewpagesettings::BackToBrowsingRequested);
     Child<QComboBox>(page, "m_cmbPageSize")->setCurrentIndex(1);
     Child<QPushButton>(page, "201")->click();
@@ -461,7 +464,8 @@ TEST(WizardLayout, PlacesControlsByQuarterOfTheClientArea)
 
 TEST(WizardLayout, PagesFollowTheirSizeFrom502Pixels)
 {
-    Cviewpagesettings page;
+    RunState state;
+    Cviewpagesettings page(state);
     page.resize(1000, 600);
     page.show();
     EXPECT_EQ(page.m_btnNext->geometry(), QRect(852, 540, 100, 28));

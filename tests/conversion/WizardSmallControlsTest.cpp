@@ -19,7 +19,8 @@
 
 TEST(WizardSmallControls, PagesUseTheShellControls)
 {
-    Cviewpagesettings page;
+    RunState state;
+    Cviewpagesettings page(state);
     for (CXPGroupBox* group : {page.m_grpDestination, page.m_grpPageSettings}) {
         EXPECT_EQ(group->CaptionBackColor(), QColor(Qt::white));
         EXPECT_EQ(group->BodyBackColor(), QColor(Qt::white));
@@ -52,8 +53,8 @@ TEST(WizardSmallControls, EveryButtonHasItsIcon)
         EXPECT_FALSE(icon.pixmap(16, 16).isNull()) << number;
     }
     RunState state;
-    Cviewpagesettings page;
-    Cviewpdfconversion view;
+    Cviewpagesettings page(state);
+    Cviewpdfconversion view(state);
     for (QPushButton* button : {page.m_btnBack, page.m_btnNext, page.m_btnBrowse, view.m_btnBack,
                                 view.m_btnStop, view.m_btnWait})
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();

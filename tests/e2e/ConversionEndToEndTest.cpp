@@ -10,6 +10,7 @@
 // PAGEVANE_E2E_OUT set, the output goes there and is kept. With PAGEVANE_E2E_SCREENSHOTS set to
 // a folder, the item run saves conversion-progress.png and results-dialog.png into it.
 #include "conversion/CBCGPListCtrlEx.h"
+#include "app/ProgramViews.h"
 #include "conversion/CDlgSaveLocation.h"
 #include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewpdfconversion.h"
@@ -27,7 +28,7 @@
 #include "shell/CTreeviewfolders.h"
 #include "shell/FrameTexts.h"
 #include "shell/ItemListModel.h"
-#include "shell/PathHelpers.h"
+#include "mailstore/PathHelpers.h"
 #include "shell/Cbuttontransparent.h"
 
 #include "common/TestSupport.h"
@@ -395,7 +396,7 @@ protected:
             m_destination = m_out.path();
         ASSERT_TRUE(QDir().mkpath(m_destination));
 
-        m_frame = std::make_unique<CMainFrame>();
+        m_frame = std::make_unique<CMainFrame>(std::make_unique<app::ProgramViews>());
         m_frame->SetProcessEnd([](int) {});
         m_frame->resize(1400, 900);
         m_frame->show();
@@ -478,7 +479,7 @@ protected:
     // passwords, "Print" only. Ends with the security page's Next, which starts the run.
     void FillWizard()
     {
-        Cviewpagesettings* page = m_frame->m_pPageSettingsView;
+        auto* page = qobject_cast<Cviewpagesettings*>(m_frame->m_pPageSettingsView);
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->isVisible());
         page->m_editPath->setText(m_destination);
@@ -486,7 +487,7 @@ protected:
         ASSERT_EQ(page->m_cmbPageSize->currentText(), QStringLiteral("Letter"));
         QTest::mouseClick(page->m_btnNext, Qt::LeftButton);
 
-        Cviewsecuritysettings* security = m_frame->m_pSecuritySettingsView;
+        auto* security = qobject_cast<Cviewsecuritysettings*>(m_frame->m_pSecuritySettingsView);
         ASSERT_NE(security, nullptr);
         ASSERT_TRUE(security->isVisible()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
         security->m_radYes->click();

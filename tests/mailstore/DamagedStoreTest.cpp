@@ -28,7 +28,7 @@ struct Fixture {
     testing_support::MessageScript messages;
     TestRunState state;
     FakeOwner owner;
-    CZorlaOutlookHandler handler;
+    CZorlaOutlookHandler handler{&state};
     QString pst;
     HTREEITEM top = TVI_NONE;
 

@@ -52,7 +52,10 @@ QByteArray ReadAll(const QString& path)
 // from the run's options, InitParams and PrintPdfAuto per row, the row handed to the handler.
 class EnginePrinter : public conversion::RunPrinterSide, public pdfprinter::JobHandoff {
 public:
-    explicit EnginePrinter(CZorlaOutlookHandler& handler) : m_handler(handler) {}
+    EnginePrinter(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run)
+        : m_handler(handler), m_run(run)
+    {
+    }
     void BeginRun(const conversion::RunOptions& options) override
     {
         auto settings = std::make_unique<ConversionSettings>();
@@ -68,7 +71,7 @@ public:
         g_ConversionSettings->pszCurrentItem = g_ConversionSettings->ppszItems.value(index);
         return ::InitParams(nullptr);
     }
-    int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, nullptr); }
+    int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, nullptr, &m_run); }
     QString OutputFile() const override { return g_strGsOutputFile; }
 
     int ConvertFolderItems(int nRow) override
@@ -84,6 +87,7 @@ public:
 
 private:
     CZorlaOutlookHandler& m_handler;
+    const pdfprinter::PrintRunState& m_run;
 };
 
 class HandlerMail : public conversion::RunMailSide {
@@ -91,6 +95,7 @@ public:
     explicit HandlerMail(CZorlaOutlookHandler& handler) : m_handler(handler) {}
     QString GetItemFileTitle(const QString& entryId) override { return m_handler.GetItemFileTitle(entryId); }
     int SaveItemAttachments(const QString& entryId) override { return m_handler.SaveItemAttachments(entryId); }
+    void AttachRun(mailstore::ConvertedFileSink* run) override { m_handler.SetConvertedFileSink(run); }
 
 private:
     CZorlaOutlookHandler& m_handler;
@@ -142,8 +147,8 @@ protected:
     testing_support::MessageScript m_messages;
     RunState m_state;
     std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler;
-    EnginePrinter m_printer{m_handler};
+    CZorlaOutlookHandler m_handler{&m_state};
+    EnginePrinter m_printer{m_handler, m_state};
     HandlerMail m_mail{m_handler};
     mailstore_test::FakeList m_list;
     std::map<int, QString> m_statuses;

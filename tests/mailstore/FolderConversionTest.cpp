@@ -13,7 +13,7 @@
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/system/SystemPaths.h"
-#include "shell/PathHelpers.h"
+#include "mailstore/PathHelpers.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 #include "MailstoreTestSupport.h"
@@ -120,6 +120,7 @@ public:
         return results.back();
     }
     QString AttachmentError() override { return m_handler.m_strAttachmentError; }
+    void AttachRun(mailstore::ConvertedFileSink* run) override { m_handler.SetConvertedFileSink(run); }
     bool stopBeforeAttachments = false;
     std::function<void()> beforeAttachments;
     qint64 diskRoom = -1;  // -1: the disk has room
@@ -288,7 +289,7 @@ protected:
     QString m_destination;
     RunState m_state;
     std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler;
+    CZorlaOutlookHandler m_handler{&m_state};
     HandlerPrinter m_printer{m_handler};
     HandlerMail m_mail{m_handler, m_stop};
     RecordingList m_list;

@@ -27,7 +27,7 @@ struct Fixture {
     testing_support::TempSystemRoot root;
     testing_support::MessageScript messages;
     TestRunState state;
-    CZorlaOutlookHandler handler;
+    CZorlaOutlookHandler handler{&state};
 };
 
 }  // namespace

@@ -260,6 +260,28 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
     }
 }
 
+// The handler answers the stop of the run state it was made on, also when another run state is
+// made after it (a second window, a test's own): no run state is looked up by the handler.
+TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
+{
+    Fixture f;
+    TestRunState later;
+    MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
+    ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:list")));
+    COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
+    ASSERT_FALSE(folder.IsEmpty());
+    FakeList list;
+    list.onInsert = [&](int) {
+        if (list.GetItemCount() == 2)
+            f.state.m_bStopLoad = 1;
+    };
+    EXPECT_EQ(f.handler.FillItemList(folder, &list, QStringLiteral("Five\\")), 1);
+    EXPECT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(f.state.m_bStopLoad.load(), 0) << "the stop was answered";
+    EXPECT_EQ(later.m_bStopLoad.load(), 0);
+    MemoryStore::Unregister(QStringLiteral("list"));
+}
+
 TEST(ItemList, ListedFolderBecomesPartialOnlyWithMixedChildren)
 {
     struct Case { const char* name; std::vector<int> children; int before; int after; };

@@ -147,7 +147,7 @@ protected:
     testing_support::MessageScript m_messages;
     RunState m_state;
     std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler;
+    CZorlaOutlookHandler m_handler{&m_state};
     QString m_output;
 
     std::vector<int> m_pauses;

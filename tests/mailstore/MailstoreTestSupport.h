@@ -176,7 +176,7 @@ struct HandlerFixture {
     TestRunState state;
     FakeOwner owner;
     FakePreview preview;
-    CZorlaOutlookHandler handler;
+    CZorlaOutlookHandler handler{&state};
     HandlerFixture()
     {
         handler.m_pOwnerTree = &owner;

@@ -6,6 +6,7 @@
 #include "mailstore/CZorlaOutlookHandler.h"
 
 #include "common/TestSupport.h"
+#include "conversion/RichEditBodyPrinter.h"
 #include "pdfprinter/ConversionSettings.h"
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/JobHandoff.h"
@@ -38,6 +39,7 @@ inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>&
     QFile cfg(GetConfigFilePath());  // start-up makes the settings file, empty
     ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
     cfg.close();
+    handler.SetRichTextPrinter(std::make_shared<conversion::RichEditBodyPrinter>());
     handler.m_pause = [&stop, &pauses](int) {
         if (++pauses == kPollLimit) {
             ADD_FAILURE() << "the output never became complete";
@@ -89,7 +91,7 @@ protected:
         g_ConversionSettings = std::move(settings);
         EXPECT_EQ(InitParams(nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
         HandlerHandoff handoff(m_handler);
-        EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr, &m_state), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
         QString name;
         platform::Spooler::GetDefaultPrinter(&name, 260);
         EXPECT_EQ(name, QStringLiteral("Dorvak PS Printer"));
@@ -103,7 +105,7 @@ protected:
     testing_support::MessageScript m_messages;
     RunState m_state;
     std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler;
+    CZorlaOutlookHandler m_handler{&m_state};
     int m_pauses = 0;
     int m_printed = 0;
 };

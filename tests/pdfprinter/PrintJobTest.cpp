@@ -55,7 +55,7 @@ protected:
     {
         RecordingStatusWindow window;
         EXPECT_EQ(InitParams(&window), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
-        return PrintPdfAuto(0, handoff, &window);
+        return PrintPdfAuto(0, handoff, &window, state.get());
     }
 };
 

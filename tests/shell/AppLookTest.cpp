@@ -1,6 +1,7 @@
 // "ApplicationLook" to looks: the table, the registry value, and what the main window and its
 // toolbar show.
 #include "platform/registry/Registry.h"
+#include "app/ProgramViews.h"
 #include "shell/AppLook.h"
 #include "shell/CBCGPMSMToolBar.h"
 #include "shell/CMainFrame.h"
@@ -89,7 +90,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
 {
     testing_support::TempSystemRoot root;
     {
-        CMainFrame frame;
+        CMainFrame frame{std::make_unique<app::ProgramViews>()};
         EXPECT_EQ(frame.m_nAppLook, 215);
         const auto* own = qobject_cast<CMyVisualManager*>(QApplication::style());
         ASSERT_NE(own, nullptr);
@@ -97,7 +98,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
     }
     SetLook(216);
     {
-        CMainFrame frame;
+        CMainFrame frame{std::make_unique<app::ProgramViews>()};
         EXPECT_EQ(frame.m_nAppLook, 216);
         EXPECT_EQ(qobject_cast<CMyVisualManager*>(QApplication::style()), nullptr);
         const auto* office = qobject_cast<shell::Office2007Style*>(QApplication::style());
@@ -106,7 +107,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
     }
     SetLook(211);
     {
-        CMainFrame frame;
+        CMainFrame frame{std::make_unique<app::ProgramViews>()};
         const auto* look = qobject_cast<QProxyStyle*>(QApplication::style());
         ASSERT_NE(look, nullptr);
         EXPECT_EQ(look->baseStyle()->name(), QStringLiteral("windows"));
@@ -114,7 +115,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
     SetLook(214);
     {
         const QStyle* before = QApplication::style();
-        CMainFrame frame;
+        CMainFrame frame{std::make_unique<app::ProgramViews>()};
         EXPECT_EQ(frame.m_nAppLook, 214);
         EXPECT_EQ(QApplication::style(), before);
     }
@@ -129,7 +130,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
 TEST(AppLook, LogoOnlyOnTheDockedToolbarOfLook215)
 {
     testing_support::TempSystemRoot root;
-    CMainFrame frame;
+    CMainFrame frame{std::make_unique<app::ProgramViews>()};
     frame.resize(1100, 700);
     frame.show();
     ASSERT_NE(frame.m_wndToolBar, nullptr);

@@ -1,6 +1,7 @@
 // Start-up in the test process: the working folder and settings file, the failure paths, the
 // single instance and its probe.
 #include "common/TestSupport.h"
+#include "app/ProgramViews.h"
 #include "conversion/QtPrinters.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SystemPaths.h"
@@ -27,6 +28,10 @@ const QString kAnother = QStringLiteral("Another instance of program is running.
 // The application without the PST dialog at the end of start-up.
 class TestApp : public CMailfolioApp {
 public:
+    TestApp()
+    {
+        SetRightPaneViews([] { return std::make_unique<app::ProgramViews>(); });
+    }
     int m_nOpenCalls = 0;
 
 protected:

@@ -1,6 +1,7 @@
 // The main window: commands and their enabled rule per phase, the status pane, closing, the
 // convert commands' checks, the lower pane's views, help and the logo area.
 #include "shell/CMainFrame.h"
+#include "app/ProgramViews.h"
 
 #include "mailstore/TreeControl.h"
 #include "platform/system/MessageBox.h"
@@ -138,7 +139,7 @@ private:
 // A frame whose confirmed close records the exit code instead of ending the test program.
 struct FrameFixture {
     TempSystemRoot root;
-    CMainFrame frame;
+    CMainFrame frame{std::make_unique<app::ProgramViews>()};
     std::optional<int> exitCode;
     int checks = 0;
     bool checksPass = true;
@@ -631,7 +632,7 @@ TEST(CMainFrame, BackToBrowsingRestoresTheLayout)
     ASSERT_EQ(f.frame.m_nPhase.load(), Wizard);
 
     f.frame.m_nPhase = Browsing;  // the page's Back sets the phase, then asks the frame
-    emit f.frame.m_pPageSettingsView->BackToBrowsingRequested();
+    emit qobject_cast<Cviewpagesettings*>(f.frame.m_pPageSettingsView)->BackToBrowsingRequested();
     EXPECT_TRUE(f.frame.m_pFolderTree->isEnabled());
     EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 0);
     EXPECT_EQ(f.frame.m_wndRightSplitter->m_bTracking, 1);

@@ -3,6 +3,7 @@
 // (support.pst): open it through the PST dialog, check and list "Sent Messages", sort it and
 // preview an item.
 #include "shell/CTreeviewfolders.h"
+#include "app/ProgramViews.h"
 
 #include "shell/CListviewmails.h"
 #include "shell/CMainFrame.h"
@@ -76,7 +77,7 @@ protected:
     }
 
     RunState state;
-    CTreeviewfolders tree;
+    CTreeviewfolders tree{state};
     std::map<QString, HTREEITEM> items;
 };
 
@@ -194,7 +195,7 @@ TEST_F(TreeFixture, KeysOtherThanUpDownRightDoNothing)
 TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)
 {
     RunState state;
-    CTreeviewfolders tree;
+    CTreeviewfolders tree(state);
     tree.m_strRootName = QStringLiteral("C:/mail/archive.pst");
     TreeControl* control = tree.m_pTree;
     QString deepPath;
@@ -236,7 +237,7 @@ protected:
         auto* right = new QSplitter(Qt::Vertical);
         right->addWidget(list = new CListviewmails);
         right->addWidget(preview = new Chtmlpreview);
-        splitter.addWidget(tree = new CTreeviewfolders);
+        splitter.addWidget(tree = new CTreeviewfolders(state));
         splitter.addWidget(right);
         tree->SetItemListView(list);
         tree->SetPreview(preview);
@@ -431,7 +432,7 @@ TEST(BrowserPicture, MainWindowWithAPstOpen)
 {
     testing_support::TempSystemRoot root;
     testing_support::MessageScript messages;
-    CMainFrame frame;
+    CMainFrame frame{std::make_unique<app::ProgramViews>()};
     frame.resize(1400, 850);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));

@@ -16,7 +16,7 @@ namespace {
 TEST(CdlgProgressCtrl, EndReportedBeforeShowingClosesAtOnce)
 {
     RunState state;
-    CdlgProgressCtrl dialog;
+    CdlgProgressCtrl dialog(&state);
     dialog.OnWorkerDone();
     EXPECT_EQ(dialog.DoModal(), QDialog::Accepted);
     EXPECT_FALSE(dialog.isVisible());
@@ -25,7 +25,7 @@ TEST(CdlgProgressCtrl, EndReportedBeforeShowingClosesAtOnce)
 TEST(CdlgProgressCtrl, OffersStopOnlyOncePerReset)
 {
     RunState state;
-    CdlgProgressCtrl dialog;
+    CdlgProgressCtrl dialog(&state);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Pagevane"));
 
     state.m_bStopShown = 0;
@@ -50,7 +50,7 @@ TEST(CdlgProgressCtrl, StopAsksTheLoaderAndWaitsForItsEnd)
 {
     RunState state;
     state.m_bStopShown = 0;
-    CdlgProgressCtrl dialog;
+    CdlgProgressCtrl dialog(&state);
     EXPECT_EQ(dialog.m_progress->minimum(), 0);
     EXPECT_EQ(dialog.m_progress->maximum(), 0) << "a marquee bar";
     bool stillOpenAfterStop = false;

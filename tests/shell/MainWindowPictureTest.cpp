@@ -1,6 +1,7 @@
 // The main window as the user first sees it. With PAGEVANE_SCREENSHOT set to a file name the
 // picture is also saved there (the README's picture is made this way under Xvfb).
 #include "shell/CMainFrame.h"
+#include "app/ProgramViews.h"
 
 #include "shell/CBCGPMSMToolBar.h"
 
@@ -16,7 +17,7 @@
 TEST(MainWindowPicture, ShowsMenuToolbarSplittersAndStatusBar)
 {
     testing_support::TempSystemRoot root;
-    CMainFrame frame;
+    CMainFrame frame{std::make_unique<app::ProgramViews>()};
     frame.resize(1280, 800);
     frame.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));

@@ -1,5 +1,5 @@
 // The path and text helpers, case by case.
-#include "shell/PathHelpers.h"
+#include "mailstore/PathHelpers.h"
 
 #include <gtest/gtest.h>
 

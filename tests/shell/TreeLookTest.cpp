@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         StartWithLook(GetParam());
-        tree = std::make_unique<CTreeviewfolders>();
+        tree = std::make_unique<CTreeviewfolders>(state);
         tree->m_strRootName = QStringLiteral("MailBox");
         tree->resize(300, 200);
         root = tree->m_pTree->InsertItem(QStringLiteral("MailBox"), 0, 0, TVI_NONE);

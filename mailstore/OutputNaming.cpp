@@ -1,6 +1,4 @@
-#include "conversion/OutputNaming.h"
-
-#include "conversion/ConversionTexts.h"
+#include "mailstore/OutputNaming.h"
 
 #include <QFileInfo>
 

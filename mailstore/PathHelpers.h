@@ -1,7 +1,7 @@
 #pragma once
-// Small path and text helpers used by the printer engine, the mail-store print and the
-// conversion job. Paths use "/". Arguments are taken by value; the functions keep no state and
-// may be called from any thread.
+// Small path and text helpers used by the mail-store print and the conversion job. Paths use
+// "/". Arguments are taken by value; the functions keep no state and may be called from any
+// thread.
 #include <QString>
 
 // The text before the last "/": empty without a "/" or when the only "/" is the first character.

@@ -1,4 +1,4 @@
-#include "shell/PathHelpers.h"
+#include "mailstore/PathHelpers.h"
 
 #include <cstring>
 

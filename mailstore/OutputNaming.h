@@ -13,6 +13,10 @@ QString GetDateFolderName(const QDateTime& when);
 
 namespace conversion {
 
+// The word in front of the date of the output sub-folder, and the title of an item without one.
+inline const QString kOutputFolderWord = QStringLiteral("Pagevane ");
+inline const QString kNoSubject = QStringLiteral("No Subject");
+
 // The run's output sub-folder: the destination, "/Pagevane " and the date text, with exactly one
 // "/" between the destination and "Pagevane " (also for the root folder "/"). Ends with "/".
 QString OutputFolderName(const QString& destination, const QDateTime& when);

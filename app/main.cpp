@@ -1,3 +1,4 @@
+#include "app/ProgramViews.h"
 #include "shell/CMailfolioApp.h"
 #include "shell/MessageBoxServer.h"
 #include "shell/PstPasswordDialog.h"
@@ -17,6 +18,8 @@ int main(int argc, char* argv[])
     shell::MessageBoxServer messages;
     messages.Install();
     shell::PstPasswordDialog::Install();
+    // The main window is assembled here, the one place that sees every layer.
+    theApp.SetRightPaneViews([] { return std::make_unique<app::ProgramViews>(); });
     if (!theApp.InitInstance()) {
         theApp.ExitInstance();
         return 1;

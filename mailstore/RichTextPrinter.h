@@ -1,0 +1,19 @@
+#pragma once
+// The rich-text route of an item print: a body file ("abc.rtf" or "abc.txt") printed with the
+// item's header block to the virtual printer. The mail store owns this interface; the conversion
+// layer implements it over its rich-text holder (conversion::RichEditBodyPrinter), and the
+// program hands it to the handler when it assembles the main window. Called on the run's thread.
+#include <QString>
+
+class CZorlaOutlookHandler;
+
+namespace mailstore {
+
+class RichTextPrinter {
+public:
+    virtual ~RichTextPrinter() = default;
+    // Prints `strFile` (bRtf 1 RTF, 0 text) with the header block of `handler`'s current item.
+    virtual void PrintBodyFile(CZorlaOutlookHandler& handler, const QString& strFile, int bRtf) = 0;
+};
+
+}  // namespace mailstore
