@@ -233,6 +233,9 @@ class BrowserOnSupportPst : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sort of the process: no heading clicked yet.
+        g_nSortColumn = -1;
+        g_bSortAscending = true;
         auto* right = new QSplitter(Qt::Vertical);
         right->addWidget(list = new CListviewmails);
         right->addWidget(preview = new Chtmlpreview);
@@ -251,6 +254,17 @@ protected:
             tree->model()->index(0, 0), Qt::DisplayRole, label, 1,
             Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? TVI_NONE : tree->ItemFromIndex(found.constFirst());
+    }
+
+    // support.pst open, with "Sent Messages" checked by its check box.
+    void OpenWithSentChecked()
+    {
+        tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+        const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+        ASSERT_NE(sent, TVI_NONE);
+        ASSERT_NE(FindFolder(QStringLiteral("Drafts")), TVI_NONE);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckBoxRect(sent).center());
+        ASSERT_EQ(tree->m_pTree->GetCheckState(sent), Checked);
     }
 
     QStringList Column(int column) const
@@ -429,13 +443,9 @@ TEST_F(BrowserOnSupportPst, AListingHandsTheRowsOverInBatches)
 // fill has ended, a click on another folder after the running fill.
 TEST_F(BrowserOnSupportPst, ClicksDuringAFillAreServed)
 {
-    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    ASSERT_NO_FATAL_FAILURE(OpenWithSentChecked());
     const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
     const HTREEITEM drafts = FindFolder(QStringLiteral("Drafts"));
-    ASSERT_NE(sent, TVI_NONE);
-    ASSERT_NE(drafts, TVI_NONE);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckBoxRect(sent).center());
-    ASSERT_EQ(tree->m_pTree->GetCheckState(sent), Checked);
 
     // A key move onto the checked folder fills the list without the wait dialog; the heading is
     // clicked before the fill has ended (its end is handed to this thread's event loop, which
@@ -482,13 +492,9 @@ TEST_F(BrowserOnSupportPst, ClicksDuringAFillAreServed)
 // folder listed before it until Refresh; its label lists its own items and previews the first.
 TEST_F(BrowserOnSupportPst, ACheckedFolderListsItsOwnItems)
 {
-    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    ASSERT_NO_FATAL_FAILURE(OpenWithSentChecked());
     const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
     const HTREEITEM drafts = FindFolder(QStringLiteral("Drafts"));
-    ASSERT_NE(sent, TVI_NONE);
-    ASSERT_NE(drafts, TVI_NONE);
-    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckBoxRect(sent).center());
-    ASSERT_EQ(tree->m_pTree->GetCheckState(sent), Checked);
     for (const HTREEITEM folder : {drafts, sent, drafts, sent}) {
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(folder).center());
         const bool isSent = folder == sent;
