@@ -33,8 +33,23 @@ QString BenchList::GetItemText(int row, int column) const
     return it == cells.end() ? QString() : it->second;
 }
 
+bool BenchList::SetRowKey(int row, const QString& key)
+{
+    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+        return false;
+    m_keys[row] = key;
+    return true;
+}
+
+QString BenchList::GetRowKey(int row) const
+{
+    const auto it = m_keys.find(row);
+    return it == m_keys.end() ? QString() : it->second;
+}
+
 bool BenchList::DeleteAllItems()
 {
     m_rows.clear();
+    m_keys.clear();
     return true;
 }

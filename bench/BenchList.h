@@ -17,9 +17,13 @@ public:
     bool SetItemText(int row, int column, const QString& text) override;
     QString GetItemText(int row, int column) const override;
     bool DeleteAllItems() override;
+    // The folder rows of a run keep their folder's EntryID, as the window's folder list does.
+    bool SetRowKey(int row, const QString& key) override;
+    QString GetRowKey(int row) const override;
 
     std::function<void(int row, int column, const QString& text)> onText;
 
 private:
     std::vector<std::map<int, QString>> m_rows;
+    std::map<int, QString> m_keys;
 };

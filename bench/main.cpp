@@ -1,4 +1,5 @@
 // pagevane-bench [--encrypt] [--limit N] PST [FOLDER]
+// pagevane-bench --list-only PST [FOLDER]
 // pagevane-bench --profiles N [PST]   (the profile chooser with N profiles, see BenchChooser.h)
 //
 // Converts the items of a PST the way the window does when the user checks folders and chooses
@@ -10,13 +11,22 @@
 // Prints the listing time per folder, items per second, milliseconds per item (median and 95th
 // percentile) and the peak memory of this process (VmHWM) after the first 100 items and at the
 // end. FOLDER is a folder path with "\" between folders; without it every folder is converted.
+//
+// --list-only converts nothing: it lists each folder into a plain list ("listing FOLDER: N items
+// in M ms") and then through the real folder tree, item list and preview, offscreen, by a click
+// on the folder's label ("listing FOLDER in the window: N items in M ms", with the GUI thread's
+// CPU time).
+//
+// A folder that cannot be read (a damaged store) is named with the reason, and the others go on.
 #include "bench/BenchChooser.h"
 #include "bench/BenchList.h"
+#include "bench/BenchWindowListing.h"
 
 #include "conversion/ConversionWorker.h"
 #include "conversion/EngineServices.h"
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "pdfprinter/EngineNames.h"
+#include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/PffStore.h"
 #include "platform/setup/SetupStep.h"
 #include "platform/system/MessageBox.h"
@@ -45,6 +55,7 @@ constexpr std::size_t kReportEvery = 250;  // a line on the way, to show whether
 
 struct Arguments {
     bool encrypt = false;
+    bool listOnly = false;
     int limit = 0;  // 0: every item
     QString pst;
     QString folder;
@@ -54,6 +65,7 @@ struct Arguments {
 struct FolderInfo {
     QString path;
     int items = 0;
+    QString entryId;  // how the folder is found again, as the folder tree finds it
 };
 
 QTextStream& Out()
@@ -69,6 +81,8 @@ Arguments ParseArguments(const QStringList& args)
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--encrypt")) {
             parsed.encrypt = true;
+        } else if (args[i] == QLatin1String("--list-only")) {
+            parsed.listOnly = true;
         } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
             parsed.limit = args[++i].toInt();
         } else if (args[i].startsWith(QLatin1String("--"))) {
@@ -104,13 +118,56 @@ QString Mb(long kb)
     return QString::number(static_cast<double>(kb) / 1024.0, 'f', 1) + QStringLiteral(" MB");
 }
 
+// The reason a store's object gave for a failed read.
+QString FailureText(const std::exception& e)
+{
+    if (const auto* failure = dynamic_cast<const platform::dispatch::DispatchFailure*>(&e);
+        failure != nullptr && failure->HasDescription())
+        return failure->Description();
+    return QString::fromLocal8Bit(e.what());
+}
+
+void ReportUnreadFolder(const QString& path, const std::exception& e)
+{
+    Out() << "folder " << path << " cannot be read: " << FailureText(e) << "\n";
+    Out().flush();
+}
+
+// Every folder below `folder`; one that cannot be read is named and passed over (#17), as the
+// folder tree does.
 void CollectFolders(platform::mailapi::FolderSource& folder, const QString& path,
                     std::vector<FolderInfo>& folders)
 {
-    for (int i = 0; i < folder.FolderCount(); ++i) {
-        auto child = folder.Folder(i);
-        const QString childPath = path.isEmpty() ? child->Name() : path + QLatin1Char('\\') + child->Name();
-        folders.push_back({childPath, child->MessageCount()});
+    int count = 0;
+    try {
+        count = folder.FolderCount();
+    } catch (const std::exception& e) {
+        ReportUnreadFolder(path.isEmpty() ? QStringLiteral("\\") : path, e);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        std::shared_ptr<platform::mailapi::FolderSource> child;
+        QString childPath;
+        try {
+            child = folder.Folder(i);
+            const QString name = child->Name();
+            childPath = path.isEmpty() ? name : path + QLatin1Char('\\') + name;
+        } catch (const std::exception& e) {
+            ReportUnreadFolder(QStringLiteral("%1 (sub-folder %2)")
+                                   .arg(path.isEmpty() ? QStringLiteral("\\") : path)
+                                   .arg(i + 1),
+                               e);
+            continue;
+        }
+        int items = 0;
+        QString entryId;
+        try {
+            entryId = child->EntryId();
+            items = child->MessageCount();
+        } catch (const std::exception& e) {
+            ReportUnreadFolder(childPath, e);
+        }
+        folders.push_back({childPath, items, entryId});
         CollectFolders(*child, childPath, folders);
     }
 }
@@ -118,10 +175,14 @@ void CollectFolders(platform::mailapi::FolderSource& folder, const QString& path
 // The folders to convert: FOLDER, or every folder that holds items.
 std::vector<FolderInfo> ChooseFolders(const Arguments& args)
 {
-    auto store = platform::mailapi::PffStore::Open(args.pst);
     std::vector<FolderInfo> all;
-    if (store)
-        CollectFolders(*store->RootFolder(), QString(), all);
+    try {
+        auto store = platform::mailapi::PffStore::Open(args.pst);
+        if (store)
+            CollectFolders(*store->RootFolder(), QString(), all);
+    } catch (const std::exception& e) {
+        ReportUnreadFolder(QStringLiteral("\\"), e);
+    }
     std::vector<FolderInfo> chosen;
     for (const FolderInfo& folder : all) {
         if (args.folder.isEmpty() ? folder.items > 0 : folder.path == args.folder)
@@ -131,18 +192,23 @@ std::vector<FolderInfo> ChooseFolders(const Arguments& args)
 }
 
 // Lists one folder as the item list does and prints the time. Returns the rows listed.
-int TimeListing(CZorlaOutlookHandler& handler, const QString& path)
+int TimeListing(CZorlaOutlookHandler& handler, const FolderInfo& info)
 {
+    const QString& path = info.path;
     BenchList list;
     QElapsedTimer timer;
     timer.start();
     COleDispatchDriver folder;
-    handler.SelectFolderByPath(path + QLatin1Char('\\'), folder);
+    if (info.entryId.isEmpty())
+        handler.SelectFolderByPath(path + QLatin1Char('\\'), folder);
+    else
+        handler.SelectFolderByEntryId(info.entryId, folder);
     if (folder.IsEmpty()) {
         Out() << "listing " << path << ": folder not found\n";
         return 0;
     }
-    handler.FillItemList(folder, &list, path + QLatin1Char('\\'));
+    if (handler.FillItemList(folder, &list, path + QLatin1Char('\\')) == 0)
+        Out() << "listing " << path << ": ended by a failed read\n";
     const qint64 ms = timer.elapsed();
     Out() << "listing " << path << ": " << list.GetItemCount() << " items in " << ms << " ms\n";
     Out().flush();
@@ -225,6 +291,7 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     for (const FolderInfo& folder : folders) {
         const int row = rows.InsertItem(rows.GetItemCount(), folder.path);
         rows.SetItemText(row, 1, QStringLiteral("Pending."));
+        rows.SetRowKey(row, folder.entryId);
     }
     rows.onText = [&](int, int column, const QString&) {
         if (column != kProgressColumn)
@@ -300,6 +367,7 @@ int main(int argc, char* argv[])
     const Arguments args = ParseArguments(QCoreApplication::arguments());
     if (!args.ok) {
         std::fputs("usage: pagevane-bench [--encrypt] [--limit N] PST [FOLDER]\n"
+                   "       pagevane-bench --list-only PST [FOLDER]\n"
                    "       pagevane-bench --profiles N [PST]\n",
                    stderr);
         return 2;
@@ -331,14 +399,30 @@ int main(int argc, char* argv[])
         Out() << "the store cannot be opened\n";
         return 1;
     }
-    for (const FolderInfo& folder : folders)
-        TimeListing(handler, folder.path);
+    QStringList paths;
+    for (const FolderInfo& folder : folders) {
+        paths << folder.path;
+        try {
+            TimeListing(handler, folder);
+        } catch (const std::exception& e) {
+            ReportUnreadFolder(folder.path, e);
+        }
+    }
     Out() << "VmHWM after listing: " << Mb(StatusKb("VmHWM")) << "\n";
     Out().flush();
+    if (args.listOnly) {
+        handler.CloseSession();
+        return bench::ListInWindow(args.pst, paths);
+    }
 
     const QString destination = root.path() + QStringLiteral("/out");
     QDir().mkpath(destination);
-    const int result = RunConversion(handler, state, args, folders, destination);
+    int result = 1;
+    try {
+        result = RunConversion(handler, state, args, folders, destination);
+    } catch (const std::exception& e) {
+        Out() << "the run ended on a failed read: " << FailureText(e) << "\n";
+    }
     handler.CloseSession();
     return result;
 }

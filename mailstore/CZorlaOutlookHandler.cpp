@@ -17,11 +17,13 @@
 #include "platform/system/SystemPaths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -732,14 +734,81 @@ int CountPathSeparators(const QString& path)
 // ---------------------------------------------------------------------------------------------
 // Items
 
+namespace {
+
+// The rows of a fill reach the list in batches: the first row at once (with the preview it
+// shows), then a batch whenever kRowsPerBatch rows or kBatchMs have gathered. A list on the GUI
+// thread then takes each batch in one hand-over instead of one blocking call per cell (#18).
+constexpr std::size_t kRowsPerBatch = 200;
+constexpr qint64 kBatchMs = 100;
+
+class RowBatcher {
+public:
+    explicit RowBatcher(ListControl* list) : m_list(list) { m_clock.start(); }
+    ~RowBatcher() { Flush(); }
+    RowBatcher(const RowBatcher&) = delete;
+    RowBatcher& operator=(const RowBatcher&) = delete;
+
+    void Add(ListRow row)
+    {
+        m_rows.push_back(std::move(row));
+        if (++m_added == 1 || m_rows.size() >= kRowsPerBatch || m_clock.elapsed() >= kBatchMs)
+            Flush();
+    }
+    void Flush()
+    {
+        if (m_rows.empty())
+            return;
+        m_list->AppendRows(std::exchange(m_rows, {}));
+        m_clock.restart();
+    }
+
+private:
+    ListControl* m_list;
+    std::vector<ListRow> m_rows;
+    std::size_t m_added = 0;
+    QElapsedTimer m_clock;
+};
+
+// One row of the item list (ItemListColumns), each read guarded by itself.
+ListRow ReadItemRow(COleDispatchDriver& item, int rowImage)
+{
+    ListRow row;
+    row.image = rowImage;
+    row.texts = {GuardedRead([&] { return ReadText(item, kItemSender); }),
+                 GuardedRead([&] { return ReadText(item, kItemSubject); }),
+                 GuardedRead([&] { return ReadText(item, kItemTo); }),
+                 GuardedRead([&] { return ReadText(item, kItemCc); }),
+                 GuardedRead([&] { return ReadText(item, kItemBcc); }),
+                 GuardedRead([&] { return ReadDateText(item, kItemCreated); }),
+                 GuardedRead([&] { return ReadDateText(item, kItemModified); }),
+                 QString(),
+                 GuardedRead([&] { return ReadText(item, kItemEntryId); })};
+    try {
+        COleDispatchDriver attachments;
+        item.GetProperty(kItemAttachments, VT_DISPATCH, &attachments);
+        int attachmentCount = 0;
+        attachments.GetProperty(kAttachmentsCount, VT_I4, &attachmentCount);
+        if (!item.IsEmpty()) {
+            row.imageColumn = kColAttachment;
+            row.cellImage = attachmentCount != 0 ? kAttachmentImage : -1;
+        }
+    } catch (const CException&) {
+    }
+    return row;
+}
+
+}  // namespace
+
 int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* list,
                                        QString folderText)
 {
-    auto* images = dynamic_cast<mailstore::ListImageControl*>(list);
     // The folder as the user knows it, for the message about items that cannot be read (#15).
     const QString folderPath = folderText.endsWith(QLatin1Char('\\')) ? folderText.chopped(1) : folderText;
     int unread = 0;
     try {
+        // Whatever way the fill ends, the rows read so far reach the list.
+        RowBatcher rows(list);
         COleDispatchDriver items;
         folder.GetProperty(kFolderItems, VT_DISPATCH, &items);
         int count = 0;
@@ -763,29 +832,9 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
             const QString messageClass = ReadText(item, kItemClass);
             if (messageClass.contains(QStringLiteral("IPM.Schedule")))
                 continue;
-            const int row = list->InsertItem(list->GetItemCount(),
-                                             GuardedRead([&] { return ReadText(item, kItemSender); }),
-                                             rowImage);
-            list->SetItemText(row, kColSubject, GuardedRead([&] { return ReadText(item, kItemSubject); }));
-            list->SetItemText(row, kColTo, GuardedRead([&] { return ReadText(item, kItemTo); }));
-            list->SetItemText(row, kColCc, GuardedRead([&] { return ReadText(item, kItemCc); }));
-            list->SetItemText(row, kColBcc, GuardedRead([&] { return ReadText(item, kItemBcc); }));
-            list->SetItemText(row, kColCreate,
-                              GuardedRead([&] { return ReadDateText(item, kItemCreated); }));
-            list->SetItemText(row, kColModification,
-                              GuardedRead([&] { return ReadDateText(item, kItemModified); }));
-            try {
-                COleDispatchDriver attachments;
-                item.GetProperty(kItemAttachments, VT_DISPATCH, &attachments);
-                int attachmentCount = 0;
-                attachments.GetProperty(kAttachmentsCount, VT_I4, &attachmentCount);
-                if (!item.IsEmpty() && images != nullptr)
-                    images->SetItemImage(row, kColAttachment,
-                                         attachmentCount != 0 ? kAttachmentImage : -1);
-            } catch (const CException&) {
-            }
-            const QString entryId = GuardedRead([&] { return ReadText(item, kItemEntryId); });
-            list->SetItemText(row, kColEntryId, entryId);
+            ListRow row = ReadItemRow(item, rowImage);
+            const QString entryId = row.texts.value(kColEntryId);
+            rows.Add(std::move(row));
             if (position == 1) {
                 const QString preview = SaveItemPreview(entryId);
                 if (m_pPreview != nullptr)

@@ -2,8 +2,21 @@
 // A list of rows and text columns as the mail-store handler and the conversion job see it: the
 // item list and the two conversion lists implement it over their Qt models. Any thread may call
 // it: the views' implementations run each call on the GUI thread and block the caller until it
-// is done.
+// is done, except AppendRows, which a view takes without making the caller wait.
+#include "mailstore/ListImageControl.h"
+
 #include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One whole row for ListControl::AppendRows.
+struct ListRow {
+    QStringList texts;      // columns 0, 1, ... in order
+    int image = -1;         // the row's picture (-1: none)
+    int imageColumn = -1;   // the cell that shows `cellImage` (-1: no cell picture set)
+    int cellImage = -1;
+};
 
 class ListControl {
 public:
@@ -28,5 +41,19 @@ public:
     {
         Q_UNUSED(row);
         return {};
+    }
+    // Appends whole rows at the end, in order. A list on another thread takes them in one
+    // hand-over and returns at once (the rows are then in the list before anything the caller
+    // hands over later); this default writes them call by call.
+    virtual void AppendRows(std::vector<ListRow> rows)
+    {
+        auto* images = dynamic_cast<mailstore::ListImageControl*>(this);
+        for (const ListRow& row : rows) {
+            const int at = InsertItem(GetItemCount(), row.texts.value(0), row.image);
+            for (int column = 1; column < row.texts.size(); ++column)
+                SetItemText(at, column, row.texts[column]);
+            if (images != nullptr && row.imageColumn >= 0)
+                images->SetItemImage(at, row.imageColumn, row.cellImage);
+        }
     }
 };

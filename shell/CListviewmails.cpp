@@ -12,6 +12,7 @@
 #include <QScreen>
 
 #include <array>
+#include <utility>
 
 int g_nSortColumn = -1;
 bool g_bSortAscending = true;
@@ -104,10 +105,27 @@ std::optional<QColor> CListviewmails::ComputeSortColour(const QColor& background
     return QColor(lighter(r), lighter(g), lighter(b));
 }
 
+void CListviewmails::SetFillActive(bool active)
+{
+    m_bFillActive = active;
+    if (active)
+        return;
+    const std::vector<int> sorts = std::exchange(m_PendingSorts, {});
+    const bool preview = std::exchange(m_bPreviewPending, false);
+    for (int column : sorts)
+        OnColumnClick(column);
+    if (preview)
+        PreviewFirstSelected();
+}
+
 void CListviewmails::OnColumnClick(int column)
 {
-    if (column < 0 || m_bFillActive)
+    if (column < 0)
         return;
+    if (m_bFillActive) {
+        m_PendingSorts.push_back(column);
+        return;
+    }
     g_bSortAscending = column == g_nSortColumn ? !g_bSortAscending : true;
     g_nSortColumn = column;
     m_nSortColumn = column;
@@ -165,8 +183,12 @@ CTreeviewfolders* CListviewmails::FolderTree() const
 
 void CListviewmails::PreviewFirstSelected()
 {
+    if (m_bFillActive) {
+        m_bPreviewPending = true;
+        return;
+    }
     CTreeviewfolders* tree = FolderTree();
-    if (m_bFillActive || tree == nullptr)
+    if (tree == nullptr)
         return;
     WaitCursor wait;
     const int row = FirstSelectedRowFromTop();
@@ -221,7 +243,6 @@ void CListviewmails::keyPressEvent(QKeyEvent* event)
 
 void CListviewmails::OnConvertToPdf()
 {
+    // The main window runs CMainFrame::OnConvertSelectedItems on this signal, once (#17).
     emit ConvertSelectedItemsRequested();
-    if (auto* frame = qobject_cast<CMainFrame*>(window()))
-        frame->OnConvertSelectedItems();
 }

@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include <optional>
+#include <vector>
 
 class CTreeviewfolders;
 class Chtmlpreview;
@@ -38,9 +39,11 @@ public:
     // main window's preview view when there is a main window, else this one.
     void SetFolderTree(CTreeviewfolders* tree) { m_pFolderTree = tree; }
     void SetPreview(Chtmlpreview* preview) { m_pPreview = preview; }
-    // While a loader fills the list without the wait dialog, sorts and previews are refused
-    // so that they never interleave with the fill's row writes.
-    void SetFillActive(bool active) { m_bFillActive = active; }
+    // While a loader fills the list, a heading or row click waits for the fill: it is kept and
+    // carried out, in the order clicked, when the fill ends (SetFillActive(false)), so that a
+    // sort never mixes with the rows still to come and the fill's preview never hides the one
+    // the user asked for.
+    void SetFillActive(bool active);
     bool IsFillActive() const { return m_bFillActive; }
 
     void InitColumns();
@@ -82,4 +85,7 @@ private:
     CTreeviewfolders* m_pFolderTree = nullptr;
     Chtmlpreview* m_pPreview = nullptr;
     bool m_bFillActive = false;
+    // Heading clicks and a row click made during a fill, carried out when it ends.
+    std::vector<int> m_PendingSorts;
+    bool m_bPreviewPending = false;
 };

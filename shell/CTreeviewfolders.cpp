@@ -573,12 +573,8 @@ void CTreeviewfolders::OnCheckBoxClick(HTREEITEM item)
 
 void CTreeviewfolders::OnLabelClick(HTREEITEM item)
 {
-    const int state = m_pTree->GetCheckState(item);
-    if (state == shell::Checked) {
-        // A checked folder is only selected: the item list keeps its rows.
-        m_hCurrentItem.store(item);
-        return;
-    }
+    // A checked folder is listed like any other (#17): keeping the rows of the folder listed
+    // before showed another folder's items, and the preview of one of them, under its name.
     m_hCurrentItem.store(item);
     TakeItemList();
     m_state.m_bStopShown.store(0);

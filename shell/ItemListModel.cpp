@@ -3,6 +3,7 @@
 #include "shell/FolderImages.h"
 #include "shell/GuiThreadCall.h"
 
+#include <QPointer>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -33,6 +34,21 @@ auto ItemListModel::OnGui(F&& f) const
             return;
     }
     return CallOnThreadOf(const_cast<ItemListModel*>(this), std::forward<F>(f));
+}
+
+template <class F>
+void ItemListModel::PostToGui(F&& f)
+{
+    if (QThread::currentThread() == thread()) {
+        f();
+        return;
+    }
+    if (m_bDetached.load())
+        return;
+    GuiCallRelay::Instance().Post([self = QPointer(this), f = std::forward<F>(f)]() mutable {
+        if (self)
+            f();
+    });
 }
 
 bool ItemListModel::Valid(int row, int column) const
@@ -84,12 +100,40 @@ QString ItemListModel::GetItemText(int row, int column) const
 
 bool ItemListModel::DeleteAllItems()
 {
-    return OnGui([&] {
-        beginResetModel();
-        m_rows.clear();
-        endResetModel();
-        return true;
-    });
+    PostToGui([this] { RemoveAllRows(); });
+    return true;
+}
+
+void ItemListModel::RemoveAllRows()
+{
+    beginResetModel();
+    m_rows.clear();
+    endResetModel();
+}
+
+void ItemListModel::AppendRows(std::vector<ListRow> rows)
+{
+    PostToGui([this, rows = std::move(rows)] { InsertRows(rows); });
+}
+
+void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
+{
+    if (rows.empty())
+        return;
+    const int first = static_cast<int>(m_rows.size());
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    m_rows.reserve(m_rows.size() + rows.size());
+    for (const ListRow& from : rows) {
+        Row row;
+        row.images.fill(-1);
+        row.images[ColSender] = from.image;
+        for (int column = 0; column < ItemListColumnCount && column < from.texts.size(); ++column)
+            row.texts[static_cast<std::size_t>(column)] = from.texts[column];
+        if (from.imageColumn >= 0 && from.imageColumn < ItemListColumnCount)
+            row.images[static_cast<std::size_t>(from.imageColumn)] = from.cellImage;
+        m_rows.push_back(std::move(row));
+    }
+    endInsertRows();
 }
 
 void ItemListModel::SetItemImage(int row, int column, int image)

@@ -2,7 +2,9 @@
 // The item list's rows: nine text columns (ItemListColumns), a picture per row (column 0) and
 // per cell (the paper clip of column 7), and a number of the caller's per row (item data).
 // It is the ListControl through which the mail-store handler fills the list: calls made on the
-// GUI thread run directly, calls from a worker run on the GUI thread and block the worker until
+// GUI thread run directly. From a worker, AppendRows and DeleteAllItems are handed to the GUI
+// thread without waiting (a batch of rows arrives as one insertion), in the order of every other
+// hand-over to the GUI thread; the other calls run on the GUI thread and block the worker until
 // done. The rows keep the order in which they were inserted until Reorder() (a column sort).
 #include "mailstore/ListControl.h"
 #include "mailstore/ListImageControl.h"
@@ -45,6 +47,7 @@ public:
     bool SetItemText(int row, int column, const QString& text) override;
     QString GetItemText(int row, int column) const override;
     bool DeleteAllItems() override;
+    void AppendRows(std::vector<ListRow> rows) override;
 
     // mailstore::ListImageControl: the picture of a cell (-1: none).
     void SetItemImage(int row, int column, int image) override;
@@ -73,7 +76,12 @@ private:
     };
     template <class F>
     auto OnGui(F&& f) const;
+    // Runs `f` on the GUI thread: now when called there, else later, without waiting.
+    template <class F>
+    void PostToGui(F&& f);
     bool Valid(int row, int column) const;
+    void InsertRows(const std::vector<ListRow>& rows);
+    void RemoveAllRows();
 
     std::vector<Row> m_rows;
     int m_nSortColumn = -1;

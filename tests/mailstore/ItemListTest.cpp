@@ -198,7 +198,9 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
     struct Case {
         const char* name;
         const char* folder;
-        int stopBefore;   // set the stop request when this many rows exist (-1: never, 0: at start)
+        int stopBefore;   // set the stop request once the item at this position is opened (-1:
+                          // never, 0: at start); the rows reach the list in batches, so the
+                          // request is set from the store's side
         int failOpenAt;   // the item at this position cannot be opened (0: none)
         QStringList subjects;
         int previews;
@@ -234,13 +236,13 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
         FakeList list;
         if (c.stopBefore == 0)
             f.state.m_bStopLoad = 1;
-        list.onInsert = [&](int) {
-            if (list.GetItemCount() == c.stopBefore)
-                f.state.m_bStopLoad = 1;
-        };
         int opens = 0;
         CallInjector::SetHook([&](const CallRecord& call) {
-            if (call.object == QStringLiteral("Items") && call.dispid == 9 && ++opens == c.failOpenAt)
+            if (call.object != QStringLiteral("Items") || call.dispid != 9)
+                return;
+            if (++opens == c.stopBefore)
+                f.state.m_bStopLoad = 1;
+            if (opens == c.failOpenAt)
                 throw platform::dispatch::DispatchFailure(QStringLiteral("unreadable item"));
         });
         EXPECT_EQ(f.handler.FillItemList(folder, &list, QString::fromUtf8(c.folder) + QLatin1Char('\\')), 1);

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 namespace {
@@ -219,16 +221,22 @@ TEST_F(ListFixture, RightClickMenuOnlyWithASelectedRow)
     view.m_menuPopup->close();
 }
 
-TEST_F(ListFixture, SortIsRefusedWhileAFillRuns)
+TEST_F(ListFixture, HeadingClicksDuringAFillWaitForItsEnd)
 {
+    // #18: they were dropped without a word.
     AddRow(QStringLiteral("b"), QStringLiteral("2"));
     AddRow(QStringLiteral("a"), QStringLiteral("1"));
+    AddRow(QStringLiteral("c"), QStringLiteral("3"));
     view.SetFillActive(true);
     view.OnColumnClick(ColSender);
-    EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
-    view.SetFillActive(false);
+    EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("b"), QStringLiteral("a"), QStringLiteral("c")}))
+        << "no sort mixes with the rows still to come";
     view.OnColumnClick(ColSender);
-    EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    view.SetFillActive(false);
+    EXPECT_EQ(Column(ColSender), (QStringList{QStringLiteral("c"), QStringLiteral("b"), QStringLiteral("a")}))
+        << "both clicks carried out, in order: ascending, then descending";
+    EXPECT_EQ(view.m_nSortColumn, ColSender);
+    EXPECT_FALSE(g_bSortAscending);
 }
 
 // #14: a subject that looks like HTML shows as its own text in the row's tip, and the tip never
@@ -278,3 +286,70 @@ TEST(ItemListModel, RowsWrittenFromALoaderThread)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<ListRow> NumberedRows(int first, int count)
+{
+    std::vector<ListRow> rows;
+    for (int i = first; i < first + count; ++i) {
+        ListRow row;
+        row.texts = QStringList{QStringLiteral("sender %1").arg(i), QStringLiteral("subject %1").arg(i)};
+        for (int column = ColTo; column < ColEntryID; ++column)
+            row.texts << QString();
+        row.texts << QStringLiteral("id%1").arg(i);
+        row.image = 3;
+        if (i % 2 == 0) {
+            row.imageColumn = ColAttachment;
+            row.cellImage = 11;
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+// #18: a loader hands whole rows over in batches and goes on at once: one insertion per batch,
+// no change signal per cell, and the loader never waits for the GUI thread.
+TEST(ItemListModel, RowBatchesFromALoaderThreadDoNotWait)
+{
+    CListviewmails view;
+    ListControl* list = view.GetListCtrl();
+    list->AppendRows(NumberedRows(100, 2));  // rows of the folder listed before
+    QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(view.model(), &QAbstractItemModel::modelReset);
+    std::promise<void> handedOver;
+    std::future<void> done = handedOver.get_future();
+    std::thread worker([&] {
+        list->DeleteAllItems();
+        list->AppendRows(NumberedRows(0, 1));
+        list->AppendRows(NumberedRows(1, 499));
+        list->AppendRows(NumberedRows(500, 300));
+        handedOver.set_value();
+    });
+    // The GUI thread serves no event meanwhile: a loader that waited for it would hang here.
+    const bool wentOn = done.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    EXPECT_TRUE(wentOn) << "the loader waited for the GUI thread";
+    EXPECT_EQ(list->GetItemCount(), 2) << "nothing reaches the list before the GUI thread takes it";
+    // Serves what the loader handed over (and, were it waiting, its calls until it is done).
+    while (done.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        shell::GuiCallRelay::Instance().DrainOrWait(std::chrono::milliseconds(20));
+    worker.join();
+    QEventLoop served;
+    shell::GuiCallRelay::Instance().Post([&served] { served.quit(); });
+    served.exec();
+    EXPECT_EQ(reset.size(), 1);
+    ASSERT_EQ(inserted.size(), 3) << "one insertion per batch";
+    EXPECT_EQ(inserted.at(1).at(1).toInt(), 1);
+    EXPECT_EQ(inserted.at(1).at(2).toInt(), 499);
+    EXPECT_EQ(changed.size(), 0);
+    ASSERT_EQ(list->GetItemCount(), 800);
+    EXPECT_EQ(list->GetItemText(0, ColSender), QStringLiteral("sender 0"));
+    EXPECT_EQ(list->GetItemText(799, ColEntryID), QStringLiteral("id799"));
+    EXPECT_EQ(list->GetItemText(799, ColTo), QString());
+    EXPECT_FALSE(view.model()->data(view.model()->index(0, ColAttachment), Qt::DecorationRole).isNull());
+    EXPECT_TRUE(view.model()->data(view.model()->index(1, ColAttachment), Qt::DecorationRole).isNull());
+    EXPECT_FALSE(view.model()->data(view.model()->index(1, ColSender), Qt::DecorationRole).isNull());
+}

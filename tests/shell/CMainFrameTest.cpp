@@ -524,6 +524,22 @@ TEST(CMainFrame, ConvertCommandsStopWhenTheChecksFail)
     EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 0);
 }
 
+// #17: "Convert to PDF" in the item list's menu ran the command twice (its checks and dialogs
+// came up twice).
+TEST(CMainFrame, ConvertToPdfInTheListMenuRunsTheCommandOnce)
+{
+    FrameFixture f;
+    f.frame.m_pItemListView = f.frame.ItemListPane();
+    f.checksPass = false;
+    MessageScript messages;
+    QAction* convert = f.frame.ItemListPane()->m_menuPopup->actions().constFirst();
+    ASSERT_EQ(convert->text(), QStringLiteral("Convert to PDF"));
+    convert->trigger();
+    EXPECT_EQ(f.checks, 1);
+    f.frame.CommandAction(cmd::ConvertItems)->trigger();
+    EXPECT_EQ(f.checks, 2) << "the toolbar's command once as well";
+}
+
 TEST(CMainFrame, ConvertItemsBeforeAnyOpeningDoesNothing)
 {
     FrameFixture f;

@@ -234,6 +234,9 @@ class BrowserOnSupportPst : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sort of the process: no heading clicked yet.
+        g_nSortColumn = -1;
+        g_bSortAscending = true;
         auto* right = new QSplitter(Qt::Vertical);
         right->addWidget(list = new CListviewmails);
         right->addWidget(preview = new Chtmlpreview);
@@ -252,6 +255,17 @@ protected:
             tree->model()->index(0, 0), Qt::DisplayRole, label, 1,
             Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? TVI_NONE : tree->ItemFromIndex(found.constFirst());
+    }
+
+    // support.pst open, with "Sent Messages" checked by its check box.
+    void OpenWithSentChecked()
+    {
+        tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+        const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+        ASSERT_NE(sent, TVI_NONE);
+        ASSERT_NE(FindFolder(QStringLiteral("Drafts")), TVI_NONE);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckBoxRect(sent).center());
+        ASSERT_EQ(tree->m_pTree->GetCheckState(sent), Checked);
     }
 
     QStringList Column(int column) const
@@ -409,6 +423,95 @@ TEST_F(BrowserOnSupportPst, StopInTheWaitDialog)
     // The next fill is not stopped by what is left of that request.
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
     EXPECT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
+}
+
+// #18: the rows of a folder reach the list in a few batches, not one blocking call per cell.
+TEST_F(BrowserOnSupportPst, AListingHandsTheRowsOverInBatches)
+{
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+    ASSERT_NE(sent, TVI_NONE);
+    QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
+    EXPECT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
+    EXPECT_LE(inserted.size(), 2) << "the first row, then the rest";
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_FALSE(list->IsFillActive());
+}
+
+// #18: a click during a fill is carried out, never dropped: a heading or row click once the
+// fill has ended, a click on another folder after the running fill.
+TEST_F(BrowserOnSupportPst, ClicksDuringAFillAreServed)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithSentChecked());
+    const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+    const HTREEITEM drafts = FindFolder(QStringLiteral("Drafts"));
+
+    // A key move onto the checked folder fills the list without the wait dialog; the heading is
+    // clicked before the fill has ended (its end is handed to this thread's event loop, which
+    // has not run yet).
+    tree->setCurrentIndex(tree->indexAbove(tree->IndexFromItem(sent)));
+    QSignalSpy quietDone(tree, &CTreeviewfolders::QuietFillFinished);
+    QTest::keyClick(tree, Qt::Key_Down);
+    ASSERT_TRUE(list->IsFillActive());
+    QHeaderView* header = list->header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(ColSubject) + 20, header->height() / 2));
+    ASSERT_TRUE(quietDone.wait(20000));
+    const QStringList subjects = Column(ColSubject);
+    ASSERT_EQ(subjects.size(), kSentMessages);
+    for (int i = 1; i < subjects.size(); ++i)
+        EXPECT_LE(subjects[i - 1].compare(subjects[i], Qt::CaseInsensitive), 0) << i;
+    EXPECT_EQ(list->m_nSortColumn, ColSubject);
+
+    // A row clicked during a fill is previewed when the fill ends, not before, so that the
+    // fill's own preview of its first item never hides it.
+    const int row = static_cast<int>(subjects.indexOf(QStringLiteral("Release 9.5.2")));
+    ASSERT_GT(row, 0);
+    list->SetFillActive(true);
+    const QString before = preview->CurrentPath();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(row, ColSubject)).center());
+    EXPECT_EQ(preview->CurrentPath(), before);
+    list->SetFillActive(false);
+    EXPECT_NE(preview->CurrentPath(), before);
+    EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("AV invisibility enhancements")))
+        << preview->toPlainText().left(300).toStdString();
+
+    // Another folder clicked while a fill runs is listed after it.
+    QTest::keyClick(tree, Qt::Key_Up);
+    QTest::keyClick(tree, Qt::Key_Down);
+    ASSERT_TRUE(list->IsFillActive());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(drafts).center());
+    EXPECT_EQ(Column(ColSubject).size(), 6);
+    EXPECT_EQ(state.m_strCurrentFolder.Get(), QStringLiteral("Drafts"));
+    EXPECT_FALSE(list->IsFillActive());
+}
+
+// #17: a checked folder (one converted, for instance) showed the rows and the preview of the
+// folder listed before it until Refresh; its label lists its own items and previews the first.
+TEST_F(BrowserOnSupportPst, ACheckedFolderListsItsOwnItems)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithSentChecked());
+    const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+    const HTREEITEM drafts = FindFolder(QStringLiteral("Drafts"));
+    for (const HTREEITEM folder : {drafts, sent, drafts, sent}) {
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(folder).center());
+        const bool isSent = folder == sent;
+        SCOPED_TRACE(isSent ? "Sent Messages" : "Drafts");
+        EXPECT_EQ(list->GetListCtrl()->GetItemCount(), isSent ? kSentMessages : 6);
+        EXPECT_EQ(state.m_strCurrentFolder.Get(), isSent ? QStringLiteral("Sent Messages") : QStringLiteral("Drafts"));
+        // The preview shows the folder's first item.
+        const QString first = list->GetListCtrl()->GetItemText(0, ColEntryID);
+        ASSERT_FALSE(first.isEmpty());
+        const std::optional<QString> expected = tree->SaveItemPreview(first);
+        ASSERT_TRUE(expected.has_value());
+        Chtmlpreview firstItem;
+        firstItem.Navigate2(*expected);
+        EXPECT_EQ(preview->toPlainText(), firstItem.toPlainText());
+    }
+    EXPECT_EQ(tree->m_pTree->GetCheckState(sent), Checked) << "listing keeps the check";
 }
 
 TEST_F(BrowserOnSupportPst, UnreadableFileLeavesTheTreeEmpty)

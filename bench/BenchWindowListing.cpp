@@ -1,0 +1,108 @@
+#include "bench/BenchWindowListing.h"
+
+#include "shell/CListviewmails.h"
+#include "shell/CTreeviewfolders.h"
+#include "shell/Chtmlpreview.h"
+#include "shell/RunState.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSplitter>
+#include <QTest>
+#include <QTextStream>
+
+#include <ctime>
+
+namespace bench {
+namespace {
+
+QTextStream& Out()
+{
+    static QTextStream out(stdout);
+    return out;
+}
+
+// CPU time of the calling thread, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+HTREEITEM FindFolder(const CTreeviewfolders& tree, HTREEITEM parent, const QString& path)
+{
+    for (HTREEITEM child = tree.GetChildItem(parent); child != TVI_NONE;
+         child = tree.GetNextSiblingItem(child)) {
+        if (tree.GetFolderPathFromTree(child) == path)
+            return child;
+        if (const HTREEITEM found = FindFolder(tree, child, path); found != TVI_NONE)
+            return found;
+    }
+    return TVI_NONE;
+}
+
+// The browser as the main window lays it out: the tree on the left, the list above the preview.
+struct Browser {
+    RunState state;
+    QSplitter splitter;
+    CTreeviewfolders* tree = nullptr;
+    CListviewmails* list = nullptr;
+    bool exposed = false;
+
+    Browser()
+    {
+        auto* right = new QSplitter(Qt::Vertical);
+        right->addWidget(list = new CListviewmails);
+        auto* preview = new Chtmlpreview;
+        right->addWidget(preview);
+        splitter.addWidget(tree = new CTreeviewfolders);
+        splitter.addWidget(right);
+        tree->SetItemListView(list);
+        tree->SetPreview(preview);
+        splitter.resize(1400, 800);
+        splitter.show();
+        exposed = QTest::qWaitForWindowExposed(&splitter);
+    }
+};
+
+void ListOne(Browser& browser, const QString& path)
+{
+    CTreeviewfolders& tree = *browser.tree;
+    const HTREEITEM item = FindFolder(tree, tree.GetRootItem(), path);
+    if (item == TVI_NONE) {
+        Out() << "listing " << path << " in the window: folder not found\n";
+        return;
+    }
+    tree.scrollTo(tree.IndexFromItem(item));
+    QCoreApplication::processEvents();
+    const double cpuStart = ThreadCpuMs();
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.LabelRect(item).center());
+    // Whatever the click left queued for the window (the last rows, the preview, the repaint).
+    QCoreApplication::processEvents();
+    const qint64 ms = clock.elapsed();
+    const double cpu = ThreadCpuMs() - cpuStart;
+    Out() << "listing " << path << " in the window: " << browser.list->GetListCtrl()->rowCount()
+          << " items in " << ms << " ms (GUI thread CPU " << QString::number(cpu, 'f', 0)
+          << " ms)\n";
+    Out().flush();
+}
+
+}  // namespace
+
+int ListInWindow(const QString& pst, const QStringList& folderPaths)
+{
+    Browser browser;
+    browser.tree->LoadStore(pst, false);
+    if (browser.tree->GetRootItem() == TVI_NONE) {
+        Out() << "the store cannot be opened in the window\n";
+        return 1;
+    }
+    for (const QString& path : folderPaths)
+        ListOne(browser, path);
+    return 0;
+}
+
+}  // namespace bench
