@@ -56,7 +56,7 @@ struct Browser {
         right->addWidget(list = new CListviewmails);
         auto* preview = new Chtmlpreview;
         right->addWidget(preview);
-        splitter.addWidget(tree = new CTreeviewfolders);
+        splitter.addWidget(tree = new CTreeviewfolders(state));
         splitter.addWidget(right);
         tree->SetItemListView(list);
         tree->SetPreview(preview);

@@ -273,11 +273,13 @@ TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
     COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
     ASSERT_FALSE(folder.IsEmpty());
     FakeList list;
-    list.onInsert = [&](int) {
-        if (list.GetItemCount() == 2)
-            f.state.m_bStopLoad = 1;
-    };
+    int opens = 0;
+    CallInjector::SetHook([&](const CallRecord& call) {
+        if (call.object == QStringLiteral("Items") && call.dispid == 9 && ++opens == 2)
+            f.state.m_bStopLoad = 1;  // the rows reach the list in batches: stop from the store
+    });
     EXPECT_EQ(f.handler.FillItemList(folder, &list, QStringLiteral("Five\\")), 1);
+    CallInjector::SetHook({});
     EXPECT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(f.state.m_bStopLoad.load(), 0) << "the stop was answered";
     EXPECT_EQ(later.m_bStopLoad.load(), 0);
