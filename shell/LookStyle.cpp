@@ -4,19 +4,25 @@
 #include <QStyleOption>
 
 #include <algorithm>
-#include <memory>
 
 namespace shell {
 namespace {
 
-// The copy of an option of any kind that the base style gets in its place.
-std::unique_ptr<QStyleOption> CopyOf(const QStyleOption* option)
+// Calls `use` with a copy of the option, kept as its own kind: the base style reads the fields
+// of that kind, and QStyleOption has no virtual destructor to delete a copy through its base.
+template <class Use>
+void WithCopyOf(const QStyleOption* option, Use&& use)
 {
-    if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
-        return std::make_unique<QStyleOptionViewItem>(*item);
-    if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
-        return std::make_unique<QStyleOptionButton>(*button);
-    return std::make_unique<QStyleOption>(*option);
+    if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+        QStyleOptionViewItem copy(*item);
+        use(copy);
+    } else if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+        QStyleOptionButton copy(*button);
+        use(copy);
+    } else {
+        QStyleOption copy(*option);
+        use(copy);
+    }
 }
 
 QPalette::ColorGroup GroupOf(const QStyleOption* option)
@@ -50,9 +56,10 @@ void LookStyle::DrawPartlyChecked(const QStyleOption* option, QPainter* painter,
                                   const QWidget* widget) const
 {
     // The empty box of the look, with a square in the text colour in its middle.
-    std::unique_ptr<QStyleOption> empty = CopyOf(option);
-    empty->state = (option->state & ~State_NoChange) | State_Off;
-    QProxyStyle::drawPrimitive(PE_IndicatorItemViewItemCheck, empty.get(), painter, widget);
+    WithCopyOf(option, [&](QStyleOption& empty) {
+        empty.state = (option->state & ~State_NoChange) | State_Off;
+        QProxyStyle::drawPrimitive(PE_IndicatorItemViewItemCheck, &empty, painter, widget);
+    });
     const QRect box = option->rect;
     const int side = std::max(3, std::min(box.width(), box.height()) / 2 - 1);
     QRect square(0, 0, side, side);
@@ -65,15 +72,16 @@ void LookStyle::DrawBranch(const QStyleOption* option, QPainter* painter,
 {
     // The base styles draw arrows and lines in the window text colour, which the dark look
     // makes light for its bars; a tree draws them on its own background, as it draws its text.
-    std::unique_ptr<QStyleOption> branch = CopyOf(option);
     const bool selected = (option->state & State_Selected) &&
                           styleHint(SH_ItemView_ShowDecorationSelected, option, widget) != 0;
     const QPalette::ColorGroup group = GroupOf(option);
     const QColor ink =
         option->palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Dark})
-        branch->palette.setColor(group, role, ink);
-    QProxyStyle::drawPrimitive(PE_IndicatorBranch, branch.get(), painter, widget);
+    WithCopyOf(option, [&](QStyleOption& branch) {
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Dark})
+            branch.palette.setColor(group, role, ink);
+        QProxyStyle::drawPrimitive(PE_IndicatorBranch, &branch, painter, widget);
+    });
 }
 
 }  // namespace shell
