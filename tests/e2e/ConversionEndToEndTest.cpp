@@ -26,6 +26,7 @@
 #include "shell/CListviewmails.h"
 #include "shell/CMainFrame.h"
 #include "shell/CTreeviewfolders.h"
+#include "shell/Chtmlpreview.h"
 #include "shell/FrameTexts.h"
 #include "shell/ItemListModel.h"
 #include "mailstore/PathHelpers.h"
@@ -977,6 +978,34 @@ TEST_F(ConversionEndToEnd, FoldersNamedAlikeAreEachConvertedOnce)
     ASSERT_FALSE(HasFailure());
     const std::vector<QString> pdfs = ConvertFolder(pst, QStringLiteral("\\"));
     EXPECT_EQ(pdfs.size(), 7u);
+}
+
+// #17: after a folder run, OK, Back, a click on another folder and one on the converted folder
+// showed an empty list, or the other folder's items under an old preview, until Refresh. Each
+// click shows that folder's items and its first item in the preview.
+TEST_F(ConversionEndToEnd, FoldersClickedAfterARunShowTheirOwnItems)
+{
+    if (!qEnvironmentVariableIsEmpty("PAGEVANE_E2E_PST"))
+        GTEST_SKIP() << "counts of support.pst";
+    const std::vector<QString> pdfs = ConvertFolder(MainPst(), QStringLiteral("Sent Messages"));
+    ASSERT_EQ(pdfs.size(), 11u);
+    QTest::mouseClick(m_view->m_btnBack, Qt::LeftButton);
+    ASSERT_TRUE(Tree()->isVisible());
+    CListviewmails* list = m_frame->ItemListPane();
+    const struct { const char* folder; int items; } clicks[] = {
+        {"Drafts", 6}, {"Sent Messages", 11}, {"Drafts", 6}};
+    for (const auto& click : clicks) {
+        SCOPED_TRACE(click.folder);
+        ClickLabel(ShowFolder(QString::fromUtf8(click.folder)));
+        ASSERT_EQ(list->GetListCtrl()->GetItemCount(), click.items);
+        const std::optional<QString> first =
+            Tree()->SaveItemPreview(list->GetListCtrl()->GetItemText(0, ColEntryID));
+        ASSERT_TRUE(first.has_value());
+        Chtmlpreview firstItem;
+        firstItem.Navigate2(*first);
+        EXPECT_EQ(m_frame->GetPreviewView()->toPlainText(), firstItem.toPlainText());
+    }
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(ConversionEndToEnd, DamagedStoreCountsWhatCannotBeRead)
