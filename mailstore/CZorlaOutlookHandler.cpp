@@ -117,13 +117,6 @@ bool StopRequested(const mailstore::StoreRunState* run)
     return run != nullptr && run->LoadStopRequested();
 }
 
-QString ReadText(COleDispatchDriver& object, DISPID dispid)
-{
-    QString text;
-    object.GetProperty(dispid, VT_BSTR, &text);
-    return text;
-}
-
 QString DateText(DATE date)
 {
     QString text;
@@ -134,9 +127,7 @@ QString DateText(DATE date)
 
 QString ReadDateText(COleDispatchDriver& object, DISPID dispid)
 {
-    DATE date = 0;
-    object.GetProperty(dispid, VT_DATE, &date);
-    return DateText(date);
+    return DateText(object.GetDate(dispid));
 }
 
 // A read of one cell: a failure leaves the cell empty.
@@ -156,7 +147,7 @@ COleDispatchDriver LookUpEntryId(COleDispatchDriver store, DISPID lookup, const 
 {
     COleDispatchDriver found;
     try {
-        store.InvokeHelper(lookup, DISPATCH_METHOD, VT_DISPATCH, &found, {Text(entryId), Int(kLookupFlags)});
+        found = store.CallObject(lookup, {Text(entryId), Int(kLookupFlags)});
     } catch (const CException&) {
         found.ReleaseDispatch();
     }
@@ -211,7 +202,7 @@ void CZorlaOutlookHandler::CloseSession()
     std::lock_guard lock(m_lock);
     if (!m_Store.IsEmpty()) {
         try {
-            m_Store.InvokeHelper(kStoreClose, DISPATCH_METHOD, VT_EMPTY, nullptr);
+            m_Store.Call(kStoreClose);
             // A store whose close call failed stays held until a later opening replaces it.
             m_Store.ReleaseDispatch();
         } catch (const CException&) {
@@ -221,9 +212,9 @@ void CZorlaOutlookHandler::CloseSession()
     if (!m_Session.IsEmpty()) {
         try {
             BOOL loggedOn = 0;
-            m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+            loggedOn = m_Session.GetBool(kSessionLoggedOn);
             if (loggedOn)
-                m_Session.InvokeHelper(kSessionLogoff, DISPATCH_METHOD, VT_EMPTY, nullptr);
+                m_Session.Call(kSessionLogoff);
         } catch (const CException&) {
         }
     }
@@ -232,12 +223,12 @@ void CZorlaOutlookHandler::CloseSession()
 
 int CZorlaOutlookHandler::ListProfileNames(QStringList& names)
 {
-    m_Session.GetProperty(kSessionProfileNames, VT_DISPATCH, &m_ProfileNames);
+    m_ProfileNames = m_Session.GetObject(kSessionProfileNames);
     int count = 0;
-    m_ProfileNames.GetProperty(kNamesCount, VT_I4, &count);
+    count = m_ProfileNames.GetInt(kNamesCount);
     for (int position = 1; position <= count; ++position) {
         QString name;
-        m_ProfileNames.InvokeHelper(kNamesItem, DISPATCH_METHOD, VT_BSTR, &name, {Int(position)});
+        name = m_ProfileNames.CallText(kNamesItem, {Int(position)});
         names.append(name);
     }
     return 1;
@@ -261,9 +252,8 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
     }
     if (m_pRun != nullptr && m_pRun->ReuseProfile()) {
         try {
-            m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                   {Text(m_strProfile), Int(0), Int(0), Int(0), Int(window),
-                                    Int(0)});
+            m_Session.Call(kSessionLogon,
+                           {Text(m_strProfile), Int(0), Int(0), Int(0), Int(window), Int(0)});
         } catch (const CException&) {
             return 0;
         }
@@ -279,23 +269,22 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
             if (!m_chooseProfile || m_chooseProfile(names, &chosen) != platform::IDOK)
                 return 0;
             try {
-                m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                       {Text(chosen), Int(0), Int(0), Int(1), Int(window),
-                                        Int(0)});
+                m_Session.Call(kSessionLogon,
+                               {Text(chosen), Int(0), Int(0), Int(1), Int(window), Int(0)});
             } catch (const CException&) {
                 // The store step below decides the result.
             }
             BOOL loggedOn = 0;
-            m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+            loggedOn = m_Session.GetBool(kSessionLoggedOn);
             if (loggedOn == 1)
-                m_Session.GetProperty(kSessionProfileName, VT_BSTR, &m_strProfile);
+                m_strProfile = m_Session.GetText(kSessionProfileName);
         } catch (const CException&) {
             platform::ShowMessage(QStringLiteral("Network not connected"), kWarning);
         }
     }
     COleDispatchDriver stores;
     try {
-        m_Session.GetProperty(kSessionStores, VT_DISPATCH, &stores);
+        stores = m_Session.GetObject(kSessionStores);
     } catch (const CException&) {
         return 0;
     }
@@ -303,20 +292,15 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
         return 0;
     COleDispatchDriver store;
     try {
-        int count = 0;
-        stores.GetProperty(kStoresCount, VT_I4, &count);
-        stores.GetProperty(kStoresDefault, VT_DISPATCH, &store);
+        // The counts are read only for their failures, which end the logon.
+        stores.GetInt(kStoresCount);
+        store = stores.GetObject(kStoresDefault);
         {
             std::lock_guard lock(m_lock);
             m_Stores = stores;
             m_Store = store;
         }
-        COleDispatchDriver root;
-        COleDispatchDriver folders;
-        int folderCount = 0;
-        store.GetProperty(kStoreRoot, VT_DISPATCH, &root);
-        root.GetProperty(kFolderFolders, VT_DISPATCH, &folders);
-        folders.GetProperty(kFoldersCount, VT_I4, &folderCount);
+        store.GetObject(kStoreRoot).GetObject(kFolderFolders).GetInt(kFoldersCount);
     } catch (const CException&) {
         std::lock_guard lock(m_lock);
         m_Stores = stores;
@@ -336,7 +320,7 @@ int CZorlaOutlookHandler::CheckOutlookReady()
     }
     if (!created || m_Session.IsEmpty())
         return 0;
-    m_Session.GetProperty(kSessionVersion, VT_BSTR, &m_strOutlookVersion);
+    m_strOutlookVersion = m_Session.GetText(kSessionVersion);
     if (!m_strOutlookVersion.contains(QStringLiteral("11.0")))
         return 1;
     const mailstore::ProcessModuleList processes;
@@ -397,21 +381,20 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
         m_Stores.ReleaseDispatch();
     };
     try {
-        m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                               {Text(profile), Text(QString()), Int(0), Int(1), Int(window),
-                                Int(1)});
+        m_Session.Call(kSessionLogon,
+                       {Text(profile), Text(QString()), Int(0), Int(1), Int(window), Int(1)});
     } catch (const COleDispatchException&) {
         platform::ShowMessage(QStringLiteral("Please Open the Outlook Properly"), kWarning);
         release();
         return 0;
     }
     BOOL loggedOn = 0;
-    m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+    loggedOn = m_Session.GetBool(kSessionLoggedOn);
     if (!loggedOn)
         return 0;
     COleDispatchDriver stores;
     try {
-        m_Session.GetProperty(kSessionStores, VT_DISPATCH, &stores);
+        stores = m_Session.GetObject(kSessionStores);
     } catch (const CException&) {
         return 0;
     }
@@ -423,8 +406,7 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
     }
     COleDispatchDriver store;
     try {
-        stores.InvokeHelper(kStoresAddPst, DISPATCH_METHOD, VT_DISPATCH, &store,
-                            {Text(path), Int(1), Text(QString())});
+        store = stores.CallObject(kStoresAddPst, {Text(path), Int(1), Text(QString())});
     } catch (const COleDispatchException& failure) {
         const QString cleaned = CleanErrorText(failure.m_strDescription);
         if (cleaned == QStringLiteral("The path cannot be empty")) {
@@ -443,7 +425,7 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
     }
     try {
         QString name;
-        store.GetProperty(kStoreName, VT_BSTR, &name);
+        name = store.GetText(kStoreName);
     } catch (const CException&) {
         return 0;
     }
@@ -460,9 +442,9 @@ int CZorlaOutlookHandler::FillFolderTree(TreeControl* tree, HTREEITEM root)
     COleDispatchDriver rootFolder;
     m_unreadFolders.clear();
     try {
-        store.GetProperty(kStoreRoot, VT_DISPATCH, &rootFolder);
+        rootFolder = store.GetObject(kStoreRoot);
         if (tree != nullptr)
-            tree->SetItemKey(root, ReadText(rootFolder, kFolderEntryId));
+            tree->SetItemKey(root, rootFolder.GetText(kFolderEntryId));
         AddFolderBranch(rootFolder, QString(), tree, root);
     } catch (const CException& failure) {
         ShowFailure(failure);
@@ -502,9 +484,9 @@ int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QStr
     COleDispatchDriver child;
     bool fetched = false;
     try {
-        folder.GetProperty(kFolderFolders, VT_DISPATCH, &folders);
-        folders.GetProperty(kFoldersCount, VT_I4, &count);
-        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        folders = folder.GetObject(kFolderFolders);
+        count = folders.GetInt(kFoldersCount);
+        child = folders.CallObject(kFoldersFirst);
         fetched = true;
     } catch (const CException&) {
         if (count <= 0) {
@@ -524,7 +506,7 @@ int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QStr
             m_unreadFolders << path;
         }
         try {
-            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+            child = folders.CallObject(kFoldersNext);
             fetched = true;
         } catch (const CException&) {
             fetched = false;
@@ -543,7 +525,7 @@ void CZorlaOutlookHandler::AddFolderItem(COleDispatchDriver& child, const QStrin
     QString name;
     bool named = true;
     try {
-        name = ReadText(child, kFolderName);
+        name = child.GetText(kFolderName);
     } catch (const CException&) {
         name = kUnreadFolderLabel;
         named = false;
@@ -556,11 +538,11 @@ void CZorlaOutlookHandler::AddFolderItem(COleDispatchDriver& child, const QStrin
         const int image = GetFolderIconIndex(name);
         childItem = tree->InsertItem(name, image, image, parentItem);
         tree->SetCheckState(childItem, kUnchecked);
-        tree->SetItemKey(childItem, GuardedRead([&] { return ReadText(child, kFolderEntryId); }));
+        tree->SetItemKey(childItem, GuardedRead([&] { return child.GetText(kFolderEntryId); }));
     }
     COleDispatchDriver grandChildren;
     try {
-        child.GetProperty(kFolderFolders, VT_DISPATCH, &grandChildren);
+        grandChildren = child.GetObject(kFolderFolders);
     } catch (const CException&) {
         m_unreadFolders << childPath;
         return;
@@ -576,8 +558,8 @@ int CZorlaOutlookHandler::SelectFolderByPath(const QString& pathWithSlash,
     COleDispatchDriver root;
     COleDispatchDriver rootFolders;
     try {
-        store.GetProperty(kStoreRoot, VT_DISPATCH, &root);
-        root.GetProperty(kFolderFolders, VT_DISPATCH, &rootFolders);
+        root = store.GetObject(kStoreRoot);
+        rootFolders = root.GetObject(kFolderFolders);
     } catch (const CException& failure) {
         ShowFailure(failure);
         return 0;
@@ -625,15 +607,15 @@ COleDispatchDriver CZorlaOutlookHandler::GetChildFolder(const QString& name,
     const QString wanted = MapSpecialFolderName(name);
     try {
         COleDispatchDriver child;
-        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        child = folders.CallObject(kFoldersFirst);
         while (!child.IsEmpty()) {
-            if (ReadText(child, kFolderName) == wanted) {
+            if (child.GetText(kFolderName) == wanted) {
                 m_Folder = child;
                 COleDispatchDriver children;
-                child.GetProperty(kFolderFolders, VT_DISPATCH, &children);
+                children = child.GetObject(kFolderFolders);
                 return children;
             }
-            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+            child = folders.CallObject(kFoldersNext);
         }
     } catch (const CException&) {
     }
@@ -648,11 +630,10 @@ COleDispatchDriver CZorlaOutlookHandler::AddChildFolder(const QString& name,
     std::lock_guard lock(m_lock);
     try {
         COleDispatchDriver added;
-        folders.InvokeHelper(kFoldersAdd, DISPATCH_METHOD, VT_DISPATCH, &added,
-                             {Text(MapSpecialFolderName(name)), Text(folderClass)});
+        added = folders.CallObject(kFoldersAdd, {Text(MapSpecialFolderName(name)), Text(folderClass)});
         m_Folder = added;
         COleDispatchDriver children;
-        added.GetProperty(kFolderFolders, VT_DISPATCH, &children);
+        children = added.GetObject(kFolderFolders);
         return children;
     } catch (const CException&) {
         // A refused creation ends the walk without a folder.
@@ -666,11 +647,11 @@ bool FolderExists(const QString& name, COleDispatchDriver& folders)
     const QString wanted = MapSpecialFolderName(name);
     try {
         COleDispatchDriver child;
-        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        child = folders.CallObject(kFoldersFirst);
         while (!child.IsEmpty()) {
-            if (ReadText(child, kFolderName) == wanted)
+            if (child.GetText(kFolderName) == wanted)
                 return true;
-            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+            child = folders.CallObject(kFoldersNext);
         }
     } catch (const CException&) {
     }
@@ -775,20 +756,20 @@ ListRow ReadItemRow(COleDispatchDriver& item, int rowImage)
 {
     ListRow row;
     row.image = rowImage;
-    row.texts = {GuardedRead([&] { return ReadText(item, kItemSender); }),
-                 GuardedRead([&] { return ReadText(item, kItemSubject); }),
-                 GuardedRead([&] { return ReadText(item, kItemTo); }),
-                 GuardedRead([&] { return ReadText(item, kItemCc); }),
-                 GuardedRead([&] { return ReadText(item, kItemBcc); }),
+    row.texts = {GuardedRead([&] { return item.GetText(kItemSender); }),
+                 GuardedRead([&] { return item.GetText(kItemSubject); }),
+                 GuardedRead([&] { return item.GetText(kItemTo); }),
+                 GuardedRead([&] { return item.GetText(kItemCc); }),
+                 GuardedRead([&] { return item.GetText(kItemBcc); }),
                  GuardedRead([&] { return ReadDateText(item, kItemCreated); }),
                  GuardedRead([&] { return ReadDateText(item, kItemModified); }),
                  QString(),
-                 GuardedRead([&] { return ReadText(item, kItemEntryId); })};
+                 GuardedRead([&] { return item.GetText(kItemEntryId); })};
     try {
         COleDispatchDriver attachments;
-        item.GetProperty(kItemAttachments, VT_DISPATCH, &attachments);
+        attachments = item.GetObject(kItemAttachments);
         int attachmentCount = 0;
-        attachments.GetProperty(kAttachmentsCount, VT_I4, &attachmentCount);
+        attachmentCount = attachments.GetInt(kAttachmentsCount);
         if (!item.IsEmpty()) {
             row.imageColumn = kColAttachment;
             row.cellImage = attachmentCount != 0 ? kAttachmentImage : -1;
@@ -810,9 +791,9 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
         // Whatever way the fill ends, the rows read so far reach the list.
         RowBatcher rows(list);
         COleDispatchDriver items;
-        folder.GetProperty(kFolderItems, VT_DISPATCH, &items);
+        items = folder.GetObject(kFolderItems);
         int count = 0;
-        items.GetProperty(kItemsCount, VT_I4, &count);
+        count = items.GetInt(kItemsCount);
         folderText.remove(QLatin1Char('\\'));
         const int rowImage = GetFolderIconIndex(folderText);
         for (int position = 1; position <= count; ++position) {
@@ -822,14 +803,13 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
             }
             COleDispatchDriver item;
             try {
-                items.InvokeHelper(kItemsItem, DISPATCH_METHOD, VT_DISPATCH, &item,
-                                   {Int(position)});
+                item = items.CallObject(kItemsItem, {Int(position)});
             } catch (const CException&) {
                 // An item that cannot be opened still gets a row, all empty.
                 item.ReleaseDispatch();
                 ++unread;
             }
-            const QString messageClass = ReadText(item, kItemClass);
+            const QString messageClass = item.GetText(kItemClass);
             if (messageClass.contains(QStringLiteral("IPM.Schedule")))
                 continue;
             ListRow row = ReadItemRow(item, rowImage);
@@ -898,14 +878,13 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
     const QString tempName = MakeTempFileName();
     COleDispatchDriver item;
     try {
-        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
-                             {Text(entryId), Int(kLookupFlags)});
+        item = m_Store.CallObject(kStoreLookup, {Text(entryId), Int(kLookupFlags)});
     } catch (...) {
         if (!tempName.isEmpty())
             RemovePreviewFile(tempName + QStringLiteral(".mht"));
         throw;
     }
-    const QString messageClass = ReadText(item, kItemClass);
+    const QString messageClass = item.GetText(kItemClass);
     Q_UNUSED(messageClass);
     // Without a temporary name there is nowhere safe to save: never the current folder.
     if (tempName.isEmpty())
@@ -918,10 +897,8 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
     }
     try {
         COleDispatchDriver again;
-        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &again,
-                             {Text(entryId), Int(kLookupFlags)});
-        again.InvokeHelper(kItemSaveAs, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                           {Text(path), Int(kMhtType)});
+        again = m_Store.CallObject(kStoreLookup, {Text(entryId), Int(kLookupFlags)});
+        again.Call(kItemSaveAs, {Text(path), Int(kMhtType)});
     } catch (const CException&) {
         RemovePreviewFile(path);
         return {};
@@ -944,13 +921,13 @@ int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QStri
     }
     const QString folderText = m_pRun != nullptr ? m_pRun->CurrentFolder() : QString();
     const int row = list->InsertItem(list->GetItemCount(), folderText);
-    list->SetItemText(row, kConvSender, ReadText(item, kItemSender));
-    list->SetItemText(row, kConvSubject, ReadText(item, kItemSubject));
-    list->SetItemText(row, kConvTo, ReadText(item, kItemTo));
-    list->SetItemText(row, kConvCc, ReadText(item, kItemCc));
-    list->SetItemText(row, kConvBcc, ReadText(item, kItemBcc));
+    list->SetItemText(row, kConvSender, item.GetText(kItemSender));
+    list->SetItemText(row, kConvSubject, item.GetText(kItemSubject));
+    list->SetItemText(row, kConvTo, item.GetText(kItemTo));
+    list->SetItemText(row, kConvCc, item.GetText(kItemCc));
+    list->SetItemText(row, kConvBcc, item.GetText(kItemBcc));
     list->SetItemText(row, kConvCreate, ReadDateText(item, kItemCreated));
-    list->SetItemText(row, kConvEntryId, ReadText(item, kItemEntryId));
+    list->SetItemText(row, kConvEntryId, item.GetText(kItemEntryId));
     list->SetItemText(row, kConvStatus, QStringLiteral("Pending."));
     return 1;
 }
@@ -960,8 +937,7 @@ QString CZorlaOutlookHandler::GetItemFileTitle(const QString& entryId)
     std::lock_guard lock(m_lock);
     COleDispatchDriver found;
     try {
-        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &found,
-                             {Text(entryId), Int(kLookupFlags)});
+        found = m_Store.CallObject(kStoreLookup, {Text(entryId), Int(kLookupFlags)});
     } catch (const CException&) {
         platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
         // Never name the output after the item of an earlier call.
@@ -971,7 +947,7 @@ QString CZorlaOutlookHandler::GetItemFileTitle(const QString& entryId)
     m_Item = found;
     if (m_Item.IsEmpty())
         return {};
-    QString title = ReadText(m_Item, kItemSubject);
+    QString title = m_Item.GetText(kItemSubject);
     for (const char c : {':', '\\', '/', '*', '?', '"', '<', '>', '|'})
         title.replace(QLatin1Char(c), QLatin1Char('_'));
     if (title.isEmpty())

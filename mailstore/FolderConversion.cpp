@@ -59,28 +59,6 @@ bool StopRequested(const mailstore::StoreRunState* run)
     return run != nullptr && run->ConversionStopRequested();
 }
 
-QString ReadText(COleDispatchDriver& object, DISPID dispid)
-{
-    QString text;
-    object.GetProperty(dispid, VT_BSTR, &text);
-    return text;
-}
-
-COleDispatchDriver ReadObject(COleDispatchDriver& object, DISPID dispid)
-{
-    COleDispatchDriver result;
-    object.GetProperty(dispid, VT_DISPATCH, &result);
-    return result;
-}
-
-COleDispatchDriver CallForObject(COleDispatchDriver& object, DISPID dispid,
-                                 std::vector<Variant> args = {})
-{
-    COleDispatchDriver result;
-    object.InvokeHelper(dispid, DISPATCH_METHOD, VT_DISPATCH, &result, std::move(args));
-    return result;
-}
-
 // The path text of a tree item: the labels from the first level below the tree's top item down
 // to the item, joined by "\".
 QString FolderPathOf(TreeControl* tree, HTREEITEM item)
@@ -97,11 +75,11 @@ QString FolderPathOf(TreeControl* tree, HTREEITEM item)
 COleDispatchDriver FindChildFolder(COleDispatchDriver& folders, const QString& name)
 {
     const QString wanted = MapSpecialFolderName(name);
-    COleDispatchDriver child = CallForObject(folders, kFoldersFirst);
+    COleDispatchDriver child = folders.CallObject(kFoldersFirst);
     while (!child.IsEmpty()) {
-        if (ReadText(child, kFolderName) == wanted)
+        if (child.GetText(kFolderName) == wanted)
             return child;
-        child = CallForObject(folders, kFoldersNext);
+        child = folders.CallObject(kFoldersNext);
     }
     return {};
 }
@@ -111,8 +89,8 @@ COleDispatchDriver FindChildFolder(COleDispatchDriver& folders, const QString& n
 // for the one the user checked.
 bool FolderPathExists(COleDispatchDriver store, const QString& pathWithSlash)
 {
-    COleDispatchDriver root = ReadObject(store, kStoreRoot);
-    COleDispatchDriver folders = ReadObject(root, kFolderFolders);
+    COleDispatchDriver root = store.GetObject(kStoreRoot);
+    COleDispatchDriver folders = root.GetObject(kFolderFolders);
     const int count = CountPathSeparators(pathWithSlash);
     for (int k = 0; k < count; ++k) {
         if (folders.IsEmpty())
@@ -120,7 +98,7 @@ bool FolderPathExists(COleDispatchDriver store, const QString& pathWithSlash)
         COleDispatchDriver child = FindChildFolder(folders, GetPathComponent(pathWithSlash, k));
         if (child.IsEmpty())
             return false;
-        folders = ReadObject(child, kFolderFolders);
+        folders = child.GetObject(kFolderFolders);
     }
     return count > 0;
 }
@@ -215,8 +193,7 @@ void RemoveIfEmpty(const QString& folder)
 
 void SaveAttachment(COleDispatchDriver& attachment, const QString& target)
 {
-    attachment.InvokeHelper(kAttachmentSave, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                            {Variant::FromText(target)});
+    attachment.Call(kAttachmentSave, {Variant::FromText(target)});
 }
 
 // Saves the attachment under `target`, or when that fails as the first free "Unknown",
@@ -289,8 +266,8 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
             qCWarning(lcFolderConversion) << "the folder" << path << "is not in the store";
             return 0;
         }
-        items = ReadObject(folder, kFolderItems);
-        items.GetProperty(kItemsCount, VT_I4, &count);
+        items = folder.GetObject(kFolderItems);
+        count = items.GetInt(kItemsCount);
     } catch (const CException& failure) {
         qCWarning(lcFolderConversion) << "the folder" << path << "cannot be read:" << failure.what();
         return 0;
@@ -310,12 +287,12 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
         bool converted = false;
         QString reason;
         try {
-            COleDispatchDriver item = CallForObject(items, kItemsItem, {Variant::FromInt(k)});
-            if (ReadText(item, kItemClass).contains(kScheduleClass))
+            COleDispatchDriver item = items.CallObject(kItemsItem, {Variant::FromInt(k)});
+            if (item.GetText(kItemClass).contains(kScheduleClass))
                 continue;
-            subject = ReadText(item, kItemSubject);
+            subject = item.GetText(kItemSubject);
             SetCell(run, nRow, kColSubject, subject);
-            entryId = ReadText(item, kItemEntryId);
+            entryId = item.GetText(kItemEntryId);
             converted = PrintItem(entryId, 0) == 1 && SaveToRun(run, entryId) == 0;
         } catch (const std::exception& failure) {
             // One item's failure fails that item, not the folder.
@@ -341,8 +318,8 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     COleDispatchDriver item;
     try {
         COleDispatchDriver store = Store();
-        item = CallForObject(store, kStoreLookup,
-                             {Variant::FromText(entryId), Variant::FromInt(kLookupFlags)});
+        item = store.CallObject(kStoreLookup,
+                                {Variant::FromText(entryId), Variant::FromInt(kLookupFlags)});
     } catch (const CException&) {
         item.ReleaseDispatch();
     }
@@ -362,7 +339,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     if (StopRequested(m_pRun))
         return -1;
 
-    COleDispatchDriver attachments = ReadObject(item, kItemAttachments);
+    COleDispatchDriver attachments = item.GetObject(kItemAttachments);
     if (attachments.IsEmpty()) {
         RemoveIfEmpty(folder);
         return 0;
@@ -373,7 +350,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
 
     COleDispatchDriver attachment;
     attachment.CreateDispatch(QStringLiteral("Redemption.IRDOAttachment"));
-    attachment = CallForObject(attachments, kAttachmentsFirst);
+    attachment = attachments.CallObject(kAttachmentsFirst);
     if (!attachment.IsEmpty() && folderError != 0) {
         m_strAttachmentError = ErrorText(folderError);
         qCWarning(lcFolderConversion) << "no attachment folder for" << entryId << "at" << made << ":"
@@ -384,7 +361,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     while (!attachment.IsEmpty()) {
         if (StopRequested(m_pRun))
             return -1;
-        const QString name = mailstore::AttachmentFileName(ReadText(attachment, kAttachmentFileName));
+        const QString name = mailstore::AttachmentFileName(attachment.GetText(kAttachmentFileName));
         QString target = directory + name;
         for (int n = 1; Exists(target); ++n) {
             if (StopRequested(m_pRun))
@@ -403,7 +380,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
             return mailstore::kAttachmentsNotSaved;
         }
         saved << written;
-        attachment = CallForObject(attachments, kAttachmentsNext);
+        attachment = attachments.CallObject(kAttachmentsNext);
     }
     RemoveIfEmpty(made);
     return 1;

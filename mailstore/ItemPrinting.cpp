@@ -78,8 +78,7 @@ bool StopRequested(const mailstore::StoreRunState* run)
 COleDispatchDriver LookUp(COleDispatchDriver store, const QString& entryId, int flags)
 {
     COleDispatchDriver item;
-    store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
-                       {Variant::FromText(entryId), Variant::FromInt(flags)});
+    item = store.CallObject(kStoreLookup, {Variant::FromText(entryId), Variant::FromInt(flags)});
     return item;
 }
 
@@ -95,13 +94,6 @@ COleDispatchDriver LookUpOrTell(COleDispatchDriver store, const QString& entryId
     if (item.IsEmpty())
         platform::ShowMessage(kNotFound, kInformation);
     return item;
-}
-
-QString ReadText(COleDispatchDriver& item, DISPID dispid)
-{
-    QString text;
-    item.GetProperty(dispid, VT_BSTR, &text);
-    return text;
 }
 
 // Deletes the previous output at once, again while it is still there. False when it stays.
@@ -202,7 +194,7 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };
     try {
-        const QString messageClass = ReadText(item, kItemClass);
+        const QString messageClass = item.GetText(kItemClass);
         if (StopRequested(m_pRun))
             return -1;
         if (m_strOutlookVersion.contains(kOldVersion)) {
@@ -212,8 +204,7 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
                 platform::mailapi::SetPrintPaperSize(
                     g_strPaperSize == QLatin1String("Letter") ? QPageSize::Letter : QPageSize::A4);
                 COleDispatchDriver printed = LookUp(Store(), entryId, PrintLookupFlags(messageClass));
-                printed.InvokeHelper(kItemPrint, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                     {Variant::FromInt(static_cast<int>(parentWindow))});
+                printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow))});
             } catch (const COleDispatchException&) {
                 if (JobFailedSince(m_pRun, failedJobs))
                     return failedItem();
@@ -258,7 +249,7 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
     if (item.IsEmpty())
         return 0;
     const QString folder = platform::WorkingFolder();
-    const QString rtf = ReadText(item, kItemRtfBody);
+    const QString rtf = item.GetText(kItemRtfBody);
     QString path;
     QByteArray bytes;
     int bRtf = 0;
@@ -270,7 +261,7 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
     } else {
         path = folder + QLatin1Char('/') + kTxtFileName;
         m_strTxtFile = path;
-        bytes = TextFileBytes(ReadText(item, kItemPlainBody));
+        bytes = TextFileBytes(item.GetText(kItemPlainBody));
     }
     // A body file that cannot be written is not printed; the output wait goes on as after a
     // failed print.
@@ -298,13 +289,12 @@ QString CZorlaOutlookHandler::BuildItemHeaderText()
     COleDispatchDriver item = LookUpOrTell(Store(), m_strPrintEntryId);
     if (item.IsEmpty())
         return {};
-    const QString sender = ReadText(item, kItemSender);
-    DATE sent = 0;
-    item.GetProperty(kItemSent, VT_DATE, &sent);
+    const QString sender = item.GetText(kItemSender);
+    const DATE sent = item.GetDate(kItemSent);
     QString sentText;
     platform::dispatch::OleDateToText(sent, &sentText);
-    const QString to = ReadText(item, kItemTo);
-    const QString cc = ReadText(item, kItemCc);
-    const QString subject = ReadText(item, kItemSubject);
+    const QString to = item.GetText(kItemTo);
+    const QString cc = item.GetText(kItemCc);
+    const QString subject = item.GetText(kItemSubject);
     return mailformat::MemoLayout::HeaderText(sender, sentText, to, cc, subject);
 }

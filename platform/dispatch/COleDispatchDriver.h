@@ -53,9 +53,10 @@ public:
     int GetInt(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_I4).ToInt(); }
     BOOL GetBool(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_BOOL).ToBool() ? 1 : 0; }
     DATE GetDate(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_DATE).ToDate(); }
-    COleDispatchDriver GetObject(DISPID dispid)
+    // `args`: the index of an indexed property.
+    COleDispatchDriver GetObject(DISPID dispid, const std::vector<Variant>& args = {})
     {
-        return COleDispatchDriver(Result(dispid, DISPATCH_PROPERTYGET, VT_DISPATCH).ToObject());
+        return COleDispatchDriver(Result(dispid, DISPATCH_PROPERTYGET, VT_DISPATCH, args).ToObject());
     }
 
     void Call(DISPID dispid, const std::vector<Variant>& args = {})
