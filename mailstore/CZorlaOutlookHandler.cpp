@@ -179,8 +179,7 @@ CZorlaOutlookHandler::~CZorlaOutlookHandler()
 
 COleDispatchDriver CZorlaOutlookHandler::Store() const
 {
-    std::lock_guard lock(m_lock);
-    return m_Store;
+    return Copy(m_Store);
 }
 
 void CZorlaOutlookHandler::SetConvertedFileSink(mailstore::ConvertedFileSink* run)
@@ -192,6 +191,85 @@ void CZorlaOutlookHandler::SetRichTextPrinter(std::shared_ptr<mailstore::RichTex
 {
     std::lock_guard lock(m_lock);
     m_pRichTextPrinter = std::move(printer);
+}
+
+QString CZorlaOutlookHandler::GetPreviewFile() const
+{
+    return Copy(m_strPreviewFile);
+}
+
+QString CZorlaOutlookHandler::AttachmentError() const
+{
+    return Copy(m_strAttachmentError);
+}
+
+void CZorlaOutlookHandler::SetAttachmentError(const QString& error)
+{
+    std::lock_guard lock(m_lock);
+    m_strAttachmentError = error;
+}
+
+QString CZorlaOutlookHandler::OutlookVersion() const
+{
+    return Copy(m_strOutlookVersion);
+}
+
+void CZorlaOutlookHandler::SetOutlookVersion(const QString& version)
+{
+    std::lock_guard lock(m_lock);
+    m_strOutlookVersion = version;
+}
+
+bool CZorlaOutlookHandler::HoldsSession() const
+{
+    std::lock_guard lock(m_lock);
+    return !m_Session.IsEmpty() || !m_Stores.IsEmpty();
+}
+
+COleDispatchDriver CZorlaOutlookHandler::CurrentFolder() const
+{
+    return Copy(m_Folder);
+}
+
+void CZorlaOutlookHandler::SetStore(COleDispatchDriver store)
+{
+    std::lock_guard lock(m_lock);
+    m_Store = std::move(store);
+}
+
+QString CZorlaOutlookHandler::PrintEntryId() const
+{
+    return Copy(m_strPrintEntryId);
+}
+
+void CZorlaOutlookHandler::SetPrintEntryId(const QString& entryId)
+{
+    std::lock_guard lock(m_lock);
+    m_strPrintEntryId = entryId;
+}
+
+QString CZorlaOutlookHandler::BodyFile(int bRtf) const
+{
+    std::lock_guard lock(m_lock);
+    return bRtf == 1 ? m_strRtfFile : m_strTxtFile;
+}
+
+void CZorlaOutlookHandler::SetProfileChooser(ProfileChooser choose)
+{
+    std::lock_guard lock(m_lock);
+    m_chooseProfile = std::move(choose);
+}
+
+void CZorlaOutlookHandler::SetPause(std::function<void(int ms)> pause)
+{
+    std::lock_guard lock(m_lock);
+    m_pause = std::move(pause);
+}
+
+void CZorlaOutlookHandler::SetPrintRichText(std::function<void(const QString& strFile, int bRtf)> print)
+{
+    std::lock_guard lock(m_lock);
+    m_printRichText = std::move(print);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,7 +344,8 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
         }
         try {
             QString chosen;
-            if (!m_chooseProfile || m_chooseProfile(names, &chosen) != platform::IDOK)
+            const ProfileChooser choose = Copy(m_chooseProfile);
+            if (!choose || choose(names, &chosen) != platform::IDOK)
                 return 0;
             try {
                 m_Session.Call(kSessionLogon,
@@ -320,8 +399,9 @@ int CZorlaOutlookHandler::CheckOutlookReady()
     }
     if (!created || m_Session.IsEmpty())
         return 0;
-    m_strOutlookVersion = m_Session.GetText(kSessionVersion);
-    if (!m_strOutlookVersion.contains(QStringLiteral("11.0")))
+    const QString version = m_Session.GetText(kSessionVersion);
+    SetOutlookVersion(version);
+    if (!version.contains(QStringLiteral("11.0")))
         return 1;
     const mailstore::ProcessModuleList processes;
     if (processes.IsEmpty()) {
@@ -817,8 +897,8 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
             rows.Add(std::move(row));
             if (position == 1) {
                 const QString preview = SaveItemPreview(entryId);
-                if (m_pPreview != nullptr)
-                    m_pPreview->Navigate(preview);
+                if (mailstore::PreviewTarget* pane = m_pPreview.load())
+                    pane->Navigate(preview);
             }
         }
     } catch (const CException&) {
@@ -826,11 +906,12 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
     }
     if (unread > 0)
         platform::ShowMessage(kMsgUnreadItems.arg(unread).arg(folderPath), kWarning);
-    if (m_pOwnerTree != nullptr && m_pOwnerTree->Tree() != nullptr) {
-        const HTREEITEM current = m_pOwnerTree->CurrentItem();
-        if (current != TVI_NONE && !m_pOwnerTree->AllChildrenUnchecked(current)
-            && !m_pOwnerTree->AllChildrenChecked(current))
-            m_pOwnerTree->Tree()->SetCheckState(current, kPartial);
+    mailstore::FolderTreeOwner* owner = m_pOwnerTree.load();
+    if (owner != nullptr && owner->Tree() != nullptr) {
+        const HTREEITEM current = owner->CurrentItem();
+        if (current != TVI_NONE && !owner->AllChildrenUnchecked(current)
+            && !owner->AllChildrenChecked(current))
+            owner->Tree()->SetCheckState(current, kPartial);
     }
     return 1;
 }

@@ -236,8 +236,8 @@ int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, H
 {
     if (m_pRun != nullptr)
         m_pRun->ClearRunResults();
-    if (tree == nullptr && m_pOwnerTree != nullptr)
-        tree = m_pOwnerTree->Tree();
+    if (mailstore::FolderTreeOwner* owner = m_pOwnerTree.load(); tree == nullptr && owner != nullptr)
+        tree = owner->Tree();
     if (tree == nullptr || list == nullptr)
         return 1;
     // The root item stands for the store's top folder, which may hold items of its own (#15): a
@@ -314,7 +314,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
 
 int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
 {
-    m_strAttachmentError.clear();
+    SetAttachmentError({});
     COleDispatchDriver item;
     try {
         COleDispatchDriver store = Store();
@@ -352,9 +352,9 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     attachment.CreateDispatch(QStringLiteral("Redemption.IRDOAttachment"));
     attachment = attachments.CallObject(kAttachmentsFirst);
     if (!attachment.IsEmpty() && folderError != 0) {
-        m_strAttachmentError = ErrorText(folderError);
+        SetAttachmentError(ErrorText(folderError));
         qCWarning(lcFolderConversion) << "no attachment folder for" << entryId << "at" << made << ":"
-                                      << m_strAttachmentError;
+                                      << AttachmentError();
         return mailstore::kAttachmentsNotSaved;
     }
     QStringList saved;
@@ -375,7 +375,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
             // and leaves no part of its attachments that a second run would trip over (#15).
             qCWarning(lcFolderConversion) << "an attachment of" << entryId << "cannot be saved as"
                                           << target << "nor as Unknown:" << failure;
-            m_strAttachmentError = failure;
+            SetAttachmentError(failure);
             RemoveSaved(saved, made);
             return mailstore::kAttachmentsNotSaved;
         }

@@ -188,8 +188,8 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
     const quint64 failedJobs = platform::Spooler::FailedJobsOfThisThread();
     const auto failedItem = [this] { return StopRequested(m_pRun) ? -1 : 0; };
     const auto pause = [this](int ms) {
-        if (m_pause)
-            m_pause(ms);
+        if (const auto hook = Copy(m_pause))
+            hook(ms);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };
@@ -197,7 +197,7 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
         const QString messageClass = item.GetText(kItemClass);
         if (StopRequested(m_pRun))
             return -1;
-        if (m_strOutlookVersion.contains(kOldVersion)) {
+        if (OutlookVersion().contains(kOldVersion)) {
             PrintItemViaRichText(entryId);
         } else {
             try {
@@ -244,7 +244,7 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
 
 int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
 {
-    m_strPrintEntryId = entryId;
+    SetPrintEntryId(entryId);
     COleDispatchDriver item = LookUpOrTell(Store(), entryId);
     if (item.IsEmpty())
         return 0;
@@ -255,12 +255,18 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
     int bRtf = 0;
     if (!rtf.isEmpty()) {
         path = folder + QLatin1Char('/') + kRtfFileName;
-        m_strRtfFile = path;
+        {
+            std::lock_guard lock(m_lock);
+            m_strRtfFile = path;
+        }
         bytes = RtfFileBytes(rtf);
         bRtf = 1;
     } else {
         path = folder + QLatin1Char('/') + kTxtFileName;
-        m_strTxtFile = path;
+        {
+            std::lock_guard lock(m_lock);
+            m_strTxtFile = path;
+        }
         bytes = TextFileBytes(item.GetText(kItemPlainBody));
     }
     // A body file that cannot be written is not printed; the output wait goes on as after a
@@ -272,8 +278,8 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
                 std::lock_guard lock(m_lock);
                 printer = m_pRichTextPrinter;
             }
-            if (m_printRichText)
-                m_printRichText(path, bRtf);
+            if (const auto print = Copy(m_printRichText))
+                print(path, bRtf);
             else if (printer)
                 printer->PrintBodyFile(*this, path, bRtf);
         } catch (...) {
@@ -286,7 +292,7 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
 
 QString CZorlaOutlookHandler::BuildItemHeaderText()
 {
-    COleDispatchDriver item = LookUpOrTell(Store(), m_strPrintEntryId);
+    COleDispatchDriver item = LookUpOrTell(Store(), PrintEntryId());
     if (item.IsEmpty())
         return {};
     const QString sender = item.GetText(kItemSender);

@@ -32,7 +32,7 @@ struct Fixture {
     QString pst;
     HTREEITEM top = TVI_NONE;
 
-    Fixture() { handler.m_pOwnerTree = &owner; }
+    Fixture() { handler.SetOwnerTree(&owner); }
 
     // Writes the store and fills the tree from it, as the tree view does.
     bool Open(const QString& json, const QStringList& options = {})

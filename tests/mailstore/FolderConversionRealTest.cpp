@@ -121,7 +121,7 @@ protected:
     void Open(const QString& pst)
     {
         auto store = platform::mailapi::PffStore::Open(pst);
-        m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
     }
 
     void Run(const QStringList& folders)

@@ -119,7 +119,7 @@ public:
         }
         return results.back();
     }
-    QString AttachmentError() override { return m_handler.m_strAttachmentError; }
+    QString AttachmentError() override { return m_handler.AttachmentError(); }
     void AttachRun(mailstore::ConvertedFileSink* run) override { m_handler.SetConvertedFileSink(run); }
     bool stopBeforeAttachments = false;
     std::function<void()> beforeAttachments;
@@ -193,12 +193,12 @@ protected:
         m_state.m_nScope = Folders;
         m_destination = m_dir.filePath(QStringLiteral("out"));
         QDir().mkpath(m_destination);
-        m_handler.m_pause = [this](int) {
+        m_handler.SetPause([this](int) {
             if (++m_pauses > 50) {
                 ADD_FAILURE() << "the output wait never ended";
                 m_stop = 1;
             }
-        };
+        });
         // The printer's output: the job's PDF, unless the test says otherwise.
         m_previousSink = platform::mailapi::SetPrintJobSink([this](const QString&, const QByteArray& job) {
             ++m_jobs;
@@ -228,7 +228,7 @@ protected:
                                       {QStringLiteral("folders"), folders}};
         MemoryStore::Register(kStoreName, QJsonDocument(description).toJson());
         m_store = MemoryStore::Open(kStoreName);
-        m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store)));
     }
 
     // EntryIDs of the items of the first-level folder `index`.
@@ -357,7 +357,7 @@ TEST_F(FolderConversionTest, FoldersNamedAlikeAreEachConvertedOnce)
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     MemoryStore::Register(kStoreName, json.readAll());
     m_store = MemoryStore::Open(kStoreName);
-    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store)));
     mailstore_test::FakeTree tree;
     const HTREEITEM root = tree.InsertItem(QStringLiteral("Folders named alike"), 0, 0, TVI_NONE);
     ASSERT_EQ(m_handler.FillFolderTree(&tree, root), 1);
@@ -612,7 +612,7 @@ TEST_F(FolderConversionTest, AttachmentsThatCannotBeSavedUnderTheirNames)
     Run(EntryIds(0), false);
 
     EXPECT_EQ(m_mail.results, std::vector<int>{-2});
-    EXPECT_EQ(m_handler.m_strAttachmentError, QStringLiteral("Access denied."));
+    EXPECT_EQ(m_handler.AttachmentError(), QStringLiteral("Access denied."));
     EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
     EXPECT_EQ(Tree(Dated()), QStringList{});
 }
@@ -642,7 +642,7 @@ TEST_F(FolderConversionTest, AttachmentsOnAFullDiskFailTheirItemAndLeaveNothing)
         Run(folders ? QStringList{QStringLiteral("Inbox")} : ids, folders);
 
         EXPECT_EQ(m_mail.results, (std::vector<int>{-2, 1, 1}));
-        EXPECT_EQ(m_handler.m_strAttachmentError, QString());  // the last item saved its own
+        EXPECT_EQ(m_handler.AttachmentError(), QString());  // the last item saved its own
         EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
         if (!folders) {
             EXPECT_EQ(m_statuses[1], QStringLiteral("Done."));
@@ -675,7 +675,7 @@ TEST_F(FolderConversionTest, AnAttachmentFolderThatCannotBeMadeFailsItsItemAndSa
     if (locked->Error() == 0)
         GTEST_SKIP() << "no read-only folder can be made here (root without the right to mount)";
     EXPECT_EQ(m_mail.results, std::vector<int>{-2});
-    EXPECT_EQ(m_handler.m_strAttachmentError, ErrorText(locked->Error()));
+    EXPECT_EQ(m_handler.AttachmentError(), ErrorText(locked->Error()));
     EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
     EXPECT_EQ(m_state.m_strFirstFailure.Get(), ErrorText(locked->Error()));
     EXPECT_EQ(m_state.m_Failed.Get().size(), 1);

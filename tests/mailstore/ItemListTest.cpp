@@ -19,7 +19,12 @@
 #include <QTextDocumentFragment>
 #include <QTimeZone>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace mailstore_test;
 using platform::mailapi::CallInjector;
@@ -283,6 +288,39 @@ TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
     EXPECT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(f.state.m_bStopLoad.load(), 0) << "the stop was answered";
     EXPECT_EQ(later.m_bStopLoad.load(), 0);
+    MemoryStore::Unregister(QStringLiteral("list"));
+}
+
+// The GUI thread may change the preview pane and ask for the last preview file while a loader
+// fills the list (a source opened or a pane shown during a quiet fill): the handler's lock and
+// atomics keep that free of data races (ThreadSanitizer runs this test).
+TEST(ItemList, PaneAndPreviewFileChangeWhileAFillRuns)
+{
+    Fixture f;
+    MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
+    ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:list")));
+    COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
+    ASSERT_FALSE(folder.IsEmpty());
+    FakePreview other;
+    constexpr int kFills = 20;
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int fill = 0; fill < kFills; ++fill) {
+            FakeList list;
+            f.handler.FillItemList(folder, &list, QStringLiteral("Five\\"));
+        }
+        done = true;
+    });
+    QSet<QString> files;
+    for (int turn = 0; !done; ++turn) {
+        f.handler.SetPreview(turn % 2 == 0 ? &other : &f.preview);
+        files << f.handler.GetPreviewFile();
+    }
+    loader.join();
+    EXPECT_EQ(f.preview.paths.size() + other.paths.size(), kFills) << "one preview per fill";
+    for (const QString& file : std::as_const(files))
+        EXPECT_TRUE(file.isEmpty() || file.endsWith(QStringLiteral(".mht"))) << file.toStdString();
+    CZorlaOutlookHandler::RemovePreviewFile(f.handler.GetPreviewFile());
     MemoryStore::Unregister(QStringLiteral("list"));
 }
 

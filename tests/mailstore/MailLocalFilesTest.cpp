@@ -180,8 +180,8 @@ protected:
     void SetUp() override
     {
         RealPrintingTest::SetUp();
-        m_handler.m_pOwnerTree = &m_owner;
-        m_handler.m_pPreview = &m_previewTarget;
+        m_handler.SetOwnerTree(&m_owner);
+        m_handler.SetPreview(&m_previewTarget);
         m_secret = m_files.filePath(QStringLiteral("secret"));
         m_current = m_files.filePath(QStringLiteral("a/b"));
         WriteFile(m_secret + QStringLiteral("/secret.png"), Png(kSecret));
@@ -195,8 +195,8 @@ protected:
     void TearDown() override
     {
         QDir::setCurrent(m_previousCurrent);
-        m_handler.m_pOwnerTree = nullptr;
-        m_handler.m_pPreview = nullptr;
+        m_handler.SetOwnerTree(nullptr);
+        m_handler.SetPreview(nullptr);
         RealPrintingTest::TearDown();
     }
 
