@@ -3,6 +3,7 @@
 #include "mailstore/CCorvaneProfman.h"
 #include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
+#include "mailstore/ListColumns.h"
 #include "mailstore/ListImageControl.h"
 #include "mailstore/PreviewTarget.h"
 #include "mailstore/ProcessModuleList.h"
@@ -80,16 +81,6 @@ constexpr int kAttachmentImage = 11;
 constexpr int kUnchecked = 1;
 constexpr int kPartial = 2;
 
-// ItemListColumns
-enum ItemListColumn : int {
-    kColSender = 0, kColSubject, kColTo, kColCc, kColBcc, kColCreate, kColModification,
-    kColAttachment, kColEntryId
-};
-// ConversionMailColumns
-enum ConversionMailColumn : int {
-    kConvFolder = 0, kConvSender, kConvSubject, kConvTo, kConvCc, kConvBcc, kConvCreate,
-    kConvEntryId, kConvStatus, kConvDestination
-};
 
 constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
 constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION;
@@ -836,22 +827,20 @@ ListRow ReadItemRow(COleDispatchDriver& item, int rowImage)
 {
     ListRow row;
     row.image = rowImage;
-    row.texts = {GuardedRead([&] { return item.GetText(kItemSender); }),
-                 GuardedRead([&] { return item.GetText(kItemSubject); }),
-                 GuardedRead([&] { return item.GetText(kItemTo); }),
-                 GuardedRead([&] { return item.GetText(kItemCc); }),
-                 GuardedRead([&] { return item.GetText(kItemBcc); }),
-                 GuardedRead([&] { return ReadDateText(item, kItemCreated); }),
-                 GuardedRead([&] { return ReadDateText(item, kItemModified); }),
-                 QString(),
-                 GuardedRead([&] { return item.GetText(kItemEntryId); })};
+    row.texts = QStringList(ItemListColumnCount);
+    row.texts[ColSender] = GuardedRead([&] { return item.GetText(kItemSender); });
+    row.texts[ColSubject] = GuardedRead([&] { return item.GetText(kItemSubject); });
+    row.texts[ColTo] = GuardedRead([&] { return item.GetText(kItemTo); });
+    row.texts[ColCC] = GuardedRead([&] { return item.GetText(kItemCc); });
+    row.texts[ColBCC] = GuardedRead([&] { return item.GetText(kItemBcc); });
+    row.texts[ColCreate] = GuardedRead([&] { return ReadDateText(item, kItemCreated); });
+    row.texts[ColModification] = GuardedRead([&] { return ReadDateText(item, kItemModified); });
+    row.texts[ColEntryID] = GuardedRead([&] { return item.GetText(kItemEntryId); });
     try {
-        COleDispatchDriver attachments;
-        attachments = item.GetObject(kItemAttachments);
-        int attachmentCount = 0;
-        attachmentCount = attachments.GetInt(kAttachmentsCount);
+        COleDispatchDriver attachments = item.GetObject(kItemAttachments);
+        const int attachmentCount = attachments.GetInt(kAttachmentsCount);
         if (!item.IsEmpty()) {
-            row.imageColumn = kColAttachment;
+            row.imageColumn = ColAttachment;
             row.cellImage = attachmentCount != 0 ? kAttachmentImage : -1;
         }
     } catch (const CException&) {
@@ -893,7 +882,7 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
             if (messageClass.contains(QStringLiteral("IPM.Schedule")))
                 continue;
             ListRow row = ReadItemRow(item, rowImage);
-            const QString entryId = row.texts.value(kColEntryId);
+            const QString entryId = row.texts.value(ColEntryID);
             rows.Add(std::move(row));
             if (position == 1) {
                 const QString preview = SaveItemPreview(entryId);
@@ -1002,14 +991,14 @@ int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QStri
     }
     const QString folderText = m_pRun != nullptr ? m_pRun->CurrentFolder() : QString();
     const int row = list->InsertItem(list->GetItemCount(), folderText);
-    list->SetItemText(row, kConvSender, item.GetText(kItemSender));
-    list->SetItemText(row, kConvSubject, item.GetText(kItemSubject));
-    list->SetItemText(row, kConvTo, item.GetText(kItemTo));
-    list->SetItemText(row, kConvCc, item.GetText(kItemCc));
-    list->SetItemText(row, kConvBcc, item.GetText(kItemBcc));
-    list->SetItemText(row, kConvCreate, ReadDateText(item, kItemCreated));
-    list->SetItemText(row, kConvEntryId, item.GetText(kItemEntryId));
-    list->SetItemText(row, kConvStatus, QStringLiteral("Pending."));
+    list->SetItemText(row, MailSender, item.GetText(kItemSender));
+    list->SetItemText(row, MailSubject, item.GetText(kItemSubject));
+    list->SetItemText(row, MailTo, item.GetText(kItemTo));
+    list->SetItemText(row, MailCC, item.GetText(kItemCc));
+    list->SetItemText(row, MailBCC, item.GetText(kItemBcc));
+    list->SetItemText(row, MailCreate, ReadDateText(item, kItemCreated));
+    list->SetItemText(row, MailEntryID, item.GetText(kItemEntryId));
+    list->SetItemText(row, MailStatus, QStringLiteral("Pending."));
     return 1;
 }
 

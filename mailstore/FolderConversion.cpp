@@ -5,6 +5,7 @@
 #include "mailstore/AttachmentNaming.h"
 #include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
+#include "mailstore/ListColumns.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/StoreRunState.h"
 #include "pdfprinter/PrintJob.h"
@@ -45,8 +46,6 @@ constexpr DISPID kAttachmentSave = 11;
 constexpr int kLookupFlags = 16;
 constexpr int kChecked = 3;  // CheckState
 
-// ConversionFolderColumns
-enum FolderColumn : int { kColFolderName = 0, kColStatus = 1, kColSubject = 2, kColProgress = 3 };
 
 const QString kPending = QStringLiteral("Pending.");
 const QString kNoItems = QStringLiteral("100%");
@@ -120,7 +119,7 @@ void SetCell(const ConvertedFileSink* run, int row, int column, const QString& t
 QString RowPath(const ConvertedFileSink* run, int row)
 {
     if (ListControl* list = FolderList(run))
-        return list->GetItemText(row, kColFolderName);
+        return list->GetItemText(row, FolderName);
     return run != nullptr ? run->RunKey(row) : QString();
 }
 
@@ -129,7 +128,7 @@ QString RowPath(const ConvertedFileSink* run, int row)
 void AddFolderRow(ListControl* list, TreeControl* tree, HTREEITEM item)
 {
     const int row = list->InsertItem(list->GetItemCount(), FolderPathOf(tree, item));
-    list->SetItemText(row, kColStatus, kPending);
+    list->SetItemText(row, FolderStatus, kPending);
     list->SetRowKey(row, tree->GetItemKey(item));
 }
 
@@ -273,7 +272,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
         return 0;
     }
     if (count == 0)
-        SetCell(run, nRow, kColProgress, kNoItems);
+        SetCell(run, nRow, FolderProgress, kNoItems);
     if (count <= 0)
         return 1;
 
@@ -291,7 +290,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
             if (item.GetText(kItemClass).contains(kScheduleClass))
                 continue;
             subject = item.GetText(kItemSubject);
-            SetCell(run, nRow, kColSubject, subject);
+            SetCell(run, nRow, FolderSubject, subject);
             entryId = item.GetText(kItemEntryId);
             converted = PrintItem(entryId, 0) == 1 && SaveToRun(run, entryId) == 0;
         } catch (const std::exception& failure) {
@@ -305,7 +304,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
             else
                 m_pRun->AddFailed(entryId, path, subject, reason);
         }
-        SetCell(run, nRow, kColProgress, QString::number(progress / count) + QStringLiteral(" %"));
+        SetCell(run, nRow, FolderProgress, QString::number(progress / count) + QStringLiteral(" %"));
         if (StopRequested(m_pRun))
             return -1;
     }

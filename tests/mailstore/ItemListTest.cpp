@@ -3,6 +3,7 @@
 // on the in-memory store.
 #include "MailstoreTestSupport.h"
 #include "common/TestSupport.h"
+#include "mailstore/ListColumns.h"
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/dispatch/OleDate.h"
@@ -33,7 +34,6 @@ using platform::mailapi::MemoryStore;
 
 namespace {
 
-enum Column { kSender = 0, kSubject, kTo, kCc, kBcc, kCreate, kModification, kAttachment, kEntryId };
 
 using Fixture = HandlerFixture;
 
@@ -126,17 +126,17 @@ TEST(ItemList, SupportPstSentMessagesMatchPffexport)
         const Exported& e = exported[i];
         const int row = static_cast<int>(i);
         SCOPED_TRACE(e.subject.toStdString());
-        EXPECT_EQ(list.GetItemText(row, kSubject), e.subject);
-        EXPECT_EQ(list.GetItemText(row, kSender), e.sender);
-        EXPECT_EQ(list.GetItemText(row, kTo), e.to.join(QStringLiteral("; ")));
-        EXPECT_EQ(list.GetItemText(row, kCc), e.cc.join(QStringLiteral("; ")));
-        EXPECT_EQ(list.GetItemText(row, kCreate), e.created);
-        EXPECT_EQ(list.GetItemText(row, kModification), e.modified);
+        EXPECT_EQ(list.GetItemText(row, ColSubject), e.subject);
+        EXPECT_EQ(list.GetItemText(row, ColSender), e.sender);
+        EXPECT_EQ(list.GetItemText(row, ColTo), e.to.join(QStringLiteral("; ")));
+        EXPECT_EQ(list.GetItemText(row, ColCC), e.cc.join(QStringLiteral("; ")));
+        EXPECT_EQ(list.GetItemText(row, ColCreate), e.created);
+        EXPECT_EQ(list.GetItemText(row, ColModification), e.modified);
         EXPECT_EQ(list.rows[i].image, 10);
-        EXPECT_EQ(list.GetItemText(row, kEntryId).size(), 48);
+        EXPECT_EQ(list.GetItemText(row, ColEntryID).size(), 48);
 
         // The MHT of every item holds its body in the HTML part.
-        const QString mht = f.handler.SaveItemPreview(list.GetItemText(row, kEntryId));
+        const QString mht = f.handler.SaveItemPreview(list.GetItemText(row, ColEntryID));
         ASSERT_FALSE(mht.isEmpty());
         const auto reader = mailformat::MhtReader::FromFile(mht);
         ASSERT_TRUE(reader.HasBody());
@@ -145,8 +145,8 @@ TEST(ItemList, SupportPstSentMessagesMatchPffexport)
             << Words(e.body, 6).toStdString();
     }
     // Message 6 has an attachment: the paper clip; the first has none.
-    EXPECT_EQ(list.rows[5].cellImages[kAttachment], 11);
-    EXPECT_EQ(list.rows[0].cellImages[kAttachment], -1);
+    EXPECT_EQ(list.rows[5].cellImages[ColAttachment], 11);
+    EXPECT_EQ(list.rows[0].cellImages[ColAttachment], -1);
     // The first item was previewed.
     ASSERT_EQ(f.preview.paths.size(), 1);
     EXPECT_TRUE(f.preview.paths[0].endsWith(QStringLiteral(".mht")));
@@ -174,11 +174,11 @@ TEST(ItemList, EmojiComeThroughInPathsAndTheList)
     FakeList list;
     ASSERT_EQ(f.handler.FillItemList(inbox, &list, QStringLiteral("Inbox\\")), 1);
     ASSERT_EQ(list.rows.size(), 1u);
-    EXPECT_EQ(list.GetItemText(0, kSubject), QString::fromUtf8("Party 🎉 tonight 😀"));
-    EXPECT_EQ(list.GetItemText(0, kSender), QString::fromUtf8("Zoë 🦊 Fox"));
-    EXPECT_EQ(list.GetItemText(0, kTo), QString::fromUtf8("Ann 🌵"));
+    EXPECT_EQ(list.GetItemText(0, ColSubject), QString::fromUtf8("Party 🎉 tonight 😀"));
+    EXPECT_EQ(list.GetItemText(0, ColSender), QString::fromUtf8("Zoë 🦊 Fox"));
+    EXPECT_EQ(list.GetItemText(0, ColTo), QString::fromUtf8("Ann 🌵"));
     EXPECT_EQ(list.rows[0].image, 3);
-    EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(0, kEntryId)),
+    EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(0, ColEntryID)),
               QString::fromUtf8("Party 🎉 tonight 😀"));
 }
 
@@ -254,14 +254,14 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
         CallInjector::SetHook({});
         QStringList subjects;
         for (int row = 0; row < list.GetItemCount(); ++row)
-            subjects << list.GetItemText(row, kSubject);
+            subjects << list.GetItemText(row, ColSubject);
         EXPECT_EQ(subjects, c.subjects);
         EXPECT_EQ(f.preview.paths.size(), c.previews);
         EXPECT_EQ(f.state.m_bStopLoad.load(), c.stopAfter);
         if (c.failOpenAt > 0) {
             const auto& row = list.rows[static_cast<std::size_t>(c.failOpenAt - 1)];
-            EXPECT_EQ(list.GetItemText(c.failOpenAt - 1, kEntryId), QString());
-            EXPECT_EQ(row.cellImages.count(kAttachment), 0u);
+            EXPECT_EQ(list.GetItemText(c.failOpenAt - 1, ColEntryID), QString());
+            EXPECT_EQ(row.cellImages.count(ColAttachment), 0u);
         }
         MemoryStore::Unregister(QStringLiteral("list"));
     }
@@ -364,7 +364,7 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     const QString titles[] = {QStringLiteral("_________"), QStringLiteral("No Subject"),
                               QStringLiteral(" "), QStringLiteral("Re_ a_b")};
     for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(row, kEntryId)), titles[row]);
+        EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(row, ColEntryID)), titles[row]);
 
     // A failed lookup shows the message and never gives an earlier item's title.
     EXPECT_EQ(f.handler.GetItemFileTitle(QStringLiteral("not an entry id")), QString());
@@ -376,8 +376,8 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     // last pair stays. A failed save leaves neither behind.
     // They live in the private temporary folder of the system root (#14).
     const QDir temp(f.root.Path() + QStringLiteral("/tmp"));
-    const QString first = f.handler.SaveItemPreview(list.GetItemText(0, kEntryId));
-    const QString second = f.handler.SaveItemPreview(list.GetItemText(1, kEntryId));
+    const QString first = f.handler.SaveItemPreview(list.GetItemText(0, ColEntryID));
+    const QString second = f.handler.SaveItemPreview(list.GetItemText(1, ColEntryID));
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(first));
@@ -395,13 +395,13 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     f.state.m_strCurrentFolder.Set(QStringLiteral("Titles"));
     FakeList conversion;
     EXPECT_EQ(f.handler.AddItemToConversionList(&conversion, QStringLiteral("nope")), 0);
-    EXPECT_EQ(f.handler.AddItemToConversionList(&conversion, list.GetItemText(3, kEntryId)), 1);
+    EXPECT_EQ(f.handler.AddItemToConversionList(&conversion, list.GetItemText(3, ColEntryID)), 1);
     EXPECT_EQ(f.messages.Texts(), QStringList{QStringLiteral("mail item not found.")});
     ASSERT_EQ(conversion.GetItemCount(), 1);
-    EXPECT_EQ(conversion.GetItemText(0, 0), QStringLiteral("Titles"));
-    EXPECT_EQ(conversion.GetItemText(0, 2), QStringLiteral("Re: a/b"));
-    EXPECT_EQ(conversion.GetItemText(0, 7), list.GetItemText(3, kEntryId));
-    EXPECT_EQ(conversion.GetItemText(0, 8), QStringLiteral("Pending."));
+    EXPECT_EQ(conversion.GetItemText(0, MailFolderName), QStringLiteral("Titles"));
+    EXPECT_EQ(conversion.GetItemText(0, MailSubject), QStringLiteral("Re: a/b"));
+    EXPECT_EQ(conversion.GetItemText(0, MailEntryID), list.GetItemText(3, ColEntryID));
+    EXPECT_EQ(conversion.GetItemText(0, MailStatus), QStringLiteral("Pending."));
     MemoryStore::Unregister(QStringLiteral("list"));
 }
 

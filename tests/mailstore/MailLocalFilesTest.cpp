@@ -10,6 +10,7 @@
 #include "common/OpenWatch.h"
 #include "common/TestSupport.h"
 
+#include "mailstore/ListColumns.h"
 #include "pdfprinter/EngineNames.h"
 #include "shell/Chtmlpreview.h"
 
@@ -44,8 +45,6 @@ namespace {
 using testing_support::Collapsed;
 using testing_support::OpenWatch;
 
-constexpr int kEntryIdColumn = 8;
-constexpr int kSubjectColumn = 1;
 
 // The pictures, told apart by colour on the screen and by size in the PDF.
 struct Picture {
@@ -245,7 +244,7 @@ protected:
         EXPECT_EQ(m_handler.FillItemList(inbox, &list, QStringLiteral("Inbox\\")), 1);
         std::map<QString, QString> ids;
         for (int row = 0; row < list.GetItemCount(); ++row)
-            ids[list.GetItemText(row, kSubjectColumn)] = list.GetItemText(row, kEntryIdColumn);
+            ids[list.GetItemText(row, ColSubject)] = list.GetItemText(row, ColEntryID);
         return ids;
     }
 

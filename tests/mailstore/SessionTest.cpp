@@ -7,6 +7,7 @@
 
 #include "mailstore/CCorvaneProfman.h"
 #include "mailstore/CDlgProfileName.h"
+#include "mailstore/ListColumns.h"
 #include "platform/dispatch/DispatchFactory.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/CallInjector.h"
@@ -523,7 +524,7 @@ TEST(OpenPstFile, ScrambledStoreIsWalkedWithoutACrash)
         FakeList list;
         f.handler.FillItemList(folder, &list, line.section(QLatin1Char('|'), 0, 0));
         for (int row = 0; row < list.GetItemCount(); ++row)
-            f.handler.SaveItemPreview(list.GetItemText(row, 8));
+            f.handler.SaveItemPreview(list.GetItemText(row, ColEntryID));
     }
     SUCCEED() << "walked " << tree.Count() << " folders";
 }
