@@ -199,6 +199,17 @@ const char* const kListStore = R"json({"folders": [
      {"subject": "Re: a/b"}]}
 ]})json";
 
+// A handler with the store above open as "memory:list".
+struct ListStoreFixture : Fixture {
+    ListStoreFixture()
+    {
+        MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
+        opened = OpenStore(handler, QStringLiteral("memory:list"));
+    }
+    ~ListStoreFixture() { MemoryStore::Unregister(QStringLiteral("list")); }
+    bool opened = false;
+};
+
 }  // namespace
 
 TEST(ItemList, ListingRulesOnTheMemoryStore)
@@ -274,10 +285,9 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
 // made after it (a second window, a test's own): no run state is looked up by the handler.
 TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
 {
-    Fixture f;
+    ListStoreFixture f;
     TestRunState later;
-    MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
-    ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:list")));
+    ASSERT_TRUE(f.opened);
     COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
     ASSERT_FALSE(folder.IsEmpty());
     FakeList list;
@@ -291,7 +301,6 @@ TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
     EXPECT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(f.state.m_bStopLoad.load(), 0) << "the stop was answered";
     EXPECT_EQ(later.m_bStopLoad.load(), 0);
-    MemoryStore::Unregister(QStringLiteral("list"));
 }
 
 // The GUI thread may change the preview pane and ask for the last preview file while a loader
@@ -299,9 +308,8 @@ TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
 // atomics keep that free of data races (ThreadSanitizer runs this test).
 TEST(ItemList, PaneAndPreviewFileChangeWhileAFillRuns)
 {
-    Fixture f;
-    MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
-    ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:list")));
+    ListStoreFixture f;
+    ASSERT_TRUE(f.opened);
     COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
     ASSERT_FALSE(folder.IsEmpty());
     FakePreview other;
@@ -324,7 +332,6 @@ TEST(ItemList, PaneAndPreviewFileChangeWhileAFillRuns)
     for (const QString& file : std::as_const(files))
         EXPECT_TRUE(file.isEmpty() || file.endsWith(QStringLiteral(".mht"))) << file.toStdString();
     CZorlaOutlookHandler::RemovePreviewFile(f.handler.GetPreviewFile());
-    MemoryStore::Unregister(QStringLiteral("list"));
 }
 
 // The handler writes the item list and the conversion item list by column number; each list
@@ -332,9 +339,8 @@ TEST(ItemList, PaneAndPreviewFileChangeWhileAFillRuns)
 // clip under "Attachment", the EntryID under "EntryID", "Pending." under "Status".
 TEST(ItemList, CellsLandUnderTheirHeadings)
 {
-    Fixture f;
-    MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
-    ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:list")));
+    ListStoreFixture f;
+    ASSERT_TRUE(f.opened);
     COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
     auto column = [](const QAbstractItemModel& model, const char* heading) {
         for (int c = 0; c < model.columnCount(); ++c) {
@@ -364,7 +370,6 @@ TEST(ItemList, CellsLandUnderTheirHeadings)
     EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Status")), QStringLiteral("Pending."));
     EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Destination Path")), QString());
     CZorlaOutlookHandler::RemovePreviewFile(f.handler.GetPreviewFile());
-    MemoryStore::Unregister(QStringLiteral("list"));
 }
 
 TEST(ItemList, ListedFolderBecomesPartialOnlyWithMixedChildren)
