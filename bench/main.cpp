@@ -25,6 +25,7 @@
 #include "conversion/ConversionWorker.h"
 #include "conversion/EngineServices.h"
 #include "mailstore/CZorlaOutlookHandler.h"
+#include "mailstore/ListColumns.h"
 #include "pdfprinter/EngineNames.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/PffStore.h"
@@ -49,7 +50,6 @@
 
 namespace {
 
-constexpr int kProgressColumn = 3;  // the folder list's "Progress (%)" cell
 constexpr std::size_t kEarlyItems = 100;
 constexpr std::size_t kReportEvery = 250;  // a line on the way, to show whether memory grows
 
@@ -290,11 +290,11 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     BenchList rows;
     for (const FolderInfo& folder : folders) {
         const int row = rows.InsertItem(rows.GetItemCount(), folder.path);
-        rows.SetItemText(row, 1, QStringLiteral("Pending."));
+        rows.SetItemText(row, FolderStatus, QStringLiteral("Pending."));
         rows.SetRowKey(row, folder.entryId);
     }
     rows.onText = [&](int, int column, const QString&) {
-        if (column != kProgressColumn)
+        if (column != FolderProgress)
             return;
         const qint64 now = measure.clock.nsecsElapsed();
         measure.itemMs.push_back(static_cast<double>(now - measure.lastMark) / 1e6);

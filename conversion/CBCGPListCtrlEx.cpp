@@ -1,6 +1,7 @@
 #include "conversion/CBCGPListCtrlEx.h"
 
 #include "conversion/ConversionTexts.h"
+#include "mailstore/ListColumns.h"
 #include "shell/GuiCallRelay.h"
 
 #include <QHeaderView>
@@ -17,17 +18,17 @@ CellStyle StatusCellStyle(int column, const QString& text)
     const bool failedOrStopped = text == kStatusFailed || text == kStatusStopped;
     CellStyle style;
     switch (column) {
-    case 8:  // item list "Status"
+    case MailStatus:  // item list
         if (text == kStatusDone)
             style.color = QColor(0, 100, 0);
         else if (failedOrStopped)
             style.color = QColor(255, 0, 0);
         style.bold = text == kStatusConverting || text == kStatusDone;
         break;
-    case 9:  // item list "Destination Path"
+    case MailDestinationPath:  // item list
         style.color = QColor(0, 0, 255);
         break;
-    case 1:  // folder list "Status"
+    case FolderStatus:  // folder list
         if (text == kStatusDone)
             style.color = QColor(0, 255, 0);
         else if (failedOrStopped)

@@ -27,8 +27,6 @@ QRect Dlu(int x, int y, int w, int h)
     return QRect(cx(x), cy(y), cx(w), cy(h));
 }
 
-// FailedItemsColumns
-enum FailedItemsColumns : int { FailedFolderName = 0, FailedSubject = 1 };
 
 constexpr int kLinkMaxWidth = 300;
 

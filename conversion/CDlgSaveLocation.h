@@ -12,6 +12,10 @@ class RunState;
 class QPushButton;
 class QTableWidget;
 
+// FailedItemsColumns: the failed-items list, one row per failed item of the run (the folder
+// text and the item's subject), filled by OnInitDialog.
+enum FailedItemsColumns : int { FailedFolderName = 0, FailedSubject = 1 };
+
 class CDlgSaveLocation : public QDialog {
     Q_OBJECT
 public:

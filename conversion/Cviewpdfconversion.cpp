@@ -29,20 +29,15 @@ using namespace conversion;
 
 namespace {
 
-const std::vector<ListColumn> kMailColumns = {
-    {QStringLiteral("Folder Name"), 100}, {QStringLiteral("Sender"), 100},
-    {QStringLiteral("Subject"), 100},     {QStringLiteral("To"), 100},
-    {QStringLiteral("CC"), 100},          {QStringLiteral("BCC"), 100},
-    {QStringLiteral("Create"), 100},      {QStringLiteral("EntryID"), 0},
-    {QStringLiteral("Status"), 100},      {QStringLiteral("Destination Path"), 248},
-};
-
-const std::vector<ListColumn> kFolderColumns = {
-    {QStringLiteral("Folder Name"), 200},
-    {QStringLiteral("Status"), 200},
-    {QStringLiteral("Subject"), 200},
-    {QStringLiteral("Progress (%)"), 100},
-};
+// The columns of a list as its control takes them.
+template <std::size_t N>
+std::vector<ListColumn> Columns(const std::array<mailstore::ListColumnSpec, N>& specs)
+{
+    std::vector<ListColumn> columns;
+    for (const mailstore::ListColumnSpec& spec : specs)
+        columns.push_back({QString::fromLatin1(spec.heading), spec.width});
+    return columns;
+}
 
 }  // namespace
 
@@ -53,11 +48,11 @@ Cviewpdfconversion::Cviewpdfconversion(RunState& state, QWidget* parent)
 
     m_listFolders = new CBCGPListCtrlEx(this);
     m_listFolders->setObjectName(IdName(IDC_FOLDER_LIST));
-    m_listFolders->SetColumns(kFolderColumns);
+    m_listFolders->SetColumns(Columns(kConversionFolderColumns));
     m_listFolders->hide();
     m_listMails = new CBCGPListCtrlEx(this);
     m_listMails->setObjectName(IdName(IDC_MAIL_LIST));
-    m_listMails->SetColumns(kMailColumns);
+    m_listMails->SetColumns(Columns(kConversionMailColumns));
     m_listMails->setContextMenuPolicy(Qt::CustomContextMenu);
 
     m_btnBack = MakeButton(this, QStringLiteral("Back"), IDC_BACK, QStringLiteral("Back"), QStringLiteral("332"));

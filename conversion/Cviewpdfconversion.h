@@ -7,6 +7,7 @@
 // here and read by the run, the printer engine and the mail-store handler on the worker thread.
 #include "conversion/CDlgSaveLocation.h"
 #include "conversion/ConversionServices.h"
+#include "mailstore/ListColumns.h"
 
 #include <QPointer>
 #include <QString>
@@ -25,13 +26,6 @@ class QMenu;
 class QPushButton;
 class QThread;
 
-// ConversionMailColumns
-enum ConversionMailColumns : int {
-    MailFolderName = 0, MailSender, MailSubject, MailTo, MailCC, MailBCC, MailCreate, MailEntryID,
-    MailStatus, MailDestinationPath
-};
-// ConversionFolderColumns
-enum ConversionFolderColumns : int { FolderName = 0, FolderStatus, FolderSubject, FolderProgress };
 
 class Cviewpdfconversion : public QWidget {
     Q_OBJECT

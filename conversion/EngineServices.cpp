@@ -105,7 +105,7 @@ int EngineServices::SaveItemAttachments(const QString& entryId)
 
 QString EngineServices::AttachmentError()
 {
-    return m_handler.m_strAttachmentError;
+    return m_handler.AttachmentError();
 }
 
 void EngineServices::AttachRun(mailstore::ConvertedFileSink* run)

@@ -68,25 +68,23 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     COleDispatchDriver services;
     COleDispatchDriver service;
     try {
-        m_Profiles.InvokeHelper(3, DISPATCH_METHOD, VT_DISPATCH, &profile,
-                                {Text(profileName), Variant::FromBool(false),
-                                 Variant::FromBool(false), Int(window)});
+        profile = m_Profiles.CallObject(3, {Text(profileName), Variant::FromBool(false),
+                                            Variant::FromBool(false), Int(window)});
     } catch (const COleDispatchException& e) {
         platform::ShowMessage(GetComErrorText(e), kWarning);
     }
     if (!profile.IsEmpty()) {
         try {
-            profile.GetProperty(5, VT_DISPATCH, &services);
+            services = profile.GetObject(5);
         } catch (const COleDispatchException&) {
             result = 0;
         }
     }
     if (result == 1 && !services.IsEmpty()) {
         try {
-            services.InvokeHelper(3, DISPATCH_METHOD, VT_DISPATCH, &service,
-                                  {Text(QStringLiteral("MSPST MS")),
-                                   Text(QStringLiteral("Personal Folders")),
-                                   Variant::FromBool(false), Int(window)});
+            service = services.CallObject(3, {Text(QStringLiteral("MSPST MS")),
+                                              Text(QStringLiteral("Personal Folders")),
+                                              Variant::FromBool(false), Int(window)});
         } catch (const COleDispatchException& e) {
             platform::ShowMessage(GetComErrorText(e), kWarning);
         }
@@ -94,13 +92,12 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     if (result == 1) {
         COleDispatchDriver bag;
         bag.CreateDispatch(QStringLiteral("ProfMan.PropertyBag"));
-        bag.InvokeHelper(3, DISPATCH_METHOD, VT_EMPTY, nullptr, {Int(kPrPstPath), Text(pstPath)});
+        bag.Call(3, {Int(kPrPstPath), Text(pstPath)});
         result = 0;
         if (!service.IsEmpty()) {
             result = 1;
             try {
-                service.InvokeHelper(7, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                     {Int(0), Int(window), Variant::FromObject(bag.Object())});
+                service.Call(7, {Int(0), Int(window), Variant::FromObject(bag.Object())});
             } catch (const COleDispatchException&) {
                 // The logon and the adding of the store are tried all the same.
             }
@@ -114,17 +111,17 @@ int CCorvaneProfman::DeleteProfile(const QString& profileName)
     if (m_Profiles.IsEmpty() && !m_Profiles.CreateDispatch(QStringLiteral("ProfMan.Profiles")))
         return 0;
     int count = 0;
-    m_Profiles.GetProperty(1, VT_I4, &count);
+    count = m_Profiles.GetInt(1);
     for (int position = 1; position <= count; ++position) {
         COleDispatchDriver profile;
-        m_Profiles.InvokeHelper(2, DISPATCH_PROPERTYGET, VT_DISPATCH, &profile, {Int(position)});
+        profile = m_Profiles.GetObject(2, {Int(position)});
         if (profile.IsEmpty())
             continue;
         QString name;
-        profile.GetProperty(1, VT_BSTR, &name);
+        name = profile.GetText(1);
         profile.ReleaseDispatch();
         if (name == profileName) {
-            m_Profiles.InvokeHelper(4, DISPATCH_METHOD, VT_EMPTY, nullptr, {Int(position)});
+            m_Profiles.Call(4, {Int(position)});
             break;
         }
     }

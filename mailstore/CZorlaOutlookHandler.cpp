@@ -3,6 +3,7 @@
 #include "mailstore/CCorvaneProfman.h"
 #include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
+#include "mailstore/ListColumns.h"
 #include "mailstore/ListImageControl.h"
 #include "mailstore/PreviewTarget.h"
 #include "mailstore/ProcessModuleList.h"
@@ -80,16 +81,6 @@ constexpr int kAttachmentImage = 11;
 constexpr int kUnchecked = 1;
 constexpr int kPartial = 2;
 
-// ItemListColumns
-enum ItemListColumn : int {
-    kColSender = 0, kColSubject, kColTo, kColCc, kColBcc, kColCreate, kColModification,
-    kColAttachment, kColEntryId
-};
-// ConversionMailColumns
-enum ConversionMailColumn : int {
-    kConvFolder = 0, kConvSender, kConvSubject, kConvTo, kConvCc, kConvBcc, kConvCreate,
-    kConvEntryId, kConvStatus, kConvDestination
-};
 
 constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
 constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION;
@@ -117,13 +108,6 @@ bool StopRequested(const mailstore::StoreRunState* run)
     return run != nullptr && run->LoadStopRequested();
 }
 
-QString ReadText(COleDispatchDriver& object, DISPID dispid)
-{
-    QString text;
-    object.GetProperty(dispid, VT_BSTR, &text);
-    return text;
-}
-
 QString DateText(DATE date)
 {
     QString text;
@@ -134,9 +118,7 @@ QString DateText(DATE date)
 
 QString ReadDateText(COleDispatchDriver& object, DISPID dispid)
 {
-    DATE date = 0;
-    object.GetProperty(dispid, VT_DATE, &date);
-    return DateText(date);
+    return DateText(object.GetDate(dispid));
 }
 
 // A read of one cell: a failure leaves the cell empty.
@@ -156,7 +138,7 @@ COleDispatchDriver LookUpEntryId(COleDispatchDriver store, DISPID lookup, const 
 {
     COleDispatchDriver found;
     try {
-        store.InvokeHelper(lookup, DISPATCH_METHOD, VT_DISPATCH, &found, {Text(entryId), Int(kLookupFlags)});
+        found = store.CallObject(lookup, {Text(entryId), Int(kLookupFlags)});
     } catch (const CException&) {
         found.ReleaseDispatch();
     }
@@ -188,8 +170,7 @@ CZorlaOutlookHandler::~CZorlaOutlookHandler()
 
 COleDispatchDriver CZorlaOutlookHandler::Store() const
 {
-    std::lock_guard lock(m_lock);
-    return m_Store;
+    return Copy(m_Store);
 }
 
 void CZorlaOutlookHandler::SetConvertedFileSink(mailstore::ConvertedFileSink* run)
@@ -203,6 +184,85 @@ void CZorlaOutlookHandler::SetRichTextPrinter(std::shared_ptr<mailstore::RichTex
     m_pRichTextPrinter = std::move(printer);
 }
 
+QString CZorlaOutlookHandler::GetPreviewFile() const
+{
+    return Copy(m_strPreviewFile);
+}
+
+QString CZorlaOutlookHandler::AttachmentError() const
+{
+    return Copy(m_strAttachmentError);
+}
+
+void CZorlaOutlookHandler::SetAttachmentError(const QString& error)
+{
+    std::lock_guard lock(m_lock);
+    m_strAttachmentError = error;
+}
+
+QString CZorlaOutlookHandler::OutlookVersion() const
+{
+    return Copy(m_strOutlookVersion);
+}
+
+void CZorlaOutlookHandler::SetOutlookVersion(const QString& version)
+{
+    std::lock_guard lock(m_lock);
+    m_strOutlookVersion = version;
+}
+
+bool CZorlaOutlookHandler::HoldsSession() const
+{
+    std::lock_guard lock(m_lock);
+    return !m_Session.IsEmpty() || !m_Stores.IsEmpty();
+}
+
+COleDispatchDriver CZorlaOutlookHandler::CurrentFolder() const
+{
+    return Copy(m_Folder);
+}
+
+void CZorlaOutlookHandler::SetStore(COleDispatchDriver store)
+{
+    std::lock_guard lock(m_lock);
+    m_Store = std::move(store);
+}
+
+QString CZorlaOutlookHandler::PrintEntryId() const
+{
+    return Copy(m_strPrintEntryId);
+}
+
+void CZorlaOutlookHandler::SetPrintEntryId(const QString& entryId)
+{
+    std::lock_guard lock(m_lock);
+    m_strPrintEntryId = entryId;
+}
+
+QString CZorlaOutlookHandler::BodyFile(int bRtf) const
+{
+    std::lock_guard lock(m_lock);
+    return bRtf == 1 ? m_strRtfFile : m_strTxtFile;
+}
+
+void CZorlaOutlookHandler::SetProfileChooser(ProfileChooser choose)
+{
+    std::lock_guard lock(m_lock);
+    m_chooseProfile = std::move(choose);
+}
+
+void CZorlaOutlookHandler::SetPause(std::function<void(int ms)> pause)
+{
+    std::lock_guard lock(m_lock);
+    m_pause = std::move(pause);
+}
+
+void CZorlaOutlookHandler::SetPrintRichText(std::function<void(const QString& strFile, int bRtf)> print)
+{
+    std::lock_guard lock(m_lock);
+    m_printRichText = std::move(print);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Session and mailbox logon
 
@@ -211,7 +271,7 @@ void CZorlaOutlookHandler::CloseSession()
     std::lock_guard lock(m_lock);
     if (!m_Store.IsEmpty()) {
         try {
-            m_Store.InvokeHelper(kStoreClose, DISPATCH_METHOD, VT_EMPTY, nullptr);
+            m_Store.Call(kStoreClose);
             // A store whose close call failed stays held until a later opening replaces it.
             m_Store.ReleaseDispatch();
         } catch (const CException&) {
@@ -221,9 +281,9 @@ void CZorlaOutlookHandler::CloseSession()
     if (!m_Session.IsEmpty()) {
         try {
             BOOL loggedOn = 0;
-            m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+            loggedOn = m_Session.GetBool(kSessionLoggedOn);
             if (loggedOn)
-                m_Session.InvokeHelper(kSessionLogoff, DISPATCH_METHOD, VT_EMPTY, nullptr);
+                m_Session.Call(kSessionLogoff);
         } catch (const CException&) {
         }
     }
@@ -232,12 +292,12 @@ void CZorlaOutlookHandler::CloseSession()
 
 int CZorlaOutlookHandler::ListProfileNames(QStringList& names)
 {
-    m_Session.GetProperty(kSessionProfileNames, VT_DISPATCH, &m_ProfileNames);
+    m_ProfileNames = m_Session.GetObject(kSessionProfileNames);
     int count = 0;
-    m_ProfileNames.GetProperty(kNamesCount, VT_I4, &count);
+    count = m_ProfileNames.GetInt(kNamesCount);
     for (int position = 1; position <= count; ++position) {
         QString name;
-        m_ProfileNames.InvokeHelper(kNamesItem, DISPATCH_METHOD, VT_BSTR, &name, {Int(position)});
+        name = m_ProfileNames.CallText(kNamesItem, {Int(position)});
         names.append(name);
     }
     return 1;
@@ -261,9 +321,8 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
     }
     if (m_pRun != nullptr && m_pRun->ReuseProfile()) {
         try {
-            m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                   {Text(m_strProfile), Int(0), Int(0), Int(0), Int(window),
-                                    Int(0)});
+            m_Session.Call(kSessionLogon,
+                           {Text(m_strProfile), Int(0), Int(0), Int(0), Int(window), Int(0)});
         } catch (const CException&) {
             return 0;
         }
@@ -276,26 +335,26 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
         }
         try {
             QString chosen;
-            if (!m_chooseProfile || m_chooseProfile(names, &chosen) != platform::IDOK)
+            const ProfileChooser choose = Copy(m_chooseProfile);
+            if (!choose || choose(names, &chosen) != platform::IDOK)
                 return 0;
             try {
-                m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                       {Text(chosen), Int(0), Int(0), Int(1), Int(window),
-                                        Int(0)});
+                m_Session.Call(kSessionLogon,
+                               {Text(chosen), Int(0), Int(0), Int(1), Int(window), Int(0)});
             } catch (const CException&) {
                 // The store step below decides the result.
             }
             BOOL loggedOn = 0;
-            m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+            loggedOn = m_Session.GetBool(kSessionLoggedOn);
             if (loggedOn == 1)
-                m_Session.GetProperty(kSessionProfileName, VT_BSTR, &m_strProfile);
+                m_strProfile = m_Session.GetText(kSessionProfileName);
         } catch (const CException&) {
             platform::ShowMessage(QStringLiteral("Network not connected"), kWarning);
         }
     }
     COleDispatchDriver stores;
     try {
-        m_Session.GetProperty(kSessionStores, VT_DISPATCH, &stores);
+        stores = m_Session.GetObject(kSessionStores);
     } catch (const CException&) {
         return 0;
     }
@@ -303,20 +362,15 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
         return 0;
     COleDispatchDriver store;
     try {
-        int count = 0;
-        stores.GetProperty(kStoresCount, VT_I4, &count);
-        stores.GetProperty(kStoresDefault, VT_DISPATCH, &store);
+        // The counts are read only for their failures, which end the logon.
+        stores.GetInt(kStoresCount);
+        store = stores.GetObject(kStoresDefault);
         {
             std::lock_guard lock(m_lock);
             m_Stores = stores;
             m_Store = store;
         }
-        COleDispatchDriver root;
-        COleDispatchDriver folders;
-        int folderCount = 0;
-        store.GetProperty(kStoreRoot, VT_DISPATCH, &root);
-        root.GetProperty(kFolderFolders, VT_DISPATCH, &folders);
-        folders.GetProperty(kFoldersCount, VT_I4, &folderCount);
+        store.GetObject(kStoreRoot).GetObject(kFolderFolders).GetInt(kFoldersCount);
     } catch (const CException&) {
         std::lock_guard lock(m_lock);
         m_Stores = stores;
@@ -336,8 +390,9 @@ int CZorlaOutlookHandler::CheckOutlookReady()
     }
     if (!created || m_Session.IsEmpty())
         return 0;
-    m_Session.GetProperty(kSessionVersion, VT_BSTR, &m_strOutlookVersion);
-    if (!m_strOutlookVersion.contains(QStringLiteral("11.0")))
+    const QString version = m_Session.GetText(kSessionVersion);
+    SetOutlookVersion(version);
+    if (!version.contains(QStringLiteral("11.0")))
         return 1;
     const mailstore::ProcessModuleList processes;
     if (processes.IsEmpty()) {
@@ -397,21 +452,20 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
         m_Stores.ReleaseDispatch();
     };
     try {
-        m_Session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                               {Text(profile), Text(QString()), Int(0), Int(1), Int(window),
-                                Int(1)});
+        m_Session.Call(kSessionLogon,
+                       {Text(profile), Text(QString()), Int(0), Int(1), Int(window), Int(1)});
     } catch (const COleDispatchException&) {
         platform::ShowMessage(QStringLiteral("Please Open the Outlook Properly"), kWarning);
         release();
         return 0;
     }
     BOOL loggedOn = 0;
-    m_Session.GetProperty(kSessionLoggedOn, VT_BOOL, &loggedOn);
+    loggedOn = m_Session.GetBool(kSessionLoggedOn);
     if (!loggedOn)
         return 0;
     COleDispatchDriver stores;
     try {
-        m_Session.GetProperty(kSessionStores, VT_DISPATCH, &stores);
+        stores = m_Session.GetObject(kSessionStores);
     } catch (const CException&) {
         return 0;
     }
@@ -423,8 +477,7 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
     }
     COleDispatchDriver store;
     try {
-        stores.InvokeHelper(kStoresAddPst, DISPATCH_METHOD, VT_DISPATCH, &store,
-                            {Text(path), Int(1), Text(QString())});
+        store = stores.CallObject(kStoresAddPst, {Text(path), Int(1), Text(QString())});
     } catch (const COleDispatchException& failure) {
         const QString cleaned = CleanErrorText(failure.m_strDescription);
         if (cleaned == QStringLiteral("The path cannot be empty")) {
@@ -443,7 +496,7 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
     }
     try {
         QString name;
-        store.GetProperty(kStoreName, VT_BSTR, &name);
+        name = store.GetText(kStoreName);
     } catch (const CException&) {
         return 0;
     }
@@ -460,9 +513,9 @@ int CZorlaOutlookHandler::FillFolderTree(TreeControl* tree, HTREEITEM root)
     COleDispatchDriver rootFolder;
     m_unreadFolders.clear();
     try {
-        store.GetProperty(kStoreRoot, VT_DISPATCH, &rootFolder);
+        rootFolder = store.GetObject(kStoreRoot);
         if (tree != nullptr)
-            tree->SetItemKey(root, ReadText(rootFolder, kFolderEntryId));
+            tree->SetItemKey(root, rootFolder.GetText(kFolderEntryId));
         AddFolderBranch(rootFolder, QString(), tree, root);
     } catch (const CException& failure) {
         ShowFailure(failure);
@@ -502,9 +555,9 @@ int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QStr
     COleDispatchDriver child;
     bool fetched = false;
     try {
-        folder.GetProperty(kFolderFolders, VT_DISPATCH, &folders);
-        folders.GetProperty(kFoldersCount, VT_I4, &count);
-        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        folders = folder.GetObject(kFolderFolders);
+        count = folders.GetInt(kFoldersCount);
+        child = folders.CallObject(kFoldersFirst);
         fetched = true;
     } catch (const CException&) {
         if (count <= 0) {
@@ -524,7 +577,7 @@ int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QStr
             m_unreadFolders << path;
         }
         try {
-            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+            child = folders.CallObject(kFoldersNext);
             fetched = true;
         } catch (const CException&) {
             fetched = false;
@@ -543,7 +596,7 @@ void CZorlaOutlookHandler::AddFolderItem(COleDispatchDriver& child, const QStrin
     QString name;
     bool named = true;
     try {
-        name = ReadText(child, kFolderName);
+        name = child.GetText(kFolderName);
     } catch (const CException&) {
         name = kUnreadFolderLabel;
         named = false;
@@ -556,11 +609,11 @@ void CZorlaOutlookHandler::AddFolderItem(COleDispatchDriver& child, const QStrin
         const int image = GetFolderIconIndex(name);
         childItem = tree->InsertItem(name, image, image, parentItem);
         tree->SetCheckState(childItem, kUnchecked);
-        tree->SetItemKey(childItem, GuardedRead([&] { return ReadText(child, kFolderEntryId); }));
+        tree->SetItemKey(childItem, GuardedRead([&] { return child.GetText(kFolderEntryId); }));
     }
     COleDispatchDriver grandChildren;
     try {
-        child.GetProperty(kFolderFolders, VT_DISPATCH, &grandChildren);
+        grandChildren = child.GetObject(kFolderFolders);
     } catch (const CException&) {
         m_unreadFolders << childPath;
         return;
@@ -576,8 +629,8 @@ int CZorlaOutlookHandler::SelectFolderByPath(const QString& pathWithSlash,
     COleDispatchDriver root;
     COleDispatchDriver rootFolders;
     try {
-        store.GetProperty(kStoreRoot, VT_DISPATCH, &root);
-        root.GetProperty(kFolderFolders, VT_DISPATCH, &rootFolders);
+        root = store.GetObject(kStoreRoot);
+        rootFolders = root.GetObject(kFolderFolders);
     } catch (const CException& failure) {
         ShowFailure(failure);
         return 0;
@@ -625,15 +678,15 @@ COleDispatchDriver CZorlaOutlookHandler::GetChildFolder(const QString& name,
     const QString wanted = MapSpecialFolderName(name);
     try {
         COleDispatchDriver child;
-        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        child = folders.CallObject(kFoldersFirst);
         while (!child.IsEmpty()) {
-            if (ReadText(child, kFolderName) == wanted) {
+            if (child.GetText(kFolderName) == wanted) {
                 m_Folder = child;
                 COleDispatchDriver children;
-                child.GetProperty(kFolderFolders, VT_DISPATCH, &children);
+                children = child.GetObject(kFolderFolders);
                 return children;
             }
-            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+            child = folders.CallObject(kFoldersNext);
         }
     } catch (const CException&) {
     }
@@ -648,11 +701,10 @@ COleDispatchDriver CZorlaOutlookHandler::AddChildFolder(const QString& name,
     std::lock_guard lock(m_lock);
     try {
         COleDispatchDriver added;
-        folders.InvokeHelper(kFoldersAdd, DISPATCH_METHOD, VT_DISPATCH, &added,
-                             {Text(MapSpecialFolderName(name)), Text(folderClass)});
+        added = folders.CallObject(kFoldersAdd, {Text(MapSpecialFolderName(name)), Text(folderClass)});
         m_Folder = added;
         COleDispatchDriver children;
-        added.GetProperty(kFolderFolders, VT_DISPATCH, &children);
+        children = added.GetObject(kFolderFolders);
         return children;
     } catch (const CException&) {
         // A refused creation ends the walk without a folder.
@@ -666,11 +718,11 @@ bool FolderExists(const QString& name, COleDispatchDriver& folders)
     const QString wanted = MapSpecialFolderName(name);
     try {
         COleDispatchDriver child;
-        folders.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+        child = folders.CallObject(kFoldersFirst);
         while (!child.IsEmpty()) {
-            if (ReadText(child, kFolderName) == wanted)
+            if (child.GetText(kFolderName) == wanted)
                 return true;
-            folders.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+            child = folders.CallObject(kFoldersNext);
         }
     } catch (const CException&) {
     }
@@ -775,22 +827,20 @@ ListRow ReadItemRow(COleDispatchDriver& item, int rowImage)
 {
     ListRow row;
     row.image = rowImage;
-    row.texts = {GuardedRead([&] { return ReadText(item, kItemSender); }),
-                 GuardedRead([&] { return ReadText(item, kItemSubject); }),
-                 GuardedRead([&] { return ReadText(item, kItemTo); }),
-                 GuardedRead([&] { return ReadText(item, kItemCc); }),
-                 GuardedRead([&] { return ReadText(item, kItemBcc); }),
-                 GuardedRead([&] { return ReadDateText(item, kItemCreated); }),
-                 GuardedRead([&] { return ReadDateText(item, kItemModified); }),
-                 QString(),
-                 GuardedRead([&] { return ReadText(item, kItemEntryId); })};
+    row.texts = QStringList(ItemListColumnCount);
+    row.texts[ColSender] = GuardedRead([&] { return item.GetText(kItemSender); });
+    row.texts[ColSubject] = GuardedRead([&] { return item.GetText(kItemSubject); });
+    row.texts[ColTo] = GuardedRead([&] { return item.GetText(kItemTo); });
+    row.texts[ColCC] = GuardedRead([&] { return item.GetText(kItemCc); });
+    row.texts[ColBCC] = GuardedRead([&] { return item.GetText(kItemBcc); });
+    row.texts[ColCreate] = GuardedRead([&] { return ReadDateText(item, kItemCreated); });
+    row.texts[ColModification] = GuardedRead([&] { return ReadDateText(item, kItemModified); });
+    row.texts[ColEntryID] = GuardedRead([&] { return item.GetText(kItemEntryId); });
     try {
-        COleDispatchDriver attachments;
-        item.GetProperty(kItemAttachments, VT_DISPATCH, &attachments);
-        int attachmentCount = 0;
-        attachments.GetProperty(kAttachmentsCount, VT_I4, &attachmentCount);
+        COleDispatchDriver attachments = item.GetObject(kItemAttachments);
+        const int attachmentCount = attachments.GetInt(kAttachmentsCount);
         if (!item.IsEmpty()) {
-            row.imageColumn = kColAttachment;
+            row.imageColumn = ColAttachment;
             row.cellImage = attachmentCount != 0 ? kAttachmentImage : -1;
         }
     } catch (const CException&) {
@@ -810,9 +860,9 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
         // Whatever way the fill ends, the rows read so far reach the list.
         RowBatcher rows(list);
         COleDispatchDriver items;
-        folder.GetProperty(kFolderItems, VT_DISPATCH, &items);
+        items = folder.GetObject(kFolderItems);
         int count = 0;
-        items.GetProperty(kItemsCount, VT_I4, &count);
+        count = items.GetInt(kItemsCount);
         folderText.remove(QLatin1Char('\\'));
         const int rowImage = GetFolderIconIndex(folderText);
         for (int position = 1; position <= count; ++position) {
@@ -822,23 +872,22 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
             }
             COleDispatchDriver item;
             try {
-                items.InvokeHelper(kItemsItem, DISPATCH_METHOD, VT_DISPATCH, &item,
-                                   {Int(position)});
+                item = items.CallObject(kItemsItem, {Int(position)});
             } catch (const CException&) {
                 // An item that cannot be opened still gets a row, all empty.
                 item.ReleaseDispatch();
                 ++unread;
             }
-            const QString messageClass = ReadText(item, kItemClass);
+            const QString messageClass = item.GetText(kItemClass);
             if (messageClass.contains(QStringLiteral("IPM.Schedule")))
                 continue;
             ListRow row = ReadItemRow(item, rowImage);
-            const QString entryId = row.texts.value(kColEntryId);
+            const QString entryId = row.texts.value(ColEntryID);
             rows.Add(std::move(row));
             if (position == 1) {
                 const QString preview = SaveItemPreview(entryId);
-                if (m_pPreview != nullptr)
-                    m_pPreview->Navigate(preview);
+                if (mailstore::PreviewTarget* pane = m_pPreview.load())
+                    pane->Navigate(preview);
             }
         }
     } catch (const CException&) {
@@ -846,11 +895,12 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
     }
     if (unread > 0)
         platform::ShowMessage(kMsgUnreadItems.arg(unread).arg(folderPath), kWarning);
-    if (m_pOwnerTree != nullptr && m_pOwnerTree->Tree() != nullptr) {
-        const HTREEITEM current = m_pOwnerTree->CurrentItem();
-        if (current != TVI_NONE && !m_pOwnerTree->AllChildrenUnchecked(current)
-            && !m_pOwnerTree->AllChildrenChecked(current))
-            m_pOwnerTree->Tree()->SetCheckState(current, kPartial);
+    mailstore::FolderTreeOwner* owner = m_pOwnerTree.load();
+    if (owner != nullptr && owner->Tree() != nullptr) {
+        const HTREEITEM current = owner->CurrentItem();
+        if (current != TVI_NONE && !owner->AllChildrenUnchecked(current)
+            && !owner->AllChildrenChecked(current))
+            owner->Tree()->SetCheckState(current, kPartial);
     }
     return 1;
 }
@@ -898,14 +948,13 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
     const QString tempName = MakeTempFileName();
     COleDispatchDriver item;
     try {
-        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
-                             {Text(entryId), Int(kLookupFlags)});
+        item = m_Store.CallObject(kStoreLookup, {Text(entryId), Int(kLookupFlags)});
     } catch (...) {
         if (!tempName.isEmpty())
             RemovePreviewFile(tempName + QStringLiteral(".mht"));
         throw;
     }
-    const QString messageClass = ReadText(item, kItemClass);
+    const QString messageClass = item.GetText(kItemClass);
     Q_UNUSED(messageClass);
     // Without a temporary name there is nowhere safe to save: never the current folder.
     if (tempName.isEmpty())
@@ -918,10 +967,8 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
     }
     try {
         COleDispatchDriver again;
-        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &again,
-                             {Text(entryId), Int(kLookupFlags)});
-        again.InvokeHelper(kItemSaveAs, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                           {Text(path), Int(kMhtType)});
+        again = m_Store.CallObject(kStoreLookup, {Text(entryId), Int(kLookupFlags)});
+        again.Call(kItemSaveAs, {Text(path), Int(kMhtType)});
     } catch (const CException&) {
         RemovePreviewFile(path);
         return {};
@@ -944,14 +991,14 @@ int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QStri
     }
     const QString folderText = m_pRun != nullptr ? m_pRun->CurrentFolder() : QString();
     const int row = list->InsertItem(list->GetItemCount(), folderText);
-    list->SetItemText(row, kConvSender, ReadText(item, kItemSender));
-    list->SetItemText(row, kConvSubject, ReadText(item, kItemSubject));
-    list->SetItemText(row, kConvTo, ReadText(item, kItemTo));
-    list->SetItemText(row, kConvCc, ReadText(item, kItemCc));
-    list->SetItemText(row, kConvBcc, ReadText(item, kItemBcc));
-    list->SetItemText(row, kConvCreate, ReadDateText(item, kItemCreated));
-    list->SetItemText(row, kConvEntryId, ReadText(item, kItemEntryId));
-    list->SetItemText(row, kConvStatus, QStringLiteral("Pending."));
+    list->SetItemText(row, MailSender, item.GetText(kItemSender));
+    list->SetItemText(row, MailSubject, item.GetText(kItemSubject));
+    list->SetItemText(row, MailTo, item.GetText(kItemTo));
+    list->SetItemText(row, MailCC, item.GetText(kItemCc));
+    list->SetItemText(row, MailBCC, item.GetText(kItemBcc));
+    list->SetItemText(row, MailCreate, ReadDateText(item, kItemCreated));
+    list->SetItemText(row, MailEntryID, item.GetText(kItemEntryId));
+    list->SetItemText(row, MailStatus, QStringLiteral("Pending."));
     return 1;
 }
 
@@ -960,8 +1007,7 @@ QString CZorlaOutlookHandler::GetItemFileTitle(const QString& entryId)
     std::lock_guard lock(m_lock);
     COleDispatchDriver found;
     try {
-        m_Store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &found,
-                             {Text(entryId), Int(kLookupFlags)});
+        found = m_Store.CallObject(kStoreLookup, {Text(entryId), Int(kLookupFlags)});
     } catch (const CException&) {
         platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
         // Never name the output after the item of an earlier call.
@@ -971,7 +1017,7 @@ QString CZorlaOutlookHandler::GetItemFileTitle(const QString& entryId)
     m_Item = found;
     if (m_Item.IsEmpty())
         return {};
-    QString title = ReadText(m_Item, kItemSubject);
+    QString title = m_Item.GetText(kItemSubject);
     for (const char c : {':', '\\', '/', '*', '?', '"', '<', '>', '|'})
         title.replace(QLatin1Char(c), QLatin1Char('_'));
     if (title.isEmpty())

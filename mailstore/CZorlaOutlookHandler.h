@@ -4,8 +4,8 @@
 //
 // Usage (the folder tree view owns one, `CTreeviewfolders::m_Handler`, made on the main window's
 // run state):
-//   handler.m_pOwnerTree = this;            // a mailstore::FolderTreeOwner
-//   handler.m_pPreview = previewPane;       // a mailstore::PreviewTarget
+//   handler.SetOwnerTree(this);             // a mailstore::FolderTreeOwner
+//   handler.SetPreview(previewPane);        // a mailstore::PreviewTarget
 //   handler.CloseSession();                 // before every opening
 //   handler.OpenPstFile(path)  or  handler.LogonMailbox();          // GUI thread
 //   handler.FillFolderTree(tree, rootItem);                         // loader thread
@@ -18,8 +18,11 @@
 // Threads: OpenPstFile, LogonMailbox (it may show the "Choose Profile..." dialog),
 // CloseSession and CheckOutlookReady run on the GUI thread; the walks, the listing and the
 // lookups may run on loader or conversion threads. The library objects serialise their own
-// calls; the handler guards its shared members (store, current folder, current item, preview
-// file) with its own lock, which is never held while a tree or list control is called.
+// calls; the handler guards what those threads share (the store and its collection, the current
+// folder and item, the preview file, the client's version, the texts a print or an attachment
+// save leaves, the hooks and printers handed in) with its own lock, which is never held while a
+// tree, list or preview control is called. The owner tree and the preview pane are atomic; the
+// session, the profile names and the profiles are the GUI thread's alone.
 // Messages go through platform::ShowMessage; the tree, the lists and the preview are written
 // only through TreeControl, ListControl and PreviewTarget.
 #include "mailstore/ListControl.h"
@@ -125,39 +128,51 @@ public:
     // outside a run.
     void SetConvertedFileSink(mailstore::ConvertedFileSink* run);
     // The printer of the rich-text route, handed in when the main window is assembled; none: the
-    // rich-text route prints nothing (m_printRichText, when set, goes first).
+    // rich-text route prints nothing (SetPrintRichText's function, when set, goes first).
     void SetRichTextPrinter(std::shared_ptr<mailstore::RichTextPrinter> printer);
 
-    mailstore::FolderTreeOwner* m_pOwnerTree = nullptr;
-    COleDispatchDriver m_Session;
-    COleDispatchDriver m_ProfileNames;
-    COleDispatchDriver m_Stores;
-    COleDispatchDriver m_Store;
-    COleDispatchDriver m_Item;
-    COleDispatchDriver m_Folder;
-    QString m_strPrintEntryId;
-    QString m_strTempProfile;
-    QString m_strProfile;
-    QString m_strPreviewFile;
-    QString m_strRtfFile;
-    QString m_strTxtFile;
-    QString m_strOutlookVersion;
+    // The folder tree view that holds the handler (set once, by that view) and the preview pane
+    // (the main window's preview view); none: no tree is marked, nothing is previewed.
+    void SetOwnerTree(mailstore::FolderTreeOwner* owner) { m_pOwnerTree = owner; }
+    void SetPreview(mailstore::PreviewTarget* preview) { m_pPreview = preview; }
+    // A copy of the path of the last preview file; empty before the first preview.
+    QString GetPreviewFile() const;
     // Why SaveItemAttachments last failed to save an attachment: the library's description
-    // (the system's reason, "No space left on device"). Written and read on the run's thread.
-    QString m_strAttachmentError;
+    // (the system's reason, "No space left on device"); empty after a call that saved all.
+    QString AttachmentError() const;
+    // The mail client's version text read by the last CheckOutlookReady; PrintItem takes the
+    // rich-text route when it holds "14.0". SetOutlookVersion puts one as that check would.
+    QString OutlookVersion() const;
+    void SetOutlookVersion(const QString& version);
+    // The profile of the last logon through the chooser, logged on to again when the run state
+    // asks to reuse it; SetProfile puts one as such a logon would.
+    QString Profile() const { return m_strProfile; }
+    void SetProfile(const QString& profile) { m_strProfile = profile; }
+    // The temporary profile of the last PST opening (deleted again by then).
+    QString TempProfile() const { return m_strTempProfile; }
+    // True while the handler holds a mail session or its store collection.
+    bool HoldsSession() const;
+    // The current folder of the last path walk or EntryID lookup; none after a walk that failed.
+    COleDispatchDriver CurrentFolder() const;
+    // Works on a store opened elsewhere (tests, the benchmark), as if it had been opened here.
+    void SetStore(COleDispatchDriver store);
+    // The item of the rich-text route, whose header BuildItemHeaderText gives (set by
+    // PrintItemViaRichText), and the body file that route wrote last (bRtf 1: the RTF file).
+    QString PrintEntryId() const;
+    void SetPrintEntryId(const QString& entryId);
+    QString BodyFile(int bRtf) const;
 
-    // The preview pane (the main window's preview view); none: nothing is previewed.
-    mailstore::PreviewTarget* m_pPreview = nullptr;
     // Shows the profile chooser with `names` and returns IDOK with the chosen name, or another
     // answer. By default the "Choose Profile..." dialog (GUI thread only); tests put a script.
-    std::function<int(const QStringList& names, QString* chosen)> m_chooseProfile;
+    using ProfileChooser = std::function<int(const QStringList& names, QString* chosen)>;
+    void SetProfileChooser(ProfileChooser choose);
     // The pause between two looks at the print output, in milliseconds (by default a real
     // sleep); tests shorten it.
-    std::function<void(int ms)> m_pause;
+    void SetPause(std::function<void(int ms)> pause);
     // Prints a body file ("abc.rtf" with bRtf 1, "abc.txt" with 0) with the item's header block
     // to the default printer. When unset the printer given by SetRichTextPrinter does it; tests
     // put their own.
-    std::function<void(const QString& strFile, int bRtf)> m_printRichText;
+    void SetPrintRichText(std::function<void(const QString& strFile, int bRtf)> print);
 
 private:
     // One folder of a tree fill: its tree item (with its EntryID), then its branch.
@@ -165,13 +180,41 @@ private:
                        HTREEITEM parentItem);
     // Shows the one message that names the folders the tree fill could not read whole, if any.
     void ReportUnreadFolders(TreeControl* tree, HTREEITEM root);
+    void SetAttachmentError(const QString& error);
+    // A copy of a member taken under m_lock, to be used without it.
+    template <class T>
+    T Copy(const T& member) const
+    {
+        std::lock_guard lock(m_lock);
+        return member;
+    }
 
+    // G: the GUI thread's alone. L: read and written under m_lock. A: atomic.
     mutable std::recursive_mutex m_lock;
+    std::atomic<mailstore::FolderTreeOwner*> m_pOwnerTree{nullptr};  // A
+    COleDispatchDriver m_Session;                                     // G
+    COleDispatchDriver m_ProfileNames;                                // G
+    COleDispatchDriver m_Stores;                                      // L
+    COleDispatchDriver m_Store;                                       // L
+    COleDispatchDriver m_Item;                                        // L
+    COleDispatchDriver m_Folder;                                      // L
+    QString m_strPrintEntryId;                                        // L
+    QString m_strTempProfile;                                         // G
+    QString m_strProfile;                                             // G
+    QString m_strPreviewFile;                                         // L
+    QString m_strRtfFile;                                             // L
+    QString m_strTxtFile;                                             // L
+    QString m_strOutlookVersion;                                      // L
+    QString m_strAttachmentError;                                     // L
+    std::atomic<mailstore::PreviewTarget*> m_pPreview{nullptr};      // A
+    ProfileChooser m_chooseProfile;                                   // L
+    std::function<void(int ms)> m_pause;                              // L
+    std::function<void(const QString& strFile, int bRtf)> m_printRichText;  // L
+    std::shared_ptr<mailstore::RichTextPrinter> m_pRichTextPrinter;  // L
     // The folders the running tree fill could not read whole (only the tree fill writes it).
     QStringList m_unreadFolders;
     mailstore::StoreRunState* const m_pRun;
     std::atomic<mailstore::ConvertedFileSink*> m_pConvertedFiles{nullptr};
-    std::shared_ptr<mailstore::RichTextPrinter> m_pRichTextPrinter;  // under m_lock
 };
 
 // Free helpers of the folder walk.

@@ -5,6 +5,7 @@
 #include "mailstore/AttachmentNaming.h"
 #include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
+#include "mailstore/ListColumns.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/StoreRunState.h"
 #include "pdfprinter/PrintJob.h"
@@ -45,8 +46,6 @@ constexpr DISPID kAttachmentSave = 11;
 constexpr int kLookupFlags = 16;
 constexpr int kChecked = 3;  // CheckState
 
-// ConversionFolderColumns
-enum FolderColumn : int { kColFolderName = 0, kColStatus = 1, kColSubject = 2, kColProgress = 3 };
 
 const QString kPending = QStringLiteral("Pending.");
 const QString kNoItems = QStringLiteral("100%");
@@ -57,28 +56,6 @@ const QString kUnreadItem = QStringLiteral("(item %1 could not be read)");
 bool StopRequested(const mailstore::StoreRunState* run)
 {
     return run != nullptr && run->ConversionStopRequested();
-}
-
-QString ReadText(COleDispatchDriver& object, DISPID dispid)
-{
-    QString text;
-    object.GetProperty(dispid, VT_BSTR, &text);
-    return text;
-}
-
-COleDispatchDriver ReadObject(COleDispatchDriver& object, DISPID dispid)
-{
-    COleDispatchDriver result;
-    object.GetProperty(dispid, VT_DISPATCH, &result);
-    return result;
-}
-
-COleDispatchDriver CallForObject(COleDispatchDriver& object, DISPID dispid,
-                                 std::vector<Variant> args = {})
-{
-    COleDispatchDriver result;
-    object.InvokeHelper(dispid, DISPATCH_METHOD, VT_DISPATCH, &result, std::move(args));
-    return result;
 }
 
 // The path text of a tree item: the labels from the first level below the tree's top item down
@@ -97,11 +74,11 @@ QString FolderPathOf(TreeControl* tree, HTREEITEM item)
 COleDispatchDriver FindChildFolder(COleDispatchDriver& folders, const QString& name)
 {
     const QString wanted = MapSpecialFolderName(name);
-    COleDispatchDriver child = CallForObject(folders, kFoldersFirst);
+    COleDispatchDriver child = folders.CallObject(kFoldersFirst);
     while (!child.IsEmpty()) {
-        if (ReadText(child, kFolderName) == wanted)
+        if (child.GetText(kFolderName) == wanted)
             return child;
-        child = CallForObject(folders, kFoldersNext);
+        child = folders.CallObject(kFoldersNext);
     }
     return {};
 }
@@ -111,8 +88,8 @@ COleDispatchDriver FindChildFolder(COleDispatchDriver& folders, const QString& n
 // for the one the user checked.
 bool FolderPathExists(COleDispatchDriver store, const QString& pathWithSlash)
 {
-    COleDispatchDriver root = ReadObject(store, kStoreRoot);
-    COleDispatchDriver folders = ReadObject(root, kFolderFolders);
+    COleDispatchDriver root = store.GetObject(kStoreRoot);
+    COleDispatchDriver folders = root.GetObject(kFolderFolders);
     const int count = CountPathSeparators(pathWithSlash);
     for (int k = 0; k < count; ++k) {
         if (folders.IsEmpty())
@@ -120,7 +97,7 @@ bool FolderPathExists(COleDispatchDriver store, const QString& pathWithSlash)
         COleDispatchDriver child = FindChildFolder(folders, GetPathComponent(pathWithSlash, k));
         if (child.IsEmpty())
             return false;
-        folders = ReadObject(child, kFolderFolders);
+        folders = child.GetObject(kFolderFolders);
     }
     return count > 0;
 }
@@ -142,7 +119,7 @@ void SetCell(const ConvertedFileSink* run, int row, int column, const QString& t
 QString RowPath(const ConvertedFileSink* run, int row)
 {
     if (ListControl* list = FolderList(run))
-        return list->GetItemText(row, kColFolderName);
+        return list->GetItemText(row, FolderName);
     return run != nullptr ? run->RunKey(row) : QString();
 }
 
@@ -151,7 +128,7 @@ QString RowPath(const ConvertedFileSink* run, int row)
 void AddFolderRow(ListControl* list, TreeControl* tree, HTREEITEM item)
 {
     const int row = list->InsertItem(list->GetItemCount(), FolderPathOf(tree, item));
-    list->SetItemText(row, kColStatus, kPending);
+    list->SetItemText(row, FolderStatus, kPending);
     list->SetRowKey(row, tree->GetItemKey(item));
 }
 
@@ -215,8 +192,7 @@ void RemoveIfEmpty(const QString& folder)
 
 void SaveAttachment(COleDispatchDriver& attachment, const QString& target)
 {
-    attachment.InvokeHelper(kAttachmentSave, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                            {Variant::FromText(target)});
+    attachment.Call(kAttachmentSave, {Variant::FromText(target)});
 }
 
 // Saves the attachment under `target`, or when that fails as the first free "Unknown",
@@ -259,8 +235,8 @@ int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, H
 {
     if (m_pRun != nullptr)
         m_pRun->ClearRunResults();
-    if (tree == nullptr && m_pOwnerTree != nullptr)
-        tree = m_pOwnerTree->Tree();
+    if (mailstore::FolderTreeOwner* owner = m_pOwnerTree.load(); tree == nullptr && owner != nullptr)
+        tree = owner->Tree();
     if (tree == nullptr || list == nullptr)
         return 1;
     // The root item stands for the store's top folder, which may hold items of its own (#15): a
@@ -289,14 +265,14 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
             qCWarning(lcFolderConversion) << "the folder" << path << "is not in the store";
             return 0;
         }
-        items = ReadObject(folder, kFolderItems);
-        items.GetProperty(kItemsCount, VT_I4, &count);
+        items = folder.GetObject(kFolderItems);
+        count = items.GetInt(kItemsCount);
     } catch (const CException& failure) {
         qCWarning(lcFolderConversion) << "the folder" << path << "cannot be read:" << failure.what();
         return 0;
     }
     if (count == 0)
-        SetCell(run, nRow, kColProgress, kNoItems);
+        SetCell(run, nRow, FolderProgress, kNoItems);
     if (count <= 0)
         return 1;
 
@@ -310,12 +286,12 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
         bool converted = false;
         QString reason;
         try {
-            COleDispatchDriver item = CallForObject(items, kItemsItem, {Variant::FromInt(k)});
-            if (ReadText(item, kItemClass).contains(kScheduleClass))
+            COleDispatchDriver item = items.CallObject(kItemsItem, {Variant::FromInt(k)});
+            if (item.GetText(kItemClass).contains(kScheduleClass))
                 continue;
-            subject = ReadText(item, kItemSubject);
-            SetCell(run, nRow, kColSubject, subject);
-            entryId = ReadText(item, kItemEntryId);
+            subject = item.GetText(kItemSubject);
+            SetCell(run, nRow, FolderSubject, subject);
+            entryId = item.GetText(kItemEntryId);
             converted = PrintItem(entryId, 0) == 1 && SaveToRun(run, entryId) == 0;
         } catch (const std::exception& failure) {
             // One item's failure fails that item, not the folder.
@@ -328,7 +304,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
             else
                 m_pRun->AddFailed(entryId, path, subject, reason);
         }
-        SetCell(run, nRow, kColProgress, QString::number(progress / count) + QStringLiteral(" %"));
+        SetCell(run, nRow, FolderProgress, QString::number(progress / count) + QStringLiteral(" %"));
         if (StopRequested(m_pRun))
             return -1;
     }
@@ -337,12 +313,12 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
 
 int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
 {
-    m_strAttachmentError.clear();
+    SetAttachmentError({});
     COleDispatchDriver item;
     try {
         COleDispatchDriver store = Store();
-        item = CallForObject(store, kStoreLookup,
-                             {Variant::FromText(entryId), Variant::FromInt(kLookupFlags)});
+        item = store.CallObject(kStoreLookup,
+                                {Variant::FromText(entryId), Variant::FromInt(kLookupFlags)});
     } catch (const CException&) {
         item.ReleaseDispatch();
     }
@@ -362,7 +338,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     if (StopRequested(m_pRun))
         return -1;
 
-    COleDispatchDriver attachments = ReadObject(item, kItemAttachments);
+    COleDispatchDriver attachments = item.GetObject(kItemAttachments);
     if (attachments.IsEmpty()) {
         RemoveIfEmpty(folder);
         return 0;
@@ -373,18 +349,18 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
 
     COleDispatchDriver attachment;
     attachment.CreateDispatch(QStringLiteral("Redemption.IRDOAttachment"));
-    attachment = CallForObject(attachments, kAttachmentsFirst);
+    attachment = attachments.CallObject(kAttachmentsFirst);
     if (!attachment.IsEmpty() && folderError != 0) {
-        m_strAttachmentError = ErrorText(folderError);
+        SetAttachmentError(ErrorText(folderError));
         qCWarning(lcFolderConversion) << "no attachment folder for" << entryId << "at" << made << ":"
-                                      << m_strAttachmentError;
+                                      << AttachmentError();
         return mailstore::kAttachmentsNotSaved;
     }
     QStringList saved;
     while (!attachment.IsEmpty()) {
         if (StopRequested(m_pRun))
             return -1;
-        const QString name = mailstore::AttachmentFileName(ReadText(attachment, kAttachmentFileName));
+        const QString name = mailstore::AttachmentFileName(attachment.GetText(kAttachmentFileName));
         QString target = directory + name;
         for (int n = 1; Exists(target); ++n) {
             if (StopRequested(m_pRun))
@@ -398,12 +374,12 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
             // and leaves no part of its attachments that a second run would trip over (#15).
             qCWarning(lcFolderConversion) << "an attachment of" << entryId << "cannot be saved as"
                                           << target << "nor as Unknown:" << failure;
-            m_strAttachmentError = failure;
+            SetAttachmentError(failure);
             RemoveSaved(saved, made);
             return mailstore::kAttachmentsNotSaved;
         }
         saved << written;
-        attachment = CallForObject(attachments, kAttachmentsNext);
+        attachment = attachments.CallObject(kAttachmentsNext);
     }
     RemoveIfEmpty(made);
     return 1;

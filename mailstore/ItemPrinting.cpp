@@ -78,8 +78,7 @@ bool StopRequested(const mailstore::StoreRunState* run)
 COleDispatchDriver LookUp(COleDispatchDriver store, const QString& entryId, int flags)
 {
     COleDispatchDriver item;
-    store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &item,
-                       {Variant::FromText(entryId), Variant::FromInt(flags)});
+    item = store.CallObject(kStoreLookup, {Variant::FromText(entryId), Variant::FromInt(flags)});
     return item;
 }
 
@@ -95,13 +94,6 @@ COleDispatchDriver LookUpOrTell(COleDispatchDriver store, const QString& entryId
     if (item.IsEmpty())
         platform::ShowMessage(kNotFound, kInformation);
     return item;
-}
-
-QString ReadText(COleDispatchDriver& item, DISPID dispid)
-{
-    QString text;
-    item.GetProperty(dispid, VT_BSTR, &text);
-    return text;
 }
 
 // Deletes the previous output at once, again while it is still there. False when it stays.
@@ -196,24 +188,23 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
     const quint64 failedJobs = platform::Spooler::FailedJobsOfThisThread();
     const auto failedItem = [this] { return StopRequested(m_pRun) ? -1 : 0; };
     const auto pause = [this](int ms) {
-        if (m_pause)
-            m_pause(ms);
+        if (const auto hook = Copy(m_pause))
+            hook(ms);
         else
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     };
     try {
-        const QString messageClass = ReadText(item, kItemClass);
+        const QString messageClass = item.GetText(kItemClass);
         if (StopRequested(m_pRun))
             return -1;
-        if (m_strOutlookVersion.contains(kOldVersion)) {
+        if (OutlookVersion().contains(kOldVersion)) {
             PrintItemViaRichText(entryId);
         } else {
             try {
                 platform::mailapi::SetPrintPaperSize(
                     g_strPaperSize == QLatin1String("Letter") ? QPageSize::Letter : QPageSize::A4);
                 COleDispatchDriver printed = LookUp(Store(), entryId, PrintLookupFlags(messageClass));
-                printed.InvokeHelper(kItemPrint, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                                     {Variant::FromInt(static_cast<int>(parentWindow))});
+                printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow))});
             } catch (const COleDispatchException&) {
                 if (JobFailedSince(m_pRun, failedJobs))
                     return failedItem();
@@ -253,24 +244,30 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
 
 int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
 {
-    m_strPrintEntryId = entryId;
+    SetPrintEntryId(entryId);
     COleDispatchDriver item = LookUpOrTell(Store(), entryId);
     if (item.IsEmpty())
         return 0;
     const QString folder = platform::WorkingFolder();
-    const QString rtf = ReadText(item, kItemRtfBody);
+    const QString rtf = item.GetText(kItemRtfBody);
     QString path;
     QByteArray bytes;
     int bRtf = 0;
     if (!rtf.isEmpty()) {
         path = folder + QLatin1Char('/') + kRtfFileName;
-        m_strRtfFile = path;
+        {
+            std::lock_guard lock(m_lock);
+            m_strRtfFile = path;
+        }
         bytes = RtfFileBytes(rtf);
         bRtf = 1;
     } else {
         path = folder + QLatin1Char('/') + kTxtFileName;
-        m_strTxtFile = path;
-        bytes = TextFileBytes(ReadText(item, kItemPlainBody));
+        {
+            std::lock_guard lock(m_lock);
+            m_strTxtFile = path;
+        }
+        bytes = TextFileBytes(item.GetText(kItemPlainBody));
     }
     // A body file that cannot be written is not printed; the output wait goes on as after a
     // failed print.
@@ -281,8 +278,8 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
                 std::lock_guard lock(m_lock);
                 printer = m_pRichTextPrinter;
             }
-            if (m_printRichText)
-                m_printRichText(path, bRtf);
+            if (const auto print = Copy(m_printRichText))
+                print(path, bRtf);
             else if (printer)
                 printer->PrintBodyFile(*this, path, bRtf);
         } catch (...) {
@@ -295,16 +292,15 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
 
 QString CZorlaOutlookHandler::BuildItemHeaderText()
 {
-    COleDispatchDriver item = LookUpOrTell(Store(), m_strPrintEntryId);
+    COleDispatchDriver item = LookUpOrTell(Store(), PrintEntryId());
     if (item.IsEmpty())
         return {};
-    const QString sender = ReadText(item, kItemSender);
-    DATE sent = 0;
-    item.GetProperty(kItemSent, VT_DATE, &sent);
+    const QString sender = item.GetText(kItemSender);
+    const DATE sent = item.GetDate(kItemSent);
     QString sentText;
     platform::dispatch::OleDateToText(sent, &sentText);
-    const QString to = ReadText(item, kItemTo);
-    const QString cc = ReadText(item, kItemCc);
-    const QString subject = ReadText(item, kItemSubject);
+    const QString to = item.GetText(kItemTo);
+    const QString cc = item.GetText(kItemCc);
+    const QString subject = item.GetText(kItemSubject);
     return mailformat::MemoLayout::HeaderText(sender, sentText, to, cc, subject);
 }

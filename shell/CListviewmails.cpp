@@ -19,9 +19,6 @@ bool g_bSortAscending = true;
 
 namespace {
 
-constexpr std::array<int, ItemListColumnCount> kColumnWidths = {150, 150, 150, 120, 120,
-                                                                120, 120, 120, 0};
-
 class WaitCursor {
 public:
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -81,7 +78,7 @@ void CListviewmails::OnInitialUpdate()
 void CListviewmails::InitColumns()
 {
     for (int column = 0; column < ItemListColumnCount; ++column)
-        setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)]);
+        setColumnWidth(column, kItemListColumns[static_cast<std::size_t>(column)].width);
     // The EntryID column is there for the program, not for the eye.
     setColumnHidden(ColEntryID, true);
 }

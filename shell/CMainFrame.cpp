@@ -43,7 +43,6 @@ namespace {
 
 constexpr int kIdleUpdateMs = 200;     // how often commands and the status pane are brought up to date
 constexpr int kTreeColumnWidth = 200;  // the folder tree's column
-constexpr int kEntryIdColumn = 8;      // the item list's hidden "EntryID" column
 constexpr int kCheckedState = 3;       // tree state image of a checked folder
 
 // The logo area at the top right of the window.
@@ -471,7 +470,7 @@ void CMainFrame::CollectSelectedItems()
     if (view == nullptr)
         return;
     const QString folder = m_strCurrentFolder.Get();
-    const QStringList entryIds = SelectedRowTexts(*view, kEntryIdColumn);
+    const QStringList entryIds = SelectedRowTexts(*view, ColEntryID);
     m_SelectedItems.With([&](TextMultiMap& items) {
         for (const QString& entryId : entryIds)
             items.emplace(folder, entryId);

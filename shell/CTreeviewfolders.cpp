@@ -149,7 +149,7 @@ CTreeviewfolders::CTreeviewfolders(RunState& state, QWidget* parent)
     setModel(m_pModel);
     setItemDelegate(new FolderItemDelegate(this));
     m_dlgProgress = new CdlgProgressCtrl(&state, this);
-    m_Handler.m_pOwnerTree = this;
+    m_Handler.SetOwnerTree(this);
     OnInitialUpdate();
 }
 
@@ -190,7 +190,7 @@ void CTreeviewfolders::SetItemListView(CListviewmails* list)
 void CTreeviewfolders::SetPreview(Chtmlpreview* preview)
 {
     m_pPreviewView = preview;
-    m_Handler.m_pPreview = preview;
+    m_Handler.SetPreview(preview);
     if (m_pItemListView)
         m_pItemListView->SetPreview(preview);
 }
@@ -310,11 +310,11 @@ void CTreeviewfolders::LoadStore(QString path, BOOL bMailbox)
     if (ListControl* list = m_pItemList.load())
         list->DeleteAllItems();
     Chtmlpreview* preview = PreviewView();
-    m_Handler.m_pPreview = preview;
-    if (!m_Handler.m_strPreviewFile.isEmpty()) {
+    m_Handler.SetPreview(preview);
+    if (const QString previewFile = m_Handler.GetPreviewFile(); !previewFile.isEmpty()) {
         if (preview != nullptr)
             preview->Navigate2(platform::ProgramFolder() + QStringLiteral("/blank.html"));
-        CZorlaOutlookHandler::RemovePreviewFile(m_Handler.m_strPreviewFile);
+        CZorlaOutlookHandler::RemovePreviewFile(previewFile);
     }
     state.m_SelectedItems.Set({});
 

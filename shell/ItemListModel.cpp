@@ -11,9 +11,6 @@
 namespace shell {
 namespace {
 
-const std::array<const char*, ItemListColumnCount> kHeadings = {
-    "Sender", "Subject", "To", "CC", "BCC", "Create", "Modification", "Attachment", "EntryID"};
-
 }  // namespace
 
 ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent)
@@ -234,7 +231,7 @@ QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
         section >= ItemListColumnCount)
         return {};
-    return QString::fromLatin1(kHeadings[static_cast<std::size_t>(section)]);
+    return QString::fromLatin1(kItemListColumns[static_cast<std::size_t>(section)].heading);
 }
 
 }  // namespace shell

@@ -6,6 +6,7 @@
 // thread without waiting (a batch of rows arrives as one insertion), in the order of every other
 // hand-over to the GUI thread; the other calls run on the GUI thread and block the worker until
 // done. The rows keep the order in which they were inserted until Reorder() (a column sort).
+#include "mailstore/ListColumns.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/ListImageControl.h"
 
@@ -16,20 +17,6 @@
 #include <atomic>
 #include <optional>
 #include <vector>
-
-// ItemListColumns. These columns MUST NOT be reordered: the handler writes them by number.
-enum ItemListColumns : int {
-    ColSender = 0,
-    ColSubject = 1,
-    ColTo = 2,
-    ColCC = 3,
-    ColBCC = 4,
-    ColCreate = 5,
-    ColModification = 6,
-    ColAttachment = 7,
-    ColEntryID = 8,
-    ItemListColumnCount = 9,
-};
 
 namespace shell {
 

@@ -17,17 +17,28 @@ BOOL COleDispatchDriver::CreateDispatch(const QString& progId, COleException* er
     return 1;
 }
 
+Variant COleDispatchDriver::Result(DISPID dispid, WORD kind, VARTYPE wanted,
+                                   const std::vector<Variant>& args)
+{
+    if (m_lpDispatch == nullptr)
+        return {};
+    // Keep the object alive for the call even if the call replaces this driver's object.
+    const DispPtr object = m_lpDispatch;
+    const Variant result = platform::dispatch::InvokeGuarded(*object, dispid, kind, args);
+    if (wanted == VT_EMPTY)
+        return result;
+    return platform::dispatch::ConvertGuarded(result, wanted);
+}
+
 void COleDispatchDriver::InvokeHelper(DISPID dispid, WORD kind, VARTYPE vtRet, void* pvRet,
                                       const std::vector<Variant>& args)
 {
     if (m_lpDispatch == nullptr)
         return;
-    // Keep the object alive for the call even if the call replaces this driver's object.
-    const DispPtr object = m_lpDispatch;
-    const Variant result = platform::dispatch::InvokeGuarded(*object, dispid, kind, args);
-    if (vtRet == VT_EMPTY || pvRet == nullptr)
+    const bool wanted = vtRet != VT_EMPTY && pvRet != nullptr;
+    const Variant value = Result(dispid, kind, wanted ? vtRet : VT_EMPTY, args);
+    if (!wanted)
         return;
-    const Variant value = platform::dispatch::ConvertGuarded(result, vtRet);
     switch (vtRet) {
     case VT_BSTR: *static_cast<QString*>(pvRet) = value.ToText(); break;
     case VT_I4: *static_cast<int*>(pvRet) = value.ToInt(); break;

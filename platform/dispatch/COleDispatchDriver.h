@@ -12,6 +12,10 @@
 //
 // Result pointers by type: VT_BSTR QString*, VT_I4 int*, VT_BOOL BOOL* (exactly 1 or 0),
 // VT_DATE DATE*, VT_DISPATCH COleDispatchDriver*, VT_EMPTY nullptr (no result wanted).
+//
+// The typed reads (GetText, GetInt, GetBool, GetDate, GetObject: property gets) and calls (Call,
+// CallText, CallInt, CallObject: method calls) return the result instead: the same conversions
+// and failures, and on an empty driver no call and the empty value ("", 0, FALSE, 0.0, no object).
 // A driver is not locked: the objects behind it serialise their own calls.
 #include "platform/dispatch/COleException.h"
 #include "platform/dispatch/DispObject.h"
@@ -45,5 +49,37 @@ public:
         InvokeHelper(dispid, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, {value});
     }
 
+    QString GetText(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_BSTR).ToText(); }
+    int GetInt(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_I4).ToInt(); }
+    BOOL GetBool(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_BOOL).ToBool() ? 1 : 0; }
+    DATE GetDate(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_DATE).ToDate(); }
+    // `args`: the index of an indexed property.
+    COleDispatchDriver GetObject(DISPID dispid, const std::vector<Variant>& args = {})
+    {
+        return COleDispatchDriver(Result(dispid, DISPATCH_PROPERTYGET, VT_DISPATCH, args).ToObject());
+    }
+
+    void Call(DISPID dispid, const std::vector<Variant>& args = {})
+    {
+        Result(dispid, DISPATCH_METHOD, VT_EMPTY, args);
+    }
+    QString CallText(DISPID dispid, const std::vector<Variant>& args = {})
+    {
+        return Result(dispid, DISPATCH_METHOD, VT_BSTR, args).ToText();
+    }
+    int CallInt(DISPID dispid, const std::vector<Variant>& args = {})
+    {
+        return Result(dispid, DISPATCH_METHOD, VT_I4, args).ToInt();
+    }
+    COleDispatchDriver CallObject(DISPID dispid, const std::vector<Variant>& args = {})
+    {
+        return COleDispatchDriver(Result(dispid, DISPATCH_METHOD, VT_DISPATCH, args).ToObject());
+    }
+
     DispPtr m_lpDispatch;
+
+private:
+    // The result of one call converted to `wanted` (VT_EMPTY: as it came); the empty value,
+    // without a call, when the driver is empty.
+    Variant Result(DISPID dispid, WORD kind, VARTYPE wanted, const std::vector<Variant>& args = {});
 };

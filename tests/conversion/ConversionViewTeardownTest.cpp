@@ -23,7 +23,7 @@ public:
     {
         for (int i = 0; i < kRows; ++i) {
             const int row = list.InsertItem(list.GetItemCount(), QStringLiteral("Folder %1").arg(i));
-            list.SetItemText(row, 1, QStringLiteral("Pending."));
+            list.SetItemText(row, FolderStatus, QStringLiteral("Pending."));
         }
         finished = true;
     }

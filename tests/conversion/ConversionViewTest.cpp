@@ -38,21 +38,21 @@ class FakeServices : public conversion::ConversionServices,
 public:
     explicit FakeServices(QString output) : m_output(std::move(output)) {}
 
-    // Rows: one per selected item, EntryID in column 7.
+    // Rows: one per selected item, with its EntryID.
     void FillFolderRows(ListControl& list) override
     {
         for (const QString& folder : folders) {
             const int row = list.InsertItem(list.GetItemCount(), folder);
-            list.SetItemText(row, 1, QStringLiteral("Pending."));
+            list.SetItemText(row, FolderStatus, QStringLiteral("Pending."));
         }
     }
     void FillItemRows(ListControl& list, const TextMultiMap& selected) override
     {
         for (const auto& [folder, entryId] : selected) {
             const int row = list.InsertItem(list.GetItemCount(), folder);
-            list.SetItemText(row, 2, entryId);
-            list.SetItemText(row, 7, entryId);
-            list.SetItemText(row, 8, QStringLiteral("Pending."));
+            list.SetItemText(row, MailSubject, entryId);
+            list.SetItemText(row, MailEntryID, entryId);
+            list.SetItemText(row, MailStatus, QStringLiteral("Pending."));
         }
     }
     conversion::RunPrinterSide& Printer() override { return *this; }
@@ -147,7 +147,7 @@ struct ViewFixture {
     }
 
     bool WaitForResults() { return QTest::qWaitFor([&] { return view.m_dlgResult->isVisible(); }, 20000); }
-    QString Status(int row) const { return view.m_listMails->GetItemText(row, 8); }
+    QString Status(int row) const { return view.m_listMails->GetItemText(row, MailStatus); }
 };
 
 TEST(ConversionView, RefusesARunWithoutRowsOrDestination)
@@ -205,10 +205,10 @@ TEST(ConversionView, RunsTheSelectedItemsToTheResultsDialog)
     EXPECT_EQ(f.Status(0), QStringLiteral("Done."));
     EXPECT_EQ(f.Status(1), QStringLiteral("Failed."));
     EXPECT_EQ(f.Status(2), QStringLiteral("Done."));
-    const QString first = f.view.m_listMails->GetItemText(0, 9);
+    const QString first = f.view.m_listMails->GetItemText(0, MailDestinationPath);
     EXPECT_TRUE(first.endsWith(QStringLiteral("/Subject e0.pdf"))) << first.toStdString();
     EXPECT_TRUE(QFile::exists(first));
-    EXPECT_TRUE(f.view.m_listMails->GetItemText(1, 9).isEmpty());
+    EXPECT_TRUE(f.view.m_listMails->GetItemText(1, MailDestinationPath).isEmpty());
     EXPECT_EQ(f.view.m_dlgResult->m_strSuccessText, QStringLiteral("Total success : 2 files"));
     EXPECT_EQ(f.view.m_dlgResult->m_strFailText, QStringLiteral("Total Fail : 1 file"));
     EXPECT_TRUE(f.view.m_dlgResult->m_strOutputFolder.startsWith(f.dir.filePath(QStringLiteral("out/Pagevane "))));
@@ -330,8 +330,8 @@ TEST(ConversionView, FolderScopeShowsTheFolderList)
     EXPECT_TRUE(f.view.m_listFolders->isVisible());
     EXPECT_FALSE(f.view.m_listMails->isVisible());
     EXPECT_EQ(f.services->begun.keys, (QStringList{QStringLiteral("Inbox"), QStringLiteral("Inbox\\Old")}));
-    EXPECT_EQ(f.view.m_listFolders->GetItemText(0, 1), QStringLiteral("Done."));
-    EXPECT_EQ(f.view.m_listFolders->GetItemText(1, 1), QStringLiteral("Done."));
+    EXPECT_EQ(f.view.m_listFolders->GetItemText(0, FolderStatus), QStringLiteral("Done."));
+    EXPECT_EQ(f.view.m_listFolders->GetItemText(1, FolderStatus), QStringLiteral("Done."));
     f.view.m_dlgResult->accept();
     f.view.m_btnBack->click();
     EXPECT_EQ(f.view.m_listFolders->rowCount(), 0) << "Back empties the folder list";
@@ -341,7 +341,7 @@ TEST(ConversionView, ContextMenuOnlyOnARowWhichItSelects)
 {
     ViewFixture f;
     f.view.m_listMails->InsertItem(0, QStringLiteral("Inbox"));
-    f.view.m_listMails->SetItemText(0, 8, QStringLiteral("Pending."));
+    f.view.m_listMails->SetItemText(0, MailStatus, QStringLiteral("Pending."));
     f.view.OnListContextMenu(QPoint(5, f.view.m_listMails->viewport()->height() - 2));
     EXPECT_FALSE(f.view.m_menuPopup->isVisible());
     const QRect rowRect = f.view.m_listMails->visualRect(f.view.m_listMails->model()->index(0, 0));
@@ -363,8 +363,8 @@ TEST(ConversionView, ListsAndColumns)
                                         QStringLiteral("To"), QStringLiteral("CC"), QStringLiteral("BCC"),
                                         QStringLiteral("Create"), QStringLiteral("EntryID"), QStringLiteral("Status"),
                                         QStringLiteral("Destination Path")}));
-    EXPECT_TRUE(f.view.m_listMails->isColumnHidden(7));
-    EXPECT_EQ(f.view.m_listMails->columnWidth(9), 248);
+    EXPECT_TRUE(f.view.m_listMails->isColumnHidden(MailEntryID));
+    EXPECT_EQ(f.view.m_listMails->columnWidth(MailDestinationPath), 248);
     EXPECT_EQ(folderHeaders, (QStringList{QStringLiteral("Folder Name"), QStringLiteral("Status"),
                                           QStringLiteral("Subject"), QStringLiteral("Progress (%)")}));
     EXPECT_EQ(f.view.findChild<CBCGPListCtrlEx*>(QStringLiteral("207")), f.view.m_listMails);

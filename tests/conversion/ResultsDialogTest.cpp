@@ -54,21 +54,21 @@ TEST(ResultsDialog, ListsFailedItemsLastFirstAndReadsThemAfresh)
     dialog.OnInitDialog();
     auto* list = dialog.findChild<QTableWidget*>(QStringLiteral("214"));
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("Folder Name"));
-    EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("Subject"));
-    EXPECT_EQ(list->columnWidth(0), 200);
-    EXPECT_EQ(list->columnWidth(1), 200);
+    EXPECT_EQ(list->horizontalHeaderItem(FailedFolderName)->text(), QStringLiteral("Folder Name"));
+    EXPECT_EQ(list->horizontalHeaderItem(FailedSubject)->text(), QStringLiteral("Subject"));
+    EXPECT_EQ(list->columnWidth(FailedFolderName), 200);
+    EXPECT_EQ(list->columnWidth(FailedSubject), 200);
     ASSERT_EQ(list->rowCount(), 2);
-    EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("B"));
-    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("y"));
-    EXPECT_EQ(list->item(1, 0)->text(), QStringLiteral("A"));
-    EXPECT_EQ(list->item(1, 1)->text(), QStringLiteral("x"));
+    EXPECT_EQ(list->item(0, FailedFolderName)->text(), QStringLiteral("B"));
+    EXPECT_EQ(list->item(0, FailedSubject)->text(), QStringLiteral("y"));
+    EXPECT_EQ(list->item(1, FailedFolderName)->text(), QStringLiteral("A"));
+    EXPECT_EQ(list->item(1, FailedSubject)->text(), QStringLiteral("x"));
 
     // A second run shows only its own failures.
     state.m_FailedItems.Set({{QStringLiteral("C"), QStringLiteral("z")}});
     dialog.OnInitDialog();
     ASSERT_EQ(list->rowCount(), 1);
-    EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("C"));
+    EXPECT_EQ(list->item(0, FailedFolderName)->text(), QStringLiteral("C"));
 }
 
 TEST(ResultsDialog, ListSitsBelowTheFailedFileLabel)

@@ -646,9 +646,9 @@ protected:
         for (int row = 0; row < static_cast<int>(branch.rows.size()); ++row) {
             SCOPED_TRACE(row);
             const FolderRow& expected = branch.rows[static_cast<size_t>(row)];
-            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 0), expected.path);
-            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 1), expected.status);
-            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, 3), expected.progress);
+            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, FolderName), expected.path);
+            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, FolderStatus), expected.status);
+            EXPECT_EQ(m_view->m_listFolders->GetItemText(row, FolderProgress), expected.progress);
         }
         const int count = static_cast<int>(items.size());
         EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(),
@@ -734,7 +734,7 @@ protected:
     {
         QStringList statuses;
         for (int row = 0; row < m_view->m_listMails->GetItemCount(); ++row)
-            statuses << m_view->m_listMails->GetItemText(row, 8);
+            statuses << m_view->m_listMails->GetItemText(row, MailStatus);
         return statuses;
     }
 
@@ -788,7 +788,7 @@ TEST_F(ConversionEndToEnd, ConvertSelectedItems)
     const std::vector<QString> pdfs = CheckOutput(ItemsById(MainPst(), entryIds));
     // Each row names the PDF made of it.
     for (int row = 0; row < m_view->m_listMails->GetItemCount(); ++row) {
-        EXPECT_TRUE(QFileInfo(m_view->m_listMails->GetItemText(row, 9)).isFile()) << row;
+        EXPECT_TRUE(QFileInfo(m_view->m_listMails->GetItemText(row, MailDestinationPath)).isFile()) << row;
     }
     CloseResults();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
@@ -1112,7 +1112,7 @@ TEST_P(ConversionWithBrokenGhostscript, FailsEveryItemAtOnceAndSaysWhy)
         // Far below the port's time-out of 300 s; a hang ends here, not at the run's time-out.
         ASSERT_TRUE(results.wait(60000)) << "the run never ended";
 
-        const QStringList statuses = scope == Items ? MailStatuses() : QStringList{m_view->m_listFolders->GetItemText(0, 1)};
+        const QStringList statuses = scope == Items ? MailStatuses() : QStringList{m_view->m_listFolders->GetItemText(0, FolderStatus)};
         EXPECT_EQ(statuses, QStringList(statuses.size(), QStringLiteral("Failed.")));
         EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(), QStringLiteral("Total success : 0 file"));
         EXPECT_EQ(m_view->m_dlgResult->m_stFail->text(), QStringLiteral("Total Fail : %1 files").arg(kItems));

@@ -5,6 +5,7 @@
 // item list, the output file name, the preview and the attachment names.
 #include "MailstoreTestSupport.h"
 #include "common/TestSupport.h"
+#include "mailstore/ListColumns.h"
 
 #include "platform/mailapi/Codepage.h"
 #include "platform/mailformat/MhtReader.h"
@@ -20,7 +21,6 @@ using namespace mailstore_test;
 
 namespace {
 
-enum Column { kSender = 0, kSubject, kTo, kCc, kBcc, kCreate, kModification, kAttachment, kEntryId };
 
 // Japanese folder names in the store's code page; one item per way of recording a code page.
 const char* const kAnsiStore = R"json({"format": "ansi", "codepage": 932, "store_name": "個人用",
@@ -136,10 +136,10 @@ struct Fixture : HandlerFixture {
             const Row& e = expected[i];
             const int row = static_cast<int>(i);
             SCOPED_TRACE(e.subject.toStdString());
-            EXPECT_EQ(list.GetItemText(row, kSubject), e.subject);
-            EXPECT_EQ(list.GetItemText(row, kSender), e.sender);
-            EXPECT_EQ(list.GetItemText(row, kTo), e.to);
-            const QString entryId = list.GetItemText(row, kEntryId);
+            EXPECT_EQ(list.GetItemText(row, ColSubject), e.subject);
+            EXPECT_EQ(list.GetItemText(row, ColSender), e.sender);
+            EXPECT_EQ(list.GetItemText(row, ColTo), e.to);
+            const QString entryId = list.GetItemText(row, ColEntryID);
             EXPECT_EQ(handler.GetItemFileTitle(entryId), e.subject);
             if (!e.attachment.isEmpty()) {
                 EXPECT_EQ(FirstAttachmentName(entryId), e.attachment);
@@ -220,8 +220,8 @@ TEST(Codepage, DefaultComesFromTheSettingElseTheLocale)
         FakeList list;
         ASSERT_EQ(f.handler.FillItemList(folder, &list, QString::fromUtf8(c.folder) + u'\\'), 1);
         ASSERT_EQ(list.rows.size(), 4u);
-        EXPECT_EQ(list.GetItemText(3, kSubject), QString::fromUtf8(c.subject));
+        EXPECT_EQ(list.GetItemText(3, ColSubject), QString::fromUtf8(c.subject));
         // The items that record their code page read the same whatever the default.
-        EXPECT_EQ(list.GetItemText(1, kSubject), QStringLiteral("Привет из Москвы"));
+        EXPECT_EQ(list.GetItemText(1, ColSubject), QStringLiteral("Привет из Москвы"));
     }
 }

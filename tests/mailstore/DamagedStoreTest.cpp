@@ -4,6 +4,7 @@
 // reached here too, and what cannot be read is named in a message.
 #include "MailstoreTestSupport.h"
 #include "common/TestSupport.h"
+#include "mailstore/ListColumns.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -21,7 +22,6 @@ using namespace mailstore_test;
 
 namespace {
 
-constexpr int kSubject = 1;
 
 struct Fixture {
     testing_support::TempSystemRoot root;
@@ -32,7 +32,7 @@ struct Fixture {
     QString pst;
     HTREEITEM top = TVI_NONE;
 
-    Fixture() { handler.m_pOwnerTree = &owner; }
+    Fixture() { handler.SetOwnerTree(&owner); }
 
     // Writes the store and fills the tree from it, as the tree view does.
     bool Open(const QString& json, const QStringList& options = {})
@@ -79,7 +79,7 @@ struct Fixture {
                 owner.current = item;
                 handler.FillItemList(folder, &list, path + QLatin1Char('\\'));
                 for (int row = 0; row < list.GetItemCount(); ++row)
-                    subjects << list.GetItemText(row, kSubject);
+                    subjects << list.GetItemText(row, ColSubject);
             } else {
                 subjects << QStringLiteral("<not found>");
             }

@@ -7,6 +7,7 @@
 #include "mailstore/CZorlaOutlookHandler.h"
 
 #include "conversion/ConversionWorker.h"
+#include "mailstore/ListColumns.h"
 #include "pdfprinter/ConversionSettings.h"
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/JobHandoff.h"
@@ -121,7 +122,7 @@ protected:
     void Open(const QString& pst)
     {
         auto store = platform::mailapi::PffStore::Open(pst);
-        m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
     }
 
     void Run(const QStringList& folders)
@@ -167,9 +168,9 @@ TEST_F(FolderConversionRealTest, FoldersOfAWrittenPstWithAttachments)
     EXPECT_EQ(m_printer.folderResults, (std::vector<int>{1, 1}));
     EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
     EXPECT_EQ(m_statuses[1], QStringLiteral("Done."));
-    EXPECT_EQ(m_list.GetItemText(0, 3), QStringLiteral("66 %"));  // the meeting request is skipped
-    EXPECT_EQ(m_list.GetItemText(0, 2), QStringLiteral("No attachments here"));
-    EXPECT_EQ(m_list.GetItemText(1, 3), QStringLiteral("100 %"));
+    EXPECT_EQ(m_list.GetItemText(0, FolderProgress), QStringLiteral("66 %"));  // the meeting request is skipped
+    EXPECT_EQ(m_list.GetItemText(0, FolderSubject), QStringLiteral("No attachments here"));
+    EXPECT_EQ(m_list.GetItemText(1, FolderProgress), QStringLiteral("100 %"));
     EXPECT_EQ(m_state.m_Converted.Get().size(), 3);
     EXPECT_TRUE(m_state.m_Failed.Get().isEmpty());
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();

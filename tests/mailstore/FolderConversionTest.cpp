@@ -6,6 +6,7 @@
 
 #include "conversion/ConversionWorker.h"
 #include "mailstore/AttachmentNaming.h"
+#include "mailstore/ListColumns.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/CallInjector.h"
@@ -44,8 +45,6 @@ using platform::mailapi::MemoryStore;
 namespace {
 
 const QString kStoreName = QStringLiteral("folder-conversion");
-constexpr int kProgressColumn = 3;
-constexpr int kSubjectColumn = 2;
 
 // Every cell write of the folder list, in order.
 class RecordingList : public mailstore_test::FakeList {
@@ -119,7 +118,7 @@ public:
         }
         return results.back();
     }
-    QString AttachmentError() override { return m_handler.m_strAttachmentError; }
+    QString AttachmentError() override { return m_handler.AttachmentError(); }
     void AttachRun(mailstore::ConvertedFileSink* run) override { m_handler.SetConvertedFileSink(run); }
     bool stopBeforeAttachments = false;
     std::function<void()> beforeAttachments;
@@ -193,12 +192,12 @@ protected:
         m_state.m_nScope = Folders;
         m_destination = m_dir.filePath(QStringLiteral("out"));
         QDir().mkpath(m_destination);
-        m_handler.m_pause = [this](int) {
+        m_handler.SetPause([this](int) {
             if (++m_pauses > 50) {
                 ADD_FAILURE() << "the output wait never ended";
                 m_stop = 1;
             }
-        };
+        });
         // The printer's output: the job's PDF, unless the test says otherwise.
         m_previousSink = platform::mailapi::SetPrintJobSink([this](const QString&, const QByteArray& job) {
             ++m_jobs;
@@ -228,7 +227,7 @@ protected:
                                       {QStringLiteral("folders"), folders}};
         MemoryStore::Register(kStoreName, QJsonDocument(description).toJson());
         m_store = MemoryStore::Open(kStoreName);
-        m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store)));
     }
 
     // EntryIDs of the items of the first-level folder `index`.
@@ -257,7 +256,7 @@ protected:
         m_handler.AddCheckedFoldersToConversionList(&m_list, tree.GetRootItem(), &tree);
         QStringList keys;
         for (int row = 0; row < m_list.GetItemCount(); ++row)
-            keys << m_list.GetItemText(row, 0);
+            keys << m_list.GetItemText(row, FolderName);
         RunListed(keys, true);
     }
 
@@ -357,7 +356,7 @@ TEST_F(FolderConversionTest, FoldersNamedAlikeAreEachConvertedOnce)
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     MemoryStore::Register(kStoreName, json.readAll());
     m_store = MemoryStore::Open(kStoreName);
-    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store)));
     mailstore_test::FakeTree tree;
     const HTREEITEM root = tree.InsertItem(QStringLiteral("Folders named alike"), 0, 0, TVI_NONE);
     ASSERT_EQ(m_handler.FillFolderTree(&tree, root), 1);
@@ -372,7 +371,7 @@ TEST_F(FolderConversionTest, FoldersNamedAlikeAreEachConvertedOnce)
 
     QStringList rows;
     for (int row = 0; row < m_list.GetItemCount(); ++row)
-        rows << m_list.GetItemText(row, 0) + QLatin1Char('|') + m_list.GetItemText(row, kSubjectColumn);
+        rows << m_list.GetItemText(row, FolderName) + QLatin1Char('|') + m_list.GetItemText(row, FolderSubject);
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Folders named alike|"), QStringLiteral("a|First folder mail"),
                                  QStringLiteral("a\\b|Nested b mail"), QStringLiteral("a\\b|Backslash name mail"),
                                  QStringLiteral("Same|Same name first"), QStringLiteral("Same|Same name second"),
@@ -426,8 +425,8 @@ TEST_F(FolderConversionTest, ProgressTextsAndSkippedMeetingRequests)
         Run({QStringLiteral("Inbox")});
 
         EXPECT_EQ(m_printer.folderResults, std::vector<int>{1});
-        EXPECT_EQ(m_list.Column(kProgressColumn), c.progress);
-        const QStringList subjects = m_list.Column(kSubjectColumn);
+        EXPECT_EQ(m_list.Column(FolderProgress), c.progress);
+        const QStringList subjects = m_list.Column(FolderSubject);
         EXPECT_EQ(subjects.value(subjects.size() - 1), c.lastSubject);
         EXPECT_EQ(m_state.m_Converted.Get().size(), c.converted);
         EXPECT_TRUE(m_state.m_Failed.Get().isEmpty());
@@ -454,7 +453,7 @@ TEST_F(FolderConversionTest, StopWhileTheSecondOfFiveItemsPrints)
     EXPECT_EQ(m_state.m_Converted.Get(), QStringList{ids[0]});
     EXPECT_EQ(m_state.m_Failed.Get(), QStringList{ids[1]});
     EXPECT_EQ(m_state.m_FailedItems.Get(), (TextMultiMap{{QStringLiteral("Inbox\\"), QStringLiteral("Note 2")}}));
-    EXPECT_EQ(m_list.Column(kProgressColumn), (QStringList{QStringLiteral("20 %"), QStringLiteral("40 %")}));
+    EXPECT_EQ(m_list.Column(FolderProgress), (QStringList{QStringLiteral("20 %"), QStringLiteral("40 %")}));
     EXPECT_EQ(m_jobs, 2);
     EXPECT_EQ(m_statuses[0], QStringLiteral("Stopped."));
     EXPECT_EQ(QDir(Dated()).entryList(QDir::Files), QStringList{QStringLiteral("Note 1.pdf")});
@@ -480,7 +479,7 @@ TEST_F(FolderConversionTest, FailedItemsStayWithTheirItemAndTheFolderGoesOn)
     EXPECT_EQ(m_state.m_FailedItems.Get(),
               (TextMultiMap{{QStringLiteral("Inbox\\"), QStringLiteral("(item 2 could not be read)")},
                             {QStringLiteral("Inbox\\"), QStringLiteral("Note 3")}}));
-    EXPECT_EQ(m_list.Column(kProgressColumn),
+    EXPECT_EQ(m_list.Column(FolderProgress),
               (QStringList{QStringLiteral("25 %"), QStringLiteral("50 %"), QStringLiteral("75 %"), QStringLiteral("100 %")}));
     EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("mail item not found.")});
     EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));  // not every item made it
@@ -500,7 +499,7 @@ TEST_F(FolderConversionTest, AFolderThatIsNotInTheStoreFailsAndIsNotMade)
     EXPECT_EQ(m_statuses[2], QStringLiteral("Done."));
     EXPECT_EQ(m_state.m_Converted.Get(), EntryIds(1));
     EXPECT_EQ(m_state.m_Failed.Get(), (QStringList{QStringLiteral("Gone"), QStringLiteral("Inbox\\Old")}));
-    EXPECT_EQ(m_list.Column(kProgressColumn), QStringList{QStringLiteral("100 %")});
+    EXPECT_EQ(m_list.Column(FolderProgress), QStringList{QStringLiteral("100 %")});
     // The walk did not make the missing folders in the store.
     auto root = m_store->RootFolder();
     EXPECT_EQ(root->FolderCount(), 2);
@@ -612,7 +611,7 @@ TEST_F(FolderConversionTest, AttachmentsThatCannotBeSavedUnderTheirNames)
     Run(EntryIds(0), false);
 
     EXPECT_EQ(m_mail.results, std::vector<int>{-2});
-    EXPECT_EQ(m_handler.m_strAttachmentError, QStringLiteral("Access denied."));
+    EXPECT_EQ(m_handler.AttachmentError(), QStringLiteral("Access denied."));
     EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
     EXPECT_EQ(Tree(Dated()), QStringList{});
 }
@@ -642,7 +641,7 @@ TEST_F(FolderConversionTest, AttachmentsOnAFullDiskFailTheirItemAndLeaveNothing)
         Run(folders ? QStringList{QStringLiteral("Inbox")} : ids, folders);
 
         EXPECT_EQ(m_mail.results, (std::vector<int>{-2, 1, 1}));
-        EXPECT_EQ(m_handler.m_strAttachmentError, QString());  // the last item saved its own
+        EXPECT_EQ(m_handler.AttachmentError(), QString());  // the last item saved its own
         EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
         if (!folders) {
             EXPECT_EQ(m_statuses[1], QStringLiteral("Done."));
@@ -675,7 +674,7 @@ TEST_F(FolderConversionTest, AnAttachmentFolderThatCannotBeMadeFailsItsItemAndSa
     if (locked->Error() == 0)
         GTEST_SKIP() << "no read-only folder can be made here (root without the right to mount)";
     EXPECT_EQ(m_mail.results, std::vector<int>{-2});
-    EXPECT_EQ(m_handler.m_strAttachmentError, ErrorText(locked->Error()));
+    EXPECT_EQ(m_handler.AttachmentError(), ErrorText(locked->Error()));
     EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
     EXPECT_EQ(m_state.m_strFirstFailure.Get(), ErrorText(locked->Error()));
     EXPECT_EQ(m_state.m_Failed.Get().size(), 1);

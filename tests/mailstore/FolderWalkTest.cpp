@@ -234,7 +234,7 @@ TEST(FolderPathWalk, RefusedCreationHandsBackNoFolder)
     EXPECT_EQ(f.handler.SelectFolderByPath(QStringLiteral("Missing\\"), folder), 1);
     CallInjector::SetHook({});
     EXPECT_TRUE(folder.IsEmpty());
-    EXPECT_TRUE(f.handler.m_Folder.IsEmpty());
+    EXPECT_TRUE(f.handler.CurrentFolder().IsEmpty());
     EXPECT_TRUE(f.messages.Texts().isEmpty());
     MemoryStore::Unregister(QStringLiteral("rules"));
 }

@@ -3,12 +3,16 @@
 // on the in-memory store.
 #include "MailstoreTestSupport.h"
 #include "common/TestSupport.h"
+#include "conversion/CBCGPListCtrlEx.h"
+#include "conversion/Cviewpdfconversion.h"
+#include "mailstore/ListColumns.h"
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/dispatch/OleDate.h"
 #include "platform/mailapi/CallInjector.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailformat/MhtReader.h"
+#include "shell/ItemListModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +23,12 @@
 #include <QTextDocumentFragment>
 #include <QTimeZone>
 
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace mailstore_test;
 using platform::mailapi::CallInjector;
@@ -28,7 +37,6 @@ using platform::mailapi::MemoryStore;
 
 namespace {
 
-enum Column { kSender = 0, kSubject, kTo, kCc, kBcc, kCreate, kModification, kAttachment, kEntryId };
 
 using Fixture = HandlerFixture;
 
@@ -121,17 +129,17 @@ TEST(ItemList, SupportPstSentMessagesMatchPffexport)
         const Exported& e = exported[i];
         const int row = static_cast<int>(i);
         SCOPED_TRACE(e.subject.toStdString());
-        EXPECT_EQ(list.GetItemText(row, kSubject), e.subject);
-        EXPECT_EQ(list.GetItemText(row, kSender), e.sender);
-        EXPECT_EQ(list.GetItemText(row, kTo), e.to.join(QStringLiteral("; ")));
-        EXPECT_EQ(list.GetItemText(row, kCc), e.cc.join(QStringLiteral("; ")));
-        EXPECT_EQ(list.GetItemText(row, kCreate), e.created);
-        EXPECT_EQ(list.GetItemText(row, kModification), e.modified);
+        EXPECT_EQ(list.GetItemText(row, ColSubject), e.subject);
+        EXPECT_EQ(list.GetItemText(row, ColSender), e.sender);
+        EXPECT_EQ(list.GetItemText(row, ColTo), e.to.join(QStringLiteral("; ")));
+        EXPECT_EQ(list.GetItemText(row, ColCC), e.cc.join(QStringLiteral("; ")));
+        EXPECT_EQ(list.GetItemText(row, ColCreate), e.created);
+        EXPECT_EQ(list.GetItemText(row, ColModification), e.modified);
         EXPECT_EQ(list.rows[i].image, 10);
-        EXPECT_EQ(list.GetItemText(row, kEntryId).size(), 48);
+        EXPECT_EQ(list.GetItemText(row, ColEntryID).size(), 48);
 
         // The MHT of every item holds its body in the HTML part.
-        const QString mht = f.handler.SaveItemPreview(list.GetItemText(row, kEntryId));
+        const QString mht = f.handler.SaveItemPreview(list.GetItemText(row, ColEntryID));
         ASSERT_FALSE(mht.isEmpty());
         const auto reader = mailformat::MhtReader::FromFile(mht);
         ASSERT_TRUE(reader.HasBody());
@@ -140,8 +148,8 @@ TEST(ItemList, SupportPstSentMessagesMatchPffexport)
             << Words(e.body, 6).toStdString();
     }
     // Message 6 has an attachment: the paper clip; the first has none.
-    EXPECT_EQ(list.rows[5].cellImages[kAttachment], 11);
-    EXPECT_EQ(list.rows[0].cellImages[kAttachment], -1);
+    EXPECT_EQ(list.rows[5].cellImages[ColAttachment], 11);
+    EXPECT_EQ(list.rows[0].cellImages[ColAttachment], -1);
     // The first item was previewed.
     ASSERT_EQ(f.preview.paths.size(), 1);
     EXPECT_TRUE(f.preview.paths[0].endsWith(QStringLiteral(".mht")));
@@ -169,11 +177,11 @@ TEST(ItemList, EmojiComeThroughInPathsAndTheList)
     FakeList list;
     ASSERT_EQ(f.handler.FillItemList(inbox, &list, QStringLiteral("Inbox\\")), 1);
     ASSERT_EQ(list.rows.size(), 1u);
-    EXPECT_EQ(list.GetItemText(0, kSubject), QString::fromUtf8("Party 🎉 tonight 😀"));
-    EXPECT_EQ(list.GetItemText(0, kSender), QString::fromUtf8("Zoë 🦊 Fox"));
-    EXPECT_EQ(list.GetItemText(0, kTo), QString::fromUtf8("Ann 🌵"));
+    EXPECT_EQ(list.GetItemText(0, ColSubject), QString::fromUtf8("Party 🎉 tonight 😀"));
+    EXPECT_EQ(list.GetItemText(0, ColSender), QString::fromUtf8("Zoë 🦊 Fox"));
+    EXPECT_EQ(list.GetItemText(0, ColTo), QString::fromUtf8("Ann 🌵"));
     EXPECT_EQ(list.rows[0].image, 3);
-    EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(0, kEntryId)),
+    EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(0, ColEntryID)),
               QString::fromUtf8("Party 🎉 tonight 😀"));
 }
 
@@ -190,6 +198,17 @@ const char* const kListStore = R"json({"folders": [
   {"name": "Titles", "messages": [{"subject": ":\\/*?\"<>|"}, {"subject": ""}, {"subject": " "},
      {"subject": "Re: a/b"}]}
 ]})json";
+
+// A handler with the store above open as "memory:list".
+struct ListStoreFixture : Fixture {
+    ListStoreFixture()
+    {
+        MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
+        opened = OpenStore(handler, QStringLiteral("memory:list"));
+    }
+    ~ListStoreFixture() { MemoryStore::Unregister(QStringLiteral("list")); }
+    bool opened = false;
+};
 
 }  // namespace
 
@@ -249,14 +268,14 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
         CallInjector::SetHook({});
         QStringList subjects;
         for (int row = 0; row < list.GetItemCount(); ++row)
-            subjects << list.GetItemText(row, kSubject);
+            subjects << list.GetItemText(row, ColSubject);
         EXPECT_EQ(subjects, c.subjects);
         EXPECT_EQ(f.preview.paths.size(), c.previews);
         EXPECT_EQ(f.state.m_bStopLoad.load(), c.stopAfter);
         if (c.failOpenAt > 0) {
             const auto& row = list.rows[static_cast<std::size_t>(c.failOpenAt - 1)];
-            EXPECT_EQ(list.GetItemText(c.failOpenAt - 1, kEntryId), QString());
-            EXPECT_EQ(row.cellImages.count(kAttachment), 0u);
+            EXPECT_EQ(list.GetItemText(c.failOpenAt - 1, ColEntryID), QString());
+            EXPECT_EQ(row.cellImages.count(ColAttachment), 0u);
         }
         MemoryStore::Unregister(QStringLiteral("list"));
     }
@@ -266,10 +285,9 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
 // made after it (a second window, a test's own): no run state is looked up by the handler.
 TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
 {
-    Fixture f;
+    ListStoreFixture f;
     TestRunState later;
-    MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
-    ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:list")));
+    ASSERT_TRUE(f.opened);
     COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
     ASSERT_FALSE(folder.IsEmpty());
     FakeList list;
@@ -283,7 +301,75 @@ TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
     EXPECT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(f.state.m_bStopLoad.load(), 0) << "the stop was answered";
     EXPECT_EQ(later.m_bStopLoad.load(), 0);
-    MemoryStore::Unregister(QStringLiteral("list"));
+}
+
+// The GUI thread may change the preview pane and ask for the last preview file while a loader
+// fills the list (a source opened or a pane shown during a quiet fill): the handler's lock and
+// atomics keep that free of data races (ThreadSanitizer runs this test).
+TEST(ItemList, PaneAndPreviewFileChangeWhileAFillRuns)
+{
+    ListStoreFixture f;
+    ASSERT_TRUE(f.opened);
+    COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
+    ASSERT_FALSE(folder.IsEmpty());
+    FakePreview other;
+    constexpr int kFills = 20;
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int fill = 0; fill < kFills; ++fill) {
+            FakeList list;
+            f.handler.FillItemList(folder, &list, QStringLiteral("Five\\"));
+        }
+        done = true;
+    });
+    QSet<QString> files;
+    for (int turn = 0; !done; ++turn) {
+        f.handler.SetPreview(turn % 2 == 0 ? &other : &f.preview);
+        files << f.handler.GetPreviewFile();
+    }
+    loader.join();
+    EXPECT_EQ(f.preview.paths.size() + other.paths.size(), kFills) << "one preview per fill";
+    for (const QString& file : std::as_const(files))
+        EXPECT_TRUE(file.isEmpty() || file.endsWith(QStringLiteral(".mht"))) << file.toStdString();
+    CZorlaOutlookHandler::RemovePreviewFile(f.handler.GetPreviewFile());
+}
+
+// The handler writes the item list and the conversion item list by column number; each list
+// shows the cell under the heading of the same column: the subject under "Subject", the paper
+// clip under "Attachment", the EntryID under "EntryID", "Pending." under "Status".
+TEST(ItemList, CellsLandUnderTheirHeadings)
+{
+    ListStoreFixture f;
+    ASSERT_TRUE(f.opened);
+    COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
+    auto column = [](const QAbstractItemModel& model, const char* heading) {
+        for (int c = 0; c < model.columnCount(); ++c) {
+            if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == QLatin1String(heading))
+                return c;
+        }
+        ADD_FAILURE() << "no column " << heading;
+        return -1;
+    };
+    shell::ItemListModel items;
+    ASSERT_EQ(f.handler.FillItemList(folder, &items, QStringLiteral("Five\\")), 1);
+    ASSERT_EQ(items.rowCount(), 5);
+    EXPECT_EQ(items.GetItemText(0, column(items, "Subject")), QStringLiteral("1"));
+    const int clip = column(items, "Attachment");
+    EXPECT_TRUE(items.data(items.index(0, clip), Qt::DecorationRole).isValid());
+    EXPECT_FALSE(items.data(items.index(1, clip), Qt::DecorationRole).isValid());
+    const QString entryId = items.GetItemText(0, column(items, "EntryID"));
+    EXPECT_EQ(f.handler.GetItemFileTitle(entryId), QStringLiteral("1"));
+
+    f.state.m_strCurrentFolder.Set(QStringLiteral("Five"));
+    Cviewpdfconversion view(f.state);
+    ASSERT_EQ(f.handler.AddItemToConversionList(view.m_listMails, entryId), 1);
+    const QAbstractItemModel& rows = *view.m_listMails->model();
+    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Folder Name")), QStringLiteral("Five"));
+    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Subject")), QStringLiteral("1"));
+    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "EntryID")), entryId);
+    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Status")), QStringLiteral("Pending."));
+    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Destination Path")), QString());
+    CZorlaOutlookHandler::RemovePreviewFile(f.handler.GetPreviewFile());
 }
 
 TEST(ItemList, ListedFolderBecomesPartialOnlyWithMixedChildren)
@@ -326,7 +412,7 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     const QString titles[] = {QStringLiteral("_________"), QStringLiteral("No Subject"),
                               QStringLiteral(" "), QStringLiteral("Re_ a_b")};
     for (int row = 0; row < 4; ++row)
-        EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(row, kEntryId)), titles[row]);
+        EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(row, ColEntryID)), titles[row]);
 
     // A failed lookup shows the message and never gives an earlier item's title.
     EXPECT_EQ(f.handler.GetItemFileTitle(QStringLiteral("not an entry id")), QString());
@@ -338,8 +424,8 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     // last pair stays. A failed save leaves neither behind.
     // They live in the private temporary folder of the system root (#14).
     const QDir temp(f.root.Path() + QStringLiteral("/tmp"));
-    const QString first = f.handler.SaveItemPreview(list.GetItemText(0, kEntryId));
-    const QString second = f.handler.SaveItemPreview(list.GetItemText(1, kEntryId));
+    const QString first = f.handler.SaveItemPreview(list.GetItemText(0, ColEntryID));
+    const QString second = f.handler.SaveItemPreview(list.GetItemText(1, ColEntryID));
     ASSERT_FALSE(first.isEmpty());
     ASSERT_FALSE(second.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(first));
@@ -357,13 +443,13 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     f.state.m_strCurrentFolder.Set(QStringLiteral("Titles"));
     FakeList conversion;
     EXPECT_EQ(f.handler.AddItemToConversionList(&conversion, QStringLiteral("nope")), 0);
-    EXPECT_EQ(f.handler.AddItemToConversionList(&conversion, list.GetItemText(3, kEntryId)), 1);
+    EXPECT_EQ(f.handler.AddItemToConversionList(&conversion, list.GetItemText(3, ColEntryID)), 1);
     EXPECT_EQ(f.messages.Texts(), QStringList{QStringLiteral("mail item not found.")});
     ASSERT_EQ(conversion.GetItemCount(), 1);
-    EXPECT_EQ(conversion.GetItemText(0, 0), QStringLiteral("Titles"));
-    EXPECT_EQ(conversion.GetItemText(0, 2), QStringLiteral("Re: a/b"));
-    EXPECT_EQ(conversion.GetItemText(0, 7), list.GetItemText(3, kEntryId));
-    EXPECT_EQ(conversion.GetItemText(0, 8), QStringLiteral("Pending."));
+    EXPECT_EQ(conversion.GetItemText(0, MailFolderName), QStringLiteral("Titles"));
+    EXPECT_EQ(conversion.GetItemText(0, MailSubject), QStringLiteral("Re: a/b"));
+    EXPECT_EQ(conversion.GetItemText(0, MailEntryID), list.GetItemText(3, ColEntryID));
+    EXPECT_EQ(conversion.GetItemText(0, MailStatus), QStringLiteral("Pending."));
     MemoryStore::Unregister(QStringLiteral("list"));
 }
 

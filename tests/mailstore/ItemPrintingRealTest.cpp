@@ -54,7 +54,7 @@ class ItemPrintingRealTest : public mailstore_test::RealPrintingTest {};
 TEST_F(ItemPrintingRealTest, EveryMailItemOfSupportPst)
 {
     auto store = platform::mailapi::PffStore::Open(testing_support::TestDataPath(QStringLiteral("pst/support.pst")));
-    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
     std::vector<std::shared_ptr<platform::mailapi::MessageSource>> items;
     const std::function<void(platform::mailapi::FolderSource&)> collect = [&](platform::mailapi::FolderSource& folder) {
         for (int i = 0; i < folder.MessageCount(); ++i) {
@@ -246,7 +246,7 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
         SCOPED_TRACE(c.name);
         auto store = platform::mailapi::PffStore::Open(
             c.store.isEmpty() ? generated : testing_support::TestDataPath(c.store));
-        m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
         const auto item = FindItem(*store, c.folder, c.subject);
         if (item == nullptr) {
             ADD_FAILURE() << "no such item";
@@ -260,7 +260,7 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
             EXPECT_TRUE(text.contains(Collapsed(shown))) << shown.toStdString() << "\n in: " << text.toStdString();
         for (const QString& absent : c.absent)
             EXPECT_FALSE(text.contains(absent)) << absent.toStdString() << "\n in: " << text.toStdString();
-        m_handler.m_Store = COleDispatchDriver();
+        m_handler.SetStore(COleDispatchDriver());
         store->Close();
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
@@ -301,8 +301,8 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
         (QStringLiteral(R"({"store_name": "Route", "folders": [{"name": "Inbox", "messages": [)")
          + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}")).toUtf8());
     auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("rich-route"));
-    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
-    m_handler.m_strOutlookVersion = QStringLiteral("14.0.7015.1000");
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
+    m_handler.SetOutlookVersion(QStringLiteral("14.0.7015.1000"));
     auto inbox = store->RootFolder()->Folder(0);
     ASSERT_EQ(inbox->MessageCount(), static_cast<int>(std::size(kCases)));
     for (int i = 0; i < inbox->MessageCount(); ++i) {
@@ -432,7 +432,7 @@ TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
                            .toUtf8());
     ASSERT_FALSE(pst.isEmpty());
     auto store = platform::mailapi::PffStore::Open(pst);
-    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
     std::shared_ptr<platform::mailapi::FolderSource> inbox;
     const std::function<void(const std::shared_ptr<platform::mailapi::FolderSource>&)> find =
         [&](const std::shared_ptr<platform::mailapi::FolderSource>& folder) {
@@ -450,7 +450,7 @@ TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
 
     int index = 0;
     for (const Road& road : kRoads) {
-        m_handler.m_strOutlookVersion = road.version;
+        m_handler.SetOutlookVersion(road.version);
         for (const Case& c : kCases) {
             SCOPED_TRACE(std::string(c.name) + " through the " + road.name);
             auto message = inbox->Message(index++);
@@ -490,7 +490,7 @@ TEST_F(ItemPrintingRealTest, FailedJobFailsTheItemAtOnce)
         QByteArrayLiteral(R"({"store_name": "Jobs", "folders": [{"name": "Inbox", "messages": [
             {"subject": "Never printed", "sender_name": "Ann Example", "body": "A body"}]}]})"));
     auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("failing-job"));
-    m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
     const QString entryId = store->RootFolder()->Folder(0)->Message(0)->Field(ItemField::EntryId).ToText();
     auto settings = std::make_unique<ConversionSettings>();
     settings->pszCurrentItem = entryId;
@@ -508,7 +508,7 @@ TEST_F(ItemPrintingRealTest, FailedJobFailsTheItemAtOnce)
 
     for (const QString& version : {QString(), QStringLiteral("14.0.7015.1000")}) {
         SCOPED_TRACE(version.isEmpty() ? "library print" : "rich-text route");
-        m_handler.m_strOutlookVersion = version;
+        m_handler.SetOutlookVersion(version);
         m_pauses = 0;
         EXPECT_EQ(m_handler.PrintItem(entryId, 0), 0);
         EXPECT_EQ(m_pauses, 0);

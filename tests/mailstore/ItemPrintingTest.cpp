@@ -85,7 +85,7 @@ protected:
         g_strGsOutputFile = m_output;
         g_strPaperSize = QStringLiteral("A4");
         m_state.m_pConversionStop = &m_stop;
-        m_handler.m_pause = [this](int ms) {
+        m_handler.SetPause([this](int ms) {
             m_pauses.push_back(ms);
             if (m_onPause)
                 m_onPause(m_pauses.size());
@@ -93,12 +93,12 @@ protected:
                 ADD_FAILURE() << "the output wait never ended";
                 m_stop = 1;
             }
-        };
-        m_handler.m_printRichText = [this](const QString& path, int bRtf) {
+        });
+        m_handler.SetPrintRichText([this](const QString& path, int bRtf) {
             m_richPrints.push_back({path, bRtf, ReadAll(path), m_pauses.size()});
             if (m_onRichPrint)
                 m_onRichPrint();
-        };
+        });
         m_previousSink = platform::mailapi::SetPrintJobSink([this](const QString&, const QByteArray&) {
             ++m_libraryPrints;
             if (m_onLibraryPrint)
@@ -125,7 +125,7 @@ protected:
     {
         MemoryStore::Register(QStringLiteral("print-test"), Json(messages));
         auto store = MemoryStore::Open(QStringLiteral("print-test"));
-        m_handler.m_Store = COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
         std::vector<QString> ids;
         auto inbox = store->RootFolder()->Folder(0);
         for (int i = 0; i < inbox->MessageCount(); ++i)
@@ -253,7 +253,7 @@ TEST_F(ItemPrintingTest, PassesTheParentWindowToThePrint)
 TEST_F(ItemPrintingTest, OldClientVersionPrintsEveryItemThroughRichText)
 {
     const QString id = OneItem();
-    m_handler.m_strOutlookVersion = QStringLiteral("14.0.7015.1000");
+    m_handler.SetOutlookVersion(QStringLiteral("14.0.7015.1000"));
     m_onRichPrint = [&] { WriteAll(m_output, kComplete); };
     EXPECT_EQ(m_handler.PrintItem(id, 0), 1);
     EXPECT_EQ(m_libraryPrints, 0);
@@ -421,8 +421,8 @@ TEST_F(ItemPrintingTest, BodyFiles)
         EXPECT_EQ(m_richPrints[0].path, expectedPath);
         EXPECT_EQ(m_richPrints[0].bRtf, c.bRtf);
         EXPECT_EQ(m_richPrints[0].bytes, c.bytes);
-        EXPECT_EQ(c.bRtf == 1 ? m_handler.m_strRtfFile : m_handler.m_strTxtFile, expectedPath);
-        EXPECT_EQ(m_handler.m_strPrintEntryId, id);
+        EXPECT_EQ(m_handler.BodyFile(c.bRtf), expectedPath);
+        EXPECT_EQ(m_handler.PrintEntryId(), id);
         EXPECT_FALSE(QFileInfo::exists(m_root.WorkingFolder() + QStringLiteral("/abc.rtf")));
         EXPECT_FALSE(QFileInfo::exists(m_root.WorkingFolder() + QStringLiteral("/abc.txt")));
     }
@@ -431,7 +431,7 @@ TEST_F(ItemPrintingTest, BodyFiles)
 TEST_F(ItemPrintingTest, RichTextPrintFailureIsIgnored)
 {
     const QString id = OneItem();
-    m_handler.m_printRichText = [](const QString&, int) { throw std::runtime_error("no printer"); };
+    m_handler.SetPrintRichText([](const QString&, int) { throw std::runtime_error("no printer"); });
     EXPECT_EQ(m_handler.PrintItemViaRichText(id), 1);
     EXPECT_FALSE(QFileInfo::exists(m_root.WorkingFolder() + QStringLiteral("/abc.txt")));
 }
@@ -449,7 +449,7 @@ TEST_F(ItemPrintingTest, HeaderBlock)
     const QString id = OpenStore(Message(QStringLiteral(
         R"("cc": [], "subject": "Caf\u00e9 \u65e5\u672c", "to": [{"name": "Bob"}, {"name": "Carl"}])")))
                            .front();
-    m_handler.m_strPrintEntryId = id;
+    m_handler.SetPrintEntryId(id);
     QString sent;
     ASSERT_TRUE(platform::dispatch::OleDateToText(
         platform::dispatch::ToOleDate(QDateTime(QDate(2026, 3, 12), QTime(14, 5, 6), Qt::UTC)), &sent));
@@ -459,7 +459,7 @@ TEST_F(ItemPrintingTest, HeaderBlock)
                              + QStringLiteral("\nTo: \t\tBob; Carl\nCc: \t\t\nSubject: \tCaf\u00e9 \u65e5\u672c\n\n");
     EXPECT_EQ(header, expected);
 
-    m_handler.m_strPrintEntryId = QStringLiteral("00000000DEADBEEF");
+    m_handler.SetPrintEntryId(QStringLiteral("00000000DEADBEEF"));
     EXPECT_EQ(m_handler.BuildItemHeaderText(), QString());
     EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("mail item not found.")});
 }

@@ -10,6 +10,7 @@
 #include "common/OpenWatch.h"
 #include "common/TestSupport.h"
 
+#include "mailstore/ListColumns.h"
 #include "pdfprinter/EngineNames.h"
 #include "shell/Chtmlpreview.h"
 
@@ -44,8 +45,6 @@ namespace {
 using testing_support::Collapsed;
 using testing_support::OpenWatch;
 
-constexpr int kEntryIdColumn = 8;
-constexpr int kSubjectColumn = 1;
 
 // The pictures, told apart by colour on the screen and by size in the PDF.
 struct Picture {
@@ -180,8 +179,8 @@ protected:
     void SetUp() override
     {
         RealPrintingTest::SetUp();
-        m_handler.m_pOwnerTree = &m_owner;
-        m_handler.m_pPreview = &m_previewTarget;
+        m_handler.SetOwnerTree(&m_owner);
+        m_handler.SetPreview(&m_previewTarget);
         m_secret = m_files.filePath(QStringLiteral("secret"));
         m_current = m_files.filePath(QStringLiteral("a/b"));
         WriteFile(m_secret + QStringLiteral("/secret.png"), Png(kSecret));
@@ -195,8 +194,8 @@ protected:
     void TearDown() override
     {
         QDir::setCurrent(m_previousCurrent);
-        m_handler.m_pOwnerTree = nullptr;
-        m_handler.m_pPreview = nullptr;
+        m_handler.SetOwnerTree(nullptr);
+        m_handler.SetPreview(nullptr);
         RealPrintingTest::TearDown();
     }
 
@@ -245,7 +244,7 @@ protected:
         EXPECT_EQ(m_handler.FillItemList(inbox, &list, QStringLiteral("Inbox\\")), 1);
         std::map<QString, QString> ids;
         for (int row = 0; row < list.GetItemCount(); ++row)
-            ids[list.GetItemText(row, kSubjectColumn)] = list.GetItemText(row, kEntryIdColumn);
+            ids[list.GetItemText(row, ColSubject)] = list.GetItemText(row, ColEntryID);
         return ids;
     }
 

@@ -179,8 +179,8 @@ struct HandlerFixture {
     CZorlaOutlookHandler handler{&state};
     HandlerFixture()
     {
-        handler.m_pOwnerTree = &owner;
-        handler.m_pPreview = &preview;
+        handler.SetOwnerTree(&owner);
+        handler.SetPreview(&preview);
     }
     // The folder at a FolderPath, reached by the folder walk.
     COleDispatchDriver Folder(const QString& path)

@@ -3,6 +3,7 @@
 #include "MailstoreTestSupport.h"
 #include "common/TestSupport.h"
 #include "conversion/QtPrinters.h"
+#include "mailstore/ListColumns.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@ using namespace mailstore_test;
 
 namespace {
 
-constexpr int kEntryIdColumn = 8;
 
 int Mode(const QString& path)
 {
@@ -131,7 +131,7 @@ TEST(PreviewFile, PrivateAndNeverThroughALink)
         const QStringList names = QDir(shared.Path()).entryList(QDir::AllEntries | QDir::System);
         const QSet<QString> sharedBefore(names.begin(), names.end());
 
-        const QString preview = handler.SaveItemPreview(list.GetItemText(0, kEntryIdColumn));
+        const QString preview = handler.SaveItemPreview(list.GetItemText(0, ColEntryID));
 
         EXPECT_EQ(Read(target), QByteArray("untouched"));
         QStringList added;

@@ -40,13 +40,13 @@ inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>&
     ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
     cfg.close();
     handler.SetRichTextPrinter(std::make_shared<conversion::RichEditBodyPrinter>());
-    handler.m_pause = [&stop, &pauses](int) {
+    handler.SetPause([&stop, &pauses](int) {
         if (++pauses == kPollLimit) {
             ADD_FAILURE() << "the output never became complete";
             stop = 1;
         }
         QThread::msleep(20);
-    };
+    });
 }
 
 // The conversion job's hand-off of an item row to the handler.

@@ -7,6 +7,7 @@
 
 #include "mailstore/CCorvaneProfman.h"
 #include "mailstore/CDlgProfileName.h"
+#include "mailstore/ListColumns.h"
 #include "platform/dispatch/DispatchFactory.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/CallInjector.h"
@@ -108,10 +109,9 @@ TEST(OpenPstFile, EverySampleOpensThroughATemporaryProfile)
         ASSERT_EQ(loggedOn.size(), 1u);
         EXPECT_EQ(loggedOn[0].size(), 38);
         EXPECT_EQ(loggedOn[0], loggedOn[0].toUpper());
-        EXPECT_EQ(f.handler.m_strTempProfile, loggedOn[0]);
+        EXPECT_EQ(f.handler.TempProfile(), loggedOn[0]);
         EXPECT_FALSE(AnyGuidProfile());
-        EXPECT_TRUE(f.handler.m_Session.IsEmpty());
-        EXPECT_TRUE(f.handler.m_Stores.IsEmpty());
+        EXPECT_FALSE(f.handler.HoldsSession());
         EXPECT_EQ(RootFolderName(f.handler), QString::fromUtf8(c.rootName));
         StoreName(f.handler);  // readable: throws otherwise
         EXPECT_TRUE(f.messages.Texts().isEmpty());
@@ -175,10 +175,10 @@ const QByteArray kWorkProfile = R"({"profiles": [{"name": "Work", "stores": ["/h
 QStringList OfferedByTheChooser(CZorlaOutlookHandler& handler)
 {
     QStringList offered;
-    handler.m_chooseProfile = [&offered](const QStringList& names, QString*) {
+    handler.SetProfileChooser([&offered](const QStringList& names, QString*) {
         offered = names;
         return int{platform::IDCANCEL};
-    };
+    });
     EXPECT_EQ(handler.LogonMailbox(), 0);
     return offered;
 }
@@ -400,13 +400,13 @@ TEST(LogonMailbox, Cases)
         MemoryStore::Register(QStringLiteral("work"), QByteArray(R"json({"folders": [{"name": "Inbox"}]})json"));
         ASSERT_TRUE(ProfileStore::Add(MailProfile{QStringLiteral("Work"), {QStringLiteral("memory:work")}, {}}));
         f.state.m_bReuseProfile = c.reuse ? 1 : 0;
-        f.handler.m_strProfile = c.remembered;
+        f.handler.SetProfile(c.remembered);
         QStringList offered;
-        f.handler.m_chooseProfile = [&](const QStringList& names, QString* chosen) {
+        f.handler.SetProfileChooser([&](const QStringList& names, QString* chosen) {
             offered = names;
             *chosen = c.chosen;
             return c.chooserAnswer;
-        };
+        });
         QString logonName = QStringLiteral("-");
         int newSession = 0;
         ScopedHook hook([&](const CallRecord& call) {
@@ -420,7 +420,7 @@ TEST(LogonMailbox, Cases)
                 throw DispatchFailure(QStringLiteral("network down"));
         });
         EXPECT_EQ(f.handler.LogonMailbox(), c.result);
-        EXPECT_EQ(f.handler.m_strProfile, c.profileAfter);
+        EXPECT_EQ(f.handler.Profile(), c.profileAfter);
         EXPECT_EQ(f.messages.Texts(), c.messages);
         EXPECT_EQ(logonName, c.logonName);
         EXPECT_EQ(newSession, c.newSession);
@@ -486,7 +486,7 @@ TEST(CheckOutlookReady, VersionAndRunningProcess)
             ASSERT_TRUE(process.waitForStarted());
         }
         EXPECT_EQ(f.handler.CheckOutlookReady(), c.result);
-        EXPECT_EQ(f.handler.m_strOutlookVersion,
+        EXPECT_EQ(f.handler.OutlookVersion(),
                   c.version ? QString::fromLatin1(c.version) : QStringLiteral("16.0.0.0"));
         EXPECT_EQ(f.messages.Texts(), c.messages);
         if (c.running) {
@@ -524,7 +524,7 @@ TEST(OpenPstFile, ScrambledStoreIsWalkedWithoutACrash)
         FakeList list;
         f.handler.FillItemList(folder, &list, line.section(QLatin1Char('|'), 0, 0));
         for (int row = 0; row < list.GetItemCount(); ++row)
-            f.handler.SaveItemPreview(list.GetItemText(row, 8));
+            f.handler.SaveItemPreview(list.GetItemText(row, ColEntryID));
     }
     SUCCEED() << "walked " << tree.Count() << " folders";
 }

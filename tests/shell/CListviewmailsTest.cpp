@@ -66,11 +66,11 @@ TEST_F(ListFixture, Columns)
         SCOPED_TRACE(column);
         EXPECT_EQ(view.model()->headerData(column, Qt::Horizontal).toString(),
                   QString::fromLatin1(headings[column]));
-        if (column < 8) {
+        if (column != ColEntryID) {
             EXPECT_EQ(view.columnWidth(column), widths[column]);
         }
     }
-    EXPECT_TRUE(view.isColumnHidden(8)) << "EntryID is not shown";
+    EXPECT_TRUE(view.isColumnHidden(ColEntryID)) << "EntryID is not shown";
     EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
@@ -281,8 +281,8 @@ TEST(ItemListModel, RowsWrittenFromALoaderThread)
     EXPECT_EQ(list->GetItemText(199, ColEntryID), QStringLiteral("id199"));
     EXPECT_FALSE(view.model()->data(view.model()->index(0, ColAttachment), Qt::DecorationRole).isNull());
     EXPECT_TRUE(view.model()->data(view.model()->index(1, ColAttachment), Qt::DecorationRole).isNull());
-    EXPECT_EQ(list->GetItemText(200, 0), QString()) << "out of range reads empty";
-    EXPECT_FALSE(list->SetItemText(0, 9, QStringLiteral("x")));
+    EXPECT_EQ(list->GetItemText(200, ColSender), QString()) << "out of range reads empty";
+    EXPECT_FALSE(list->SetItemText(0, ItemListColumnCount, QStringLiteral("x")));
 }
 
 }  // namespace

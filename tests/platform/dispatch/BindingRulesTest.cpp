@@ -206,3 +206,106 @@ TEST(BindingRules, CreationByProgId)
     DispatchFactory::Register(QStringLiteral("Test.Object"), {});
     DispatchFactory::Register(QStringLiteral("Test.Throwing"), {});
 }
+
+// The typed reads and calls: each gives its result as a value, by the same rules as InvokeHelper
+// with a result pointer (kind, arguments, conversions, failures), and an empty driver makes no
+// call and gives the empty value.
+TEST(BindingRules, TypedReadsAndCalls)
+{
+    const DispPtr held = std::make_shared<Scripted>([] { return Variant(); });
+    const std::vector<Variant> args = {Variant::FromText(QStringLiteral("id")), Variant::FromInt(16)};
+    // What one member gave, as text: "" for none, the object's address for an object.
+    using Read = std::function<QString(COleDispatchDriver&)>;
+    auto objectText = [held](const COleDispatchDriver& d) {
+        return d.IsEmpty() ? QStringLiteral("none") : d.Object() == held ? QStringLiteral("held") : QStringLiteral("other");
+    };
+    struct Case {
+        const char* name;
+        Variant answer;
+        Read read;
+        WORD kind;
+        bool withArgs;
+        QString expected;     // what the member gives
+        QString fromEmpty;    // what it gives on an empty driver
+    };
+    const Case cases[] = {
+        {"GetText", Variant::FromText(QStringLiteral("Über 📎")), [](auto& d) { return d.GetText(0); },
+         DISPATCH_PROPERTYGET, false, QStringLiteral("Über 📎"), QString()},
+        {"GetText of an integer", Variant::FromInt(42), [](auto& d) { return d.GetText(0); },
+         DISPATCH_PROPERTYGET, false, QStringLiteral("42"), QString()},
+        {"GetInt", Variant::FromText(QStringLiteral(" 17 ")),
+         [](auto& d) { return QString::number(d.GetInt(1)); }, DISPATCH_PROPERTYGET, false,
+         QStringLiteral("17"), QStringLiteral("0")},
+        {"GetBool is exactly 1", Variant::FromInt(-1),
+         [](auto& d) { return QString::number(d.GetBool(2)); }, DISPATCH_PROPERTYGET, false,
+         QStringLiteral("1"), QStringLiteral("0")},
+        {"GetDate", Variant::FromDate(45000.5),
+         [](auto& d) { return QString::number(d.GetDate(3)); }, DISPATCH_PROPERTYGET, false,
+         QStringLiteral("45000.5"), QStringLiteral("0")},
+        {"GetObject", Variant::FromObject(held), [&](auto& d) { return objectText(d.GetObject(4)); },
+         DISPATCH_PROPERTYGET, false, QStringLiteral("held"), QStringLiteral("none")},
+        {"GetObject of none", Variant(), [&](auto& d) { return objectText(d.GetObject(4)); },
+         DISPATCH_PROPERTYGET, false, QStringLiteral("none"), QStringLiteral("none")},
+        {"Call", Variant::FromText(QStringLiteral("ignored")),
+         [&](auto& d) { d.Call(5, args); return QString(); }, DISPATCH_METHOD, true, QString(), QString()},
+        {"CallText", Variant::FromText(QStringLiteral("name")), [&](auto& d) { return d.CallText(6, args); },
+         DISPATCH_METHOD, true, QStringLiteral("name"), QString()},
+        {"CallInt", Variant::FromBool(true), [&](auto& d) { return QString::number(d.CallInt(7, args)); },
+         DISPATCH_METHOD, true, QStringLiteral("1"), QStringLiteral("0")},
+        {"CallObject", Variant::FromObject(held), [&](auto& d) { return objectText(d.CallObject(8, args)); },
+         DISPATCH_METHOD, true, QStringLiteral("held"), QStringLiteral("none")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto scripted = std::make_shared<Scripted>([&] { return c.answer; });
+        COleDispatchDriver driver(scripted);
+        EXPECT_EQ(c.read(driver), c.expected);
+        EXPECT_EQ(scripted->calls, 1);
+        EXPECT_EQ(scripted->lastKind, c.kind);
+        EXPECT_EQ(scripted->lastArgs, c.withArgs ? args : std::vector<Variant>{});
+        COleDispatchDriver empty;
+        EXPECT_EQ(c.read(empty), c.fromEmpty);
+    }
+}
+
+TEST(BindingRules, TypedReadsRaiseAsInvokeHelper)
+{
+    struct Case {
+        const char* name;
+        std::function<Variant()> answer;
+        std::function<void(COleDispatchDriver&)> read;
+        bool dispatchException;
+        SCODE code;
+    };
+    const Case cases[] = {
+        {"library description", []() -> Variant { throw DispatchFailure(QStringLiteral("No such item.")); },
+         [](auto& d) { d.GetText(0); }, true, E_FAIL},
+        {"code only", []() -> Variant { throw DispatchFailure(DISP_E_MEMBERNOTFOUND); },
+         [](auto& d) { d.CallObject(1); }, false, DISP_E_MEMBERNOTFOUND},
+        {"any other exception", []() -> Variant { throw std::runtime_error("boom"); },
+         [](auto& d) { d.Call(2); }, false, E_FAIL},
+        {"object where text is wanted",
+         [] { return Variant::FromObject(std::make_shared<Scripted>([] { return Variant(); })); },
+         [](auto& d) { d.GetText(3); }, false, DISP_E_TYPEMISMATCH},
+        {"text that is no number", [] { return Variant::FromText(QStringLiteral("x")); },
+         [](auto& d) { d.GetInt(4); }, false, DISP_E_TYPEMISMATCH},
+        {"text where a date is wanted", [] { return Variant::FromText(QStringLiteral("today")); },
+         [](auto& d) { d.GetDate(5); }, false, DISP_E_TYPEMISMATCH},
+        {"text where an object is wanted", [] { return Variant::FromText(QStringLiteral("x")); },
+         [](auto& d) { d.GetObject(6); }, false, DISP_E_TYPEMISMATCH},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        COleDispatchDriver driver(std::make_shared<Scripted>(c.answer));
+        try {
+            c.read(driver);
+            ADD_FAILURE() << "no exception";
+        } catch (const COleDispatchException& e) {
+            EXPECT_TRUE(c.dispatchException);
+            EXPECT_EQ(e.m_scError, c.code);
+        } catch (const COleException& e) {
+            EXPECT_FALSE(c.dispatchException);
+            EXPECT_EQ(e.m_sc, c.code);
+        }
+    }
+}
