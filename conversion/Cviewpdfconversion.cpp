@@ -8,6 +8,7 @@
 #include "conversion/WizardControls.h"
 #include "conversion/WizardLayout.h"
 #include "platform/system/MessageBox.h"
+#include "shell/GuiThreadCall.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -193,13 +194,7 @@ void Cviewpdfconversion::StopFill()
     // when the thread has finished.
     m_listMails->DetachOtherThreads();
     m_listFolders->DetachOtherThreads();
-    if (!fill->isFinished()) {
-        QEventLoop loop;
-        connect(fill, &QThread::finished, &loop, &QEventLoop::quit);
-        if (!fill->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    fill->wait();
+    shell::WaitForThread(fill);
     delete fill;
 }
 
@@ -267,10 +262,9 @@ int Cviewpdfconversion::RunConversion()
                                                 m_bStop, state);
     if (m_nScope == Folders)
         m_pRun->SetFolderList(m_listFolders);
-    m_pWorker = std::make_unique<QThread>();
+    // The run's signals reach this view queued, in the order emitted.
+    m_pWorker.reset(QThread::create([run = m_pRun.get()] { run->Run(); }));
     m_pWorker->setObjectName(QStringLiteral("ConversionWorker"));
-    m_pRun->moveToThread(m_pWorker.get());
-    connect(m_pWorker.get(), &QThread::started, m_pRun.get(), &ConversionWorker::Run);
     connect(m_pRun.get(), &ConversionWorker::RowStatusChanged, this, &Cviewpdfconversion::OnRowStatus);
     connect(m_pRun.get(), &ConversionWorker::RowDestinationChanged, this, &Cviewpdfconversion::OnRowDestination);
     connect(m_pRun.get(), &ConversionWorker::RunEnded, this, &Cviewpdfconversion::OnRunEnded);
@@ -305,7 +299,6 @@ void Cviewpdfconversion::ReleaseWorker()
         return;
     // Nothing the run still says reaches this view: it may be going.
     disconnect(m_pRun.get(), nullptr, this, nullptr);
-    m_pWorker->quit();
     WaitForWorker();
     m_pRun.reset();
     m_pWorker.reset();
@@ -347,8 +340,6 @@ void Cviewpdfconversion::OnRowDestination(int row, const QString& path)
 
 void Cviewpdfconversion::OnRunEnded(bool stopped)
 {
-    if (m_pWorker)
-        m_pWorker->quit();
     if (m_pRun) {
         m_strOutputFolder = m_pRun->m_strOutputFolder;
         m_strLastPdf = m_pRun->m_strLastPdf;

@@ -3,7 +3,6 @@
 #include "shell/FolderImages.h"
 #include "shell/GuiThreadCall.h"
 
-#include <QPointer>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -16,40 +15,9 @@ const std::array<const char*, ItemListColumnCount> kHeadings = {
 
 }  // namespace
 
-ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent)
-{
-    GuiCallRelay::Instance();  // made on the GUI thread, before any loader calls
-}
+ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 ItemListModel::~ItemListModel() = default;
-
-template <class F>
-auto ItemListModel::OnGui(F&& f) const
-{
-    using Result = std::invoke_result_t<F>;
-    if (m_bDetached.load() && QThread::currentThread() != thread()) {
-        if constexpr (!std::is_void_v<Result>)
-            return Result{};
-        else
-            return;
-    }
-    return CallOnThreadOf(const_cast<ItemListModel*>(this), std::forward<F>(f));
-}
-
-template <class F>
-void ItemListModel::PostToGui(F&& f)
-{
-    if (QThread::currentThread() == thread()) {
-        f();
-        return;
-    }
-    if (m_bDetached.load())
-        return;
-    GuiCallRelay::Instance().Post([self = QPointer(this), f = std::forward<F>(f)]() mutable {
-        if (self)
-            f();
-    });
-}
 
 bool ItemListModel::Valid(int row, int column) const
 {
@@ -59,12 +27,12 @@ bool ItemListModel::Valid(int row, int column) const
 
 int ItemListModel::GetItemCount() const
 {
-    return OnGui([&] { return static_cast<int>(m_rows.size()); });
+    return CallOnThreadOf(this, m_bDetached, [&] { return static_cast<int>(m_rows.size()); });
 }
 
 int ItemListModel::InsertItem(int index, const QString& text, int image)
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         const int at = std::clamp(index, 0, static_cast<int>(m_rows.size()));
         Row row;
         row.texts[ColSender] = text;
@@ -79,7 +47,7 @@ int ItemListModel::InsertItem(int index, const QString& text, int image)
 
 bool ItemListModel::SetItemText(int row, int column, const QString& text)
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, column))
             return false;
         m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = text;
@@ -91,7 +59,7 @@ bool ItemListModel::SetItemText(int row, int column, const QString& text)
 
 QString ItemListModel::GetItemText(int row, int column) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         return Valid(row, column)
                    ? m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)]
                    : QString();
@@ -100,7 +68,7 @@ QString ItemListModel::GetItemText(int row, int column) const
 
 bool ItemListModel::DeleteAllItems()
 {
-    PostToGui([this] { RemoveAllRows(); });
+    RunOnThreadOf(this, m_bDetached, [this] { RemoveAllRows(); });
     return true;
 }
 
@@ -113,7 +81,7 @@ void ItemListModel::RemoveAllRows()
 
 void ItemListModel::AppendRows(std::vector<ListRow> rows)
 {
-    PostToGui([this, rows = std::move(rows)] { InsertRows(rows); });
+    RunOnThreadOf(this, m_bDetached, [this, rows = std::move(rows)] { InsertRows(rows); });
 }
 
 void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
@@ -138,7 +106,7 @@ void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
 
 void ItemListModel::SetItemImage(int row, int column, int image)
 {
-    OnGui([&] {
+    CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, column))
             return;
         m_rows[static_cast<std::size_t>(row)].images[static_cast<std::size_t>(column)] = image;
@@ -149,7 +117,7 @@ void ItemListModel::SetItemImage(int row, int column, int image)
 
 bool ItemListModel::SetItemData(int row, qintptr value)
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, 0))
             return false;
         m_rows[static_cast<std::size_t>(row)].data = value;
@@ -159,7 +127,7 @@ bool ItemListModel::SetItemData(int row, qintptr value)
 
 qintptr ItemListModel::GetItemData(int row) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         return Valid(row, 0) ? m_rows[static_cast<std::size_t>(row)].data : qintptr{0};
     });
 }
