@@ -144,11 +144,11 @@ void Cviewpdfconversion::StartConversion()
 {
     RunState& state = m_state;
     m_nScope = state.m_nScope.load();
-    state.m_bIdle = 0;
+    state.m_busy.SetIdle(false);
     // Stop stays hidden while the rows are filled: a stop then would be lost when the run starts.
     ShowOnly(m_btnWait);
     m_bFilling = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    state.m_busy.BeginWait();
 
     CBCGPListCtrlEx* list = ScopeList();
     const int scope = m_nScope;
@@ -186,7 +186,7 @@ void Cviewpdfconversion::StopFill()
     QThread* fill = std::exchange(m_pFill, nullptr);
     disconnect(fill, nullptr, this, nullptr);
     if (m_bFilling)
-        QApplication::restoreOverrideCursor();
+        m_state.m_busy.EndWait();
     m_bFilling = false;
     // This wait cannot hang: the fill makes one pass over the checked folders or the selected
     // items, and from here on its list writes return at once. What else it waits for on this
@@ -201,7 +201,7 @@ void Cviewpdfconversion::StopFill()
 void Cviewpdfconversion::OnFillFinished()
 {
     m_bFilling = false;
-    QApplication::restoreOverrideCursor();
+    m_state.m_busy.EndWait();
     RunConversion();
 }
 
@@ -279,7 +279,7 @@ void Cviewpdfconversion::RestoreAfterRefusal()
 {
     m_Items.clear();
     ShowOnly(m_btnBack);
-    m_state.m_bIdle = 1;
+    m_state.m_busy.SetIdle(true);
 }
 
 // A run still going is stopped as Stop does it: the request first, then the purge, which ends
@@ -354,7 +354,7 @@ void Cviewpdfconversion::OnRunEnded(bool stopped)
 void Cviewpdfconversion::OnResultsClosed()
 {
     ShowOnly(m_btnBack);
-    m_state.m_bIdle = 1;
+    m_state.m_busy.SetIdle(true);
     emit RunFinished();
 }
 

@@ -22,14 +22,6 @@ namespace {
 constexpr std::array<int, ItemListColumnCount> kColumnWidths = {150, 150, 150, 120, 120,
                                                                 120, 120, 120, 0};
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 }  // namespace
 
 CListviewmails::CListviewmails(QWidget* parent) : QTreeView(parent)
@@ -190,7 +182,7 @@ void CListviewmails::PreviewFirstSelected()
     CTreeviewfolders* tree = FolderTree();
     if (tree == nullptr)
         return;
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(tree->State().m_busy);
     const int row = FirstSelectedRowFromTop();
     if (row < 0)
         return;

@@ -40,14 +40,6 @@ public:
     }
 };
 
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // A loader's top frame: nothing thrown may leave the thread.
 void RunGuarded(const char* what, const std::function<void()>& work)
 {
@@ -526,7 +518,7 @@ void CTreeviewfolders::OnLButtonDown(const QPoint& point)
     setCurrentIndex(index);
     const HTREEITEM item = ItemFromIndex(index);
     m_hClickedItem = item;
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(m_state.m_busy);
     if (zone != HitZone::Elsewhere)
         WaitForQuietFill();  // one item-list fill at a time, and it keeps its folder
     switch (zone) {
@@ -611,7 +603,7 @@ void CTreeviewfolders::OnKeyDown(int key)
     scrollTo(target);
     const HTREEITEM item = ItemFromIndex(target);
     m_hClickedItem = item;
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(m_state.m_busy);
     const int state = m_pTree->GetCheckState(item);
     WaitForQuietFill();
     m_hCurrentItem.store(item);
