@@ -154,7 +154,7 @@ void Cviewpdfconversion::StartConversion()
     const int scope = m_nScope;
     const TextMultiMap selected = state.m_SelectedItems.Get();
     std::shared_ptr<ConversionServices> services = m_services;
-    QThread* fill = QThread::create([list, scope, selected, services] {
+    QThread* fill = shell::MakeThread([list, scope, selected, services] {
         try {
             list->DeleteAllItems();
             if (!services)
@@ -171,6 +171,7 @@ void Cviewpdfconversion::StartConversion()
     });
     m_pFill = fill;
     connect(fill, &QThread::finished, this, [this, fill] {
+        shell::JoinThread(fill);
         fill->deleteLater();
         if (m_pFill == fill)
             m_pFill = nullptr;
@@ -263,7 +264,7 @@ int Cviewpdfconversion::RunConversion()
     if (m_nScope == Folders)
         m_pRun->SetFolderList(m_listFolders);
     // The run's signals reach this view queued, in the order emitted.
-    m_pWorker.reset(QThread::create([run = m_pRun.get()] { run->Run(); }));
+    m_pWorker.reset(shell::MakeThread([run = m_pRun.get()] { run->Run(); }));
     m_pWorker->setObjectName(QStringLiteral("ConversionWorker"));
     connect(m_pRun.get(), &ConversionWorker::RowStatusChanged, this, &Cviewpdfconversion::OnRowStatus);
     connect(m_pRun.get(), &ConversionWorker::RowDestinationChanged, this, &Cviewpdfconversion::OnRowDestination);
@@ -325,6 +326,7 @@ void Cviewpdfconversion::WaitForWorker()
                 m_services->PurgePrinterQueue();
         }
     }
+    shell::JoinThread(thread);
 }
 
 void Cviewpdfconversion::OnRowStatus(int row, const QString& status)

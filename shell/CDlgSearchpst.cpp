@@ -170,7 +170,7 @@ void CDlgSearchpst::OnSearch()
     }
     m_listFiles->clear();
     m_bSearching = true;
-    QThread* thread = QThread::create([this] { SearchThreadProc(); });
+    QThread* thread = shell::MakeThread([this] { SearchThreadProc(); });
     m_pSearchThread.reset(thread);
     // Queued after everything the thread posted.
     connect(thread, &QThread::finished, this, [this, thread] {
@@ -279,7 +279,7 @@ void CDlgSearchpst::OnThreadFinished()
 {
     if (!m_pSearchThread)
         return;
-    m_pSearchThread->wait();  // finished already: this is its end
+    shell::JoinThread(m_pSearchThread.get());  // finished already: this is its end
     m_pSearchThread.reset();
     m_bSearching = false;
     m_stStatus->setText(kUseBrowse);
@@ -365,7 +365,7 @@ void CDlgSearchpst::StopAndJoin()
     // before every entry, so it ends without the GUI thread's help; a folder that is slow to open
     // holds it (and this wait) until its listing returns. Whatever it posts reaches the dialog
     // only while the dialog lives.
-    m_pSearchThread->wait();
+    shell::JoinThread(m_pSearchThread.get());
     m_pSearchThread.reset();
     m_bSearching = false;
 }

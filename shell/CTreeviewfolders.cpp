@@ -329,7 +329,7 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
     CListviewmails* list = ItemListView();
     if (list != nullptr)
         list->SetFillActive(true);
-    std::unique_ptr<QThread> loader(QThread::create(std::move(work)));
+    std::unique_ptr<QThread> loader(shell::MakeThread(std::move(work)));
     // Queued after everything the loader handed over (the last rows come before the close): the
     // end reaches the dialog inside its modal loop, or is remembered when the loader is done
     // before the dialog is shown.
@@ -351,7 +351,7 @@ void CTreeviewfolders::StartQuietFill()
     CListviewmails* list = ItemListView();
     if (list != nullptr)
         list->SetFillActive(true);
-    QThread* thread = QThread::create([this] { LoadFolderItemsQuietThreadProc(this); });
+    QThread* thread = shell::MakeThread([this] { LoadFolderItemsQuietThreadProc(this); });
     m_quietThread.reset(thread);
     // Queued after the last rows the fill handed over.
     connect(thread, &QThread::finished, this, [this, thread, list = QPointer(list)] {
@@ -363,7 +363,7 @@ void CTreeviewfolders::StartQuietFill()
 
 void CTreeviewfolders::OnQuietFillEnded(CListviewmails* list)
 {
-    m_quietThread->wait();
+    shell::JoinThread(m_quietThread.get());
     m_quietThread.reset();
     if (list != nullptr)
         list->SetFillActive(false);

@@ -1,7 +1,9 @@
 #pragma once
-// The one way work is handed to the GUI thread: Qt's queued invocation on a context object that
-// lives there (QMetaObject::invokeMethod with Qt::QueuedConnection, or Qt::BlockingQueuedConnection
-// where the caller needs the result). A worker never touches a widget itself.
+// The one way work is handed to the GUI thread, and the one way worker threads are made. A
+// hand-over names a context object that lives on the GUI thread (the list, the dialog, the view
+// it is for); PostToThreadOf queues it without waiting, CallOnThreadOf waits for its result (only
+// where a worker needs an answer). A worker never touches a widget itself; a worker object may
+// also report by Qt's queued signals (the conversion run does), which keep the same order.
 //
 // - Order: everything one thread hands over reaches the GUI thread in the order handed over,
 //   whatever the context object (one event queue per receiving thread). So the last batch of
@@ -10,13 +12,17 @@
 //   for it then gets an empty result (Result{}) or the fallback it named.
 // - The GUI thread must keep serving events while a worker may call it: a modal dialog or a
 //   local event loop (WaitForThread), never a blocking join.
-#include <QCoreApplication>
+// - Each hand-over travels as one event to one receiver on the GUI thread; a blocking caller
+//   waits on a plain mutex and condition variable. Qt's own queue is not built for
+//   ThreadSanitizer, so the event also tells it that what the sender did before comes first.
 #include <QEventLoop>
-#include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
@@ -24,13 +30,49 @@
 namespace shell {
 namespace detail {
 
+// What one thread did before HandOver(token) comes before what another does after
+// TakeOver(token), for ThreadSanitizer, which does not see into Qt's queues and thread ends.
+// Nothing in other builds.
+void HandOver(const void* token);
+void TakeOver(const void* token);
+
+// Queues `work` for the thread of `context` (one queue, in order) and returns at once. It runs
+// there unless `context` is gone by then; `done` (if set) runs once the hand-over is over, run or
+// dropped, on the receiving thread.
+void PostWork(const QObject* context, std::function<void()> work, std::function<void()> done = {});
+
+// Runs `f` on the thread of `context` and waits until it has run there, or was dropped because
+// `context` went away first; false when dropped.
+template <class F>
+bool RunAcross(const QObject* context, F& f)
+{
+    bool ran = false;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool over = false;
+    PostWork(
+        context,
+        [&f, &ran] {
+            f();
+            ran = true;
+        },
+        [&] {
+            std::lock_guard guard(lock);
+            over = true;
+            changed.notify_all();
+        });
+    std::unique_lock wait(lock);
+    changed.wait(wait, [&over] { return over; });
+    return ran;
+}
+
 template <class F>
 auto CallAcross(const QObject* context, F& f) -> std::optional<std::invoke_result_t<F>>
 {
     using Result = std::invoke_result_t<F>;
     std::optional<Result> result;
-    QMetaObject::invokeMethod(
-        const_cast<QObject*>(context), [&] { result.emplace(f()); }, Qt::BlockingQueuedConnection);
+    auto call = [&result, &f] { result.emplace(f()); };
+    RunAcross(context, call);
     return result;
 }
 
@@ -41,8 +83,7 @@ auto CallAcross(const QObject* context, F& f) -> std::optional<std::invoke_resul
 template <class F>
 void PostToThreadOf(const QObject* context, F&& f)
 {
-    QMetaObject::invokeMethod(const_cast<QObject*>(context), std::forward<F>(f),
-                              Qt::QueuedConnection);
+    detail::PostWork(context, std::forward<F>(f));
 }
 
 // Any thread: `f` runs at once when called on the thread of `context`; from another thread it is
@@ -67,8 +108,7 @@ auto CallOnThreadOf(const QObject* context, F&& f) -> std::invoke_result_t<F>
     if (QThread::currentThread() == context->thread())
         return f();
     if constexpr (std::is_void_v<Result>) {
-        QMetaObject::invokeMethod(const_cast<QObject*>(context), [&f] { f(); },
-                                  Qt::BlockingQueuedConnection);
+        detail::RunAcross(context, f);
     } else {
         std::optional<Result> result = detail::CallAcross(context, f);
         return result ? std::move(*result) : Result{};
@@ -101,6 +141,24 @@ auto CallOnThreadOf(const QObject* context, const std::atomic<bool>& detached, F
     return CallOnThreadOf(context, std::forward<F>(f));
 }
 
+// The one way to make a worker thread: `work` runs on it once started; its end is seen by
+// JoinThread and WaitForThread.
+template <class F>
+QThread* MakeThread(F&& work)
+{
+    return QThread::create([work = std::forward<F>(work)]() mutable {
+        work();
+        detail::HandOver(QThread::currentThread());
+    });
+}
+
+// Waits for a thread made by MakeThread that never waits for the caller (or has finished).
+inline void JoinThread(QThread* thread)
+{
+    thread->wait();
+    detail::TakeOver(thread);
+}
+
 // The GUI thread: waits until `thread` has finished, serving meanwhile what it hands over (and
 // every other event but user input) in a local event loop. A thread never started counts as
 // finished.
@@ -113,7 +171,7 @@ inline void WaitForThread(QThread* thread)
         if (!thread->isFinished())
             loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    thread->wait();
+    JoinThread(thread);
 }
 
 }  // namespace shell

@@ -19,7 +19,7 @@ TEST(GuiThreadCall, HandOversFromOneThreadKeepTheirOrderAcrossContexts)
     std::vector<int> seen;
     int rowsWhenClosed = -1;
     QEventLoop closed;
-    std::unique_ptr<QThread> loader(QThread::create([&] {
+    std::unique_ptr<QThread> loader(shell::MakeThread([&] {
         for (int batch = 0; batch < 200; ++batch) {
             shell::PostToThreadOf(&rows, [&seen, batch] { seen.push_back(batch); });
             if (batch % 50 == 49) {
@@ -47,7 +47,7 @@ TEST(GuiThreadCall, WaitForThreadServesTheWorkersCalls)
 {
     QObject gui;
     std::atomic<int> answered{0};
-    std::unique_ptr<QThread> worker(QThread::create([&] {
+    std::unique_ptr<QThread> worker(shell::MakeThread([&] {
         for (int i = 0; i < 20; ++i)
             answered += shell::CallOnThreadOf(&gui, [] { return 1; });
     }));
@@ -56,7 +56,7 @@ TEST(GuiThreadCall, WaitForThreadServesTheWorkersCalls)
     EXPECT_TRUE(worker->isFinished());
     EXPECT_EQ(answered.load(), 20);
 
-    std::unique_ptr<QThread> idle(QThread::create([] {}));
+    std::unique_ptr<QThread> idle(shell::MakeThread([] {}));
     shell::WaitForThread(idle.get());
     EXPECT_FALSE(idle->isRunning());
 }
@@ -68,11 +68,11 @@ TEST(GuiThreadCall, DetachedCallsAnswerEmptyAtOnce)
     QObject gui;
     std::atomic<bool> detached{true};
     int answer = -1;
-    std::unique_ptr<QThread> reader(QThread::create([&] {
+    std::unique_ptr<QThread> reader(shell::MakeThread([&] {
         answer = shell::CallOnThreadOf(&gui, detached, [] { return 5; });
     }));
     reader->start();
-    reader->wait();
+    shell::JoinThread(reader.get());
     EXPECT_EQ(answer, 0);
     EXPECT_EQ(shell::CallOnThreadOf(&gui, detached, [] { return 5; }), 5) << "the GUI thread itself";
 }
