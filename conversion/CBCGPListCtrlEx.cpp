@@ -2,7 +2,7 @@
 
 #include "conversion/ConversionTexts.h"
 #include "mailstore/ListColumns.h"
-#include "shell/GuiCallRelay.h"
+#include "shell/GuiThreadCall.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -63,35 +63,14 @@ private:
     CBCGPListCtrlEx* m_list;
 };
 
-// Runs `f` on the object's thread and returns its result; blocks a caller on another thread
-// until the GUI thread has run it (through the relay, so the hand-over is plain to
-// ThreadSanitizer). Once `detached` is set, a caller on another thread gets an empty result at
-// once; a call still waiting when the list goes away is dropped and answers empty too.
-template <class F>
-auto CallOnOwnerThread(const QObject* owner, const std::atomic<bool>& detached,
-                       const std::shared_ptr<bool>& alive, F&& f)
-{
-    using Result = decltype(f());
-    if (QThread::currentThread() == owner->thread())
-        return f();
-    if (detached.load())
-        return Result();
-    return shell::GuiCallRelay::Instance().Call([&f, alive]() -> Result {
-        if (!*alive)
-            return Result();
-        return f();
-    });
-}
-
 }  // namespace
 }  // namespace conversion
 
 using namespace conversion;
 
 CBCGPListCtrlEx::CBCGPListCtrlEx(QWidget* parent)
-    : QTableWidget(parent), m_pAlive(std::make_shared<bool>(true))
+    : QTableWidget(parent)
 {
-    shell::GuiCallRelay::Instance();  // made on the GUI thread, before any writer calls
     setItemDelegate(new StatusCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -103,10 +82,7 @@ CBCGPListCtrlEx::CBCGPListCtrlEx(QWidget* parent)
     horizontalHeader()->setStretchLastSection(false);
 }
 
-CBCGPListCtrlEx::~CBCGPListCtrlEx()
-{
-    *m_pAlive = false;  // GUI thread, like the calls that read it
-}
+CBCGPListCtrlEx::~CBCGPListCtrlEx() = default;
 
 void CBCGPListCtrlEx::SetColumns(const std::vector<ListColumn>& columns)
 {
@@ -125,12 +101,12 @@ void CBCGPListCtrlEx::SetColumns(const std::vector<ListColumn>& columns)
 
 int CBCGPListCtrlEx::GetItemCount() const
 {
-    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this] { return rowCount(); });
+    return shell::CallOnThreadOf(this, m_bDetached, [this] { return rowCount(); });
 }
 
 int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
 {
-    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, index, text] {
+    return shell::CallOnThreadOf(this, m_bDetached, [this, index, text] {
         const int row = std::clamp(index, 0, rowCount());
         insertRow(row);
         setItem(row, 0, new QTableWidgetItem(text));
@@ -140,7 +116,7 @@ int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
 
 bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 {
-    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, row, column, text] {
+    return shell::CallOnThreadOf(this, m_bDetached, [this, row, column, text] {
         if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
             return false;
         if (QTableWidgetItem* cell = item(row, column))
@@ -153,7 +129,7 @@ bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 
 QString CBCGPListCtrlEx::GetItemText(int row, int column) const
 {
-    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, row, column] {
+    return shell::CallOnThreadOf(this, m_bDetached, [this, row, column] {
         const QTableWidgetItem* cell = item(row, column);
         return cell ? cell->text() : QString();
     });
@@ -161,7 +137,7 @@ QString CBCGPListCtrlEx::GetItemText(int row, int column) const
 
 bool CBCGPListCtrlEx::SetRowKey(int row, const QString& key)
 {
-    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, row, key] {
+    return shell::CallOnThreadOf(this, m_bDetached, [this, row, key] {
         QTableWidgetItem* cell = item(row, 0);
         if (cell == nullptr)
             return false;
@@ -172,7 +148,7 @@ bool CBCGPListCtrlEx::SetRowKey(int row, const QString& key)
 
 QString CBCGPListCtrlEx::GetRowKey(int row) const
 {
-    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this, row] {
+    return shell::CallOnThreadOf(this, m_bDetached, [this, row] {
         const QTableWidgetItem* cell = item(row, 0);
         return cell ? cell->data(Qt::UserRole).toString() : QString();
     });
@@ -180,7 +156,7 @@ QString CBCGPListCtrlEx::GetRowKey(int row) const
 
 bool CBCGPListCtrlEx::DeleteAllItems()
 {
-    return CallOnOwnerThread(this, m_bDetached, m_pAlive, [this] {
+    return shell::CallOnThreadOf(this, m_bDetached, [this] {
         setRowCount(0);
         return true;
     });

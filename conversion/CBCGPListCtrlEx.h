@@ -66,7 +66,4 @@ public:
 
 private:
     std::atomic<bool> m_bDetached{false};
-    // False once the list is gone; read and written on the GUI thread only, shared with the
-    // calls other threads have handed over and that may run after that.
-    std::shared_ptr<bool> m_pAlive;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // One conversion run: builds the dated output folder, converts the keys one after another
 // through the printer side, names and copies each finished PDF (SaveConvertedFile), and reports
-// every row's status by signal. The conversion view moves it to a worker thread and calls Run();
+// every row's status by signal. The conversion view calls Run() on a worker thread;
 // tests call Run() directly with fakes. While it runs, the mail side holds it as the mail store's
 // mailstore::ConvertedFileSink (folder scope saves each item through it).
 //

@@ -8,6 +8,7 @@
 #include "conversion/WizardControls.h"
 #include "conversion/WizardLayout.h"
 #include "platform/system/MessageBox.h"
+#include "shell/GuiThreadCall.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -138,17 +139,17 @@ void Cviewpdfconversion::StartConversion()
 {
     RunState& state = m_state;
     m_nScope = state.m_nScope.load();
-    state.m_bIdle = 0;
+    state.m_busy.SetIdle(false);
     // Stop stays hidden while the rows are filled: a stop then would be lost when the run starts.
     ShowOnly(m_btnWait);
     m_bFilling = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    state.m_busy.BeginWait();
 
     CBCGPListCtrlEx* list = ScopeList();
     const int scope = m_nScope;
     const TextMultiMap selected = state.m_SelectedItems.Get();
     std::shared_ptr<ConversionServices> services = m_services;
-    QThread* fill = QThread::create([list, scope, selected, services] {
+    QThread* fill = shell::MakeThread([list, scope, selected, services] {
         try {
             list->DeleteAllItems();
             if (!services)
@@ -165,6 +166,7 @@ void Cviewpdfconversion::StartConversion()
     });
     m_pFill = fill;
     connect(fill, &QThread::finished, this, [this, fill] {
+        shell::JoinThread(fill);
         fill->deleteLater();
         if (m_pFill == fill)
             m_pFill = nullptr;
@@ -180,7 +182,7 @@ void Cviewpdfconversion::StopFill()
     QThread* fill = std::exchange(m_pFill, nullptr);
     disconnect(fill, nullptr, this, nullptr);
     if (m_bFilling)
-        QApplication::restoreOverrideCursor();
+        m_state.m_busy.EndWait();
     m_bFilling = false;
     // This wait cannot hang: the fill makes one pass over the checked folders or the selected
     // items, and from here on its list writes return at once. What else it waits for on this
@@ -188,20 +190,14 @@ void Cviewpdfconversion::StopFill()
     // when the thread has finished.
     m_listMails->DetachOtherThreads();
     m_listFolders->DetachOtherThreads();
-    if (!fill->isFinished()) {
-        QEventLoop loop;
-        connect(fill, &QThread::finished, &loop, &QEventLoop::quit);
-        if (!fill->isFinished())
-            loop.exec(QEventLoop::ExcludeUserInputEvents);
-    }
-    fill->wait();
+    shell::WaitForThread(fill);
     delete fill;
 }
 
 void Cviewpdfconversion::OnFillFinished()
 {
     m_bFilling = false;
-    QApplication::restoreOverrideCursor();
+    m_state.m_busy.EndWait();
     RunConversion();
 }
 
@@ -262,10 +258,9 @@ int Cviewpdfconversion::RunConversion()
                                                 m_bStop, state);
     if (m_nScope == Folders)
         m_pRun->SetFolderList(m_listFolders);
-    m_pWorker = std::make_unique<QThread>();
+    // The run's signals reach this view queued, in the order emitted.
+    m_pWorker.reset(shell::MakeThread([run = m_pRun.get()] { run->Run(); }));
     m_pWorker->setObjectName(QStringLiteral("ConversionWorker"));
-    m_pRun->moveToThread(m_pWorker.get());
-    connect(m_pWorker.get(), &QThread::started, m_pRun.get(), &ConversionWorker::Run);
     connect(m_pRun.get(), &ConversionWorker::RowStatusChanged, this, &Cviewpdfconversion::OnRowStatus);
     connect(m_pRun.get(), &ConversionWorker::RowDestinationChanged, this, &Cviewpdfconversion::OnRowDestination);
     connect(m_pRun.get(), &ConversionWorker::RunEnded, this, &Cviewpdfconversion::OnRunEnded);
@@ -280,7 +275,7 @@ void Cviewpdfconversion::RestoreAfterRefusal()
 {
     m_Items.clear();
     ShowOnly(m_btnBack);
-    m_state.m_bIdle = 1;
+    m_state.m_busy.SetIdle(true);
 }
 
 // A run still going is stopped as Stop does it: the request first, then the purge, which ends
@@ -300,7 +295,6 @@ void Cviewpdfconversion::ReleaseWorker()
         return;
     // Nothing the run still says reaches this view: it may be going.
     disconnect(m_pRun.get(), nullptr, this, nullptr);
-    m_pWorker->quit();
     WaitForWorker();
     m_pRun.reset();
     m_pWorker.reset();
@@ -327,6 +321,7 @@ void Cviewpdfconversion::WaitForWorker()
                 m_services->PurgePrinterQueue();
         }
     }
+    shell::JoinThread(thread);
 }
 
 void Cviewpdfconversion::OnRowStatus(int row, const QString& status)
@@ -342,8 +337,6 @@ void Cviewpdfconversion::OnRowDestination(int row, const QString& path)
 
 void Cviewpdfconversion::OnRunEnded(bool stopped)
 {
-    if (m_pWorker)
-        m_pWorker->quit();
     if (m_pRun) {
         m_strOutputFolder = m_pRun->m_strOutputFolder;
         m_strLastPdf = m_pRun->m_strLastPdf;
@@ -358,7 +351,7 @@ void Cviewpdfconversion::OnRunEnded(bool stopped)
 void Cviewpdfconversion::OnResultsClosed()
 {
     ShowOnly(m_btnBack);
-    m_state.m_bIdle = 1;
+    m_state.m_busy.SetIdle(true);
     emit RunFinished();
 }
 

@@ -1,7 +1,7 @@
 #include "shell/CDlgSearchpst.h"
 
 #include "shell/CdlgProgressCtrl.h"
-#include "shell/GuiCallRelay.h"
+#include "shell/GuiThreadCall.h"
 
 #include "platform/system/MessageBox.h"
 
@@ -58,7 +58,6 @@ CDlgSearchpst::CDlgSearchpst(QWidget* parent)
         return QDir(folder).entryInfoList(
             QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
     };
-    shell::GuiCallRelay::Instance();
     m_dlgProgress = new CdlgProgressCtrl(nullptr, this);
     // Its own Stop would ask a folder load to stop, not the search: the search is already
     // stopping when this wait is shown.
@@ -171,20 +170,21 @@ void CDlgSearchpst::OnSearch()
     }
     m_listFiles->clear();
     m_bSearching = true;
-    m_pSearchThread = std::thread([this] {
-        SearchThreadProc();
-        PostToDialog([](CDlgSearchpst* dialog) { dialog->OnThreadFinished(); });
+    QThread* thread = shell::MakeThread([this] { SearchThreadProc(); });
+    m_pSearchThread.reset(thread);
+    // Queued after everything the thread posted.
+    connect(thread, &QThread::finished, this, [this, thread] {
+        if (m_pSearchThread.get() == thread)
+            OnThreadFinished();
     });
+    thread->start();
 }
 
 void CDlgSearchpst::PostToDialog(std::function<void(CDlgSearchpst*)> call)
 {
-    // The dialog joins the thread before it goes, but what the thread posted may still wait.
-    shell::GuiCallRelay::Instance().Post(
-        [dialog = QPointer(this), call = std::move(call)] {
-            if (dialog)
-                call(dialog.data());
-        });
+    // Dropped when the dialog is gone first: it waits for the thread before it goes, but what
+    // the thread posted may still wait.
+    shell::PostToThreadOf(this, [this, call = std::move(call)] { call(this); });
 }
 
 void CDlgSearchpst::SearchThreadProc()
@@ -277,9 +277,10 @@ void CDlgSearchpst::OnFileFound(const QString& path)
 
 void CDlgSearchpst::OnThreadFinished()
 {
-    if (!m_pSearchThread.joinable())
+    if (!m_pSearchThread)
         return;
-    m_pSearchThread.join();  // the thread's last act was to post this
+    shell::JoinThread(m_pSearchThread.get());  // finished already: this is its end
+    m_pSearchThread.reset();
     m_bSearching = false;
     m_stStatus->setText(kUseBrowse);
     EnableControls(true);
@@ -311,7 +312,7 @@ void CDlgSearchpst::OnStop()
         return;
     }
     RequestStop();
-    // Closed by OnThreadFinished, which the thread posts as its last act.
+    // Closed by OnThreadFinished, at the thread's end.
     m_dlgProgress->DoModal();
 }
 
@@ -357,13 +358,14 @@ void CDlgSearchpst::RequestStop()
 
 void CDlgSearchpst::StopAndJoin()
 {
-    if (!m_pSearchThread.joinable())
+    if (!m_pSearchThread)
         return;
     RequestStop();
     // The thread only posts to the GUI thread without waiting, and checks the stop request
     // before every entry, so it ends without the GUI thread's help; a folder that is slow to open
-    // holds it (and this join) until its listing returns. Whatever it posts reaches the dialog
+    // holds it (and this wait) until its listing returns. Whatever it posts reaches the dialog
     // only while the dialog lives.
-    m_pSearchThread.join();
+    shell::JoinThread(m_pSearchThread.get());
+    m_pSearchThread.reset();
     m_bSearching = false;
 }

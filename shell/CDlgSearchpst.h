@@ -5,7 +5,7 @@
 //
 // Threads: the dialog lives on the GUI thread. The search thread reads the folder and the
 // patterns (fixed before it starts), polls the stop and pause requests, and posts every folder
-// and every hit to the GUI thread (GuiCallRelay); it never touches a widget. Directory symlinks are
+// and every hit to the GUI thread (shell/GuiThreadCall.h); it never touches a widget. Directory symlinks are
 // not followed, so a link loop ends like any other tree.
 //
 // The thread may end at any moment, also while the Stop question is open: it pauses only before
@@ -19,10 +19,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 class CdlgProgressCtrl;
+class QThread;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -69,7 +70,7 @@ public:
     QPushButton* m_btnOK = nullptr;
     QPushButton* m_btnCancel = nullptr;
     // The running search; joined before the next search starts and when the dialog goes.
-    std::thread m_pSearchThread;
+    std::unique_ptr<QThread> m_pSearchThread;
     QLabel* m_stStatus = nullptr;
     QString m_strSearchFolder;
     QPushButton* m_btnStop = nullptr;

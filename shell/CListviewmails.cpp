@@ -17,18 +17,6 @@
 int g_nSortColumn = -1;
 bool g_bSortAscending = true;
 
-namespace {
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-}  // namespace
-
 CListviewmails::CListviewmails(QWidget* parent) : QTreeView(parent)
 {
     m_pModel = new shell::ItemListModel(this);
@@ -187,7 +175,7 @@ void CListviewmails::PreviewFirstSelected()
     CTreeviewfolders* tree = FolderTree();
     if (tree == nullptr)
         return;
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(tree->State().m_busy);
     const int row = FirstSelectedRowFromTop();
     if (row < 0)
         return;

@@ -33,7 +33,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTimer>
 #include <QUrl>
 
 #include <cstdlib>
@@ -41,7 +40,6 @@
 
 namespace {
 
-constexpr int kIdleUpdateMs = 200;     // how often commands and the status pane are brought up to date
 constexpr int kTreeColumnWidth = 200;  // the folder tree's column
 constexpr int kCheckedState = 3;       // tree state image of a checked folder
 
@@ -51,14 +49,6 @@ constexpr int kLogoRightFromRight = 5;
 constexpr int kLogoHandHeight = 70;
 constexpr int kLogoClickHeight = 60;
 constexpr int kLogoClickMinLeft = 295;
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -73,11 +63,11 @@ CMainFrame::CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* pa
     OnCreateClient();
     OnGetMinMaxInfo();
 
-    m_pIdleTimer = new QTimer(this);
-    m_pIdleTimer->setInterval(kIdleUpdateMs);
-    connect(m_pIdleTimer, &QTimer::timeout, this, &CMainFrame::OnUpdateStoreCommand);
-    connect(m_pIdleTimer, &QTimer::timeout, this, &CMainFrame::OnUpdateStatusPane);
-    m_pIdleTimer->start();
+    // The commands and the status pane follow the state they show as it changes.
+    connect(&m_nPhase, &shell::ShownValue::Changed, this, &CMainFrame::OnUpdateStoreCommand);
+    connect(&m_nStatusText, &shell::ShownValue::Changed, this, &CMainFrame::OnUpdateStatusPane);
+    OnUpdateStoreCommand();
+    OnUpdateStatusPane();
     // Mouse messages of every widget of the window pass here first (the logo area).
     qApp->installEventFilter(this);
 }
@@ -400,7 +390,7 @@ void CMainFrame::OnOpenPstFile()
     Cdlgselectpst dlg(this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(m_busy);
     m_pFolderTree = qobject_cast<CTreeviewfolders*>(m_wndSplitter->widget(0));
     m_strPstPath = dlg.GetPstPath();
     m_pFolderTree->LoadStore(m_strPstPath, 0);
@@ -409,7 +399,7 @@ void CMainFrame::OnOpenPstFile()
 void CMainFrame::OnMyMailbox()
 {
     m_bReuseProfile = 0;
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(m_busy);
     m_pFolderTree = qobject_cast<CTreeviewfolders*>(m_wndSplitter->widget(0));
     m_pFolderTree->LoadStore(QString(), 1);
 }
@@ -553,7 +543,7 @@ void CMainFrame::OnAppAbout()
 
 void CMainFrame::OnAppLook(int id)
 {
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(m_busy);
     m_nAppLook = id;
     if (shell::ApplyAppLook(id))
         update();
@@ -575,7 +565,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 
 void CMainFrame::OnClose()
 {
-    if (m_bIdle == 0) {
+    if (!m_busy.IsIdle()) {
         platform::ShowMessage(shell::kMsgBusy, platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return;
     }

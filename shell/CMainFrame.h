@@ -26,7 +26,6 @@ class QLabel;
 class QMenuBar;
 class QSplitter;
 class QStatusBar;
-class QTimer;
 
 class CMainFrame : public QMainWindow, public RunState {
     Q_OBJECT
@@ -93,9 +92,10 @@ public slots:
     // Close request: refused while a run is active, else confirmed, then the working files go
     // and the process ends with code 1.
     void OnClose();
-    // The five store and convert commands are enabled only while browsing. Runs every 200 ms
-    // and before a menu opens, so writers of m_nPhase on any thread need not call it.
+    // The five store and convert commands are enabled only while browsing. Runs on every change
+    // of m_nPhase (from any thread) and before a menu opens.
     void OnUpdateStoreCommand();
+    // Runs on every change of m_nStatusText (from any thread).
     // Shows m_nStatusText in the first status pane: "Please Wait ..." as long as it is 0,
     // "Stopped!" or "Done." once (it then becomes 3); after a run with failed items, once,
     // "Failed: <reason>" or "Done. Some items failed: <reason>" (m_strFirstFailure).
@@ -147,7 +147,6 @@ private:
     std::unique_ptr<shell::RightPaneViews> m_pViews;
     QMap<int, QAction*> m_commands;
     QLabel* m_pStatusPane = nullptr;
-    QTimer* m_pIdleTimer = nullptr;
     CListviewmails* m_pListPane = nullptr;
     TreeControl* m_pTreeControl = nullptr;
     std::function<void(int)> m_fnEndProcess;

@@ -6,7 +6,6 @@
 #include "shell/Chtmlpreview.h"
 #include "shell/FolderImages.h"
 #include "shell/FolderTreeModel.h"
-#include "shell/GuiCallRelay.h"
 #include "shell/GuiThreadCall.h"
 #include "shell/RunState.h"
 
@@ -39,14 +38,6 @@ public:
     {
         return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 3);
     }
-};
-
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 // A loader's top frame: nothing thrown may leave the thread.
@@ -338,17 +329,16 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
     CListviewmails* list = ItemListView();
     if (list != nullptr)
         list->SetFillActive(true);
-    CdlgProgressCtrl* dialog = m_dlgProgress;
-    std::thread loader([dialog, work = std::move(work)] {
-        work();
-        // Queued: the end reaches the dialog inside its modal loop, or is remembered when the
-        // loader is done before the dialog is shown.
-        shell::GuiCallRelay::Instance().Post([dialog] { dialog->OnWorkerDone(); });
-    });
+    std::unique_ptr<QThread> loader(shell::MakeThread(std::move(work)));
+    // Queued after everything the loader handed over (the last rows come before the close): the
+    // end reaches the dialog inside its modal loop, or is remembered when the loader is done
+    // before the dialog is shown.
+    connect(loader.get(), &QThread::finished, m_dlgProgress, &CdlgProgressCtrl::OnWorkerDone);
+    loader->start();
     m_dlgProgress->DoModal();
-    // The dialog closes only on the loader's last message, so this join waits at most for the
-    // thread's last instructions.
-    loader.join();
+    // The dialog closes only at the loader's end, so this waits at most for its last
+    // instructions.
+    shell::WaitForThread(loader.get());
     // A Stop pressed after the loader's last test dies with its wait: it must not stop the
     // next load or check-box click.
     m_state.m_bStopLoad.store(0);
@@ -361,25 +351,28 @@ void CTreeviewfolders::StartQuietFill()
     CListviewmails* list = ItemListView();
     if (list != nullptr)
         list->SetFillActive(true);
-    m_bQuietDone.store(false);
-    QPointer<CTreeviewfolders> self(this);
-    m_quietThread = std::thread([this, self, list = QPointer(list)] {
-        LoadFolderItemsQuietThreadProc(this);
-        m_bQuietDone.store(true);
-        shell::GuiCallRelay::Instance().Post([self, list] {
-            if (!self || !self->m_quietThread.joinable())
-                return;  // already joined by StopQuietFill
-            self->m_quietThread.join();
-            if (list)
-                list->SetFillActive(false);
-            emit self->QuietFillFinished();
-        });
+    QThread* thread = shell::MakeThread([this] { LoadFolderItemsQuietThreadProc(this); });
+    m_quietThread.reset(thread);
+    // Queued after the last rows the fill handed over.
+    connect(thread, &QThread::finished, this, [this, thread, list = QPointer(list)] {
+        if (m_quietThread.get() == thread)
+            OnQuietFillEnded(list);
     });
+    thread->start();
+}
+
+void CTreeviewfolders::OnQuietFillEnded(CListviewmails* list)
+{
+    shell::JoinThread(m_quietThread.get());
+    m_quietThread.reset();
+    if (list != nullptr)
+        list->SetFillActive(false);
+    emit QuietFillFinished();
 }
 
 void CTreeviewfolders::WaitForQuietFill()
 {
-    if (!m_quietThread.joinable())
+    if (!m_quietThread)
         return;
     QEventLoop loop;
     connect(this, &CTreeviewfolders::QuietFillFinished, &loop, &QEventLoop::quit);
@@ -390,17 +383,13 @@ void CTreeviewfolders::WaitForQuietFill()
 
 void CTreeviewfolders::StopQuietFill()
 {
-    if (!m_quietThread.joinable())
+    if (!m_quietThread)
         return;
     m_state.m_bStopLoad.store(1);
-    // Cannot hang: every call the loader waits on is carried out here, and the stop request
-    // ends the fill before its next item.
-    while (!m_bQuietDone.load())
-        shell::GuiCallRelay::Instance().DrainOrWait(std::chrono::milliseconds(20));
-    m_quietThread.join();
+    // Cannot hang: every call the loader waits on is carried out in this wait's loop, and the
+    // stop request ends the fill before its next item.
+    WaitForQuietFill();
     m_state.m_bStopLoad.store(0);
-    if (CListviewmails* list = ItemListView())
-        list->SetFillActive(false);
 }
 
 QString CTreeviewfolders::GetFolderPathFromTree(HTREEITEM item) const
@@ -529,7 +518,7 @@ void CTreeviewfolders::OnLButtonDown(const QPoint& point)
     setCurrentIndex(index);
     const HTREEITEM item = ItemFromIndex(index);
     m_hClickedItem = item;
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(m_state.m_busy);
     if (zone != HitZone::Elsewhere)
         WaitForQuietFill();  // one item-list fill at a time, and it keeps its folder
     switch (zone) {
@@ -614,7 +603,7 @@ void CTreeviewfolders::OnKeyDown(int key)
     scrollTo(target);
     const HTREEITEM item = ItemFromIndex(target);
     m_hClickedItem = item;
-    WaitCursor wait;
+    shell::BusyState::WaitCursor wait(m_state.m_busy);
     const int state = m_pTree->GetCheckState(item);
     WaitForQuietFill();
     m_hCurrentItem.store(item);

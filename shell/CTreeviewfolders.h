@@ -16,12 +16,13 @@
 #include <QPointer>
 #include <QStyleOptionViewItem>
 #include <QString>
+#include <QThread>
 #include <QTreeView>
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
-#include <thread>
 
 class CListviewmails;
 class Chtmlpreview;
@@ -93,7 +94,7 @@ public:
     // Expands an item; false when it has no children or does not exist. Any thread.
     bool Expand(HTREEITEM item);
     // True while an item-list fill started from the keyboard runs without the wait dialog.
-    bool IsQuietFillRunning() const { return m_quietThread.joinable(); }
+    bool IsQuietFillRunning() const { return m_quietThread != nullptr; }
     // The run state the view was made on. Any thread.
     RunState& State() const { return m_state; }
 
@@ -136,6 +137,8 @@ private:
     // Waits (serving the loader's calls) until a running quiet fill has ended.
     void WaitForQuietFill();
     void StopQuietFill();
+    // The quiet fill's thread has finished: it goes, and the list is idle again.
+    void OnQuietFillEnded(CListviewmails* list);
     CListviewmails* ItemListView() const;
     Chtmlpreview* PreviewView() const;
     void TakeItemList();
@@ -143,9 +146,7 @@ private:
     shell::FolderTreeModel* m_pModel = nullptr;
     QPointer<CListviewmails> m_pItemListView;
     QPointer<Chtmlpreview> m_pPreviewView;
-    std::thread m_quietThread;
-    // Set by the quiet fill's thread as its last step.
-    std::atomic<bool> m_bQuietDone{false};
+    std::unique_ptr<QThread> m_quietThread;
     bool m_bWaitingForFill = false;
     RunState& m_state;
 };

@@ -1,6 +1,6 @@
 #include "shell/Chtmlpreview.h"
 
-#include "shell/GuiCallRelay.h"
+#include "shell/GuiThreadCall.h"
 
 #include "platform/mailformat/MailTextDocument.h"
 #include "platform/mailformat/MhtReader.h"
@@ -21,7 +21,6 @@ Chtmlpreview::Chtmlpreview(QWidget* parent)
     setOpenExternalLinks(false);
     setOpenLinks(false);
     setContextMenuPolicy(Qt::NoContextMenu);
-    shell::GuiCallRelay::Instance();
     installEventFilter(this);
     viewport()->installEventFilter(this);
 }
@@ -31,10 +30,7 @@ Chtmlpreview::~Chtmlpreview() = default;
 void Chtmlpreview::Navigate(const QString& path)
 {
     // Queued: the handler may call from a loader thread, and never waits for the page.
-    shell::GuiCallRelay::Instance().Post([self = QPointer(this), path] {
-        if (self)
-            self->Navigate2(path);
-    });
+    shell::PostToThreadOf(this, [this, path] { Navigate2(path); });
 }
 
 void Chtmlpreview::Navigate2(const QString& path)

@@ -40,24 +40,10 @@ int FromQt(const QVariant& value)
 
 FolderTreeModel::FolderTreeModel(QObject* parent) : QStandardItemModel(parent)
 {
-    GuiCallRelay::Instance();  // made on the GUI thread, before any loader calls
     setColumnCount(1);
 }
 
 FolderTreeModel::~FolderTreeModel() = default;
-
-template <class F>
-auto FolderTreeModel::OnGui(F&& f) const
-{
-    using Result = std::invoke_result_t<F>;
-    if (m_bDetached.load() && QThread::currentThread() != thread()) {
-        if constexpr (!std::is_void_v<Result>)
-            return Result{};
-        else
-            return;
-    }
-    return CallOnThreadOf(const_cast<FolderTreeModel*>(this), std::forward<F>(f));
-}
 
 QStandardItem* FolderTreeModel::Item(HTREEITEM item) const
 {
@@ -73,7 +59,7 @@ HTREEITEM FolderTreeModel::InsertItem(const QString& text, int image, int select
                                       HTREEITEM parent)
 {
     Q_UNUSED(selectedImage);  // the view shows the same picture when selected
-    return OnGui([&]() -> HTREEITEM {
+    return CallOnThreadOf(this, m_bDetached, [&]() -> HTREEITEM {
         QStandardItem* parentItem = parent == TVI_NONE ? invisibleRootItem() : Item(parent);
         if (parentItem == nullptr)
             return TVI_NONE;
@@ -92,7 +78,7 @@ HTREEITEM FolderTreeModel::InsertItem(const QString& text, int image, int select
 
 bool FolderTreeModel::DeleteAllItems()
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         m_items.clear();
         removeRows(0, rowCount());
         return true;
@@ -101,7 +87,7 @@ bool FolderTreeModel::DeleteAllItems()
 
 void FolderTreeModel::SetCheckState(HTREEITEM item, int state)
 {
-    OnGui([&] {
+    CallOnThreadOf(this, m_bDetached, [&] {
         if (QStandardItem* found = Item(item))
             found->setData(ToQt(state), Qt::CheckStateRole);
     });
@@ -109,7 +95,7 @@ void FolderTreeModel::SetCheckState(HTREEITEM item, int state)
 
 int FolderTreeModel::GetCheckState(HTREEITEM item) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? 0 : FromQt(found->data(Qt::CheckStateRole));
     });
@@ -117,12 +103,12 @@ int FolderTreeModel::GetCheckState(HTREEITEM item) const
 
 HTREEITEM FolderTreeModel::GetRootItem() const
 {
-    return OnGui([&] { return rowCount() == 0 ? TVI_NONE : Handle(item(0)); });
+    return CallOnThreadOf(this, m_bDetached, [&] { return rowCount() == 0 ? TVI_NONE : Handle(item(0)); });
 }
 
 HTREEITEM FolderTreeModel::GetChildItem(HTREEITEM item) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr || found->rowCount() == 0 ? TVI_NONE : Handle(found->child(0));
     });
@@ -130,7 +116,7 @@ HTREEITEM FolderTreeModel::GetChildItem(HTREEITEM item) const
 
 HTREEITEM FolderTreeModel::GetNextSiblingItem(HTREEITEM item) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         if (found == nullptr)
             return TVI_NONE;
@@ -143,7 +129,7 @@ HTREEITEM FolderTreeModel::GetNextSiblingItem(HTREEITEM item) const
 
 HTREEITEM FolderTreeModel::GetParentItem(HTREEITEM item) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? TVI_NONE : Handle(found->parent());
     });
@@ -151,7 +137,7 @@ HTREEITEM FolderTreeModel::GetParentItem(HTREEITEM item) const
 
 QString FolderTreeModel::GetItemText(HTREEITEM item) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? QString() : found->text();
     });
@@ -159,7 +145,7 @@ QString FolderTreeModel::GetItemText(HTREEITEM item) const
 
 void FolderTreeModel::SetItemKey(HTREEITEM item, const QString& key)
 {
-    OnGui([&] {
+    CallOnThreadOf(this, m_bDetached, [&] {
         if (QStandardItem* found = Item(item))
             found->setData(key, kKeyRole);
     });
@@ -167,7 +153,7 @@ void FolderTreeModel::SetItemKey(HTREEITEM item, const QString& key)
 
 QString FolderTreeModel::GetItemKey(HTREEITEM item) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? QString() : found->data(kKeyRole).toString();
     });

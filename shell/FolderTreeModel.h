@@ -47,8 +47,6 @@ public:
 private:
     QStandardItem* Item(HTREEITEM item) const;
     HTREEITEM Handle(const QStandardItem* item) const;
-    template <class F>
-    auto OnGui(F&& f) const;
 
     QHash<HTREEITEM, QStandardItem*> m_items;
     HTREEITEM m_nextHandle = 1;

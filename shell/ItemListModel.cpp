@@ -3,7 +3,6 @@
 #include "shell/FolderImages.h"
 #include "shell/GuiThreadCall.h"
 
-#include <QPointer>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -13,40 +12,9 @@ namespace {
 
 }  // namespace
 
-ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent)
-{
-    GuiCallRelay::Instance();  // made on the GUI thread, before any loader calls
-}
+ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 ItemListModel::~ItemListModel() = default;
-
-template <class F>
-auto ItemListModel::OnGui(F&& f) const
-{
-    using Result = std::invoke_result_t<F>;
-    if (m_bDetached.load() && QThread::currentThread() != thread()) {
-        if constexpr (!std::is_void_v<Result>)
-            return Result{};
-        else
-            return;
-    }
-    return CallOnThreadOf(const_cast<ItemListModel*>(this), std::forward<F>(f));
-}
-
-template <class F>
-void ItemListModel::PostToGui(F&& f)
-{
-    if (QThread::currentThread() == thread()) {
-        f();
-        return;
-    }
-    if (m_bDetached.load())
-        return;
-    GuiCallRelay::Instance().Post([self = QPointer(this), f = std::forward<F>(f)]() mutable {
-        if (self)
-            f();
-    });
-}
 
 bool ItemListModel::Valid(int row, int column) const
 {
@@ -56,12 +24,12 @@ bool ItemListModel::Valid(int row, int column) const
 
 int ItemListModel::GetItemCount() const
 {
-    return OnGui([&] { return static_cast<int>(m_rows.size()); });
+    return CallOnThreadOf(this, m_bDetached, [&] { return static_cast<int>(m_rows.size()); });
 }
 
 int ItemListModel::InsertItem(int index, const QString& text, int image)
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         const int at = std::clamp(index, 0, static_cast<int>(m_rows.size()));
         Row row;
         row.texts[ColSender] = text;
@@ -76,7 +44,7 @@ int ItemListModel::InsertItem(int index, const QString& text, int image)
 
 bool ItemListModel::SetItemText(int row, int column, const QString& text)
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, column))
             return false;
         m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = text;
@@ -88,7 +56,7 @@ bool ItemListModel::SetItemText(int row, int column, const QString& text)
 
 QString ItemListModel::GetItemText(int row, int column) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         return Valid(row, column)
                    ? m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)]
                    : QString();
@@ -97,7 +65,7 @@ QString ItemListModel::GetItemText(int row, int column) const
 
 bool ItemListModel::DeleteAllItems()
 {
-    PostToGui([this] { RemoveAllRows(); });
+    RunOnThreadOf(this, m_bDetached, [this] { RemoveAllRows(); });
     return true;
 }
 
@@ -110,7 +78,7 @@ void ItemListModel::RemoveAllRows()
 
 void ItemListModel::AppendRows(std::vector<ListRow> rows)
 {
-    PostToGui([this, rows = std::move(rows)] { InsertRows(rows); });
+    RunOnThreadOf(this, m_bDetached, [this, rows = std::move(rows)] { InsertRows(rows); });
 }
 
 void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
@@ -135,7 +103,7 @@ void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
 
 void ItemListModel::SetItemImage(int row, int column, int image)
 {
-    OnGui([&] {
+    CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, column))
             return;
         m_rows[static_cast<std::size_t>(row)].images[static_cast<std::size_t>(column)] = image;
@@ -146,7 +114,7 @@ void ItemListModel::SetItemImage(int row, int column, int image)
 
 bool ItemListModel::SetItemData(int row, qintptr value)
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, 0))
             return false;
         m_rows[static_cast<std::size_t>(row)].data = value;
@@ -156,7 +124,7 @@ bool ItemListModel::SetItemData(int row, qintptr value)
 
 qintptr ItemListModel::GetItemData(int row) const
 {
-    return OnGui([&] {
+    return CallOnThreadOf(this, m_bDetached, [&] {
         return Valid(row, 0) ? m_rows[static_cast<std::size_t>(row)].data : qintptr{0};
     });
 }

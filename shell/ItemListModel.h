@@ -61,11 +61,6 @@ private:
         std::array<int, ItemListColumnCount> images;
         qintptr data = 0;
     };
-    template <class F>
-    auto OnGui(F&& f) const;
-    // Runs `f` on the GUI thread: now when called there, else later, without waiting.
-    template <class F>
-    void PostToGui(F&& f);
     bool Valid(int row, int column) const;
     void InsertRows(const std::vector<ListRow>& rows);
     void RemoveAllRows();

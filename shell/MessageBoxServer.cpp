@@ -1,6 +1,6 @@
 #include "shell/MessageBoxServer.h"
 
-#include "shell/GuiCallRelay.h"
+#include "shell/GuiThreadCall.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -62,14 +62,12 @@ int AnswerOf(int button)
 }  // namespace
 
 MessageBoxServer::MessageBoxServer(QObject* parent)
-    : QObject(parent), m_pAlive(std::make_shared<bool>(true))
+    : QObject(parent)
 {
-    GuiCallRelay::Instance();  // made on the GUI thread, before any worker asks for a box
 }
 
 MessageBoxServer::~MessageBoxServer()
 {
-    *m_pAlive = false;
     if (m_installed)
         platform::SetMessageHandler(m_previous);
 }
@@ -95,9 +93,8 @@ int MessageBoxServer::Serve(const platform::MessageRequest& request)
     if (QThread::currentThread() == thread())
         return ShowBox(request);
     // A box still waiting when the server goes away is not shown; the worker gets Cancel.
-    return GuiCallRelay::Instance().Call([this, &request, alive = m_pAlive] {
-        return *alive ? ShowBox(request) : int{platform::IDCANCEL};
-    });
+    return CallOnThreadOf(this, [this, &request] { return ShowBox(request); },
+                          int{platform::IDCANCEL});
 }
 
 int MessageBoxServer::ShowBox(const platform::MessageRequest& request)

@@ -40,8 +40,6 @@ private:
 
     platform::MessageHandler m_previous;
     bool m_installed = false;
-    // False once the server is gone; GUI thread only, shared with the boxes handed over.
-    std::shared_ptr<bool> m_pAlive;
 };
 
 }  // namespace shell

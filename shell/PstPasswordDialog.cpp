@@ -1,7 +1,7 @@
 #include "shell/PstPasswordDialog.h"
 
 #include "platform/system/MessageBox.h"
-#include "shell/GuiCallRelay.h"
+#include "shell/GuiThreadCall.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -55,15 +55,13 @@ std::optional<QString> PstPasswordDialog::Ask(const platform::mailapi::PasswordR
 
 void PstPasswordDialog::Install()
 {
-    GuiCallRelay::Instance();  // made on the GUI thread, before any worker asks
-    QThread* gui = QThread::currentThread();
+    // A question still waiting when the application goes is dropped: Cancel.
+    QObject* gui = QCoreApplication::instance();
     platform::mailapi::SetPasswordHandler(
         [gui](const platform::mailapi::PasswordRequest& request) -> std::optional<QString> {
             if (qEnvironmentVariableIsSet("PAGEVANE_MESSAGE_AUTOANSWER"))
                 return std::nullopt;
-            if (QThread::currentThread() == gui)
-                return Ask(request);
-            return GuiCallRelay::Instance().Call([&request] { return Ask(request); });
+            return CallOnThreadOf(gui, [&request] { return Ask(request); });
         });
 }
 

@@ -4,8 +4,10 @@
 // main window holds the one instance (CMainFrame derives from RunState) and hands it to the
 // views it makes; they hand it on to the mail-store handler (as mailstore::StoreRunState) and
 // the printer engine (as pdfprinter::PrintRunState). Numbers are atomics and the containers are
-// guarded, so any thread may read or write them.
+// guarded, so any thread may read or write them. Make it on the GUI thread.
 #include "mailstore/StoreRunState.h"
+#include "shell/BusyState.h"
+#include "shell/ShownValue.h"
 
 #include <QString>
 #include <QStringList>
@@ -56,10 +58,12 @@ public:
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
 
-    std::atomic<int> m_nPhase{Browsing};
-    std::atomic<int> m_nStatusText{Unchanged};
+    // The window follows these two by their Changed() signals.
+    shell::ShownValue m_nPhase{Browsing};
+    shell::ShownValue m_nStatusText{Unchanged};
     std::atomic<int> m_bReuseProfile{0};
-    std::atomic<int> m_bIdle{1};
+    // Whether a run keeps the application busy (its m_bIdle), and the wait cursor.
+    shell::BusyState m_busy;
     std::atomic<int> m_nScope{Items};
     std::atomic<int> m_bStopShown{1};
     std::atomic<int> m_bStopLoad{0};

@@ -171,14 +171,14 @@ TEST(ConversionView, RefusesARunWithoutRowsOrDestination)
         if (c.removeDestination)
             QDir(f.dir.filePath(QStringLiteral("out"))).removeRecursively();
         f.view.StartConversion();
-        EXPECT_EQ(f.state.m_bIdle.load(), 0);
+        EXPECT_EQ(f.state.m_busy.IsIdle(), false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !f.messages.Texts().isEmpty(); }, 10000));
         EXPECT_EQ(f.messages.Texts(), QStringList{c.message});
         EXPECT_EQ(f.messages.Shown()[0].flags & platform::kIconMask, platform::MB_ICONHAND);
         EXPECT_TRUE(f.view.m_btnBack->isVisible());
         EXPECT_FALSE(f.view.m_btnStop->isVisible());
         EXPECT_FALSE(f.view.m_btnWait->isVisible());
-        EXPECT_EQ(f.state.m_bIdle.load(), 1);
+        EXPECT_EQ(f.state.m_busy.IsIdle(), true);
         EXPECT_TRUE(f.view.m_Items.isEmpty());
         EXPECT_EQ(f.services->monitorNames, 0);
     }
@@ -212,11 +212,11 @@ TEST(ConversionView, RunsTheSelectedItemsToTheResultsDialog)
     EXPECT_EQ(f.view.m_dlgResult->m_strSuccessText, QStringLiteral("Total success : 2 files"));
     EXPECT_EQ(f.view.m_dlgResult->m_strFailText, QStringLiteral("Total Fail : 1 file"));
     EXPECT_TRUE(f.view.m_dlgResult->m_strOutputFolder.startsWith(f.dir.filePath(QStringLiteral("out/Pagevane "))));
-    EXPECT_EQ(f.state.m_bIdle.load(), 0) << "busy until the results dialog is closed";
+    EXPECT_EQ(f.state.m_busy.IsIdle(), false) << "busy until the results dialog is closed";
 
     f.view.m_dlgResult->findChild<QPushButton*>(QStringLiteral("1017"))->click();
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(f.state.m_bIdle.load(), 1);
+    EXPECT_EQ(f.state.m_busy.IsIdle(), true);
     EXPECT_TRUE(f.view.m_btnBack->isVisible());
     EXPECT_FALSE(f.view.m_btnStop->isVisible());
 

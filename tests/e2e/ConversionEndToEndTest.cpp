@@ -517,7 +517,7 @@ protected:
         QSignalSpy finished(m_view, &Cviewpdfconversion::RunFinished);
         QTest::mouseClick(m_view->m_dlgResult->m_btnOK, Qt::LeftButton);
         EXPECT_EQ(finished.count(), 1);
-        EXPECT_EQ(m_frame->m_bIdle.load(), 1);
+        EXPECT_TRUE(m_frame->m_busy.IsIdle());
         EXPECT_TRUE(m_view->m_btnBack->isVisible());
     }
 

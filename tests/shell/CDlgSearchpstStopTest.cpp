@@ -152,7 +152,7 @@ public:
             EXPECT_EQ(question, QStringLiteral("Are you sure you want to stop searching?"));
         EXPECT_EQ(m_waitSeen, m_case.waitShown);
         EXPECT_FALSE(m_dialog.IsSearching());
-        EXPECT_FALSE(m_dialog.m_pSearchThread.joinable());
+        EXPECT_EQ(m_dialog.m_pSearchThread, nullptr);
         EXPECT_FALSE(m_dialog.m_dlgProgress->isVisible());
         EXPECT_EQ(m_dialog.m_bStop.load(), 0);
         EXPECT_TRUE(m_dialog.m_btnSearch->isEnabled());

@@ -38,8 +38,10 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 using testing_support::MessageScript;
@@ -250,15 +252,69 @@ TEST(CMainFrame, CommandsEnabledPerPhase)
     }
 }
 
-TEST(CMainFrame, PhaseWrittenElsewhereReachesTheCommands)
+namespace {
+
+// One change of the state the window shows, made as the program makes it: on the GUI thread (the
+// views) or on another thread (the conversion worker's end of run).
+struct ShownChange {
+    const char* name;
+    bool fromWorker;
+    std::function<void(RunState&)> change;
+    bool commandsEnabled;
+    const char* status;
+};
+
+const ShownChange kRunSteps[] = {
+    {"convert command: the wizard", false, [](RunState& s) { s.m_nPhase = Wizard; }, false, ""},
+    {"the run starts", false,
+     [](RunState& s) {
+         s.m_nPhase = Converting;
+         s.m_nStatusText = Wait;
+     },
+     false, "Please Wait ..."},
+    {"the worker ends the run", true, [](RunState& s) { s.m_nStatusText = Done; }, false, "Done."},
+    {"Back", false,
+     [](RunState& s) {
+         s.m_nPhase = Browsing;
+         s.m_nStatusText = Done;
+     },
+     true, "Done."},
+    {"a second run, stopped", false,
+     [](RunState& s) {
+         s.m_nPhase = Converting;
+         s.m_nStatusText = Wait;
+     },
+     false, "Please Wait ..."},
+    {"the worker ends it stopped", true,
+     [](RunState& s) {
+         s.m_strFirstFailure.Set(QStringLiteral("No space left on device"));
+         s.m_nStatusText = Failed;
+     },
+     false, "Failed: No space left on device"},
+    {"phase written from another thread", true, [](RunState& s) { s.m_nPhase = Browsing; }, true,
+     "Failed: No space left on device"},
+};
+
+}  // namespace
+
+// Nothing polls: the commands and the status pane follow each change of the state they show, at
+// once when it is made on the GUI thread, with the next events when made on another thread.
+TEST(CMainFrame, ShownStateFollowsEveryChangeWithoutPolling)
 {
     FrameFixture f;
-    QAction* refresh = f.frame.CommandAction(cmd::Refresh);
-    ASSERT_TRUE(refresh->isEnabled());
-    QSignalSpy changed(refresh, &QAction::enabledChanged);
-    f.frame.m_nPhase = Converting;  // as the conversion view does, without telling the frame
-    ASSERT_TRUE(changed.wait(2000));
-    EXPECT_FALSE(refresh->isEnabled());
+    for (const ShownChange& step : kRunSteps) {
+        SCOPED_TRACE(step.name);
+        if (step.fromWorker) {
+            std::thread worker([&] { step.change(f.frame); });
+            worker.join();
+            QCoreApplication::processEvents();  // what the worker handed over; no timer is due
+        } else {
+            step.change(f.frame);
+        }
+        for (int id : {cmd::Open, cmd::MyMailbox, cmd::Refresh, cmd::ConvertItems, cmd::ConvertFolders})
+            EXPECT_EQ(f.frame.CommandAction(id)->isEnabled(), step.commandsEnabled) << id;
+        EXPECT_EQ(f.frame.StatusText(), QString::fromUtf8(step.status));
+    }
 }
 
 TEST(CMainFrame, KeysTriggerTheirCommandsUnlessDisabled)
@@ -333,7 +389,7 @@ TEST(CMainFrame, CloseRefusedWhileBusy)
     FrameFixture f;
     MessageScript messages;
     f.frame.show();
-    f.frame.m_bIdle = 0;
+    f.frame.m_busy.SetIdle(false);
     f.frame.close();
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].text, QStringLiteral("Please wait Application is busy!"));
@@ -630,9 +686,9 @@ TEST(CMainFrame, ShowConversionViewStartsTheRun)
     ASSERT_NE(f.frame.m_pConversionView, nullptr);
     EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pConversionView),
               f.frame.m_wndRightSplitter->m_Views[3]);
-    EXPECT_EQ(f.frame.m_bIdle.load(), 0);  // the run has started: the application is busy
+    EXPECT_FALSE(f.frame.m_busy.IsIdle());  // the run has started: the application is busy
     // Nothing to convert: the run is refused and the application idle again.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return f.frame.m_bIdle.load() == 1; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return f.frame.m_busy.IsIdle(); }, 10000));
 }
 
 TEST(CMainFrame, BackToBrowsingRestoresTheLayout)

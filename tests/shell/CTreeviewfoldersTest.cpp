@@ -11,7 +11,7 @@
 #include "shell/Cdlgselectpst.h"
 #include "shell/Chtmlpreview.h"
 #include "shell/FolderTreeModel.h"
-#include "shell/GuiCallRelay.h"
+#include "shell/GuiThreadCall.h"
 #include "shell/RunState.h"
 
 #include "common/TestSupport.h"
@@ -213,7 +213,7 @@ TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)
         for (HTREEITEM item = control->GetChildItem(root); item != TVI_NONE;
              item = control->GetChildItem(item))
             ++folders;
-        shell::GuiCallRelay::Instance().Post([&served] { served.quit(); });
+        shell::PostToThreadOf(&served, [&served] { served.quit(); });
     });
     served.exec();  // serves the worker's calls until it is done
     worker.join();
