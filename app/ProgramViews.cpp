@@ -32,10 +32,6 @@ shell::RightPaneViews::WizardViews ProgramViews::CreateWizardViews(
                      &CMainFrame::ShowConversionView);
     QObject::connect(conversion, &Cviewpdfconversion::BackToBrowsingRequested, &frame,
                      &CMainFrame::ReturnToBrowsing);
-    QObject::connect(conversion, &Cviewpdfconversion::RunStarted, &frame,
-                     &CMainFrame::OnUpdateStoreCommand);
-    QObject::connect(conversion, &Cviewpdfconversion::RunFinished, &frame,
-                     &CMainFrame::OnUpdateStoreCommand);
     return {pageSettings, securitySettings, conversion};
 }
 

@@ -1,13 +1,9 @@
 #include "bench/BenchWindowListing.h"
 
-#include "shell/CListviewmails.h"
-#include "shell/CTreeviewfolders.h"
-#include "shell/Chtmlpreview.h"
-#include "shell/RunState.h"
+#include "tests/common/BrowserPanes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSplitter>
 #include <QTest>
 #include <QTextStream>
 
@@ -42,31 +38,7 @@ HTREEITEM FindFolder(const CTreeviewfolders& tree, HTREEITEM parent, const QStri
     return TVI_NONE;
 }
 
-// The browser as the main window lays it out: the tree on the left, the list above the preview.
-struct Browser {
-    RunState state;
-    QSplitter splitter;
-    CTreeviewfolders* tree = nullptr;
-    CListviewmails* list = nullptr;
-    bool exposed = false;
-
-    Browser()
-    {
-        auto* right = new QSplitter(Qt::Vertical);
-        right->addWidget(list = new CListviewmails);
-        auto* preview = new Chtmlpreview;
-        right->addWidget(preview);
-        splitter.addWidget(tree = new CTreeviewfolders(state));
-        splitter.addWidget(right);
-        tree->SetItemListView(list);
-        tree->SetPreview(preview);
-        splitter.resize(1400, 800);
-        splitter.show();
-        exposed = QTest::qWaitForWindowExposed(&splitter);
-    }
-};
-
-void ListOne(Browser& browser, const QString& path)
+void ListOne(BrowserPanes& browser, const QString& path)
 {
     CTreeviewfolders& tree = *browser.tree;
     const HTREEITEM item = FindFolder(tree, tree.GetRootItem(), path);
@@ -94,7 +66,8 @@ void ListOne(Browser& browser, const QString& path)
 
 int ListInWindow(const QString& pst, const QStringList& folderPaths)
 {
-    Browser browser;
+    BrowserPanes browser;
+    browser.Show();
     browser.tree->LoadStore(pst, false);
     if (browser.tree->GetRootItem() == TVI_NONE) {
         Out() << "the store cannot be opened in the window\n";

@@ -336,8 +336,7 @@ QAction* CMainFrame::CommandAction(int id) const
 
 void CMainFrame::SetPhase(int phase)
 {
-    m_nPhase = phase;
-    OnUpdateStoreCommand();
+    m_nPhase = phase;  // Changed() brings the commands up to date before this returns
 }
 
 void CMainFrame::OnUpdateStoreCommand()

@@ -14,6 +14,7 @@
 #include "shell/GuiThreadCall.h"
 #include "shell/RunState.h"
 
+#include "common/BrowserPanes.h"
 #include "common/TestSupport.h"
 
 #include <QHeaderView>
@@ -237,16 +238,10 @@ protected:
         // The sort of the process: no heading clicked yet.
         g_nSortColumn = -1;
         g_bSortAscending = true;
-        auto* right = new QSplitter(Qt::Vertical);
-        right->addWidget(list = new CListviewmails);
-        right->addWidget(preview = new Chtmlpreview);
-        splitter.addWidget(tree = new CTreeviewfolders(state));
-        splitter.addWidget(right);
-        tree->SetItemListView(list);
-        tree->SetPreview(preview);
-        splitter.resize(1400, 800);
-        splitter.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&splitter));
+        ASSERT_TRUE(panes.Show());
+        tree = panes.tree;
+        list = panes.list;
+        preview = panes.preview;
     }
 
     HTREEITEM FindFolder(const QString& label) const
@@ -268,6 +263,24 @@ protected:
         ASSERT_EQ(tree->m_pTree->GetCheckState(sent), Checked);
     }
 
+    void ClickSubjectHeading()
+    {
+        QHeaderView* header = list->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(ColSubject) + 20, header->height() / 2));
+    }
+
+    // The subjects of "Sent Messages" as listed, expected sorted by "Subject" ignoring case.
+    QStringList SentSubjectsInOrder() const
+    {
+        const QStringList subjects = Column(ColSubject);
+        EXPECT_EQ(subjects.size(), kSentMessages);
+        for (int i = 1; i < subjects.size(); ++i)
+            EXPECT_LE(subjects[i - 1].compare(subjects[i], Qt::CaseInsensitive), 0) << i;
+        EXPECT_EQ(list->m_nSortColumn, ColSubject);
+        return subjects;
+    }
+
     QStringList Column(int column) const
     {
         QStringList texts;
@@ -278,8 +291,8 @@ protected:
 
     testing_support::TempSystemRoot root;
     testing_support::MessageScript messages;
-    RunState state;
-    QSplitter splitter;
+    BrowserPanes panes;
+    RunState& state = panes.state;
     CTreeviewfolders* tree = nullptr;
     CListviewmails* list = nullptr;
     Chtmlpreview* preview = nullptr;
@@ -328,15 +341,8 @@ TEST_F(BrowserOnSupportPst, OpenCheckListSortAndPreview)
     EXPECT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
 
     // Sorting by "Subject" orders the rows, ignoring case.
-    QHeaderView* header = list->header();
-    const QPoint subjectHeading(header->sectionViewportPosition(ColSubject) + 20,
-                                header->height() / 2);
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, subjectHeading);
-    const QStringList subjects = Column(ColSubject);
-    ASSERT_EQ(subjects.size(), kSentMessages);
-    for (int i = 1; i < subjects.size(); ++i)
-        EXPECT_LE(subjects[i - 1].compare(subjects[i], Qt::CaseInsensitive), 0) << i;
-    EXPECT_EQ(list->m_nSortColumn, ColSubject);
+    ClickSubjectHeading();
+    const QStringList subjects = SentSubjectsInOrder();
 
     // Selecting an item shows its body in the preview.
     const int row = static_cast<int>(subjects.indexOf(QStringLiteral("Release 9.5.2")));
@@ -455,15 +461,9 @@ TEST_F(BrowserOnSupportPst, ClicksDuringAFillAreServed)
     QSignalSpy quietDone(tree, &CTreeviewfolders::QuietFillFinished);
     QTest::keyClick(tree, Qt::Key_Down);
     ASSERT_TRUE(list->IsFillActive());
-    QHeaderView* header = list->header();
-    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                      QPoint(header->sectionViewportPosition(ColSubject) + 20, header->height() / 2));
+    ClickSubjectHeading();
     ASSERT_TRUE(quietDone.wait(20000));
-    const QStringList subjects = Column(ColSubject);
-    ASSERT_EQ(subjects.size(), kSentMessages);
-    for (int i = 1; i < subjects.size(); ++i)
-        EXPECT_LE(subjects[i - 1].compare(subjects[i], Qt::CaseInsensitive), 0) << i;
-    EXPECT_EQ(list->m_nSortColumn, ColSubject);
+    const QStringList subjects = SentSubjectsInOrder();
 
     // A row clicked during a fill is previewed when the fill ends, not before, so that the
     // fill's own preview of its first item never hides it.
