@@ -334,6 +334,9 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
     // end reaches the dialog inside its modal loop, or is remembered when the loader is done
     // before the dialog is shown.
     connect(loader.get(), &QThread::finished, m_dlgProgress, &CdlgProgressCtrl::OnWorkerDone);
+    // A click on the tree or the list meanwhile (a heading, a row, another folder) is carried out
+    // after the fill, not dropped.
+    m_dlgProgress->SetClicksThatWait({this, list});
     loader->start();
     m_dlgProgress->DoModal();
     // The dialog closes only at the loader's end, so this waits at most for its last
@@ -344,6 +347,7 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
     m_state.m_bStopLoad.store(0);
     if (list != nullptr)
         list->SetFillActive(false);
+    m_dlgProgress->ReplayHeldClicks();
 }
 
 void CTreeviewfolders::StartQuietFill()

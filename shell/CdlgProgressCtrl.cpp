@@ -2,6 +2,7 @@
 
 #include "shell/RunState.h"
 
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -49,11 +50,36 @@ int CdlgProgressCtrl::DoModal()
     int result = QDialog::Accepted;
     if (!m_bWorkerDone) {
         m_bWaiting = true;
-        result = exec();
+        if (m_clicksThatWait.isEmpty())
+            result = exec();
+        else
+            WaitHoldingTheWindowBehind();
         m_bWaiting = false;
     }
     m_bWorkerDone = false;
     return result;
+}
+
+// Shown without Qt's modality, which would drop every click on the window behind; HeldInput
+// holds that window's input instead and keeps the clicks on the waiting panes.
+void CdlgProgressCtrl::WaitHoldingTheWindowBehind()
+{
+    QWidget* behind = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    m_held = std::make_unique<shell::HeldInput>(behind, m_clicksThatWait);
+    setWindowModality(Qt::NonModal);
+    QEventLoop loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec(QEventLoop::DialogExec);
+    setWindowModality(Qt::ApplicationModal);
+    m_held->StopHolding();  // the clicks it kept stay for ReplayHeldClicks
+}
+
+void CdlgProgressCtrl::ReplayHeldClicks()
+{
+    if (m_held != nullptr)
+        m_held->Replay();
+    m_held.reset();
 }
 
 void CdlgProgressCtrl::OnStop()

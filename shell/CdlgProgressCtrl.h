@@ -4,7 +4,17 @@
 // (CMainFrame::m_bStopLoad) and stays disabled until the loader has wound down; Esc and the
 // window's close never end it. A completion reported before DoModal is remembered, so a loader
 // that finishes before the dialog appears still closes it.
+//
+// Without panes whose clicks wait (SetClicksThatWait) it is application-modal. With them, it holds
+// the input of the window behind it itself (shell::HeldInput): that window takes no input while
+// the dialog is up, but a click on one of those panes is kept, and ReplayHeldClicks() carries it
+// out once the owner has finished with the loader's end.
+#include "shell/HeldInput.h"
+
 #include <QDialog>
+#include <QPointer>
+
+#include <memory>
 
 class QProgressBar;
 class QPushButton;
@@ -29,6 +39,10 @@ public:
     // stop is already under way; its Stop would otherwise stop the next folder load).
     void SetStopOffered(bool offered) { m_bStopOffered = offered; }
     bool IsWaiting() const { return m_bWaiting; }
+    // The panes of the window behind the dialog whose clicks wait for the dialog's end.
+    void SetClicksThatWait(const QList<QPointer<QWidget>>& panes) { m_clicksThatWait = panes; }
+    // Carries out the clicks kept during the last DoModal, in order (posted to their panes).
+    void ReplayHeldClicks();
 
     QProgressBar* m_progress = nullptr;
     QPushButton* m_btnStop = nullptr;
@@ -45,6 +59,10 @@ protected:
     void OnInitDialog();
 
 private:
+    void WaitHoldingTheWindowBehind();
+
+    QList<QPointer<QWidget>> m_clicksThatWait;
+    std::unique_ptr<shell::HeldInput> m_held;
     bool m_bWorkerDone = false;
     bool m_bWaiting = false;
     bool m_bStopOffered = true;

@@ -3,6 +3,7 @@
 // (support.pst): open it through the PST dialog, check and list "Sent Messages", sort it and
 // preview an item.
 #include "shell/CTreeviewfolders.h"
+#include "platform/mailapi/CallInjector.h"
 #include "app/ProgramViews.h"
 
 #include "shell/CListviewmails.h"
@@ -27,9 +28,13 @@
 #include <QTest>
 #include <QEventLoop>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <map>
 #include <thread>
 
@@ -487,6 +492,59 @@ TEST_F(BrowserOnSupportPst, ClicksDuringAFillAreServed)
     EXPECT_EQ(Column(ColSubject).size(), 6);
     EXPECT_EQ(state.m_strCurrentFolder.Get(), QStringLiteral("Drafts"));
     EXPECT_FALSE(list->IsFillActive());
+}
+
+// #18: clicks the window system delivers while the wait dialog of a label click is up (a real
+// mouse, not a call into the widget) wait for the fill: a modal dialog used to drop them. The
+// loader is held in the store until both clicks are made.
+TEST_F(BrowserOnSupportPst, ClicksBehindTheWaitDialogAreCarriedOutAfterTheFill)
+{
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+    const HTREEITEM drafts = FindFolder(QStringLiteral("Drafts"));
+    ASSERT_NE(sent, TVI_NONE);
+    ASSERT_NE(drafts, TVI_NONE);
+
+    std::promise<void> clicked;
+    std::shared_future<void> clickedDone = clicked.get_future().share();
+    std::atomic<bool> held{false};
+    platform::mailapi::CallInjector::SetHook([&](const platform::mailapi::CallRecord& call) {
+        if (call.object == QStringLiteral("Items") && !held.exchange(true))
+            clickedDone.wait_for(std::chrono::seconds(20));
+    });
+    // Through the window, as the window system hands a click over (modality applies).
+    QWindow* window = panes.splitter.windowHandle();
+    const auto clickInWindow = [&](QWidget* widget, QPoint at) {
+        QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(&panes.splitter, at));
+    };
+    bool dialogShown = false;
+    QTimer whileWaiting;
+    QObject::connect(&whileWaiting, &QTimer::timeout, [&] {
+        if (!tree->m_dlgProgress->isVisible() || dialogShown)
+            return;
+        dialogShown = true;
+        QHeaderView* header = list->header();
+        clickInWindow(header->viewport(),
+                      QPoint(header->sectionViewportPosition(ColSubject) + 20, header->height() / 2));
+        clickInWindow(tree->viewport(), tree->LabelRect(drafts).center());
+        clicked.set_value();
+    });
+    whileWaiting.start(5);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
+    whileWaiting.stop();
+    platform::mailapi::CallInjector::SetHook({});
+    if (!dialogShown)
+        clicked.set_value();
+    ASSERT_TRUE(dialogShown);
+    EXPECT_EQ(state.m_strCurrentFolder.Get(), QStringLiteral("Sent Messages"));
+
+    // The kept clicks run once the fill is over: the heading sorts, then Drafts is listed.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.m_strCurrentFolder.Get() == QStringLiteral("Drafts"); },
+                                20000))
+        << state.m_strCurrentFolder.Get().toStdString();
+    EXPECT_EQ(list->m_nSortColumn, ColSubject);
+    EXPECT_EQ(Column(ColSubject).size(), 6);
+    EXPECT_FALSE(tree->m_dlgProgress->isVisible());
 }
 
 // #17: a checked folder (one converted, for instance) showed the rows and the preview of the
