@@ -32,11 +32,11 @@ namespace {
 
 // The columns of a list as its control takes them.
 template <std::size_t N>
-std::vector<ListColumn> Columns(const std::array<mailstore::ListColumnSpec, N>& specs)
+std::vector<ListColumn> Columns(const std::array<mailstore::ColumnLayout, N>& layout)
 {
     std::vector<ListColumn> columns;
-    for (const mailstore::ListColumnSpec& spec : specs)
-        columns.push_back({QString::fromLatin1(spec.heading), spec.width});
+    for (const mailstore::ColumnLayout& column : layout)
+        columns.push_back({QString::fromLatin1(column.heading), column.width});
     return columns;
 }
 

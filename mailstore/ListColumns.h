@@ -8,7 +8,7 @@
 
 namespace mailstore {
 
-struct ListColumnSpec {
+struct ColumnLayout {
     const char* heading;
     int width;  // pixels; 0: hidden
 };
@@ -28,7 +28,7 @@ enum ItemListColumns : int {
     ColEntryID = 8,
     ItemListColumnCount = 9,
 };
-inline constexpr std::array<mailstore::ListColumnSpec, ItemListColumnCount> kItemListColumns = {{
+inline constexpr std::array<mailstore::ColumnLayout, ItemListColumnCount> kItemListColumns = {{
     {"Sender", 150},
     {"Subject", 150},
     {"To", 150},
@@ -46,7 +46,7 @@ enum ConversionMailColumns : int {
     MailFolderName = 0, MailSender, MailSubject, MailTo, MailCC, MailBCC, MailCreate, MailEntryID,
     MailStatus, MailDestinationPath, ConversionMailColumnCount
 };
-inline constexpr std::array<mailstore::ListColumnSpec, ConversionMailColumnCount> kConversionMailColumns = {{
+inline constexpr std::array<mailstore::ColumnLayout, ConversionMailColumnCount> kConversionMailColumns = {{
     {"Folder Name", 100},
     {"Sender", 100},
     {"Subject", 100},
@@ -64,7 +64,7 @@ inline constexpr std::array<mailstore::ListColumnSpec, ConversionMailColumnCount
 enum ConversionFolderColumns : int {
     FolderName = 0, FolderStatus, FolderSubject, FolderProgress, ConversionFolderColumnCount
 };
-inline constexpr std::array<mailstore::ListColumnSpec, ConversionFolderColumnCount> kConversionFolderColumns = {{
+inline constexpr std::array<mailstore::ColumnLayout, ConversionFolderColumnCount> kConversionFolderColumns = {{
     {"Folder Name", 200},  // the FolderPath; the run's key
     {"Status", 200},
     {"Subject", 200},
