@@ -1,7 +1,6 @@
 #include "shell/HeldInput.h"
 
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QWindow>
 
 namespace shell {
@@ -50,8 +49,6 @@ HeldInput::HeldInput(QWidget* window, const QList<QPointer<QWidget>>& clicksThat
 HeldInput::~HeldInput()
 {
     StopHolding();
-    for (const Click& click : m_clicks)
-        delete click.event;
 }
 
 void HeldInput::StopHolding()
@@ -97,9 +94,10 @@ void HeldInput::Keep(QObject* receiver, const QMouseEvent& click)
         return;
     const QPointF windowPos = toWindow ? click.position() : target->mapTo(m_window.data(), click.position());
     const QPointF local = toWindow ? target->mapFrom(m_window.data(), click.position()) : click.position();
-    auto* kept = new QMouseEvent(click.type(), local, windowPos, click.globalPosition(), click.button(),
-                                 click.buttons(), click.modifiers(), click.pointingDevice());
-    m_clicks.push_back({target, kept});
+    m_clicks.push_back({target, std::make_unique<QMouseEvent>(click.type(), local, windowPos,
+                                                              click.globalPosition(), click.button(),
+                                                              click.buttons(), click.modifiers(),
+                                                              click.pointingDevice())});
 }
 
 // Whether `target` is one of the panes whose clicks wait, or inside one.
@@ -118,11 +116,9 @@ void HeldInput::Replay()
 {
     std::vector<Click> clicks;
     clicks.swap(m_clicks);
-    for (const Click& click : clicks) {
+    for (Click& click : clicks) {
         if (click.pane != nullptr)
-            QCoreApplication::postEvent(click.pane, click.event);
-        else
-            delete click.event;
+            QCoreApplication::postEvent(click.pane, click.event.release());  // the queue owns it
     }
 }
 

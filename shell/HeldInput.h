@@ -6,14 +6,14 @@
 // out after it. Other windows (a message box or a password prompt the loader asks for) get their
 // input as usual. GUI thread only.
 #include <QList>
+#include <QMouseEvent>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
-
-class QMouseEvent;
 
 namespace shell {
 
@@ -29,7 +29,6 @@ public:
     void StopHolding();
     // Posts the kept clicks to their panes, in the order they were made, and forgets them.
     void Replay();
-    bool HasHeldClicks() const { return !m_clicks.empty(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,7 +36,7 @@ protected:
 private:
     struct Click {
         QPointer<QWidget> pane;
-        QEvent* event;  // owned until posted
+        std::unique_ptr<QMouseEvent> event;
     };
 
     bool BelongsToWindow(QObject* object) const;

@@ -78,6 +78,14 @@ bool RunPstWriter(const QStringList& arguments)
     return true;
 }
 
+int FileMode(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return static_cast<int>(info.st_mode & 07777);
+}
+
 bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options)
 {
     return RunPstWriter(QStringList{TestDataPath(json), QStringLiteral("--out"), pst} + options);

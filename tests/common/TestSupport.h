@@ -15,6 +15,8 @@ namespace testing_support {
 
 // The folder of checked-in test data (PST samples and the like).
 QString TestDataPath(const QString& name = {});
+// The permission bits of what is at `path` itself (a link is not followed); -1 when nothing is.
+int FileMode(const QString& path);
 // The folder where the build puts the program and its companions.
 QString ProgramBinFolder();
 

@@ -22,15 +22,6 @@ using namespace mailstore_test;
 
 namespace {
 
-
-int Mode(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
-}
-
 QByteArray Read(const QString& path)
 {
     QFile file(path);
@@ -151,8 +142,8 @@ TEST(PreviewFile, PrivateAndNeverThroughALink)
         EXPECT_TRUE(preview.endsWith(QStringLiteral(".tmp.mht")));
         EXPECT_FALSE(QFileInfo(preview).isSymLink());
         EXPECT_GT(QFileInfo(preview).size(), 0);
-        EXPECT_EQ(Mode(preview), 0600);
-        EXPECT_EQ(Mode(preview.chopped(4)), 0600);
-        EXPECT_EQ(Mode(privateTmp), 0700);
+        EXPECT_EQ(testing_support::FileMode(preview), 0600);
+        EXPECT_EQ(testing_support::FileMode(preview.chopped(4)), 0600);
+        EXPECT_EQ(testing_support::FileMode(privateTmp), 0700);
     }
 }

@@ -19,14 +19,6 @@ using testing_support::TempSystemRoot;
 
 namespace {
 
-int Mode(const QString& path)
-{
-    struct stat info {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
-        return -1;
-    return static_cast<int>(info.st_mode & 07777);
-}
-
 void Write(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -80,10 +72,10 @@ TEST(PrivateTempFolder, MadePrivateOrRefused)
         if (c.usable) {
             EXPECT_EQ(folder, tmp);
             EXPECT_TRUE(QFileInfo(tmp).isDir());
-            EXPECT_EQ(Mode(tmp), 0700);
+            EXPECT_EQ(testing_support::FileMode(tmp), 0700);
         } else {
             EXPECT_TRUE(folder.isEmpty()) << folder.toStdString();
-            EXPECT_EQ(Mode(elsewhere.path()), 0755) << "the link's target keeps its rights";
+            EXPECT_EQ(testing_support::FileMode(elsewhere.path()), 0755) << "the link's target keeps its rights";
         }
     }
 }
@@ -108,7 +100,7 @@ TEST(PrivateTempFolder, FilesAreNewAndPrivateAndNeverThroughALink)
     const mode_t previousMask = ::umask(0);  // rights come from the call, not from the mask
     const QString fresh = folder + QStringLiteral("/NEW1.tmp");
     EXPECT_TRUE(platform::CreatePrivateFile(fresh));
-    EXPECT_EQ(Mode(fresh), 0600);
+    EXPECT_EQ(testing_support::FileMode(fresh), 0600);
     EXPECT_EQ(QFileInfo(fresh).size(), 0);
     ::umask(previousMask);
 
@@ -135,7 +127,7 @@ TEST(PrivateTempFolder, FileMadePrivateButNeverThroughALink)
     Write(file, "mail");
     ::chmod(QFile::encodeName(file).constData(), 0644);
     EXPECT_TRUE(platform::MakeFilePrivate(file));
-    EXPECT_EQ(Mode(file), 0600);
+    EXPECT_EQ(testing_support::FileMode(file), 0600);
 
     QTemporaryDir elsewhere;
     const QString target = elsewhere.filePath(QStringLiteral("target"));
@@ -143,7 +135,7 @@ TEST(PrivateTempFolder, FileMadePrivateButNeverThroughALink)
     ::chmod(QFile::encodeName(target).constData(), 0644);
     ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/link")));
     EXPECT_FALSE(platform::MakeFilePrivate(folder + QStringLiteral("/link")));
-    EXPECT_EQ(Mode(target), 0644);
+    EXPECT_EQ(testing_support::FileMode(target), 0644);
     EXPECT_FALSE(platform::MakeFilePrivate(folder + QStringLiteral("/missing")));
 }
 
