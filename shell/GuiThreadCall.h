@@ -15,6 +15,7 @@
 // - Each hand-over travels as one event to one receiver on the GUI thread; a blocking caller
 //   waits on a plain mutex and condition variable. Qt's own queue is not built for
 //   ThreadSanitizer, so the event also tells it that what the sender did before comes first.
+#include <QEvent>
 #include <QEventLoop>
 #include <QObject>
 #include <QThread>
@@ -139,6 +140,14 @@ auto CallOnThreadOf(const QObject* context, const std::atomic<bool>& detached, F
             return Result{};
     }
     return CallOnThreadOf(context, std::forward<F>(f));
+}
+
+// The GUI thread, first thing in an application-wide event filter: such a filter sees the events
+// workers hand over before their receiver does, so it tells ThreadSanitizer the same as the
+// receiver does before it looks at the event.
+inline void SeeEventFromAnyThread(const QEvent* event)
+{
+    detail::TakeOver(event);
 }
 
 // The one way to make a worker thread: `work` runs on it once started; its end is seen by

@@ -1,5 +1,7 @@
 #include "shell/HeldInput.h"
 
+#include "shell/GuiThreadCall.h"
+
 #include <QCoreApplication>
 #include <QWindow>
 
@@ -60,6 +62,7 @@ void HeldInput::StopHolding()
 
 bool HeldInput::eventFilter(QObject* watched, QEvent* event)
 {
+    SeeEventFromAnyThread(event);
     if (m_window == nullptr)
         return false;
     // The window's close box; a close the program itself makes goes through.
