@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
@@ -444,9 +445,17 @@ TEST_F(BrowserOnSupportPst, AListingHandsTheRowsOverInBatches)
     ASSERT_NE(sent, TVI_NONE);
     QSignalSpy inserted(list->model(), &QAbstractItemModel::rowsInserted);
     QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    QElapsedTimer listing;
+    listing.start();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
+    const qint64 tookMs = listing.elapsed();
     EXPECT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
-    EXPECT_LE(inserted.size(), 2) << "the first row, then the rest";
+    ASSERT_FALSE(inserted.isEmpty());
+    EXPECT_EQ(inserted.first().at(1).toInt(), 0);
+    EXPECT_EQ(inserted.first().at(2).toInt(), 0) << "the first row alone, at once";
+    // Then the rest together, unless the listing was slow (a sanitizer, a loaded machine): a
+    // batch goes out at least every 100 ms, so the list is never left waiting for the last row.
+    EXPECT_LE(inserted.size(), 2 + tookMs / 100) << "the listing took " << tookMs << " ms";
     EXPECT_EQ(changed.size(), 0);
     EXPECT_FALSE(list->IsFillActive());
 }
