@@ -2,7 +2,7 @@
 
 #include "conversion/ConversionTexts.h"
 #include "mailstore/ListColumns.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QHeaderView>
 #include <QStyledItemDelegate>
@@ -101,12 +101,12 @@ void CBCGPListCtrlEx::SetColumns(const std::vector<ListColumn>& columns)
 
 int CBCGPListCtrlEx::GetItemCount() const
 {
-    return shell::CallOnThreadOf(this, m_bDetached, [this] { return rowCount(); });
+    return platform::CallOnThreadOf(this, m_bDetached, [this] { return rowCount(); });
 }
 
 int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
 {
-    return shell::CallOnThreadOf(this, m_bDetached, [this, index, text] {
+    return platform::CallOnThreadOf(this, m_bDetached, [this, index, text] {
         const int row = std::clamp(index, 0, rowCount());
         insertRow(row);
         setItem(row, 0, new QTableWidgetItem(text));
@@ -116,7 +116,7 @@ int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
 
 bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 {
-    return shell::CallOnThreadOf(this, m_bDetached, [this, row, column, text] {
+    return platform::CallOnThreadOf(this, m_bDetached, [this, row, column, text] {
         if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
             return false;
         if (QTableWidgetItem* cell = item(row, column))
@@ -129,7 +129,7 @@ bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 
 QString CBCGPListCtrlEx::GetItemText(int row, int column) const
 {
-    return shell::CallOnThreadOf(this, m_bDetached, [this, row, column] {
+    return platform::CallOnThreadOf(this, m_bDetached, [this, row, column] {
         const QTableWidgetItem* cell = item(row, column);
         return cell ? cell->text() : QString();
     });
@@ -137,7 +137,7 @@ QString CBCGPListCtrlEx::GetItemText(int row, int column) const
 
 bool CBCGPListCtrlEx::SetRowKey(int row, const QString& key)
 {
-    return shell::CallOnThreadOf(this, m_bDetached, [this, row, key] {
+    return platform::CallOnThreadOf(this, m_bDetached, [this, row, key] {
         QTableWidgetItem* cell = item(row, 0);
         if (cell == nullptr)
             return false;
@@ -148,7 +148,7 @@ bool CBCGPListCtrlEx::SetRowKey(int row, const QString& key)
 
 QString CBCGPListCtrlEx::GetRowKey(int row) const
 {
-    return shell::CallOnThreadOf(this, m_bDetached, [this, row] {
+    return platform::CallOnThreadOf(this, m_bDetached, [this, row] {
         const QTableWidgetItem* cell = item(row, 0);
         return cell ? cell->data(Qt::UserRole).toString() : QString();
     });
@@ -156,7 +156,7 @@ QString CBCGPListCtrlEx::GetRowKey(int row) const
 
 bool CBCGPListCtrlEx::DeleteAllItems()
 {
-    return shell::CallOnThreadOf(this, m_bDetached, [this] {
+    return platform::CallOnThreadOf(this, m_bDetached, [this] {
         setRowCount(0);
         return true;
     });

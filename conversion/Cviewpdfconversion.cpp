@@ -8,7 +8,7 @@
 #include "conversion/WizardControls.h"
 #include "conversion/WizardLayout.h"
 #include "platform/system/MessageBox.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -149,7 +149,7 @@ void Cviewpdfconversion::StartConversion()
     const int scope = m_nScope;
     const TextMultiMap selected = state.m_SelectedItems.Get();
     std::shared_ptr<ConversionServices> services = m_services;
-    QThread* fill = shell::MakeThread([list, scope, selected, services] {
+    QThread* fill = platform::MakeThread([list, scope, selected, services] {
         try {
             list->DeleteAllItems();
             if (!services)
@@ -166,7 +166,7 @@ void Cviewpdfconversion::StartConversion()
     });
     m_pFill = fill;
     connect(fill, &QThread::finished, this, [this, fill] {
-        shell::JoinThread(fill);
+        platform::JoinThread(fill);
         fill->deleteLater();
         if (m_pFill == fill)
             m_pFill = nullptr;
@@ -190,7 +190,7 @@ void Cviewpdfconversion::StopFill()
     // when the thread has finished.
     m_listMails->DetachOtherThreads();
     m_listFolders->DetachOtherThreads();
-    shell::WaitForThread(fill);
+    platform::WaitForThread(fill);
     delete fill;
 }
 
@@ -259,7 +259,7 @@ int Cviewpdfconversion::RunConversion()
     if (m_nScope == Folders)
         m_pRun->SetFolderList(m_listFolders);
     // The run's signals reach this view queued, in the order emitted.
-    m_pWorker.reset(shell::MakeThread([run = m_pRun.get()] { run->Run(); }));
+    m_pWorker.reset(platform::MakeThread([run = m_pRun.get()] { run->Run(); }));
     m_pWorker->setObjectName(QStringLiteral("ConversionWorker"));
     connect(m_pRun.get(), &ConversionWorker::RowStatusChanged, this, &Cviewpdfconversion::OnRowStatus);
     connect(m_pRun.get(), &ConversionWorker::RowDestinationChanged, this, &Cviewpdfconversion::OnRowDestination);
@@ -321,7 +321,7 @@ void Cviewpdfconversion::WaitForWorker()
                 m_services->PurgePrinterQueue();
         }
     }
-    shell::JoinThread(thread);
+    platform::JoinThread(thread);
 }
 
 void Cviewpdfconversion::OnRowStatus(int row, const QString& status)

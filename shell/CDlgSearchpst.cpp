@@ -1,7 +1,7 @@
 #include "shell/CDlgSearchpst.h"
 
 #include "shell/CdlgProgressCtrl.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include "platform/system/MessageBox.h"
 
@@ -170,7 +170,7 @@ void CDlgSearchpst::OnSearch()
     }
     m_listFiles->clear();
     m_bSearching = true;
-    QThread* thread = shell::MakeThread([this] { SearchThreadProc(); });
+    QThread* thread = platform::MakeThread([this] { SearchThreadProc(); });
     m_pSearchThread.reset(thread);
     // Queued after everything the thread posted.
     connect(thread, &QThread::finished, this, [this, thread] {
@@ -184,7 +184,7 @@ void CDlgSearchpst::PostToDialog(std::function<void(CDlgSearchpst*)> call)
 {
     // Dropped when the dialog is gone first: it waits for the thread before it goes, but what
     // the thread posted may still wait.
-    shell::PostToThreadOf(this, [this, call = std::move(call)] { call(this); });
+    platform::PostToThreadOf(this, [this, call = std::move(call)] { call(this); });
 }
 
 void CDlgSearchpst::SearchThreadProc()
@@ -279,7 +279,7 @@ void CDlgSearchpst::OnThreadFinished()
 {
     if (!m_pSearchThread)
         return;
-    shell::JoinThread(m_pSearchThread.get());  // finished already: this is its end
+    platform::JoinThread(m_pSearchThread.get());  // finished already: this is its end
     m_pSearchThread.reset();
     m_bSearching = false;
     m_stStatus->setText(kUseBrowse);
@@ -365,7 +365,7 @@ void CDlgSearchpst::StopAndJoin()
     // before every entry, so it ends without the GUI thread's help; a folder that is slow to open
     // holds it (and this wait) until its listing returns. Whatever it posts reaches the dialog
     // only while the dialog lives.
-    shell::JoinThread(m_pSearchThread.get());
+    platform::JoinThread(m_pSearchThread.get());
     m_pSearchThread.reset();
     m_bSearching = false;
 }

@@ -5,7 +5,7 @@
 //
 // Threads: the dialog lives on the GUI thread. The search thread reads the folder and the
 // patterns (fixed before it starts), polls the stop and pause requests, and posts every folder
-// and every hit to the GUI thread (shell/GuiThreadCall.h); it never touches a widget. Directory symlinks are
+// and every hit to the GUI thread (platform/system/GuiThreadCall.h); it never touches a widget. Directory symlinks are
 // not followed, so a link loop ends like any other tree.
 //
 // The thread may end at any moment, also while the Stop question is open: it pauses only before

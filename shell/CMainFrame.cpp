@@ -15,7 +15,7 @@
 #include "shell/Cdlgselectpst.h"
 #include "shell/Chtmlpreview.h"
 #include "shell/FrameTexts.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -606,7 +606,7 @@ QRect CMainFrame::LogoClickRect(QSize client)
 
 bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    shell::SeeEventFromAnyThread(event);
+    platform::SeeEventFromAnyThread(event);
     const QEvent::Type type = event->type();
     if (type == QEvent::MouseMove || type == QEvent::MouseButtonPress || type == QEvent::Leave) {
         const auto* widget = qobject_cast<const QWidget*>(watched);

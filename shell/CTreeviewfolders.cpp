@@ -6,7 +6,7 @@
 #include "shell/Chtmlpreview.h"
 #include "shell/FolderImages.h"
 #include "shell/FolderTreeModel.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 #include "shell/RunState.h"
 
 #include "platform/system/SystemPaths.h"
@@ -281,7 +281,7 @@ QModelIndex CTreeviewfolders::IndexFromItem(HTREEITEM item) const
 
 bool CTreeviewfolders::Expand(HTREEITEM item)
 {
-    return shell::CallOnThreadOf(this, [this, item] {
+    return platform::CallOnThreadOf(this, [this, item] {
         const QModelIndex index = m_pModel->IndexFromHandle(item);
         if (!index.isValid() || m_pModel->rowCount(index) == 0)
             return false;
@@ -329,7 +329,7 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
     CListviewmails* list = ItemListView();
     if (list != nullptr)
         list->SetFillActive(true);
-    std::unique_ptr<QThread> loader(shell::MakeThread(std::move(work)));
+    std::unique_ptr<QThread> loader(platform::MakeThread(std::move(work)));
     // Queued after everything the loader handed over (the last rows come before the close): the
     // end reaches the dialog inside its modal loop, or is remembered when the loader is done
     // before the dialog is shown.
@@ -341,7 +341,7 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
     m_dlgProgress->DoModal();
     // The dialog closes only at the loader's end, so this waits at most for its last
     // instructions.
-    shell::WaitForThread(loader.get());
+    platform::WaitForThread(loader.get());
     // A Stop pressed after the loader's last test dies with its wait: it must not stop the
     // next load or check-box click.
     m_state.m_bStopLoad.store(0);
@@ -355,7 +355,7 @@ void CTreeviewfolders::StartQuietFill()
     CListviewmails* list = ItemListView();
     if (list != nullptr)
         list->SetFillActive(true);
-    QThread* thread = shell::MakeThread([this] { LoadFolderItemsQuietThreadProc(this); });
+    QThread* thread = platform::MakeThread([this] { LoadFolderItemsQuietThreadProc(this); });
     m_quietThread.reset(thread);
     // Queued after the last rows the fill handed over.
     connect(thread, &QThread::finished, this, [this, thread, list = QPointer(list)] {
@@ -367,7 +367,7 @@ void CTreeviewfolders::StartQuietFill()
 
 void CTreeviewfolders::OnQuietFillEnded(CListviewmails* list)
 {
-    shell::JoinThread(m_quietThread.get());
+    platform::JoinThread(m_quietThread.get());
     m_quietThread.reset();
     if (list != nullptr)
         list->SetFillActive(false);

@@ -1,6 +1,6 @@
 #include "shell/Chtmlpreview.h"
 
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include "platform/mailformat/MailTextDocument.h"
 #include "platform/mailformat/MhtReader.h"
@@ -30,7 +30,7 @@ Chtmlpreview::~Chtmlpreview() = default;
 void Chtmlpreview::Navigate(const QString& path)
 {
     // Queued: the handler may call from a loader thread, and never waits for the page.
-    shell::PostToThreadOf(this, [this, path] { Navigate2(path); });
+    platform::PostToThreadOf(this, [this, path] { Navigate2(path); });
 }
 
 void Chtmlpreview::Navigate2(const QString& path)

@@ -1,7 +1,7 @@
 #include "shell/FolderTreeModel.h"
 
 #include "shell/FolderImages.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 namespace shell {
 namespace {
@@ -59,7 +59,7 @@ HTREEITEM FolderTreeModel::InsertItem(const QString& text, int image, int select
                                       HTREEITEM parent)
 {
     Q_UNUSED(selectedImage);  // the view shows the same picture when selected
-    return CallOnThreadOf(this, m_bDetached, [&]() -> HTREEITEM {
+    return platform::CallOnThreadOf(this, m_bDetached, [&]() -> HTREEITEM {
         QStandardItem* parentItem = parent == TVI_NONE ? invisibleRootItem() : Item(parent);
         if (parentItem == nullptr)
             return TVI_NONE;
@@ -78,7 +78,7 @@ HTREEITEM FolderTreeModel::InsertItem(const QString& text, int image, int select
 
 bool FolderTreeModel::DeleteAllItems()
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         m_items.clear();
         removeRows(0, rowCount());
         return true;
@@ -87,7 +87,7 @@ bool FolderTreeModel::DeleteAllItems()
 
 void FolderTreeModel::SetCheckState(HTREEITEM item, int state)
 {
-    CallOnThreadOf(this, m_bDetached, [&] {
+    platform::CallOnThreadOf(this, m_bDetached, [&] {
         if (QStandardItem* found = Item(item))
             found->setData(ToQt(state), Qt::CheckStateRole);
     });
@@ -95,7 +95,7 @@ void FolderTreeModel::SetCheckState(HTREEITEM item, int state)
 
 int FolderTreeModel::GetCheckState(HTREEITEM item) const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? 0 : FromQt(found->data(Qt::CheckStateRole));
     });
@@ -103,12 +103,12 @@ int FolderTreeModel::GetCheckState(HTREEITEM item) const
 
 HTREEITEM FolderTreeModel::GetRootItem() const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] { return rowCount() == 0 ? TVI_NONE : Handle(item(0)); });
+    return platform::CallOnThreadOf(this, m_bDetached, [&] { return rowCount() == 0 ? TVI_NONE : Handle(item(0)); });
 }
 
 HTREEITEM FolderTreeModel::GetChildItem(HTREEITEM item) const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr || found->rowCount() == 0 ? TVI_NONE : Handle(found->child(0));
     });
@@ -116,7 +116,7 @@ HTREEITEM FolderTreeModel::GetChildItem(HTREEITEM item) const
 
 HTREEITEM FolderTreeModel::GetNextSiblingItem(HTREEITEM item) const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         if (found == nullptr)
             return TVI_NONE;
@@ -129,7 +129,7 @@ HTREEITEM FolderTreeModel::GetNextSiblingItem(HTREEITEM item) const
 
 HTREEITEM FolderTreeModel::GetParentItem(HTREEITEM item) const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? TVI_NONE : Handle(found->parent());
     });
@@ -137,7 +137,7 @@ HTREEITEM FolderTreeModel::GetParentItem(HTREEITEM item) const
 
 QString FolderTreeModel::GetItemText(HTREEITEM item) const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? QString() : found->text();
     });
@@ -145,7 +145,7 @@ QString FolderTreeModel::GetItemText(HTREEITEM item) const
 
 void FolderTreeModel::SetItemKey(HTREEITEM item, const QString& key)
 {
-    CallOnThreadOf(this, m_bDetached, [&] {
+    platform::CallOnThreadOf(this, m_bDetached, [&] {
         if (QStandardItem* found = Item(item))
             found->setData(key, kKeyRole);
     });
@@ -153,7 +153,7 @@ void FolderTreeModel::SetItemKey(HTREEITEM item, const QString& key)
 
 QString FolderTreeModel::GetItemKey(HTREEITEM item) const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         const QStandardItem* found = Item(item);
         return found == nullptr ? QString() : found->data(kKeyRole).toString();
     });

@@ -1,6 +1,6 @@
 #include "shell/HeldInput.h"
 
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QCoreApplication>
 #include <QWindow>
@@ -62,7 +62,7 @@ void HeldInput::StopHolding()
 
 bool HeldInput::eventFilter(QObject* watched, QEvent* event)
 {
-    SeeEventFromAnyThread(event);
+    platform::SeeEventFromAnyThread(event);
     if (m_window == nullptr)
         return false;
     // The window's close box; a close the program itself makes goes through.

@@ -1,7 +1,7 @@
 #include "shell/ItemListModel.h"
 
 #include "shell/FolderImages.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QTextDocument>
 
@@ -24,12 +24,12 @@ bool ItemListModel::Valid(int row, int column) const
 
 int ItemListModel::GetItemCount() const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] { return static_cast<int>(m_rows.size()); });
+    return platform::CallOnThreadOf(this, m_bDetached, [&] { return static_cast<int>(m_rows.size()); });
 }
 
 int ItemListModel::InsertItem(int index, const QString& text, int image)
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         const int at = std::clamp(index, 0, static_cast<int>(m_rows.size()));
         Row row;
         row.texts[ColSender] = text;
@@ -44,7 +44,7 @@ int ItemListModel::InsertItem(int index, const QString& text, int image)
 
 bool ItemListModel::SetItemText(int row, int column, const QString& text)
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, column))
             return false;
         m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)] = text;
@@ -56,7 +56,7 @@ bool ItemListModel::SetItemText(int row, int column, const QString& text)
 
 QString ItemListModel::GetItemText(int row, int column) const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         return Valid(row, column)
                    ? m_rows[static_cast<std::size_t>(row)].texts[static_cast<std::size_t>(column)]
                    : QString();
@@ -65,7 +65,7 @@ QString ItemListModel::GetItemText(int row, int column) const
 
 bool ItemListModel::DeleteAllItems()
 {
-    RunOnThreadOf(this, m_bDetached, [this] { RemoveAllRows(); });
+    platform::RunOnThreadOf(this, m_bDetached, [this] { RemoveAllRows(); });
     return true;
 }
 
@@ -78,7 +78,7 @@ void ItemListModel::RemoveAllRows()
 
 void ItemListModel::AppendRows(std::vector<ListRow> rows)
 {
-    RunOnThreadOf(this, m_bDetached, [this, rows = std::move(rows)] { InsertRows(rows); });
+    platform::RunOnThreadOf(this, m_bDetached, [this, rows = std::move(rows)] { InsertRows(rows); });
 }
 
 void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
@@ -103,7 +103,7 @@ void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
 
 void ItemListModel::SetItemImage(int row, int column, int image)
 {
-    CallOnThreadOf(this, m_bDetached, [&] {
+    platform::CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, column))
             return;
         m_rows[static_cast<std::size_t>(row)].images[static_cast<std::size_t>(column)] = image;
@@ -114,7 +114,7 @@ void ItemListModel::SetItemImage(int row, int column, int image)
 
 bool ItemListModel::SetItemData(int row, qintptr value)
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         if (!Valid(row, 0))
             return false;
         m_rows[static_cast<std::size_t>(row)].data = value;
@@ -124,7 +124,7 @@ bool ItemListModel::SetItemData(int row, qintptr value)
 
 qintptr ItemListModel::GetItemData(int row) const
 {
-    return CallOnThreadOf(this, m_bDetached, [&] {
+    return platform::CallOnThreadOf(this, m_bDetached, [&] {
         return Valid(row, 0) ? m_rows[static_cast<std::size_t>(row)].data : qintptr{0};
     });
 }

@@ -1,6 +1,6 @@
 #include "shell/MessageBoxServer.h"
 
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -93,7 +93,7 @@ int MessageBoxServer::Serve(const platform::MessageRequest& request)
     if (QThread::currentThread() == thread())
         return ShowBox(request);
     // A box still waiting when the server goes away is not shown; the worker gets Cancel.
-    return CallOnThreadOf(this, [this, &request] { return ShowBox(request); },
+    return platform::CallOnThreadOf(this, [this, &request] { return ShowBox(request); },
                           int{platform::IDCANCEL});
 }
 

@@ -1,7 +1,7 @@
 #include "shell/PstPasswordDialog.h"
 
 #include "platform/system/MessageBox.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -61,7 +61,7 @@ void PstPasswordDialog::Install()
         [gui](const platform::mailapi::PasswordRequest& request) -> std::optional<QString> {
             if (qEnvironmentVariableIsSet("PAGEVANE_MESSAGE_AUTOANSWER"))
                 return std::nullopt;
-            return CallOnThreadOf(gui, [&request] { return Ask(request); });
+            return platform::CallOnThreadOf(gui, [&request] { return Ask(request); });
         });
 }
 

@@ -1,6 +1,6 @@
 #include "shell/ShownValue.h"
 
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 namespace shell {
 
@@ -35,7 +35,7 @@ void ShownValue::Announce()
     if (QThread::currentThread() == thread())
         emit Changed();
     else
-        PostToThreadOf(this, [this] { emit Changed(); });
+        platform::PostToThreadOf(this, [this] { emit Changed(); });
 }
 
 }  // namespace shell

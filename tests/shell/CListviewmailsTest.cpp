@@ -2,7 +2,7 @@
 // colour, Ctrl+A, the right-click menu and the row writes of a loader thread.
 #include "shell/CListviewmails.h"
 
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 #include "shell/ItemListModel.h"
 
 #include "common/OpenWatch.h"
@@ -273,7 +273,7 @@ TEST(ItemListModel, RowsWrittenFromALoaderThread)
             list->SetItemText(row, ColEntryID, QStringLiteral("id%1").arg(i));
             images->SetItemImage(row, ColAttachment, i % 2 == 0 ? 11 : -1);
         }
-        shell::PostToThreadOf(&served, [&served] { served.quit(); });
+        platform::PostToThreadOf(&served, [&served] { served.quit(); });
     });
     served.exec();  // serves the worker's calls until it is done
     worker.join();
@@ -337,7 +337,7 @@ TEST(ItemListModel, RowBatchesFromALoaderThreadDoNotWait)
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
     worker.join();
     QEventLoop served;
-    shell::PostToThreadOf(&served, [&served] { served.quit(); });
+    platform::PostToThreadOf(&served, [&served] { served.quit(); });
     served.exec();
     EXPECT_EQ(reset.size(), 1);
     ASSERT_EQ(inserted.size(), 3) << "one insertion per batch";

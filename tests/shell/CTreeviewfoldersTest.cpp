@@ -12,7 +12,7 @@
 #include "shell/Cdlgselectpst.h"
 #include "shell/Chtmlpreview.h"
 #include "shell/FolderTreeModel.h"
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 #include "shell/RunState.h"
 
 #include "common/BrowserPanes.h"
@@ -220,7 +220,7 @@ TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)
         for (HTREEITEM item = control->GetChildItem(root); item != TVI_NONE;
              item = control->GetChildItem(item))
             ++folders;
-        shell::PostToThreadOf(&served, [&served] { served.quit(); });
+        platform::PostToThreadOf(&served, [&served] { served.quit(); });
     });
     served.exec();  // serves the worker's calls until it is done
     worker.join();

@@ -3,7 +3,7 @@
 // back.
 #include "shell/Chtmlpreview.h"
 
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -92,7 +92,7 @@ TEST(Chtmlpreview, NavigateFromAnotherThreadReachesTheGuiThread)
     QEventLoop served;
     std::thread worker([&] {
         preview.Navigate(path);
-        shell::PostToThreadOf(&served, [&served] { served.quit(); });
+        platform::PostToThreadOf(&served, [&served] { served.quit(); });
     });
     served.exec();  // the navigation was posted first, so it has run when this returns
     worker.join();

@@ -1,4 +1,4 @@
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -19,22 +19,22 @@ TEST(GuiThreadCall, HandOversFromOneThreadKeepTheirOrderAcrossContexts)
     std::vector<int> seen;
     int rowsWhenClosed = -1;
     QEventLoop closed;
-    std::unique_ptr<QThread> loader(shell::MakeThread([&] {
+    std::unique_ptr<QThread> loader(platform::MakeThread([&] {
         for (int batch = 0; batch < 200; ++batch) {
-            shell::PostToThreadOf(&rows, [&seen, batch] { seen.push_back(batch); });
+            platform::PostToThreadOf(&rows, [&seen, batch] { seen.push_back(batch); });
             if (batch % 50 == 49) {
-                const int count = shell::CallOnThreadOf(&rows, [&seen] { return static_cast<int>(seen.size()); });
+                const int count = platform::CallOnThreadOf(&rows, [&seen] { return static_cast<int>(seen.size()); });
                 EXPECT_EQ(count, batch + 1);
             }
         }
-        shell::PostToThreadOf(&dialog, [&] {
+        platform::PostToThreadOf(&dialog, [&] {
             rowsWhenClosed = static_cast<int>(seen.size());
             closed.quit();
         });
     }));
     loader->start();
     closed.exec();
-    shell::WaitForThread(loader.get());
+    platform::WaitForThread(loader.get());
     EXPECT_EQ(rowsWhenClosed, 200);
     ASSERT_EQ(seen.size(), 200u);
     for (int batch = 0; batch < 200; ++batch)
@@ -47,17 +47,17 @@ TEST(GuiThreadCall, WaitForThreadServesTheWorkersCalls)
 {
     QObject gui;
     std::atomic<int> answered{0};
-    std::unique_ptr<QThread> worker(shell::MakeThread([&] {
+    std::unique_ptr<QThread> worker(platform::MakeThread([&] {
         for (int i = 0; i < 20; ++i)
-            answered += shell::CallOnThreadOf(&gui, [] { return 1; });
+            answered += platform::CallOnThreadOf(&gui, [] { return 1; });
     }));
     worker->start();
-    shell::WaitForThread(worker.get());
+    platform::WaitForThread(worker.get());
     EXPECT_TRUE(worker->isFinished());
     EXPECT_EQ(answered.load(), 20);
 
-    std::unique_ptr<QThread> idle(shell::MakeThread([] {}));
-    shell::WaitForThread(idle.get());
+    std::unique_ptr<QThread> idle(platform::MakeThread([] {}));
+    platform::WaitForThread(idle.get());
     EXPECT_FALSE(idle->isRunning());
 }
 
@@ -68,11 +68,11 @@ TEST(GuiThreadCall, DetachedCallsAnswerEmptyAtOnce)
     QObject gui;
     std::atomic<bool> detached{true};
     int answer = -1;
-    std::unique_ptr<QThread> reader(shell::MakeThread([&] {
-        answer = shell::CallOnThreadOf(&gui, detached, [] { return 5; });
+    std::unique_ptr<QThread> reader(platform::MakeThread([&] {
+        answer = platform::CallOnThreadOf(&gui, detached, [] { return 5; });
     }));
     reader->start();
-    shell::JoinThread(reader.get());
+    platform::JoinThread(reader.get());
     EXPECT_EQ(answer, 0);
-    EXPECT_EQ(shell::CallOnThreadOf(&gui, detached, [] { return 5; }), 5) << "the GUI thread itself";
+    EXPECT_EQ(platform::CallOnThreadOf(&gui, detached, [] { return 5; }), 5) << "the GUI thread itself";
 }

@@ -1,4 +1,4 @@
-#include "shell/GuiThreadCall.h"
+#include "platform/system/GuiThreadCall.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -8,7 +8,7 @@
 #include <sanitizer/tsan_interface.h>
 #endif
 
-namespace shell::detail {
+namespace platform::detail {
 
 void HandOver([[maybe_unused]] const void* token)
 {
@@ -91,4 +91,4 @@ void PostWork(const QObject* context, std::function<void()> work, std::function<
     QCoreApplication::postEvent(&Receiver(), event);
 }
 
-}  // namespace shell::detail
+}  // namespace platform::detail

@@ -28,7 +28,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace shell {
+namespace platform {
 namespace detail {
 
 // What one thread did before HandOver(token) comes before what another does after
@@ -183,4 +183,4 @@ inline void WaitForThread(QThread* thread)
     JoinThread(thread);
 }
 
-}  // namespace shell
+}  // namespace platform
