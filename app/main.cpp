@@ -5,6 +5,7 @@
 
 #include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
+#include "platform/webpage/MailPageEngine.h"
 
 #include <QApplication>
 
@@ -14,6 +15,7 @@ int main(int argc, char* argv[])
     // Before the application object: it may start threads that read the environment.
     platform::CreateSystemRoot();
     platform::UsePrivateTempFolder();
+    platform::webpage::MailPageEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     shell::MessageBoxServer messages;
     messages.Install();

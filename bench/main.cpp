@@ -32,6 +32,7 @@
 #include "platform/setup/SetupStep.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/SystemPaths.h"
+#include "platform/webpage/MailPageEngine.h"
 #include "shell/RunState.h"
 
 #include <QApplication>
@@ -360,6 +361,7 @@ int main(int argc, char* argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::webpage::MailPageEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() >= 3 && arguments.size() <= 4 && arguments[1] == QLatin1String("--profiles"))

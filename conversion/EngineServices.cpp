@@ -6,6 +6,7 @@
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/PrintJob.h"
 #include "pdfprinter/PrinterInstall.h"
+#include "platform/mailapi/ItemPrint.h"
 
 #include <QLoggingCategory>
 
@@ -48,6 +49,8 @@ void EngineServices::SetMonitorNames()
 void EngineServices::PurgePrinterQueue()
 {
     ::PurgePrinterQueue();
+    // The item being laid out for its job goes too.
+    platform::mailapi::CancelItemPrints();
 }
 
 void EngineServices::BeginRun(const RunOptions& options)

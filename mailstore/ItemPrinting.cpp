@@ -206,6 +206,9 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
                 COleDispatchDriver printed = LookUp(Store(), entryId, PrintLookupFlags(messageClass));
                 printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow))});
             } catch (const COleDispatchException&) {
+                // A stopped run's print ends with an error too: nothing is printed after it.
+                if (StopRequested(m_pRun))
+                    return -1;
                 if (JobFailedSince(m_pRun, failedJobs))
                     return failedItem();
                 // Waits up to 1.5 s for a partial output and deletes it, then prints the body.

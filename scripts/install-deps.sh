@@ -4,6 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev
+  qt6-webengine-dev libqt6webenginecore6-bin
   libpff-dev libbfio-dev pff-tools
   ghostscript libgs-dev libgs10
   libgtest-dev libgmock-dev

@@ -1,31 +1,38 @@
 #include "shell/Chtmlpreview.h"
 
+#include "platform/mailapi/ItemPrint.h"
 #include "platform/system/GuiThreadCall.h"
+#include "platform/webpage/MailPage.h"
+#include "platform/webpage/MailPagePrinter.h"
+#include "platform/webpage/MailPageProfile.h"
+#include "platform/webpage/MailPageSource.h"
 
-#include "platform/mailformat/MailTextDocument.h"
-#include "platform/mailformat/MhtReader.h"
-
-#include <QFile>
-#include <QFileInfo>
+#include <QChildEvent>
 #include <QKeyEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
-#include <QPointer>
-#include <QUrl>
 
 Chtmlpreview::Chtmlpreview(QWidget* parent)
-    : QTextBrowser(parent), m_pDocument(new mailformat::MailTextDocument(this))
+    : QWebEngineView(parent),
+      m_pProfile(std::make_unique<platform::webpage::MailPageProfile>()),
+      m_pPage(std::make_unique<platform::webpage::MailPage>(*m_pProfile))
 {
-    // The browser's own document would read every file a page names (#14).
-    setDocument(m_pDocument);
-    setOpenExternalLinks(false);
-    setOpenLinks(false);
+    setPage(m_pPage.get());
     setContextMenuPolicy(Qt::NoContextMenu);
+    connect(m_pPage.get(), &platform::webpage::MailPage::ShownLoaded, this, &Chtmlpreview::OnLoadFinished);
+    connect(m_pPage.get(), &QWebEnginePage::renderProcessTerminated, this,
+            &Chtmlpreview::OnRenderProcessEnded);
+    m_timeLimit.setSingleShot(true);
+    connect(&m_timeLimit, &QTimer::timeout, this, &Chtmlpreview::OnTimeLimit);
     installEventFilter(this);
-    viewport()->installEventFilter(this);
+    for (QObject* child : children())
+        WatchInputOf(child);
 }
 
-Chtmlpreview::~Chtmlpreview() = default;
+Chtmlpreview::~Chtmlpreview()
+{
+    setPage(nullptr);
+    m_pPage.reset();
+}
 
 void Chtmlpreview::Navigate(const QString& path)
 {
@@ -35,28 +42,64 @@ void Chtmlpreview::Navigate(const QString& path)
 
 void Chtmlpreview::Navigate2(const QString& path)
 {
+    const bool stuck = m_bLoading && m_loadTime.elapsed() > kStuckMs;
     m_strPath = path;
-    m_pDocument->SetResources({});
-    if (path.endsWith(QStringLiteral(".mht"), Qt::CaseInsensitive)) {
-        const mailformat::MhtReader reader = mailformat::MhtReader::FromFile(path);
-        reader.ApplyTo(*m_pDocument);
-        return;
-    }
-    // A plain page (blank.html) is read here, as a regular file only: a FIFO or a device
-    // would block or never end.
-    QFile file(path);
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || info.size() > kMaxPageBytes
-        || !file.open(QIODevice::ReadOnly)) {
-        clear();
-        return;
-    }
-    setHtml(QString::fromUtf8(file.read(kMaxPageBytes)));
+    m_bLoading = true;
+    m_loadTime.start();
+    m_timeLimit.start(platform::mailapi::ItemPrintLimits().timeLimitMs);
+    if (stuck)
+        EndStuckPage();  // the page loads once its render process has gone
+    else if (!m_bEnding)
+        Show(path);
 }
 
-QVariant Chtmlpreview::loadResource(int type, const QUrl& name)
+void Chtmlpreview::Show(const QString& path)
 {
-    return m_pDocument->resource(type, name);
+    m_pPage->Show(platform::webpage::MailPageSource::FromFile(path));
+}
+
+void Chtmlpreview::OnLoadFinished(bool ok)
+{
+    if (!m_bLoading || m_bEnding)
+        return;
+    m_bLoading = false;
+    m_timeLimit.stop();
+    emit PageLoaded(ok);
+}
+
+void Chtmlpreview::OnRenderProcessEnded()
+{
+    // A crash, or a page we ended: a load sent to the ending process would be lost.
+    const bool wasEnding = m_bEnding;
+    m_bEnding = false;
+    if (wasEnding && m_bLoading)
+        Show(m_strPath);
+    else
+        OnLoadFinished(false);
+}
+
+void Chtmlpreview::OnTimeLimit()
+{
+    // Past the limit the page is left: the pane shows nothing.
+    m_bLoading = false;
+    EndStuckPage();
+    emit PageLoaded(false);
+}
+
+void Chtmlpreview::EndStuckPage()
+{
+    if (!m_bEnding)
+        m_bEnding = m_pPage->EndRenderProcess();
+    if (!m_bEnding && m_bLoading)
+        Show(m_strPath);
+}
+
+void Chtmlpreview::WatchInputOf(QObject* child)
+{
+    // The engine draws the page in a child widget of its own, made when the page first shows;
+    // the keys and clicks go to it.
+    if (child->isWidgetType())
+        child->installEventFilter(this);
 }
 
 bool Chtmlpreview::PreTranslateMessage(QEvent* event)
@@ -87,9 +130,11 @@ bool Chtmlpreview::PreTranslateMessage(QEvent* event)
 
 bool Chtmlpreview::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == this && event->type() == QEvent::ChildAdded)
+        WatchInputOf(static_cast<QChildEvent*>(event)->child());
     if (PreTranslateMessage(event)) {
         event->accept();
         return true;
     }
-    return QTextBrowser::eventFilter(watched, event);
+    return QWebEngineView::eventFilter(watched, event);
 }

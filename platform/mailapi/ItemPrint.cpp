@@ -1,24 +1,24 @@
 #include "platform/mailapi/ItemPrint.h"
 
 #include "platform/dispatch/DispatchFailure.h"
-#include "platform/mailformat/DocumentPainter.h"
 #include "platform/mailformat/MailContent.h"
-#include "platform/mailformat/MailTextDocument.h"
-#include "platform/mailformat/MemoLayout.h"
+#include "platform/registry/Registry.h"
 #include "platform/spooler/PdfJobMender.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/system/GuiThreadCall.h"
+#include "platform/webpage/MailPagePrinter.h"
+#include "platform/webpage/MailPageSource.h"
 
-#include <QBuffer>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QCoreApplication>
+#include <QPageLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
 namespace platform::mailapi {
 namespace {
 
-constexpr int kPrintResolution = 600;
 constexpr qreal kMarginMm = 20;
 constexpr quint32 kPrinterNameChars = 260;
 
@@ -26,6 +26,29 @@ std::atomic<int> g_paper{QPageSize::A4};
 
 std::mutex g_sinkLock;
 PrintJobSink g_sink;
+
+// The engine's printer of items: made on the GUI thread at the first print, deleted when the
+// application ends (before the engine, whose own clean-up comes after).
+std::atomic<webpage::MailPagePrinter*> g_pagePrinter{nullptr};
+
+void DeletePagePrinter()
+{
+    delete g_pagePrinter.exchange(nullptr);
+}
+
+webpage::MailPagePrinter& PagePrinter()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        webpage::MailPagePrinter* printer = platform::CallOnThreadOf(QCoreApplication::instance(), [] {
+            auto* made = new webpage::MailPagePrinter();
+            qAddPostRoutine(DeletePagePrinter);
+            return made;
+        });
+        g_pagePrinter.store(printer);
+    });
+    return *g_pagePrinter.load();
+}
 
 void SubmitToDefaultPrinter(const QString& docName, const QByteArray& job)
 {
@@ -43,6 +66,15 @@ PrintJobSink CurrentSink()
     return g_sink;
 }
 
+quint32 PrintSetting(const QString& name, quint32 fallback)
+{
+    quint32 value = 0;
+    if (Registry::QueryDword(RegHive::CurrentUser, kPrintSettingsKey, name, &value) != ERROR_SUCCESS
+        || value == 0)
+        return fallback;
+    return value;
+}
+
 }  // namespace
 
 void SetPrintPaperSize(QPageSize::PageSizeId paper)
@@ -55,45 +87,49 @@ QPageSize::PageSizeId PrintPaperSize()
     return static_cast<QPageSize::PageSizeId>(g_paper.load());
 }
 
-QByteArray RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper)
+webpage::MailPageLimits ItemPrintLimits()
 {
-    mailformat::MailTextDocument document;
-    mailformat::MemoLayout::BuildMemo(content, document);
+    const webpage::MailPageLimits defaults;
+    webpage::MailPageLimits limits;
+    const quint32 seconds = PrintSetting(kItemTimeLimitValue, static_cast<quint32>(defaults.timeLimitMs / 1000));
+    const quint32 megabytes =
+        PrintSetting(kItemMemoryLimitValue, static_cast<quint32>(defaults.memoryLimitBytes / (1024 * 1024)));
+    limits.timeLimitMs = static_cast<int>(std::min<quint32>(seconds, 24 * 3600) * 1000);
+    limits.memoryLimitBytes = qint64{megabytes} * 1024 * 1024;
+    return limits;
+}
 
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kPrintResolution);
-        writer.setTitle(PdfJobMender::SafeTitle(content.subject));
-        writer.setCreator(QStringLiteral("Pagevane"));
-        writer.setPageLayout(QPageLayout(QPageSize(paper), QPageLayout::Portrait,
-                                         QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
-                                         QPageLayout::Millimeter));
-        QPainter painter;
-        if (!painter.begin(&writer))
-            return {};
-        const QRect paintRect = writer.pageLayout().paintRectPixels(writer.resolution());
-        mailformat::DocumentPainter::PaintPages(document, painter,
-                                                QRectF(0, 0, paintRect.width(), paintRect.height()),
-                                                [&writer] { return writer.newPage(); });
-        if (!painter.end())
-            return {};
-    }
-    return PdfJobMender::Mend(pdf, content.subject, document.toPlainText());
+ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper)
+{
+    const std::shared_ptr<const webpage::MailPageSource> source = webpage::MailPageSource::FromContent(content);
+    const QPageLayout layout(QPageSize(paper), QPageLayout::Portrait,
+                             QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
+    const webpage::PrintedPage printed = PagePrinter().Print(source, layout, ItemPrintLimits());
+    if (!printed.failure.isEmpty())
+        return {{}, printed.failure, printed.stopped};
+    // The page's text, and the HTML for the header's, which its shadow root keeps from it.
+    return {PdfJobMender::MendEngineJob(printed.pdf, content.subject, printed.text + source->html), {}};
 }
 
 void PrintItemMemo(const mailformat::MailContent& content)
 {
-    const QByteArray job = RenderItemMemo(content, PrintPaperSize());
-    if (job.isEmpty())
-        throw dispatch::DispatchFailure(QStringLiteral("The item could not be laid out for printing."));
+    const ItemPdf job = RenderItemMemo(content, PrintPaperSize());
+    if (!job.failure.isEmpty()) {
+        if (!job.stopped)
+            Spooler::FailJob(job.failure);
+        throw dispatch::DispatchFailure(job.failure);
+    }
     const QString docName = content.subject.isEmpty() ? QStringLiteral("(Untitled)") : content.subject;
     if (const PrintJobSink sink = CurrentSink())
-        sink(docName, job);
+        sink(docName, job.pdf);
     else
-        SubmitToDefaultPrinter(docName, job);
+        SubmitToDefaultPrinter(docName, job.pdf);
+}
+
+void CancelItemPrints()
+{
+    if (webpage::MailPagePrinter* printer = g_pagePrinter.load())
+        printer->CancelAll();
 }
 
 PrintJobSink SetPrintJobSink(PrintJobSink sink)

@@ -1,12 +1,17 @@
 #pragma once
-// The mail library's print of an item (the item's print call): the item laid out as a printed
-// memo (a header block with sender, sent time, recipients, subject and attachment names, then the
-// body: HTML where the item has it, else the RTF body, else the plain text), painted into a PDF
-// job on the print paper size, and submitted to the spooler's default printer. Remote content
-// is never fetched: images come only from the item's own parts.
+// The mail library's print of an item (the item's print call): the item laid out as the preview
+// shows it (the program's own header block with sender, sent time, recipients, subject and
+// attachment names, then the body: HTML where the item has it, else the RTF body, else the plain
+// text) by the browser engine, printed to PDF on the print paper size, and submitted to the
+// spooler's default printer. Nothing is loaded but the item's own parts.
 //
-// Threads: any thread (a QGuiApplication must exist for fonts). The paper size and the job sink
-// are process-wide and thread-safe.
+// Each item is laid out within the limits the registry stand-in sets (ItemPrintLimits): one
+// that runs past them fails with its reason, as a job that the printer could not print, and the
+// next item gets a fresh render process.
+//
+// Threads: any thread but the GUI thread for a print within a run (the engine lives on the GUI
+// thread, which keeps answering while a worker waits); a call on the GUI thread waits in a local
+// event loop. The paper size and the job sink are process-wide and thread-safe.
 #include <QByteArray>
 #include <QPageSize>
 #include <QString>
@@ -17,6 +22,10 @@ namespace mailformat {
 struct MailContent;
 }
 
+namespace platform::webpage {
+struct MailPageLimits;
+}
+
 namespace platform::mailapi {
 
 // The paper every following item print is laid out on (A4 until set). The library's print call
@@ -25,15 +34,31 @@ namespace platform::mailapi {
 void SetPrintPaperSize(QPageSize::PageSizeId paper);
 QPageSize::PageSizeId PrintPaperSize();
 
-// The memo as PDF bytes on `paper`, with 20 mm margins. The PDF's title is the subject as far
-// as Ghostscript keeps the file sound, and its text extracts as the item's own characters
-// (PdfJobMender).
-QByteArray RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper);
+// The item as PDF bytes on `paper`, with 20 mm margins, or why it could not be made.
+struct ItemPdf {
+    QByteArray pdf;
+    QString failure;
+    bool stopped = false;  // ended by CancelItemPrints
+};
+ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper);
 
-// Prints the memo on the default printer as one job named after the subject, on
+// Prints the item on the default printer as one job named after the subject, on
 // PrintPaperSize(). Throws platform::dispatch::DispatchFailure with a description when there is
-// no default printer or the printer refuses the job.
+// no default printer, the printer refuses the job, or the item could not be laid out (then
+// counted, with its reason, as a failed job of the calling thread: Spooler::FailJob, unless the
+// print was cancelled).
 void PrintItemMemo(const mailformat::MailContent& content);
+
+// Ends every item print waiting or running now (a stopped run); each fails as "Stopped.".
+void CancelItemPrints();
+
+// The limits of one item's layout: "ItemTimeLimit" (seconds, default 60) and "ItemMemoryLimit"
+// (megabytes of the engine's render process, default 2048) under kPrintSettingsKey of
+// HKEY_CURRENT_USER in the registry stand-in.
+webpage::MailPageLimits ItemPrintLimits();
+inline const QString kPrintSettingsKey = QStringLiteral("Software\\Pagevane\\Print");
+inline const QString kItemTimeLimitValue = QStringLiteral("ItemTimeLimit");
+inline const QString kItemMemoryLimitValue = QStringLiteral("ItemMemoryLimit");
 
 // Where a finished job goes: (document name, PDF bytes); throws DispatchFailure on failure.
 // By default the spooler's default printer. Tests put a sink that stands in for the printer's

@@ -58,12 +58,16 @@ QString MailHtml::BodyHtml(const MailContent& content)
            + QStringLiteral("</body></html>");
 }
 
+const QString MailHtml::kHeaderStart = QStringLiteral("<!--pagevane-header-->");
+const QString MailHtml::kHeaderEnd = QStringLiteral("<!--/pagevane-header-->");
+
 QString MailHtml::PlainToHtml(const QString& text)
 {
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return QStringLiteral("<div style=\"white-space:pre-wrap\">") + normalized.toHtmlEscaped()
-           + QStringLiteral("</div>");
+    // A word longer than the line (a long link) breaks at the edge instead of widening the page.
+    return QStringLiteral("<div style=\"white-space:pre-wrap; overflow-wrap:anywhere\">")
+           + normalized.toHtmlEscaped() + QStringLiteral("</div>");
 }
 
 QString MailHtml::HeaderHtml(const MailContent& content, const QLocale& locale)
@@ -71,16 +75,29 @@ QString MailHtml::HeaderHtml(const MailContent& content, const QLocale& locale)
     return MemoHeader::Html(content, locale);
 }
 
+QString MailHtml::DocumentHtml(const MailContent& content, const QLocale& locale)
+{
+    return DocumentHtml(BodyHtml(content), HeaderHtml(content, locale));
+}
+
+QString MailHtml::DocumentHtml(const QString& bodyHtml, const QString& headerHtml)
+{
+    return DeclareUtf8(InsertAtBodyStart(bodyHtml, kHeaderStart + headerHtml + kHeaderEnd));
+}
+
 QString MailHtml::InsertAtBodyStart(const QString& html, const QString& fragment)
+{
+    QString result = html;
+    result.insert(BodyStart(html), fragment);
+    return result;
+}
+
+qsizetype MailHtml::BodyStart(const QString& html)
 {
     static const QRegularExpression kBodyTag(QStringLiteral("<body[^>]*>"),
                                              QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = kBodyTag.match(html);
-    if (!match.hasMatch())
-        return fragment + html;
-    QString result = html;
-    result.insert(match.capturedEnd(), fragment);
-    return result;
+    return match.hasMatch() ? match.capturedEnd() : 0;
 }
 
 QString MailHtml::DeclareUtf8(const QString& html)

@@ -30,9 +30,22 @@ public:
     // (MemoHeader), a mail's From, Sent, To, Cc, Bcc, Subject and Attachments.
     static QString HeaderHtml(const MailContent& content, const QLocale& locale = QLocale());
 
+    // The item as one HTML document, as its MHT file holds it: the body (BodyHtml) with the
+    // header fields first in it, between kHeaderStart and kHeaderEnd, declared as UTF-8.
+    static QString DocumentHtml(const MailContent& content, const QLocale& locale = QLocale());
+    // The same of a body and a header already made.
+    static QString DocumentHtml(const QString& bodyHtml, const QString& headerHtml);
+
+    // The comments around the header fields in DocumentHtml: whoever shows the document finds
+    // the header by them (MailPageHtml); other readers see nothing of them.
+    static const QString kHeaderStart;
+    static const QString kHeaderEnd;
+
     // The HTML with the fragment placed first in its body (after the <body> tag, or in
     // front of everything when the HTML has none).
     static QString InsertAtBodyStart(const QString& html, const QString& fragment);
+    // Where InsertAtBodyStart inserts: just after the <body> tag, else 0.
+    static qsizetype BodyStart(const QString& html);
 
     // Charset declarations in meta tags changed to UTF-8, for HTML stored as UTF-8.
     static QString DeclareUtf8(const QString& html);

@@ -18,13 +18,14 @@ QString NormalizedCid(QString id)
 }  // namespace
 
 void MailResources::Add(const QString& contentId, const QString& contentLocation,
-                        const QByteArray& data)
+                        const QByteArray& data, const QString& mimeType)
 {
+    const Part part{data, mimeType};
     const QString cid = NormalizedCid(contentId);
     if (!cid.isEmpty())
-        m_byCid.insert(cid, data);
+        m_byCid.insert(cid, part);
     if (!contentLocation.trimmed().isEmpty())
-        m_byLocation.insert(contentLocation.trimmed(), data);
+        m_byLocation.insert(contentLocation.trimmed(), part);
 }
 
 void MailResources::AddAttachments(const MailContent& content)
@@ -35,7 +36,7 @@ void MailResources::AddAttachments(const MailContent& content)
         QString location = attachment.contentLocation;
         if (location.isEmpty() && attachment.isInline)
             location = attachment.fileName;
-        Add(attachment.contentId, location, attachment.data);
+        Add(attachment.contentId, location, attachment.data, attachment.mimeType);
     }
 }
 
@@ -58,8 +59,13 @@ QByteArray MailResources::DataUrlBytes(const QUrl& url)
 
 QByteArray MailResources::Resolve(const QUrl& url) const
 {
+    return ResolvePart(url).data;
+}
+
+MailResources::Part MailResources::ResolvePart(const QUrl& url) const
+{
     if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0)
-        return DataUrlBytes(url);
+        return {DataUrlBytes(url), {}};
     if (url.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
         const QString id = NormalizedCid(url.path(QUrl::FullyDecoded));
         const auto it = m_byCid.constFind(id);

@@ -16,8 +16,15 @@ struct MailContent;
 // resolves to nothing.
 class MailResources {
 public:
+    // One part: its bytes and, where the mail says, its media type ("image/png").
+    struct Part {
+        QByteArray data;
+        QString mimeType;
+    };
+
     // Adds one part. An empty id or location is not indexed under that key.
-    void Add(const QString& contentId, const QString& contentLocation, const QByteArray& data);
+    void Add(const QString& contentId, const QString& contentLocation, const QByteArray& data,
+             const QString& mimeType = {});
 
     // Adds the attachments of an item that a body can refer to: those with a content id or
     // content location, and inline ones under their file name.
@@ -27,6 +34,8 @@ public:
     // anything else by its exact content location. Empty when the URL names no part of the
     // mail.
     QByteArray Resolve(const QUrl& url) const;
+    // The same with the part's media type (a "data:" URL's own, else the mail's).
+    Part ResolvePart(const QUrl& url) const;
 
     // The data of a "data:" URL (base64 or percent-encoded). Empty for another URL, and for
     // one that carries more than kMaxDataUrlBytes.
@@ -38,8 +47,8 @@ public:
     qsizetype Count() const { return m_byCid.size() + m_byLocation.size(); }
 
 private:
-    QHash<QString, QByteArray> m_byCid;
-    QHash<QString, QByteArray> m_byLocation;
+    QHash<QString, Part> m_byCid;
+    QHash<QString, Part> m_byLocation;
 };
 
 }  // namespace mailformat

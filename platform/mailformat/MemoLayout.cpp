@@ -1,11 +1,6 @@
 #include "platform/mailformat/MemoLayout.h"
 
-#include <QTextCursor>
-
 #include "platform/mailformat/MailContent.h"
-#include "platform/mailformat/MailHtml.h"
-#include "platform/mailformat/MailTextDocument.h"
-#include "platform/mailformat/RtfReader.h"
 
 namespace mailformat {
 namespace {
@@ -49,28 +44,6 @@ QString MemoLayout::HeaderText(const MailContent& content, const QLocale& locale
 {
     return HeaderText(content.senderName, FormatTime(content.sent, locale), content.to,
                       content.cc, content.subject);
-}
-
-void MemoLayout::BuildMemo(const MailContent& content, MailTextDocument& document,
-                           const QLocale& locale)
-{
-    MailResources resources;
-    resources.AddAttachments(content);
-    document.SetResources(resources);
-    document.clear();
-    const QString header = MailHtml::HeaderHtml(content, locale);
-    if (content.hasHtml() || RtfReader::IsEncapsulatedHtml(content.rtfBody)
-        || (!content.hasRtf() && !content.hasPlain())) {
-        document.setHtml(MailHtml::InsertAtBodyStart(MailHtml::BodyHtml(content), header));
-        return;
-    }
-    QTextCursor cursor(&document);
-    cursor.insertHtml(header);
-    cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-    if (content.hasRtf())
-        RtfReader::ReadInto(content.rtfBody, cursor);
-    else
-        cursor.insertText(QString(content.plainBody).replace(QLatin1String("\r\n"), QLatin1String("\n")));
 }
 
 }  // namespace mailformat

@@ -7,9 +7,8 @@
 namespace mailformat {
 
 struct MailContent;
-class MailTextDocument;
 
-// The printed form of a mail item: the header block, then the body.
+// The header block of an item printed through the rich-edit route, in front of its body.
 class MemoLayout {
 public:
     // A date and time in the locale's formats: short date, then the time with seconds
@@ -22,12 +21,6 @@ public:
     static QString HeaderText(const QString& senderName, const QString& sentText,
                               const QString& to, const QString& cc, const QString& subject);
     static QString HeaderText(const MailContent& content, const QLocale& locale = QLocale());
-
-    // Replaces the document's content with the memo: the header fields (as in the preview)
-    // and the body (HTML, else RTF through RtfReader, else plain text). The item's inline
-    // images become the document's resources.
-    static void BuildMemo(const MailContent& content, MailTextDocument& document,
-                          const QLocale& locale = QLocale());
 };
 
 }  // namespace mailformat

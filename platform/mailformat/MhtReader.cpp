@@ -246,7 +246,7 @@ MhtReader::MhtReader(const QByteArray& mht)
     for (qsizetype i = 0; i < leaves.size(); ++i) {
         if (i != root)
             m_resources.Add(QString::fromUtf8(leaves[i].contentId), leaves[i].location,
-                            leaves[i].data);
+                            leaves[i].data, QString::fromLatin1(leaves[i].type));
     }
 }
 

@@ -203,9 +203,8 @@ QByteArray MhtWriter::Base64Lines(const QByteArray& bytes)
 QByteArray MhtWriter::WriteMht(const MailContent& content, const QLocale& locale)
 {
     const QString body = MailHtml::BodyHtml(content);
-    const QString html = MailHtml::DeclareUtf8(
-        MailHtml::InsertAtBodyStart(body, MailHtml::HeaderHtml(content, locale)));
-    const QByteArray htmlBytes = html.toUtf8();
+    const QByteArray htmlBytes =
+        MailHtml::DocumentHtml(body, MailHtml::HeaderHtml(content, locale)).toUtf8();
 
     QList<QByteArray> parts;
     parts.append("Content-Type: text/html; charset=\"utf-8\"" + kCrLf

@@ -78,8 +78,17 @@ char32_t Equivalent(char32_t c)
         if (pair.radical == c)
             return pair.ideograph;
     }
-    if (QChar::decompositionTag(c) != QChar::Compat)
+    // Compatibility forms, and the positional forms an engine gives a shaped Arabic letter.
+    switch (QChar::decompositionTag(c)) {
+    case QChar::Compat:
+    case QChar::Initial:
+    case QChar::Medial:
+    case QChar::Final:
+    case QChar::Isolated:
+        break;
+    default:
         return 0;
+    }
     const QList<uint> decomposed = QChar::decomposition(c).toUcs4();
     return decomposed.size() == 1 ? decomposed.first() : 0;
 }
@@ -199,16 +208,22 @@ std::map<unsigned, QString> ParseToUnicode(const QString& cmap)
     return map;
 }
 
-std::string WriteToUnicode(const std::map<unsigned, QString>& map)
+// A ToUnicode map of `codeBytes`-byte codes, as single-character entries (bfchar): Ghostscript
+// reads ranges (bfrange) of characters past U+00FF wrong.
+std::string WriteToUnicode(const std::map<unsigned, QString>& map, int codeBytes)
 {
+    const auto code = [codeBytes](unsigned value) {
+        return QByteArray::number(value, 16).rightJustified(codeBytes * 2, '0').toUpper();
+    };
     QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+                      "1 begincodespacerange\n<" + code(0) + "> <" + code(codeBytes == 1 ? 0xFF : 0xFFFF)
+                      + ">\nendcodespacerange\n";
     QList<QByteArray> entries;
-    for (const auto& [code, text] : map) {
+    for (const auto& [value, text] : map) {
         if (!text.isEmpty())
-            entries << "<" + Hex4(code) + "> <" + HexUtf16(text) + ">\n";
+            entries << "<" + code(value) + "> <" + HexUtf16(text) + ">\n";
     }
     for (qsizetype at = 0; at < entries.size(); at += kEntriesPerBlock) {
         const QList<QByteArray> block = entries.mid(at, kEntriesPerBlock);
@@ -296,10 +311,12 @@ void SetTitle(QPDF& pdf, const QString& title)
     info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(PdfJobMender::SafeTitle(title).toStdString()));
 }
 
-// The Type0 fonts' ToUnicode streams and their maps, by the font dictionary.
+// The fonts' ToUnicode streams and their maps, by the font dictionary: Type0 fonts (two-byte
+// codes) and Type3 fonts (one-byte codes, as an engine writes the glyphs of OpenType fonts).
 struct FontMaps {
     std::map<QPDFObjGen, QPDFObjectHandle> streams;
     std::map<QPDFObjGen, std::map<unsigned, QString>> maps;
+    std::map<QPDFObjGen, int> codeBytes;
 };
 
 FontMaps ReadFontMaps(QPDF& pdf)
@@ -307,7 +324,10 @@ FontMaps ReadFontMaps(QPDF& pdf)
     FontMaps fonts;
     for (QPDFObjectHandle object : pdf.getAllObjects()) {
         if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font")
-            || !object.getKey("/Subtype").isNameAndEquals("/Type0") || !object.getKey("/ToUnicode").isStream())
+            || !object.getKey("/ToUnicode").isStream())
+            continue;
+        const bool type0 = object.getKey("/Subtype").isNameAndEquals("/Type0");
+        if (!type0 && !object.getKey("/Subtype").isNameAndEquals("/Type3"))
             continue;
         QPDFObjectHandle stream = object.getKey("/ToUnicode");
         const std::shared_ptr<Buffer> data = stream.getStreamData();
@@ -315,22 +335,43 @@ FontMaps ReadFontMaps(QPDF& pdf)
                                                  static_cast<qsizetype>(data->getSize()));
         fonts.streams[object.getObjGen()] = stream;
         fonts.maps[object.getObjGen()] = ParseToUnicode(cmap);
+        fonts.codeBytes[object.getObjGen()] = type0 ? 2 : 1;
     }
     return fonts;
 }
 
-// The glyphs without text, in order of first use through the pages.
+// The glyphs of the Type0 fonts without text, in order of first use through the pages.
 QList<GlyphKey> UnmappedInOrder(QPDF& pdf, const FontMaps& fonts)
 {
+    std::map<QPDFObjGen, std::map<unsigned, QString>> type0;
+    for (const auto& [font, map] : fonts.maps) {
+        if (fonts.codeBytes.at(font) == 2)
+            type0[font] = map;
+    }
     std::set<GlyphKey> seen;
     QList<GlyphKey> order;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         QPDFObjectHandle resources = page.getAttribute("/Resources", false);
         UnmappedGlyphs callbacks(resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull(),
-                                 fonts.maps, seen, order);
+                                 type0, seen, order);
         page.parseContents(&callbacks);
     }
     return order;
+}
+
+// Qt leaves glyphs of characters above U+FFFF without text; they are drawn in the order the
+// text uses them, so the n-th such glyph is the n-th such character.
+void GiveAstralGlyphsText(QPDF& pdf, FontMaps& fonts, const QString& text)
+{
+    const QList<GlyphKey> unmapped = UnmappedInOrder(pdf, fonts);
+    const QList<char32_t> astral = AstralInOrder(text);
+    if (!unmapped.isEmpty() && unmapped.size() == astral.size()) {
+        for (qsizetype i = 0; i < unmapped.size(); ++i)
+            fonts.maps[unmapped[i].first][unmapped[i].second] = QString::fromUcs4(&astral[i], 1);
+    } else if (!unmapped.isEmpty()) {
+        qCInfo(lcPdfJobMender) << unmapped.size() << "glyphs without text for" << astral.size()
+                               << "characters above U+FFFF: left without text";
+    }
 }
 
 }  // namespace
@@ -359,6 +400,18 @@ char32_t PdfJobMender::PreferredCodePoint(char32_t mapped, const QString& usedTe
 
 QByteArray PdfJobMender::Mend(const QByteArray& pdfBytes, const QString& title, const QString& text)
 {
+    return MendJob(pdfBytes, title, text, true);
+}
+
+QByteArray PdfJobMender::MendEngineJob(const QByteArray& pdfBytes, const QString& title,
+                                       const QString& usedText)
+{
+    return MendJob(pdfBytes, title, usedText, false);
+}
+
+QByteArray PdfJobMender::MendJob(const QByteArray& pdfBytes, const QString& title, const QString& text,
+                                 bool textForAstralGlyphs)
+{
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
@@ -376,24 +429,15 @@ QByteArray PdfJobMender::Mend(const QByteArray& pdfBytes, const QString& title, 
                 value = QString::fromUcs4(&preferred, 1);
             }
         }
-        // Qt leaves glyphs of characters above U+FFFF without text; they are drawn in the
-        // order the text uses them, so the n-th such glyph is the n-th such character.
-        const QList<GlyphKey> unmapped = UnmappedInOrder(pdf, fonts);
-        const QList<char32_t> astral = AstralInOrder(text);
-        if (!unmapped.isEmpty() && unmapped.size() == astral.size()) {
-            for (qsizetype i = 0; i < unmapped.size(); ++i)
-                fonts.maps[unmapped[i].first][unmapped[i].second] = QString::fromUcs4(&astral[i], 1);
-        } else if (!unmapped.isEmpty()) {
-            qCInfo(lcPdfJobMender) << unmapped.size() << "glyphs without text for" << astral.size()
-                                   << "characters above U+FFFF: left without text";
-        }
+        if (textForAstralGlyphs)
+            GiveAstralGlyphsText(pdf, fonts, text);
         for (auto& [font, stream] : fonts.streams)
-            stream.replaceStreamData(WriteToUnicode(fonts.maps[font]), QPDFObjectHandle::newNull(),
-                                     QPDFObjectHandle::newNull());
+            stream.replaceStreamData(WriteToUnicode(fonts.maps[font], fonts.codeBytes[font]),
+                                     QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
 
         QPDFWriter writer(pdf);
         writer.setOutputMemory();
-        writer.setDecodeLevel(qpdf_dl_none);  // keep the streams as Qt compressed them
+        writer.setDecodeLevel(qpdf_dl_none);  // keep the streams as they were compressed
         writer.write();
         const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
         return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), static_cast<qsizetype>(out->getSize()));

@@ -1,6 +1,7 @@
 #pragma once
-// Mends what Qt's PDF writer gets wrong in a print job before the job goes to a printer (#16).
-// Both print roads use it: the mail library's print of an item and the printer device context.
+// Mends what PDF writers get wrong in a print job before the job goes to a printer, for the
+// printer's Ghostscript to keep. The printer device context (Qt's PDF writer) and the mail
+// library's print of an item (the browser engine) use it.
 //
 // - The title: Qt writes the document title's UTF-16 bytes unescaped, so a byte 0x0D (a CR,
 //   or the low byte of 名 U+540D) turns into 0x0A on reading ("件名" reads "件吊"); and
@@ -12,6 +13,10 @@
 //   radical, both extract as the radical), and gives no entry to glyphs of characters above
 //   U+FFFF (emoji, rarer ideographs), which then extract as nothing. The mended maps give back
 //   the characters that the document's text used.
+// - The browser engine maps glyphs the same way (radicals, and the positional forms of shaped
+//   Arabic letters), for its OpenType fonts in Type3 fonts; and it writes ranges of characters
+//   (bfrange), which Ghostscript reads wrong past U+00FF ("λ" becomes "»"). Every mended map is
+//   written as single entries.
 //
 // Threads: any; no shared state.
 #include <QByteArray>
@@ -38,6 +43,14 @@ public:
     // their counts agree. Needs a QGuiApplication (fonts).
     // The input unchanged when it cannot be read.
     static QByteArray Mend(const QByteArray& pdf, const QString& title, const QString& text);
+
+    // The same for a PDF of the browser engine, which gives every glyph its text: the title, and
+    // the maps of its Type0 and Type3 fonts mended for the characters of `usedText` (in any order).
+    static QByteArray MendEngineJob(const QByteArray& pdf, const QString& title, const QString& usedText);
+
+private:
+    static QByteArray MendJob(const QByteArray& pdf, const QString& title, const QString& text,
+                              bool textForAstralGlyphs);
 };
 
 }  // namespace platform

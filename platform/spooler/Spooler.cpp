@@ -927,6 +927,12 @@ QString Spooler::LastJobFailure()
     return t_jobFailure;
 }
 
+void Spooler::FailJob(const QString& reason)
+{
+    ++t_failedJobs;
+    t_jobFailure = reason;
+}
+
 void Spooler::SetServiceRunning(bool running)
 {
     g_serviceRunning.store(running);

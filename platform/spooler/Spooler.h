@@ -157,6 +157,10 @@ public:
     // port's consumer (the converter's own, "zirir: ... is not a Ghostscript library"); empty
     // when it said nothing or the job did not reach a port.
     static QString LastJobFailure();
+    // Counts a job of the calling thread that could not even be made (its document could not be
+    // laid out) as failed there, for `reason`: its caller then fails the item as for a job the
+    // printer could not print.
+    static void FailJob(const QString& reason);
 
     // Stand-in switches for the failures a test cannot make otherwise: a stopped spooler
     // service (every call fails with RPC_S_SERVER_UNAVAILABLE), and access rights a printer

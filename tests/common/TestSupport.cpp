@@ -126,28 +126,49 @@ PdfFacts ReadPdfFacts(const QString& pdf, bool layout)
     return facts;
 }
 
-PlacedWords ReadPlacedWords(const QString& pdf)
+QList<WordBox> ReadWordBoxes(const QString& pdf)
 {
     const QString xml = RunTool(QStringLiteral("pdftotext"),
                                 {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     static const QRegularExpression kPage(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
     static const QRegularExpression kWord(
         QStringLiteral(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
-    PlacedWords placed;
-    double width = 0;
-    double height = 0;
-    int page = 0;
+    QList<WordBox> words;
+    WordBox page;
     for (const QString& line : xml.split(QLatin1Char('\n'))) {
         if (const QRegularExpressionMatch match = kPage.match(line); match.hasMatch()) {
-            width = match.captured(1).toDouble();
-            height = match.captured(2).toDouble();
-            ++page;
+            page.pageWidth = match.captured(1).toDouble();
+            page.pageHeight = match.captured(2).toDouble();
+            ++page.page;
         } else if (const QRegularExpressionMatch word = kWord.match(line); word.hasMatch()) {
-            placed.words << word.captured(5);
-            if (word.captured(1).toDouble() < 0 || word.captured(2).toDouble() < 0
-                || word.captured(3).toDouble() > width || word.captured(4).toDouble() > height)
-                placed.outside << QStringLiteral("%1 (page %2)").arg(word.captured(5)).arg(page);
+            WordBox box = page;
+            box.text = word.captured(5);
+            box.xMin = word.captured(1).toDouble();
+            box.yMin = word.captured(2).toDouble();
+            box.xMax = word.captured(3).toDouble();
+            box.yMax = word.captured(4).toDouble();
+            words.append(box);
         }
+    }
+    return words;
+}
+
+WordBox FindWord(const QList<WordBox>& words, const QString& text)
+{
+    for (const WordBox& word : words) {
+        if (word.text == text)
+            return word;
+    }
+    return {};
+}
+
+PlacedWords ReadPlacedWords(const QString& pdf)
+{
+    PlacedWords placed;
+    for (const WordBox& word : ReadWordBoxes(pdf)) {
+        placed.words << word.text;
+        if (word.xMin < 0 || word.yMin < 0 || word.xMax > word.pageWidth || word.yMax > word.pageHeight)
+            placed.outside << QStringLiteral("%1 (page %2)").arg(word.text).arg(word.page);
     }
     return placed;
 }

@@ -4,6 +4,7 @@
 #include "platform/system/MessageBox.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -51,6 +52,19 @@ struct PdfFacts {
 };
 // `layout`: the text in its physical layout, so that tab-aligned lines read as lines.
 PdfFacts ReadPdfFacts(const QString& pdf, bool layout = false);
+
+// One word of a PDF as pdftotext -bbox places it: its page (from 1), its box in points from the
+// page's top left corner, and the page's size.
+struct WordBox {
+    QString text;
+    int page = 0;
+    double xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+    double pageWidth = 0, pageHeight = 0;
+    double Height() const { return yMax - yMin; }
+};
+QList<WordBox> ReadWordBoxes(const QString& pdf);
+// The first word box whose text is `text`; a box of page 0 when there is none.
+WordBox FindWord(const QList<WordBox>& words, const QString& text);
 
 // The words of a PDF as pdftotext -bbox places them, in reading order, and those that lie
 // (partly) outside their page, as "word (page n)".

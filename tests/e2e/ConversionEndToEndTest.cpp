@@ -32,6 +32,7 @@
 #include "mailstore/PathHelpers.h"
 #include "shell/Cbuttontransparent.h"
 
+#include "common/PreviewPage.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -1003,7 +1004,8 @@ TEST_F(ConversionEndToEnd, FoldersClickedAfterARunShowTheirOwnItems)
         ASSERT_TRUE(first.has_value());
         Chtmlpreview firstItem;
         firstItem.Navigate2(*first);
-        EXPECT_EQ(m_frame->GetPreviewView()->toPlainText(), firstItem.toPlainText());
+        EXPECT_EQ(testing_support::PreviewText(*m_frame->GetPreviewView()),
+                  testing_support::PreviewText(firstItem));
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }

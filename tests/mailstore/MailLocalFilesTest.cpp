@@ -8,10 +8,12 @@
 #include "MailstoreTestSupport.h"
 #include "RealPrinting.h"
 #include "common/OpenWatch.h"
+#include "common/PreviewPage.h"
 #include "common/TestSupport.h"
 
 #include "mailstore/ListColumns.h"
 #include "pdfprinter/EngineNames.h"
+#include "platform/system/GuiThreadCall.h"
 #include "shell/Chtmlpreview.h"
 
 #include <QBuffer>
@@ -46,7 +48,7 @@ using testing_support::Collapsed;
 using testing_support::OpenWatch;
 
 
-// The pictures, told apart by colour on the screen and by size in the PDF.
+// The pictures, told apart by their sizes in the preview and in the PDF.
 struct Picture {
     QRgb colour;
     QSize size;
@@ -90,7 +92,7 @@ const Case kCases[] = {
      .shows = Shows::DataImage},
     {.name = "own part", .html = R"(<p>Body text</p><img src="cid:chart@example">)",
      .shows = Shows::OwnPart},
-    // Last, as it ends the test: read whole, /dev/zero ends the program with std::bad_alloc.
+    // Read whole, /dev/zero would take all memory.
     {.name = "device without end", .html = R"(<p>Body text</p><img src="/dev/zero">)"},
 };
 
@@ -144,34 +146,6 @@ private:
     std::atomic<bool> m_done{false};
     std::atomic<bool> m_opened{false};
     std::thread m_thread;
-};
-
-// Caps the address space, so that a read without end fails at once instead of taking the
-// machine's memory. Not under the sanitizers, which reserve far more than they use.
-class AddressSpaceCap {
-public:
-    AddressSpaceCap()
-    {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-        ::getrlimit(RLIMIT_AS, &m_previous);
-        QFile status(QStringLiteral("/proc/self/status"));
-        status.open(QIODevice::ReadOnly);
-        const QRegularExpression size(QStringLiteral("VmSize:\\s*(\\d+) kB"));
-        const qulonglong used = size.match(QString::fromLatin1(status.readAll())).captured(1).toULongLong() * 1024;
-        rlimit capped = m_previous;
-        capped.rlim_cur = std::min<rlim_t>(m_previous.rlim_cur, used + (rlim_t{2} << 30));
-        m_set = ::setrlimit(RLIMIT_AS, &capped) == 0;
-#endif
-    }
-    ~AddressSpaceCap()
-    {
-        if (m_set)
-            ::setrlimit(RLIMIT_AS, &m_previous);
-    }
-
-private:
-    rlimit m_previous{};
-    bool m_set = false;
 };
 
 class MailLocalFilesTest : public RealPrintingTest {
@@ -256,22 +230,6 @@ protected:
     QString m_previousCurrent;
 };
 
-// The colours of the pictures on the screen.
-std::set<QRgb> ColoursShown(const QImage& screen)
-{
-    std::set<QRgb> shown;
-    for (int y = 0; y < screen.height(); ++y) {
-        for (int x = 0; x < screen.width(); ++x) {
-            const QRgb pixel = screen.pixel(x, y) | 0xff000000u;
-            for (const Picture* picture : {&kSecret, &kData, &kPart}) {
-                if (pixel == picture->colour)
-                    shown.insert(pixel);
-            }
-        }
-    }
-    return shown;
-}
-
 // The sizes of the images embedded in a PDF ("61x47").
 QStringList ImageSizes(const QString& pdf)
 {
@@ -300,34 +258,32 @@ TEST_F(MailLocalFilesTest, PreviewAndPrintOpenNoLocalFile)
     OpenWatch watch;
     watch.Watch(m_secret);
     watch.Watch(m_current + QStringLiteral("/http:/evil.example"));
-    AddressSpaceCap cap;
     Chtmlpreview preview;
     preview.resize(700, 500);
 
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const QString entryId = ids.at(QString::fromUtf8(c.name));
-        const std::set<QRgb> expected =
-            c.shows == Shows::DataImage ? std::set<QRgb>{kData.colour}
-            : c.shows == Shows::OwnPart ? std::set<QRgb>{kPart.colour}
-                                        : std::set<QRgb>{};
+        const QStringList expected = c.shows == Shows::DataImage ? QStringList{SizeText(kData.size)}
+                                     : c.shows == Shows::OwnPart ? QStringList{SizeText(kPart.size)}
+                                                                 : QStringList{};
         watch.Take();
 
         {
             SCOPED_TRACE("preview");
-            QImage screen;
+            QStringList shown;
             bool fifoOpened = false;
             {
                 FifoGuard guard(Fifo());
                 preview.Navigate2(m_handler.SaveItemPreview(entryId));
-                screen = preview.viewport()->grab().toImage();
+                shown = testing_support::PreviewImageSizes(preview);
                 fifoOpened = guard.Opened();
             }
             EXPECT_FALSE(fifoOpened) << "the FIFO was opened";
             const QStringList opened = watch.Take();
             EXPECT_TRUE(opened.isEmpty()) << "opened: " << opened.join(QLatin1Char(' ')).toStdString();
-            EXPECT_TRUE(preview.toPlainText().contains(QStringLiteral("Body text")));
-            EXPECT_EQ(ColoursShown(screen), expected);
+            EXPECT_TRUE(testing_support::PreviewText(preview).contains(QStringLiteral("Body text")));
+            EXPECT_EQ(shown, expected);
         }
         {
             SCOPED_TRACE("print");
@@ -335,9 +291,12 @@ TEST_F(MailLocalFilesTest, PreviewAndPrintOpenNoLocalFile)
             bool fifoOpened = false;
             {
                 FifoGuard guard(Fifo());
-                // On a thread of its own, as the conversion worker prints.
-                std::thread worker([&] { pdf = Print(entryId, PaperA4); });
-                worker.join();
+                // On a thread of its own, as the conversion worker prints, while this thread
+                // serves the engine.
+                QThread* worker = platform::MakeThread([&] { pdf = Print(entryId, PaperA4); });
+                worker->start();
+                platform::WaitForThread(worker);
+                delete worker;
                 fifoOpened = guard.Opened();
             }
             EXPECT_FALSE(fifoOpened) << "the FIFO was opened";

@@ -11,6 +11,7 @@
 #include "shell/CdlgProgressCtrl.h"
 #include "shell/Cdlgselectpst.h"
 #include "shell/Chtmlpreview.h"
+#include "common/PreviewPage.h"
 #include "shell/FolderTreeModel.h"
 #include "platform/system/GuiThreadCall.h"
 #include "shell/RunState.h"
@@ -355,8 +356,8 @@ TEST_F(BrowserOnSupportPst, OpenCheckListSortAndPreview)
     ASSERT_GE(row, 0);
     const QRect cell = list->visualRect(list->model()->index(row, ColSubject));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("AV invisibility enhancements")))
-        << preview->toPlainText().left(300).toStdString();
+    EXPECT_TRUE(testing_support::PreviewText(*preview).contains(QStringLiteral("AV invisibility enhancements")))
+        << testing_support::PreviewText(*preview).left(300).toStdString();
     EXPECT_TRUE(preview->CurrentPath().endsWith(QStringLiteral(".mht")));
 }
 
@@ -490,8 +491,8 @@ TEST_F(BrowserOnSupportPst, ClicksDuringAFillAreServed)
     EXPECT_EQ(preview->CurrentPath(), before);
     list->SetFillActive(false);
     EXPECT_NE(preview->CurrentPath(), before);
-    EXPECT_TRUE(preview->toPlainText().contains(QStringLiteral("AV invisibility enhancements")))
-        << preview->toPlainText().left(300).toStdString();
+    EXPECT_TRUE(testing_support::PreviewText(*preview).contains(QStringLiteral("AV invisibility enhancements")))
+        << testing_support::PreviewText(*preview).left(300).toStdString();
 
     // Another folder clicked while a fill runs is listed after it.
     QTest::keyClick(tree, Qt::Key_Up);
@@ -576,7 +577,7 @@ TEST_F(BrowserOnSupportPst, ACheckedFolderListsItsOwnItems)
         ASSERT_TRUE(expected.has_value());
         Chtmlpreview firstItem;
         firstItem.Navigate2(*expected);
-        EXPECT_EQ(preview->toPlainText(), firstItem.toPlainText());
+        EXPECT_EQ(testing_support::PreviewText(*preview), testing_support::PreviewText(firstItem));
     }
     EXPECT_EQ(tree->m_pTree->GetCheckState(sent), Checked) << "listing keeps the check";
 }
@@ -621,7 +622,7 @@ TEST(BrowserPicture, MainWindowWithAPstOpen)
     const QRect cell = list->visualRect(list->model()->index(3, ColSubject));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     ASSERT_NE(frame.GetPreviewView(), nullptr);
-    EXPECT_FALSE(frame.GetPreviewView()->toPlainText().isEmpty());
+    EXPECT_FALSE(testing_support::PreviewText(*frame.GetPreviewView()).isEmpty());
     EXPECT_TRUE(frame.GetPreviewView()->CurrentPath().endsWith(QStringLiteral(".mht")));
 
     const QPixmap picture = frame.grab();

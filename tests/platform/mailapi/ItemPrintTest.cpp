@@ -74,7 +74,7 @@ TEST(ItemPrint, EveryMailItemOfSupportPstOnEachPaper)
         ++items;
         for (const Case& c : kCases) {
             SCOPED_TRACE(content.subject.toStdString() + " on " + c.name);
-            const PdfFacts pdf = Inspect(platform::mailapi::RenderItemMemo(content, c.paper));
+            const PdfFacts pdf = Inspect(platform::mailapi::RenderItemMemo(content, c.paper).pdf);
             EXPECT_TRUE(pdf.pageSize.endsWith(QLatin1String(c.pageSize))) << pdf.pageSize.toStdString();
             EXPECT_TRUE(pdf.text.contains(Collapsed(content.subject))) << pdf.text.toStdString();
             EXPECT_TRUE(pdf.text.contains(Collapsed(content.senderName)));
@@ -95,12 +95,51 @@ TEST(ItemPrint, NonLatinTextAndAttachmentNames)
     attachment.fileName = QStringLiteral("figures.xlsx");
     attachment.data = "x";
     content.attachments.append(attachment);
-    const PdfFacts pdf = Inspect(platform::mailapi::RenderItemMemo(content, QPageSize::A4));
+    const PdfFacts pdf = Inspect(platform::mailapi::RenderItemMemo(content, QPageSize::A4).pdf);
     for (const QString& expected :
          {QStringLiteral("Ирина Петрова"), QStringLiteral("Γιώργος"), QStringLiteral("Отчёт"),
           QStringLiteral("Добрый день!"), QStringLiteral("figures.xlsx")})
         EXPECT_TRUE(pdf.text.contains(Collapsed(expected))) << expected.toStdString() << " in " << pdf.text.toStdString();
     EXPECT_TRUE(pdf.text.contains(Collapsed(QStringLiteral("日本語"))));
+}
+
+// Every kind of body goes through the engine, below the same header block.
+TEST(ItemPrint, BodiesOfEachKindBelowTheHeader)
+{
+    struct Case {
+        const char* name;
+        QPageSize::PageSizeId paper;
+        const char* pageSize;
+        QByteArray rtf = {};
+        QString plain = {};
+        QString bodyLine;
+    };
+    const Case kCases[] = {
+        {.name = "RTF body on Letter", .paper = QPageSize::Letter, .pageSize = "(letter)",
+         .rtf = QByteArray("{\\rtf1\\ansi {\\b Totals} rose in March.\\par}"),
+         .bodyLine = QStringLiteral("Totals rose in March.")},
+        {.name = "encapsulated HTML in RTF prints its text", .paper = QPageSize::A4, .pageSize = "(A4)",
+         .rtf = QByteArray("{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag <html><body><p>}Wrapped "
+                           "\\htmlrtf\\b\\htmlrtf0 text{\\*\\htmltag </p></body></html>}}"),
+         .bodyLine = QStringLiteral("Wrapped text")},
+        {.name = "plain Japanese body on Letter", .paper = QPageSize::Letter, .pageSize = "(letter)",
+         .plain = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u672c\u6587\r\nsecond line"),
+         .bodyLine = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u672c\u6587")},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mailformat::MailContent content;
+        content.senderName = QStringLiteral("Ann Example");
+        content.subject = QStringLiteral("Quarterly figures");
+        content.rtfBody = c.rtf;
+        content.plainBody = c.plain;
+        const PdfFacts pdf = Inspect(platform::mailapi::RenderItemMemo(content, c.paper).pdf);
+        EXPECT_TRUE(pdf.pageSize.endsWith(QLatin1String(c.pageSize))) << pdf.pageSize.toStdString();
+        EXPECT_TRUE(pdf.text.contains(QStringLiteral("Ann Example"))) << pdf.text.toStdString();
+        EXPECT_TRUE(pdf.text.contains(Collapsed(c.bodyLine))) << pdf.text.toStdString();
+        EXPECT_FALSE(pdf.text.contains(QStringLiteral("htmlrtf"))) << pdf.text.toStdString();
+        EXPECT_LT(pdf.text.indexOf(QStringLiteral("Subject")), pdf.text.indexOf(Collapsed(c.bodyLine)));
+    }
 }
 
 class ItemPrintCall : public ::testing::Test {

@@ -1,14 +1,12 @@
-// The printed memo: its header text, its layout and the PDF it makes, checked with poppler.
+// The memo's header text, and the pages of a text document painted into a PDF (the rich-edit
+// print), checked with poppler.
 #include "platform/mailformat/DocumentPainter.h"
 #include "platform/mailformat/MemoLayout.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -91,70 +89,13 @@ TEST(MemoLayout, SentTimeInTheLocaleFormats)
                                      QString(), QStringLiteral("Quarterly figures")));
 }
 
-TEST(MemoPrint, PdfHoldsHeaderAndBodyOnTheChosenPageSize)
+TEST(DocumentPainter, LongBodyRunsOverPagesWithoutLosingLines)
 {
-    struct Case {
-        const char* name;
-        QPageSize::PageSizeId pageSize;
-        QString pageSizeText;  // as pdfinfo prints it
-        QByteArray html;
-        QByteArray rtf;
-        QString plain;
-        QString bodyLine;
-    };
-    const Case kCases[] = {
-        {.name = "HTML body on A4",
-         .pageSize = QPageSize::A4, .pageSizeText = QStringLiteral("595 x 842 pts (A4)"),
-         .html = QByteArray("<html><body><p>The totals rose in March.</p></body></html>"),
-         .rtf = {}, .plain = {}, .bodyLine = QStringLiteral("The totals rose in March.")},
-        {.name = "RTF body on Letter",
-         .pageSize = QPageSize::Letter, .pageSizeText = QStringLiteral("612 x 792 pts (letter)"),
-         .html = {}, .rtf = QByteArray("{\\rtf1\\ansi {\\b Totals} rose in March.\\par}"), .plain = {},
-         .bodyLine = QStringLiteral("Totals rose in March.")},
-        {.name = "encapsulated HTML in RTF prints its text",
-         .pageSize = QPageSize::A4, .pageSizeText = QStringLiteral("595 x 842 pts (A4)"),
-         .html = {},
-         .rtf = QByteArray("{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag <html><body><p>}Wrapped "
-                           "\\htmlrtf\\b\\htmlrtf0 text{\\*\\htmltag </p></body></html>}}"),
-         .plain = {}, .bodyLine = QStringLiteral("Wrapped text")},
-        {.name = "plain Japanese body on Letter",
-         .pageSize = QPageSize::Letter, .pageSizeText = QStringLiteral("612 x 792 pts (letter)"),
-         .html = {}, .rtf = {}, .plain = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u672c\u6587\r\nsecond line"),
-         .bodyLine = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u672c\u6587")},
-    };
-    QTemporaryDir folder;
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.name);
-        MailContent item = Item();
-        item.htmlBody = c.html;
-        item.rtfBody = c.rtf;
-        item.plainBody = c.plain;
-        MailTextDocument document;
-        MemoLayout::BuildMemo(item, document, QLocale(QLocale::English, QLocale::UnitedStates));
-        const QString pdf = folder.filePath(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('_'))
-                                            + QStringLiteral(".pdf"));
-        ASSERT_TRUE(DocumentPainter::PrintToPdf(document, pdf, QPageSize(c.pageSize)));
-
-        const QString text = PdfText(pdf);
-        EXPECT_TRUE(text.contains(QStringLiteral("Quarterly figures"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QStringLiteral("Ann Example"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(c.bodyLine)) << text.toStdString();
-        EXPECT_FALSE(text.contains(QStringLiteral("htmlrtf"))) << text.toStdString();
-        EXPECT_LT(text.indexOf(QStringLiteral("Subject")), text.indexOf(c.bodyLine));
-        EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Page size")), c.pageSizeText);
-        EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
-    }
-}
-
-TEST(MemoPrint, LongBodyRunsOverPagesWithoutLosingLines)
-{
-    MailContent item = Item();
     QStringList lines;
-    for (int i = 1; i <= 150; ++i)
+    for (int i = 1; i <= 200; ++i)
         lines.append(QStringLiteral("Body line number %1").arg(i));
-    item.plainBody = lines.join(QLatin1Char('\n'));
     MailTextDocument document;
-    MemoLayout::BuildMemo(item, document);
+    document.setPlainText(lines.join(QLatin1Char('\n')));
 
     QTemporaryDir folder;
     const QString pdf = folder.filePath(QStringLiteral("long.pdf"));
@@ -169,11 +110,11 @@ TEST(MemoPrint, LongBodyRunsOverPagesWithoutLosingLines)
     EXPECT_GE(pages, 3);
     EXPECT_EQ(PdfInfoField(pdf, QStringLiteral("Pages")), QString::number(pages));
     const QString text = PdfText(pdf);
-    for (const char* line : {"Body line number 1\n", "Body line number 75\n", "Body line number 150"})
+    for (const char* line : {"Body line number 1\n", "Body line number 100\n", "Body line number 200"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line;
     // The last page ends with the body's last line.
     const QString lastPage = text.split(QLatin1Char('\f'), Qt::SkipEmptyParts).last();
-    EXPECT_TRUE(lastPage.trimmed().endsWith(QStringLiteral("Body line number 150"))) << lastPage.toStdString();
+    EXPECT_TRUE(lastPage.trimmed().endsWith(QStringLiteral("Body line number 200"))) << lastPage.toStdString();
 
     // A stop at the second page's start ends painting there.
     QPdfWriter stopped(folder.filePath(QStringLiteral("stopped.pdf")));
@@ -204,7 +145,7 @@ TEST(DocumentPainter, WholeInchRenderRect)
     }
 }
 
-TEST(MemoPrint, UnwritablePathFails)
+TEST(DocumentPainter, UnwritablePathFails)
 {
     MailTextDocument document;
     document.setPlainText(QStringLiteral("x"));
@@ -212,42 +153,10 @@ TEST(MemoPrint, UnwritablePathFails)
                                              QPageSize(QPageSize::A4)));
 }
 
-TEST(MemoPrint, InlineImageIsPrintedAndRemoteOneIsNot)
-{
-    QImage image(40, 30, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-
-    MailContent item = Item();
-    item.htmlText = QStringLiteral("<html><body><p>Chart below.</p><img src=\"cid:chart@x\">"
-                                   "<img src=\"https://example.com/remote.png\"></body></html>");
-    mailformat::MailAttachment attachment;
-    attachment.fileName = QStringLiteral("chart.png");
-    attachment.contentId = QStringLiteral("chart@x");
-    attachment.data = png;
-    attachment.isInline = true;
-    item.attachments = {attachment};
-    MailTextDocument document;
-    MemoLayout::BuildMemo(item, document);
-
-    QTemporaryDir folder;
-    const QString pdf = folder.filePath(QStringLiteral("image.pdf"));
-    ASSERT_TRUE(DocumentPainter::PrintToPdf(document, pdf, QPageSize(QPageSize::A4)));
-    // pdfimages lists one line per image: the inline 40 x 30 picture is there. The remote
-    // one is never fetched; Qt draws its small missing-image mark in its place.
-    const QString list = RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
-    static const QRegularExpression kInline(QStringLiteral("image\\s+40\\s+30\\s"));
-    EXPECT_TRUE(list.contains(kInline)) << list.toStdString();
-    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Chart below.")));
-}
-
-// Across page breaks each line is drawn on one page only, and nothing beyond the page's edge,
-// whatever holds the lines: wrapped paragraphs, list items, a tall table cell, preformatted text,
-// a plain body with a word longer than a line (#16).
-TEST(MemoPrint, EachLineOnOnePageAndInsideIt)
+// Across page breaks each line of a document the rich-edit print paints is drawn on one page
+// only, and nothing beyond the page's edge, whatever holds the lines: wrapped paragraphs, list
+// items, a tall table cell, preformatted text, a plain body with a word longer than a line (#16).
+TEST(DocumentPainter, EachLineOnOnePageAndInsideIt)
 {
     const auto words = [](const QString& prefix, int first, int count, const QString& separator) {
         QStringList list;
@@ -286,11 +195,11 @@ TEST(MemoPrint, EachLineOnOnePageAndInsideIt)
     QTemporaryDir folder;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        MailContent item = Item();
-        item.htmlText = c.html.isEmpty() ? QString() : QStringLiteral("<html><body>") + c.html + QStringLiteral("</body></html>");
-        item.plainBody = c.plain;
         MailTextDocument document;
-        MemoLayout::BuildMemo(item, document);
+        if (c.html.isEmpty())
+            document.setPlainText(c.plain);
+        else
+            document.setHtml(QStringLiteral("<html><body>") + c.html + QStringLiteral("</body></html>"));
         const QString pdf = folder.filePath(QStringLiteral("lines.pdf"));
         ASSERT_TRUE(DocumentPainter::PrintToPdf(document, pdf, QPageSize(QPageSize::A4)));
         const testing_support::PlacedWords placed = testing_support::ReadPlacedWords(pdf);

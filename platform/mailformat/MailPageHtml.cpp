@@ -1,0 +1,58 @@
+#include "platform/mailformat/MailPageHtml.h"
+
+#include "platform/mailformat/MailHtml.h"
+
+namespace mailformat {
+namespace {
+
+// The mail's own rules come later in the page and win over the second one; the first one holds
+// whatever the mail says, so that no preformatted line runs off the page.
+const QString kPageRules = QStringLiteral(
+    "<style>"
+    "pre,xmp,listing,plaintext{white-space:pre-wrap!important;overflow-wrap:anywhere!important}"
+    ":where(body){overflow-wrap:break-word}"
+    "</style>");
+
+// The header's look. `all: initial` cuts every inherited property off from the mail's body;
+// the mail's style sheets do not reach into the shadow root at all. The host's inline style,
+// marked important, is the one thing there a mail's rule cannot override.
+const QString kHeaderOpen = QStringLiteral(
+    "<pagevane-header style=\"all:initial!important;display:block!important;"
+    "margin:0 0 10pt 0!important\">"
+    "<template shadowroot=\"open\" shadowrootmode=\"open\"><style>"
+    ".memo{all:initial;display:block;direction:ltr;unicode-bidi:isolate;text-align:left;"
+    "font-family:sans-serif;font-size:10pt;line-height:1.35;color:#000;background:#fff}"
+    ".memo table{border-collapse:collapse;font:inherit;color:inherit}"
+    ".memo td{padding:1px 12px 1px 0;vertical-align:top;font:inherit;color:inherit;"
+    "white-space:nowrap}"
+    ".memo td+td{padding-right:0;white-space:normal;overflow-wrap:anywhere}"
+    ".memo b{font-weight:bold}"
+    ".memo hr{border:0;border-top:1px solid #808080;height:0;margin:6pt 0 0 0}"
+    "</style><div class=\"memo\">");
+const QString kHeaderClose = QStringLiteral("</div></template></pagevane-header>");
+
+}  // namespace
+
+const QString MailPageHtml::kHeaderElement = QStringLiteral("pagevane-header");
+
+QString MailPageHtml::Page(const MailContent& content, const QLocale& locale)
+{
+    return Page(MailHtml::DocumentHtml(content, locale));
+}
+
+QString MailPageHtml::Page(const QString& documentHtml)
+{
+    const qsizetype bodyStart = MailHtml::BodyStart(documentHtml);
+    const qsizetype start = documentHtml.indexOf(MailHtml::kHeaderStart, bodyStart);
+    const qsizetype end = start != bodyStart ? -1 : documentHtml.indexOf(MailHtml::kHeaderEnd, start);
+    if (end < 0)
+        return MailHtml::InsertAtBodyStart(documentHtml, kPageRules);
+    const qsizetype headerFrom = start + MailHtml::kHeaderStart.size();
+    const QString header = documentHtml.mid(headerFrom, end - headerFrom);
+    QString page = documentHtml;
+    page.replace(start, end + MailHtml::kHeaderEnd.size() - start,
+                 kPageRules + kHeaderOpen + header + kHeaderClose);
+    return page;
+}
+
+}  // namespace mailformat

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+namespace mailformat {
+
+struct MailContent;
+
+// The page a browser engine shows and prints for an item: its document HTML (as its MHT file
+// holds it, MailHtml::DocumentHtml) with two additions.
+//
+// - The header fields become the program's own: they move into a shadow root of their own, so
+//   that the mail's style sheets never reach them, and every property they would inherit from the
+//   mail's body (a font size, a colour, a direction) starts again from its initial value.
+// - A few rules keep the mail inside the page: preformatted text wraps at the page's edge, and a
+//   word longer than the line breaks there unless the mail says otherwise.
+//
+// Pure text: nothing is fetched or parsed beyond finding the header's comments.
+class MailPageHtml {
+public:
+    // The page of an item.
+    static QString Page(const MailContent& content, const QLocale& locale = QLocale());
+
+    // The page of a document HTML: the header between MailHtml::kHeaderStart and kHeaderEnd,
+    // right at the body's start where DocumentHtml put it, is isolated; a document without them
+    // (an MHT file of another program) gets the page's rules only.
+    static QString Page(const QString& documentHtml);
+
+    // The element that holds the header's shadow root.
+    static const QString kHeaderElement;
+};
+
+}  // namespace mailformat

@@ -1,0 +1,66 @@
+#include "platform/webpage/MailPageProfile.h"
+
+#include "platform/webpage/MailPageEngine.h"
+#include "platform/webpage/MailPageInterceptor.h"
+#include "platform/webpage/MailPageSchemeHandler.h"
+
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace platform::webpage {
+namespace {
+
+void LockDown(QWebEngineSettings* settings)
+{
+    using S = QWebEngineSettings;
+    for (const S::WebAttribute off :
+         {S::JavascriptEnabled, S::JavascriptCanOpenWindows, S::JavascriptCanAccessClipboard,
+          S::JavascriptCanPaste, S::LocalStorageEnabled, S::LocalContentCanAccessRemoteUrls,
+          S::LocalContentCanAccessFileUrls, S::PluginsEnabled, S::FullScreenSupportEnabled,
+          S::ScreenCaptureEnabled, S::WebGLEnabled, S::Accelerated2dCanvasEnabled,
+          S::AutoLoadIconsForPage, S::TouchIconsEnabled, S::FocusOnNavigationEnabled,
+          S::AllowRunningInsecureContent, S::AllowGeolocationOnInsecureOrigins,
+          S::AllowWindowActivationFromJavaScript, S::PdfViewerEnabled, S::NavigateOnDropEnabled,
+          S::DnsPrefetchEnabled, S::ErrorPageEnabled, S::HyperlinkAuditingEnabled,
+          S::SpatialNavigationEnabled, S::LinksIncludedInFocusChain, S::XSSAuditingEnabled})
+        settings->setAttribute(off, false);
+    for (const S::WebAttribute on :
+         {S::AutoLoadImages, S::PrintElementBackgrounds, S::WebRTCPublicInterfacesOnly,
+          S::PlaybackRequiresUserGesture})
+        settings->setAttribute(on, true);
+}
+
+}  // namespace
+
+MailPageProfile::MailPageProfile(QObject* parent) : QObject(parent)
+{
+    MailPageEngine::Ready();
+    m_profile = new QWebEngineProfile(this);  // no storage name: kept in memory only
+    m_profile->setHttpCacheType(QWebEngineProfile::NoCache);
+    m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+    m_profile->setSpellCheckEnabled(false);
+    LockDown(m_profile->settings());
+    m_handler = new MailPageSchemeHandler(this);
+    m_interceptor = new MailPageInterceptor(this);
+    m_profile->installUrlSchemeHandler(MailPageEngine::kPageScheme.toLatin1(), m_handler);
+    m_profile->installUrlSchemeHandler(MailPageEngine::kPartScheme.toLatin1(), m_handler);
+    m_profile->setUrlRequestInterceptor(m_interceptor);
+}
+
+MailPageProfile::~MailPageProfile()
+{
+    m_profile->removeAllUrlSchemeHandlers();
+    m_profile->setUrlRequestInterceptor(nullptr);
+}
+
+QUrl MailPageProfile::Serve(std::shared_ptr<const MailPageSource> source)
+{
+    return m_handler->Serve(std::move(source));
+}
+
+void MailPageProfile::Forget(const QUrl& url)
+{
+    m_handler->Forget(url);
+}
+
+}  // namespace platform::webpage

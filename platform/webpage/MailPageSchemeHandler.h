@@ -1,0 +1,41 @@
+#pragma once
+// Serves the pages of one engine profile through the program's own schemes, and nothing else:
+// "pagevane://item/<page>/" is the page's HTML, "pagevane://item/<page>/<path>" the part whose
+// content location is that path, and "cid:<id>" the part of that content id of the page served
+// last. A request that names no part of a page served now fails as not found.
+//
+// Every page has the one host: Chromium gives each site a render process of its own, and a page
+// of another host would start a new one for every item.
+//
+// Threads: the GUI thread (Qt calls requestStarted there).
+#include <QHash>
+#include <QUrl>
+#include <QWebEngineUrlSchemeHandler>
+
+#include <memory>
+
+namespace platform::webpage {
+
+struct MailPageSource;
+
+class MailPageSchemeHandler : public QWebEngineUrlSchemeHandler {
+    Q_OBJECT
+public:
+    explicit MailPageSchemeHandler(QObject* parent = nullptr);
+
+    // Serves `source` under a new URL, until Forget.
+    QUrl Serve(std::shared_ptr<const MailPageSource> source);
+    void Forget(const QUrl& url);
+
+    void requestStarted(QWebEngineUrlRequestJob* job) override;
+
+private:
+    void ServePage(QWebEngineUrlRequestJob* job, const QUrl& url);
+    void ServePart(QWebEngineUrlRequestJob* job, const MailPageSource& source, const QUrl& name);
+
+    QHash<QString, std::shared_ptr<const MailPageSource>> m_pages;  // by the page's number
+    std::shared_ptr<const MailPageSource> m_last;                   // served last
+    quint64 m_lastPage = 0;
+};
+
+}  // namespace platform::webpage

@@ -1,0 +1,328 @@
+// How the item print lays out the HTML of real mail, checked in the PDF with poppler: CSS sizes in
+// px read at their size, columns stay side by side, hidden text stays hidden, backgrounds and the
+// item's own pictures print at their size, a missing picture stays small, the mail's styles never
+// reach the header block, and across pages each line is drawn once and inside its page. Items
+// that the engine cannot lay out in time or memory, or that crash it, fail with their reason,
+// and the next item prints.
+#include "platform/mailapi/ItemPrint.h"
+
+#include "platform/mailformat/MailContent.h"
+#include "platform/registry/Registry.h"
+#include "platform/webpage/MailPagePrinter.h"
+#include "common/TestSupport.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using testing_support::FindWord;
+using testing_support::ReadWordBoxes;
+using testing_support::WordBox;
+
+namespace {
+
+mailformat::MailContent Mail(const QString& html)
+{
+    mailformat::MailContent content;
+    content.subject = QStringLiteral("Layout");
+    content.senderName = QStringLiteral("Ann Example");
+    content.senderAddress = QStringLiteral("ann@example.com");
+    content.to = QStringLiteral("Bob Example");
+    content.htmlText = html;
+    return content;
+}
+
+QByteArray Png(const QSize& size, const QColor& colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The item printed on A4 into a file of `folder`; empty (after a failure) when it failed.
+QString PrintToFile(const mailformat::MailContent& content, const QTemporaryDir& folder)
+{
+    const platform::mailapi::ItemPdf printed = platform::mailapi::RenderItemMemo(content, QPageSize::A4);
+    EXPECT_TRUE(printed.failure.isEmpty()) << printed.failure.toStdString();
+    if (printed.pdf.isEmpty())
+        return {};
+    static int count = 0;
+    const QString path = folder.filePath(QStringLiteral("item-%1.pdf").arg(++count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(printed.pdf);
+    return path;
+}
+
+// What pdfimages lists of each picture: its pixels and its resolution on the page (96 when a
+// picture of n pixels is drawn n CSS pixels wide).
+struct PlacedImage {
+    int width = 0;
+    int height = 0;
+    int xPpi = 0;
+};
+
+QList<PlacedImage> Images(const QString& pdf)
+{
+    const QString list = testing_support::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+    // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
+    static const QRegularExpression kRow(
+        QStringLiteral("^\\s*\\d+\\s+\\d+\\s+\\S+\\s+(\\d+)\\s+(\\d+)\\s+\\S+\\s+\\d+\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+\\s+(\\d+)"),
+        QRegularExpression::MultilineOption);
+    QList<PlacedImage> images;
+    for (auto it = kRow.globalMatch(list); it.hasNext();) {
+        const QRegularExpressionMatch row = it.next();
+        images.append({row.captured(1).toInt(), row.captured(2).toInt(), row.captured(3).toInt()});
+    }
+    return images;
+}
+
+// How many pixels of the first page, drawn at 20 dpi, are close to `colour`.
+int PixelsOfColour(const QString& pdf, const QColor& colour)
+{
+    QTemporaryDir folder;
+    const QString prefix = folder.filePath(QStringLiteral("page"));
+    testing_support::RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"),
+                                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                          QStringLiteral("-png"), pdf, prefix});
+    const QImage page(prefix + QStringLiteral("-1.png"));
+    int count = 0;
+    for (int y = 0; y < page.height(); ++y) {
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor pixel = page.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                    + std::abs(pixel.blue() - colour.blue()) < 30)
+                ++count;
+        }
+    }
+    return count;
+}
+
+bool SameLine(const WordBox& a, const WordBox& b)
+{
+    return a.page == b.page && std::abs(a.yMin - b.yMin) < 2;
+}
+
+}  // namespace
+
+// Words placed as a browser places them.
+TEST(ItemLayout, WordsWhereABrowserPutsThem)
+{
+    struct Case {
+        const char* name;
+        QString html;
+        QStringList inOneRow = {};  // left to right on one line
+    };
+    const Case kCases[] = {
+        {.name = "floated columns",
+         .html = QStringLiteral("<div style=\"width:600px\"><div style=\"float:left;width:190px\">ColA</div>"
+                                "<div style=\"float:left;width:190px\">ColB</div><div style=\"float:left;width:190px\">ColC</div></div>"),
+         .inOneRow = {QStringLiteral("ColA"), QStringLiteral("ColB"), QStringLiteral("ColC")}},
+        {.name = "inline-block columns",
+         .html = QStringLiteral("<div><div style=\"display:inline-block;width:280px\">Left California</div>"
+                                "<div style=\"display:inline-block;width:280px\">Right Nevada</div></div>"),
+         .inOneRow = {QStringLiteral("Left"), QStringLiteral("California"), QStringLiteral("Right"), QStringLiteral("Nevada")}},
+        {.name = "tables aligned left and right",
+         .html = QStringLiteral("<table width=\"600\"><tr><td><table align=\"left\" width=\"280\"><tr><td>Western</td></tr></table>"
+                                "<table align=\"right\" width=\"280\"><tr><td>Eastern</td></tr></table></td></tr></table>"),
+         .inOneRow = {QStringLiteral("Western"), QStringLiteral("Eastern")}},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QList<WordBox> words = ReadWordBoxes(PrintToFile(Mail(c.html), folder));
+        for (qsizetype i = 1; i < c.inOneRow.size(); ++i) {
+            const WordBox left = FindWord(words, c.inOneRow[i - 1]);
+            const WordBox right = FindWord(words, c.inOneRow[i]);
+            ASSERT_GT(left.page, 0) << c.inOneRow[i - 1].toStdString();
+            ASSERT_GT(right.page, 0) << c.inOneRow[i].toStdString();
+            EXPECT_TRUE(SameLine(left, right)) << left.yMin << " " << right.yMin;
+            EXPECT_LT(left.xMax, right.xMin);
+        }
+    }
+}
+
+// CSS sizes in px are CSS pixels (96 to the inch): 16px text prints at 12 pt. The header block
+// keeps its own size whatever the mail's body says.
+TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
+{
+    QTemporaryDir folder;
+    const QList<WordBox> plain = ReadWordBoxes(PrintToFile(Mail(QStringLiteral("<p style=\"font-size:16px\">Sixteen</p>")), folder));
+    const WordBox sixteen = FindWord(plain, QStringLiteral("Sixteen"));
+    // A 12 pt line of DejaVu is about 14 pt from its top to its bottom.
+    EXPECT_NEAR(sixteen.Height(), 14.0, 1.5);
+    const WordBox from = FindWord(plain, QStringLiteral("From:"));
+    ASSERT_GT(from.page, 0);
+
+    const QList<WordBox> styled = ReadWordBoxes(PrintToFile(
+        Mail(QStringLiteral("<html><head><style>body{font-size:4px;letter-spacing:5px} td,b{font-size:40px}</style></head>"
+                            "<body><p>Body</p></body></html>")),
+        folder));
+    const WordBox styledFrom = FindWord(styled, QStringLiteral("From:"));
+    ASSERT_GT(styledFrom.page, 0);
+    EXPECT_NEAR(styledFrom.Height(), from.Height(), 0.2);
+    EXPECT_NEAR(styledFrom.xMax - styledFrom.xMin, from.xMax - from.xMin, 0.2);
+}
+
+TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
+{
+    mailformat::MailContent content = Mail(QStringLiteral(
+        "<div style=\"display:none;max-height:0;overflow:hidden\">Preheader teaser text</div>"
+        "<div style=\"background:#1e90ff;color:#fff;padding:30px\">Banner</div>"
+        "<p>Chart <img src=\"cid:chart@example\" width=\"62\" height=\"26\"></p>"
+        "<p><img src=\"https://images.example.invalid/banner.png\" width=\"600\" height=\"300\" alt=\"Spring sale\"></p>"));
+    mailformat::MailAttachment chart;
+    chart.fileName = QStringLiteral("chart.png");
+    chart.contentId = QStringLiteral("chart@example");
+    chart.mimeType = QStringLiteral("image/png");
+    chart.data = Png(QSize(31, 13), Qt::darkGreen);
+    chart.isInline = true;
+    content.attachments = {chart};
+    QTemporaryDir folder;
+    const QString pdf = PrintToFile(content, folder);
+    const QList<WordBox> words = ReadWordBoxes(pdf);
+    EXPECT_EQ(FindWord(words, QStringLiteral("Preheader")).page, 0) << "display:none is not printed";
+    EXPECT_GT(FindWord(words, QStringLiteral("Banner")).page, 0);
+    EXPECT_GT(PixelsOfColour(pdf, QColor(0x1e, 0x90, 0xff)), 100) << "the background is printed";
+    EXPECT_GT(FindWord(words, QStringLiteral("sale")).page, 0) << "a missing picture shows its text";
+    bool chartAtItsSize = false;
+    for (const PlacedImage& image : Images(pdf)) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3 ppi").arg(image.width).arg(image.height).arg(image.xPpi).toStdString());
+        // Drawn twice its pixel size: 48 pixels to the inch.
+        if (image.width == 31 && image.height == 13 && std::abs(image.xPpi - 48) <= 2)
+            chartAtItsSize = true;
+        // A broken-picture mark blown up to the missing picture's size would be a few pixels to
+        // the inch.
+        EXPECT_GE(image.xPpi, 40);
+    }
+    EXPECT_TRUE(chartAtItsSize);
+}
+
+// Across page breaks each line is drawn on one page only, and nothing beyond the page's edge,
+// whatever holds the lines: wrapped paragraphs, list items, a tall table cell, preformatted text,
+// a plain body with a word longer than a line.
+TEST(ItemLayout, EachLineOnOnePageAndInsideIt)
+{
+    const auto words = [](const QString& prefix, int first, int count, const QString& separator) {
+        QStringList list;
+        for (int i = first; i < first + count; ++i)
+            list << prefix + QString::number(i);
+        return list.join(separator);
+    };
+    struct Case {
+        const char* name;
+        QString html = {};
+        QString plain = {};
+        QString prefix = {};
+        int count = 0;
+    };
+    QString paragraphs;
+    QString items;
+    for (int i = 0; i < 60; ++i) {
+        paragraphs += QStringLiteral("<p>") + words(QStringLiteral("p"), 1 + i * 50, 50, QStringLiteral(" ")) + QStringLiteral("</p>");
+        items += QStringLiteral("<li>") + words(QStringLiteral("li"), 1 + i * 50, 50, QStringLiteral(" ")) + QStringLiteral("</li>");
+    }
+    const Case kCases[] = {
+        {.name = "wrapped paragraphs", .html = paragraphs, .prefix = QStringLiteral("p"), .count = 3000},
+        {.name = "list items", .html = QStringLiteral("<ol>") + items + QStringLiteral("</ol>"),
+         .prefix = QStringLiteral("li"), .count = 3000},
+        {.name = "tall table cell",
+         .html = QStringLiteral("<table border=1><tr><td>") + words(QStringLiteral("c"), 1, 300, QStringLiteral("<br>"))
+                 + QStringLiteral("</td><td>side</td></tr></table>"),
+         .prefix = QStringLiteral("c"), .count = 300},
+        {.name = "preformatted long lines",
+         .html = QStringLiteral("<pre>") + words(QStringLiteral("pre"), 1, 2000, QStringLiteral(" ")) + QStringLiteral("</pre>"),
+         .prefix = QStringLiteral("pre"), .count = 2000},
+        {.name = "plain body with an endless word",
+         .plain = QString(400, QLatin1Char('x')) + QStringLiteral(" ") + words(QStringLiteral("w"), 1, 100, QStringLiteral(" ")),
+         .prefix = QStringLiteral("w"), .count = 100},
+        {.name = "table wider than the page",
+         .html = QStringLiteral("<table width=\"1400\"><tr><td>") + words(QStringLiteral("t"), 1, 200, QStringLiteral(" "))
+                 + QStringLiteral("</td></tr></table>"),
+         .prefix = QStringLiteral("t"), .count = 200},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        mailformat::MailContent item = Mail(c.html.isEmpty() ? QString() : QStringLiteral("<html><body>") + c.html + QStringLiteral("</body></html>"));
+        item.plainBody = c.plain;
+        const testing_support::PlacedWords placed = testing_support::ReadPlacedWords(PrintToFile(item, folder));
+        EXPECT_TRUE(placed.outside.isEmpty()) << placed.outside.mid(0, 20).join(QLatin1Char(' ')).toStdString();
+        const QStringList notOnce = testing_support::NotExactlyOnce(placed.words, c.prefix, c.count);
+        EXPECT_TRUE(notOnce.isEmpty()) << notOnce.mid(0, 20).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// Items the engine cannot lay out within the limits fail with the reason, each within its
+// limit, and the next item prints.
+class ItemLayoutLimits : public ::testing::Test {
+protected:
+    void SetLimits(quint32 seconds, quint32 megabytes)
+    {
+        using platform::Registry;
+        using platform::RegHive;
+        ASSERT_EQ(Registry::CreateKey(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey), platform::ERROR_SUCCESS);
+        ASSERT_EQ(Registry::SetDword(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey,
+                                     platform::mailapi::kItemTimeLimitValue, seconds),
+                  platform::ERROR_SUCCESS);
+        ASSERT_EQ(Registry::SetDword(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey,
+                                     platform::mailapi::kItemMemoryLimitValue, megabytes),
+                  platform::ERROR_SUCCESS);
+    }
+
+    testing_support::TempSystemRoot m_root;
+};
+
+TEST_F(ItemLayoutLimits, HeavyItemsFailWithTheirReasonAndTheNextPrints)
+{
+    QString deep;
+    for (int i = 0; i < 3000; ++i)
+        deep += QStringLiteral("<table><tr><td>");
+    QString big = QStringLiteral("<html><body>");
+    const QString paragraph = QStringLiteral("<p>") + QStringLiteral("lorem ipsum dolor sit amet ").repeated(40) + QStringLiteral("</p>\n");
+    while (big.size() < 20 * 1024 * 1024)
+        big += paragraph;
+    QString wide;
+    for (int i = 0; i < 60000; ++i)
+        wide += QStringLiteral("<div style=\"display:inline-block;width:3px\"><table><tr><td>%1</td></tr></table></div>").arg(i);
+    struct Case {
+        const char* name;
+        QString html;
+        quint32 seconds;
+        quint32 megabytes;
+        QString reason;  // the start of the failure's text
+    };
+    const Case kCases[] = {
+        {"tables nested 3000 deep", deep, 60, 2048, QStringLiteral("The item's page could not be laid out: the engine crashed")},
+        {"20 MB of HTML past the time limit", big, 4, 2048, QStringLiteral("The item's page was not laid out within 4 s.")},
+        {"20 MB of HTML past the memory limit", big, 60, 200, QStringLiteral("The item's page needs more than 200 MB")},
+        {"a layout that never ends in time", wide, 3, 2048, QStringLiteral("The item's page was not laid out within 3 s.")},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SetLimits(c.seconds, c.megabytes);
+        QElapsedTimer took;
+        took.start();
+        const platform::mailapi::ItemPdf failed = platform::mailapi::RenderItemMemo(Mail(c.html), QPageSize::A4);
+        EXPECT_TRUE(failed.pdf.isEmpty());
+        EXPECT_TRUE(failed.failure.startsWith(c.reason)) << failed.failure.toStdString();
+        EXPECT_LT(took.elapsed(), qint64{c.seconds} * 1000 + 10000);
+        SetLimits(60, 2048);
+        const platform::mailapi::ItemPdf next =
+            platform::mailapi::RenderItemMemo(Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
+        EXPECT_TRUE(next.failure.isEmpty()) << next.failure.toStdString();
+        EXPECT_TRUE(next.pdf.startsWith("%PDF"));
+    }
+}
