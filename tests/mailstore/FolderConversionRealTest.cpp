@@ -26,10 +26,9 @@
 #include "RealPrinting.h"
 #include "MailstoreTestSupport.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
+#include <QColor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -57,18 +56,6 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// A small picture of one colour, as PNG bytes.
-QByteArray Png(QRgb colour)
-{
-    QImage image(12, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 QJsonObject Mail(const QString& subject)
@@ -210,6 +197,16 @@ protected:
 
     QString Dated() const { return m_destination + QStringLiteral("/Pagevane March05_2024"); }
 
+    // Writes a store whose folder "Inbox" holds `mail`, and opens it.
+    void OpenInboxWith(const QJsonObject& mail)
+    {
+        const QString pst = testing_support::WritePstFromJson(
+            m_root.Path(), StoreWithFolders({QJsonObject{{QStringLiteral("name"), QStringLiteral("Inbox")},
+                                                         {QStringLiteral("messages"), QJsonArray{mail}}}}));
+        ASSERT_FALSE(pst.isEmpty());
+        Open(pst);
+    }
+
     testing_support::TempSystemRoot m_root;
     testing_support::MessageScript m_messages;
     RunState m_state;
@@ -321,19 +318,15 @@ TEST_F(FolderConversionRealTest, AttachedItemsAreSavedAsMht)
 // each with a picture, below the converted one.
 TEST_F(FolderConversionRealTest, AttachedMailsKeepTheirPicturesAllTheWayDown)
 {
-    const QByteArray top = Png(qRgb(200, 30, 30));
-    const QByteArray alpha = Png(qRgb(30, 200, 30));
-    const QByteArray beta = Png(qRgb(30, 30, 200));
-    const QByteArray gamma = Png(qRgb(200, 200, 30));
+    const QByteArray top = testing_support::PngBytes(QColor(200, 30, 30));
+    const QByteArray alpha = testing_support::PngBytes(QColor(30, 200, 30));
+    const QByteArray beta = testing_support::PngBytes(QColor(30, 30, 200));
+    const QByteArray gamma = testing_support::PngBytes(QColor(200, 200, 30));
     const QJsonObject gammaMail = WithFiles(Mail(QStringLiteral("Gamma")), {{QStringLiteral("gamma.png"), gamma}});
     const QJsonObject betaMail = WithFiles(Mail(QStringLiteral("Beta")), {{QStringLiteral("beta.png"), beta}}, {gammaMail});
     const QJsonObject alphaMail = WithFiles(Mail(QStringLiteral("Alpha")), {{QStringLiteral("alpha.png"), alpha}}, {betaMail});
     const QJsonObject topMail = WithFiles(Mail(QStringLiteral("Pictures")), {{QStringLiteral("top.png"), top}}, {alphaMail});
-    const QString pst = testing_support::WritePstFromJson(
-        m_root.Path(), StoreWithFolders({QJsonObject{{QStringLiteral("name"), QStringLiteral("Inbox")},
-                                                     {QStringLiteral("messages"), QJsonArray{topMail}}}}));
-    ASSERT_FALSE(pst.isEmpty());
-    Open(pst);
+    ASSERT_NO_FATAL_FAILURE(OpenInboxWith(topMail));
 
     Run({QStringLiteral("Inbox")});
 
@@ -363,11 +356,7 @@ TEST_F(FolderConversionRealTest, AttachedMailsThatHoldThemselvesEndAtABoundedDep
                    QJsonArray{QJsonObject{{QStringLiteral("filename"), QStringLiteral("x.txt")},
                                           {QStringLiteral("data_text"), QStringLiteral("kept")}},
                               QJsonObject{{QStringLiteral("loop"), true}, {QStringLiteral("message"), Mail(QStringLiteral("Inner"))}}});
-    const QString pst = testing_support::WritePstFromJson(
-        m_root.Path(), StoreWithFolders({QJsonObject{{QStringLiteral("name"), QStringLiteral("Inbox")},
-                                                     {QStringLiteral("messages"), QJsonArray{looping}}}}));
-    ASSERT_FALSE(pst.isEmpty());
-    Open(pst);
+    ASSERT_NO_FATAL_FAILURE(OpenInboxWith(looping));
 
     Run({QStringLiteral("Inbox")});
 
