@@ -48,6 +48,15 @@ QString FolderAsCreated(const QString& folder)
     return folder.left(folder.size() - component.size() + end);
 }
 
+QString AttachedItemFolder(const QString& file)
+{
+    const QString name = LastComponent(file);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return file;
+    return file.left(file.size() - name.size() + dot);
+}
+
 bool IsOwnFolderName(const QString& folder)
 {
     const QString component = LastComponent(folder);

@@ -10,6 +10,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 CDlgProfileName::CDlgProfileName(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Choose Profile..."));
@@ -48,8 +50,13 @@ void CDlgProfileName::showEvent(QShowEvent* event)
 void CDlgProfileName::OnInitDialog()
 {
     if (m_pProfileNames != nullptr) {
+        // Sorted as the system's sorted combo box sorts: without regard to case ("apple" before
+        // "Zebra"); names that differ only in case keep one fixed order.
         QStringList names = *m_pProfileNames;
-        names.sort();
+        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+            const int folded = a.compare(b, Qt::CaseInsensitive);
+            return folded != 0 ? folded < 0 : a < b;
+        });
         m_cboProfiles->addItems(names);
     }
     // Nothing is chosen: the edit field starts empty.

@@ -80,6 +80,7 @@ constexpr int kMhtType = 1027;
 constexpr int kAttachmentImage = 11;
 constexpr int kUnchecked = 1;
 constexpr int kPartial = 2;
+constexpr int kChecked = 3;
 
 
 constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
@@ -895,11 +896,14 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
     }
     if (unread > 0)
         platform::ShowMessage(kMsgUnreadItems.arg(unread).arg(folderPath), kWarning);
+    // A folder with mixed children is shown partly checked, unless it is checked itself: listing
+    // a folder never changes whether a run converts it (a partly checked folder gives no row,
+    // so its own items were dropped).
     mailstore::FolderTreeOwner* owner = m_pOwnerTree.load();
     if (owner != nullptr && owner->Tree() != nullptr) {
         const HTREEITEM current = owner->CurrentItem();
-        if (current != TVI_NONE && !owner->AllChildrenUnchecked(current)
-            && !owner->AllChildrenChecked(current))
+        if (current != TVI_NONE && owner->Tree()->GetCheckState(current) != kChecked
+            && !owner->AllChildrenUnchecked(current) && !owner->AllChildrenChecked(current))
             owner->Tree()->SetCheckState(current, kPartial);
     }
     return 1;

@@ -112,7 +112,8 @@ public:
     // `parent`, depth first; always 1. ConvertFolderItems: prints and saves every item of the
     // folder in row `nRow` of the run's folder list; 1 every item handled, -1 stopped, 0 the
     // folder is not in the store (nothing converted). SaveItemAttachments: saves the item's
-    // attachments into the run's attachment folder; 1 handled, 0 item not found ("mail item not
+    // attachments into the run's attachment folder, and those of its attached items (16 levels
+    // down) into folders beside their ".mht" files; 1 handled, 0 item not found ("mail item not
     // found." shown) or no attachments, -1 stopped, -2 (kAttachmentsNotSaved) an attachment
     // could not be saved, not even as "Unknown": what the call had saved is removed again and
     // m_strAttachmentError says why.

@@ -42,6 +42,11 @@ constexpr DISPID kAttachmentsFirst = 0x6002000B;
 constexpr DISPID kAttachmentsNext = 0x6002000D;
 constexpr DISPID kAttachmentFileName = 104;
 constexpr DISPID kAttachmentSave = 11;
+constexpr DISPID kAttachmentItem = 112;  // the item an attachment holds, none for a file
+
+// The attachments of attached items are saved this many levels of attached items down and no
+// further: mail nests a few levels at most, a damaged or hostile store without end.
+constexpr int kMaxAttachedItemDepth = 16;
 
 constexpr int kLookupFlags = 16;
 constexpr int kChecked = 3;  // CheckState
@@ -220,13 +225,107 @@ QString SaveAttachmentOrUnknown(COleDispatchDriver& attachment, const QString& t
     return {};
 }
 
-// Takes back what was saved of an item that failed: the files, then the folder when it is empty.
-void RemoveSaved(const QStringList& files, const QString& folder)
-{
-    for (const QString& file : files)
-        QFile::remove(file);
-    RemoveIfEmpty(folder);
-}
+// Saves the attachments of one item, and those of every item attached to it, down to
+// kMaxAttachedItemDepth: an attached item's attachments go into a folder beside its ".mht" file,
+// named like it without ".mht" (made and numbered like an item's attachment folder). Remembers
+// what it wrote, so that an item that fails leaves nothing behind.
+class AttachmentSaver {
+public:
+    AttachmentSaver(const mailstore::StoreRunState* run, QString entryId)
+        : m_run(run), m_entryId(std::move(entryId))
+    {
+    }
+
+    // Saves `attachment` and the ones after it in `attachments` into `directory` (ending with
+    // "/"); `depth`: the attached items the attachments lie inside. 1 saved, -1 stopped,
+    // kAttachmentsNotSaved (Failure() says why).
+    int SaveList(COleDispatchDriver& attachments, COleDispatchDriver attachment,
+                 const QString& directory, int depth)
+    {
+        while (!attachment.IsEmpty()) {
+            if (StopRequested(m_run))
+                return -1;
+            QString written;
+            if (const int result = SaveOne(attachment, directory, &written); result != 1)
+                return result;
+            if (const int result = SaveAttachedItem(attachment, written, depth); result != 1)
+                return result;
+            attachment = attachments.CallObject(kAttachmentsNext);
+        }
+        return 1;
+    }
+
+    // Takes back what was saved: the files, then the folders made for attached items.
+    void RemoveSaved()
+    {
+        for (const QString& file : std::as_const(m_files))
+            QFile::remove(file);
+        for (auto folder = m_folders.crbegin(); folder != m_folders.crend(); ++folder)
+            RemoveIfEmpty(*folder);
+    }
+
+    QString Failure() const { return m_failure; }
+
+private:
+    // Saves one attachment under its name (numbered while taken) into `directory`; `written`
+    // gets the path. 1 saved, -1 stopped, kAttachmentsNotSaved.
+    int SaveOne(COleDispatchDriver& attachment, const QString& directory, QString* written)
+    {
+        const QString name = mailstore::AttachmentFileName(attachment.GetText(kAttachmentFileName));
+        QString target = directory + name;
+        for (int n = 1; Exists(target); ++n) {
+            if (StopRequested(m_run))
+                return -1;
+            target = directory + mailstore::NumberedName(name, n);
+        }
+        *written = SaveAttachmentOrUnknown(attachment, target, directory, &m_failure);
+        if (written->isEmpty()) {
+            // Not even "Unknown" could be written (a full or read-only disk): the item fails,
+            // and leaves no part of its attachments that a second run would trip over (#15).
+            qCWarning(lcFolderConversion) << "an attachment of" << m_entryId << "cannot be saved as"
+                                          << target << "nor as Unknown:" << m_failure;
+            return mailstore::kAttachmentsNotSaved;
+        }
+        m_files << *written;
+        return 1;
+    }
+
+    // Saves the attachments of the item that `attachment` holds, saved as `written`.
+    int SaveAttachedItem(COleDispatchDriver& attachment, const QString& written, int depth)
+    {
+        COleDispatchDriver item = attachment.GetObject(kAttachmentItem);
+        if (item.IsEmpty())
+            return 1;
+        COleDispatchDriver attachments = item.GetObject(kItemAttachments);
+        COleDispatchDriver first;
+        if (!attachments.IsEmpty())
+            first = attachments.CallObject(kAttachmentsFirst);
+        if (first.IsEmpty())
+            return 1;
+        if (depth >= kMaxAttachedItemDepth) {
+            qCWarning(lcFolderConversion) << "the attached items of" << m_entryId << "nest deeper than"
+                                          << kMaxAttachedItemDepth << "levels; the attachments of"
+                                          << written << "are not saved";
+            return 1;
+        }
+        int error = 0;
+        const QString folder = CreateAttachmentFolder(
+            mailstore::FolderAsCreated(mailstore::AttachedItemFolder(written)), &error);
+        if (error != 0) {
+            m_failure = ErrorText(error);
+            qCWarning(lcFolderConversion) << "no folder for the attachments of" << written << ":" << m_failure;
+            return mailstore::kAttachmentsNotSaved;
+        }
+        m_folders << folder;
+        return SaveList(attachments, first, folder + QLatin1Char('/'), depth + 1);
+    }
+
+    const mailstore::StoreRunState* m_run;
+    QString m_entryId;
+    QStringList m_files;
+    QStringList m_folders;  // in the order made: a folder before the ones inside it
+    QString m_failure;
+};
 
 }  // namespace
 
@@ -356,31 +455,14 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
                                       << AttachmentError();
         return mailstore::kAttachmentsNotSaved;
     }
-    QStringList saved;
-    while (!attachment.IsEmpty()) {
-        if (StopRequested(m_pRun))
-            return -1;
-        const QString name = mailstore::AttachmentFileName(attachment.GetText(kAttachmentFileName));
-        QString target = directory + name;
-        for (int n = 1; Exists(target); ++n) {
-            if (StopRequested(m_pRun))
-                return -1;
-            target = directory + mailstore::NumberedName(name, n);
-        }
-        QString failure;
-        const QString written = SaveAttachmentOrUnknown(attachment, target, directory, &failure);
-        if (written.isEmpty()) {
-            // Not even "Unknown" could be written (a full or read-only disk): the item fails,
-            // and leaves no part of its attachments that a second run would trip over (#15).
-            qCWarning(lcFolderConversion) << "an attachment of" << entryId << "cannot be saved as"
-                                          << target << "nor as Unknown:" << failure;
-            SetAttachmentError(failure);
-            RemoveSaved(saved, made);
-            return mailstore::kAttachmentsNotSaved;
-        }
-        saved << written;
-        attachment = attachments.CallObject(kAttachmentsNext);
+    AttachmentSaver saver(m_pRun, entryId);
+    const int result = saver.SaveList(attachments, attachment, directory, 0);
+    if (result == -1)
+        return -1;  // the folder and what was saved so far stay
+    if (result == mailstore::kAttachmentsNotSaved) {
+        SetAttachmentError(saver.Failure());
+        saver.RemoveSaved();
     }
     RemoveIfEmpty(made);
-    return 1;
+    return result;
 }

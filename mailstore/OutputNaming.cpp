@@ -56,11 +56,14 @@ QString OutputFolderName(const QString& destination, const QDateTime& when)
 
 QString SafeFileTitle(const QString& title)
 {
+    // The characters that FAT, NTFS and SMB drives refuse, besides the separators: archives are
+    // often copied there.
+    static const QString kRefused = QStringLiteral(":\\/*?\"<>|");
     QString safe;
     safe.reserve(title.size());
     for (const QChar c : title) {
         const char16_t u = c.unicode();
-        const bool bad = u == u'/' || u == u'\\' || u < 0x20 || u == 0x7F;
+        const bool bad = kRefused.contains(c) || u < 0x20 || u == 0x7F;
         safe += bad ? QChar(u'_') : c;
     }
     bool onlyDots = !safe.isEmpty();
@@ -68,6 +71,9 @@ QString SafeFileTitle(const QString& title)
         onlyDots = onlyDots && c == QLatin1Char('.');
     if (onlyDots)
         safe.fill(QLatin1Char('_'));
+    // A name that starts with a dot is hidden: file managers and ls do not show it.
+    if (safe.startsWith(QLatin1Char('.')))
+        safe[0] = QLatin1Char('_');
     safe = CutToUtf8Bytes(safe, kMaxTitleBytes);
     return safe.isEmpty() ? kNoSubject : safe;
 }

@@ -26,10 +26,12 @@ QString OutputFolderName(const QString& destination, const QDateTime& when);
 // when nothing is left, then made safe as a single file name (SafeFileTitle).
 QString ItemTitle(const QString& fileTitle);
 
-// Makes `title` one harmless file name inside its folder: "/", "\", NUL and other control
-// characters become "_"; a title of dots only ("." or "..") has its dots replaced by "_"; a title
-// longer than kMaxTitleBytes in UTF-8 is cut (at a character boundary), so that "(n).pdf" still
-// fits in a file name. An empty result becomes "No Subject".
+// Makes `title` one harmless, visible and portable file name inside its folder: "/", "\", the
+// characters ':' '*' '?' '"' '<' '>' '|' that other file systems refuse, NUL and other control
+// characters become "_"; a title of dots only ("." or "..") has its dots replaced by "_", and a
+// leading dot (a hidden file) becomes "_"; a title longer than kMaxTitleBytes in UTF-8 is cut
+// (at a character boundary), so that "(n).pdf" still fits in a file name. An empty result
+// becomes "No Subject".
 QString SafeFileTitle(const QString& title);
 constexpr int kMaxTitleBytes = 200;
 

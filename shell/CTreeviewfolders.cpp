@@ -15,10 +15,12 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -476,17 +478,56 @@ QRect CTreeviewfolders::CheckBoxRect(HTREEITEM item) const
     return style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
 }
 
+QRect CTreeviewfolders::LabelRoom(const QModelIndex& index, int* needed) const
+{
+    const QStyleOptionViewItem option = ItemOption(index);
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    *needed = 2 * margin + fontMetrics().horizontalAdvance(option.text);
+    return style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+}
+
 QRect CTreeviewfolders::LabelRect(HTREEITEM item) const
 {
     const QModelIndex index = IndexFromItem(item);
     if (!index.isValid())
         return {};
-    const QStyleOptionViewItem option = ItemOption(index);
-    QRect text = style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this);
+    int needed = 0;
+    QRect text = LabelRoom(index, &needed);
     // The label is as wide as its text (and the text's margins), not the rest of the row.
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    text.setWidth(std::min(text.width(), 2 * margin + fontMetrics().horizontalAdvance(option.text)));
+    text.setWidth(std::min(text.width(), needed));
     return text;
+}
+
+bool CTreeviewfolders::IsLabelCut(HTREEITEM item) const
+{
+    const QModelIndex index = IndexFromItem(item);
+    if (!index.isValid())
+        return false;
+    int needed = 0;
+    // Cut when the column is too narrow (the text is elided) or the pane hides its end.
+    const QRect shown = LabelRoom(index, &needed).intersected(viewport()->rect());
+    return shown.width() < needed;
+}
+
+bool CTreeviewfolders::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        ShowLabelTip(help->pos(), help->globalPos());
+        return true;
+    }
+    return QTreeView::viewportEvent(event);
+}
+
+void CTreeviewfolders::ShowLabelTip(const QPoint& point, const QPoint& globalPoint)
+{
+    const QModelIndex index = indexAt(point);
+    if (!index.isValid() || !IsLabelCut(ItemFromIndex(index))) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(globalPoint, index.data(Qt::DisplayRole).toString(), viewport(),
+                       visualRect(index));
 }
 
 CTreeviewfolders::HitZone CTreeviewfolders::HitTest(const QPoint& point, QModelIndex* index) const

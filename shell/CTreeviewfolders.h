@@ -91,6 +91,9 @@ public:
     // Where an item's check box and label are drawn, in viewport coordinates (GUI thread).
     QRect CheckBoxRect(HTREEITEM item) const;
     QRect LabelRect(HTREEITEM item) const;
+    // True when an item's label is drawn cut (the pane is narrower than the label); its whole
+    // text is then shown as a tooltip (GUI thread).
+    bool IsLabelCut(HTREEITEM item) const;
     // Expands an item; false when it has no children or does not exist. Any thread.
     bool Expand(HTREEITEM item);
     // True while an item-list fill started from the keyboard runs without the wait dialog.
@@ -118,6 +121,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void OnInitialUpdate();
     // A left click: on a check box it sets the branch, on a label it lists the folder's items,
     // elsewhere on the line it opens or closes the folder.
@@ -129,6 +133,10 @@ private:
     enum class HitZone { None, CheckBox, Label, Elsewhere };
     HitZone HitTest(const QPoint& point, QModelIndex* index) const;
     QStyleOptionViewItem ItemOption(const QModelIndex& index) const;
+    // The room the label of `index` is drawn in, and the width its whole text needs.
+    QRect LabelRoom(const QModelIndex& index, int* needed) const;
+    // Shows the whole label of the item at `point` as a tooltip when it is cut; else none.
+    void ShowLabelTip(const QPoint& point, const QPoint& globalPoint);
     void OnCheckBoxClick(HTREEITEM item);
     void OnLabelClick(HTREEITEM item);
     // Runs `work` on a loader thread while the wait dialog is shown; returns when both are done.

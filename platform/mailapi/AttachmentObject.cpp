@@ -1,5 +1,7 @@
 #include "platform/mailapi/AttachmentObject.h"
 
+#include "platform/mailapi/ItemObject.h"
+
 namespace platform::mailapi {
 
 Variant AttachmentObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>& args)
@@ -10,6 +12,12 @@ Variant AttachmentObject::CallOpen(DISPID dispid, WORD kind, const std::vector<V
     }
     if (dispid == 104 && IsGet(kind))
         return Variant::FromText(m_attachment->FileName());
+    if (dispid == kAttachmentAttachedItem && IsGet(kind)) {
+        std::shared_ptr<MessageSource> item = m_attachment->AttachedItem();
+        if (item == nullptr)
+            return Variant::FromObject(nullptr);
+        return Variant::FromObject(std::make_shared<ItemObject>(m_store, std::move(item)));
+    }
     NotFound();
 }
 

@@ -1,8 +1,11 @@
 #pragma once
-// An attachment: save to a file (11, full path), file name (104).
+// An attachment: save to a file (11, full path), file name (104), and the item it holds (112: an
+// item object, none when the attachment is a file).
 #include "platform/mailapi/StoreBoundObject.h"
 
 namespace platform::mailapi {
+
+constexpr DISPID kAttachmentAttachedItem = 112;
 
 class AttachmentObject : public StoreBoundObject {
 public:

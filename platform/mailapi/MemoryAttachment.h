@@ -9,6 +9,7 @@ public:
     explicit MemoryAttachment(mailformat::MailAttachment attachment);
     QString FileName() override { return m_attachment.fileName; }
     void SaveTo(const QString& path) override;
+    std::shared_ptr<MessageSource> AttachedItem() override;
 
 private:
     mailformat::MailAttachment m_attachment;

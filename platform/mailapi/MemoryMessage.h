@@ -1,5 +1,6 @@
 #pragma once
-// An item of the in-memory store: its content and its EntryID.
+// An item of the in-memory store: its content and its EntryID. Also an attached item of any
+// store, read whole with the item it is attached to (its EntryID is then empty).
 #include "platform/mailapi/StoreSource.h"
 
 namespace platform::mailapi {

@@ -72,10 +72,21 @@ QDateTime Time(const QJsonObject& o, const char* key)
     return text.isEmpty() ? QDateTime() : QDateTime::fromString(text, Qt::ISODateWithMs);
 }
 
+mailformat::MailContent ReadMessage(const QJsonObject& m);
+
 mailformat::MailAttachment ReadAttachment(const QJsonObject& a)
 {
     mailformat::MailAttachment att;
     att.fileName = Text(a, "filename");
+    if (a.contains(QLatin1String("message"))) {
+        // An attached item, named after its subject as the file-backed store names one.
+        att.isEmbeddedItem = true;
+        att.embedded = std::make_shared<mailformat::MailContent>(
+            ReadMessage(a.value(QLatin1String("message")).toObject()));
+        if (att.fileName.isEmpty())
+            att.fileName = att.embedded->subject + QStringLiteral(".mht");
+        return att;
+    }
     att.mimeType = Text(a, "mime_type");
     att.contentId = Text(a, "content_id");
     att.isInline = a.value(QLatin1String("inline")).toBool();

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/AttachmentFile.h"
+#include "platform/mailapi/MemoryMessage.h"
 #include "platform/mailapi/PffItemDetails.h"
 #include "platform/mailapi/PffMessage.h"
 
@@ -19,13 +20,17 @@ constexpr quint32 kContentId = 0x3712;
 constexpr quint32 kContentLocation = 0x3713;
 constexpr quint32 kAttachFlags = 0x3714;
 constexpr qint64 kMhtmlReference = 0x4;
+// Attached items inside attached items are read this deep and no deeper: a damaged or hostile
+// store can nest them without end (an attachment whose item holds the same attachment again),
+// and mail nests a few levels at most.
+constexpr int kMaxAttachedItemDepth = 32;
 
 }  // namespace
 
 PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
-                             quint32 codepage)
+                             quint32 codepage, int depth)
     : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
-      m_codepage(codepage)
+      m_codepage(codepage), m_depth(depth)
 {
 }
 
@@ -111,14 +116,14 @@ std::shared_ptr<mailformat::MailContent> PffAttachment::EmbeddedContent()
     // libpff hands out an attachment's embedded item once per attachment handle: a second
     // request fails ("invalid number of sub nodes"). The content read the first time is kept
     // for every later save or print of this attachment.
-    if (m_embedded != nullptr)
+    if (m_embedded != nullptr || m_depth >= kMaxAttachedItemDepth)
         return m_embedded;
     libpff_item_t* embedded = nullptr;
     PffError error;
     if (libpff_attachment_get_item(m_item.get(), &embedded, &error.error) == 1
         && embedded != nullptr) {
         m_embedded = std::make_shared<mailformat::MailContent>(
-            PffMessage(m_file, PffItemPtr(embedded), m_storeKey).Content());
+            PffMessage(m_file, PffItemPtr(embedded), m_storeKey, m_depth + 1).Content());
         if (m_master != nullptr)
             PffItemDetails::CompleteOccurrence(*m_embedded, *m_master);
     }
@@ -128,6 +133,19 @@ std::shared_ptr<mailformat::MailContent> PffAttachment::EmbeddedContent()
 void PffAttachment::SaveTo(const QString& path)
 {
     SaveAttachmentFile(Read(), path);
+}
+
+std::shared_ptr<MessageSource> PffAttachment::AttachedItem()
+{
+    m_file->CheckOpen();
+    if (!IsEmbeddedItem())
+        return nullptr;
+    // The attached item was read whole, its own attached items included, with the first look
+    // at it: it is served from that copy.
+    const auto content = EmbeddedContent();
+    if (content == nullptr)
+        return nullptr;
+    return std::make_shared<MemoryMessage>(*content, QString());
 }
 
 void PffAttachment::SetMaster(std::shared_ptr<const mailformat::MailContent> master)

@@ -58,8 +58,10 @@ QString Subject(libpff_item_t* item)
 
 }  // namespace
 
-PffMessage::PffMessage(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey)
-    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey))
+PffMessage::PffMessage(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
+                       int depth)
+    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
+      m_depth(depth)
 {
 }
 
@@ -136,7 +138,7 @@ std::shared_ptr<AttachmentSource> PffMessage::Attachment(int index)
         || attachment == nullptr)
         throw dispatch::DispatchFailure(QStringLiteral("The attachment cannot be read."));
     auto source = std::make_shared<PffAttachment>(m_file, PffItemPtr(attachment), m_storeKey,
-                                                  ReadPffCodepage(m_item.get()));
+                                                  ReadPffCodepage(m_item.get()), m_depth);
     source->SetMaster(Master());
     return source;
 }
@@ -188,7 +190,8 @@ mailformat::MailContent PffMessage::Content()
             if (libpff_message_get_attachment(item, i, &attachment, nullptr) != 1
                 || attachment == nullptr)
                 continue;
-            PffAttachment source(m_file, PffItemPtr(attachment), m_storeKey, ReadPffCodepage(item));
+            PffAttachment source(m_file, PffItemPtr(attachment), m_storeKey, ReadPffCodepage(item),
+                                 m_depth);
             source.SetMaster(master);
             c.attachments.append(source.Read());
         }

@@ -7,7 +7,8 @@ namespace platform::mailapi {
 
 class PffMessage : public MessageSource {
 public:
-    PffMessage(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey);
+    // `depth`: how many attached items this item lies inside (0 for an item of a folder).
+    PffMessage(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey, int depth = 0);
 
     Variant Field(ItemField field) override;
     int AttachmentCount() override;
@@ -26,6 +27,7 @@ private:
     std::shared_ptr<PffFile> m_file;  // first: outlives the item
     PffItemPtr m_item;
     QByteArray m_storeKey;
+    int m_depth = 0;
 };
 
 }  // namespace platform::mailapi

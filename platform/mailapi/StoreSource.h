@@ -17,12 +17,17 @@ enum class ItemField {
     RtfBody, EntryId
 };
 
+class MessageSource;
+
 class AttachmentSource {
 public:
     virtual ~AttachmentSource() = default;
     virtual QString FileName() = 0;
     // Writes the attachment's content to `path` (an embedded item as MHT).
     virtual void SaveTo(const QString& path) = 0;
+    // The item the attachment holds (an attached mail), with its own attachments; none for a
+    // file, or for an attached item that cannot be read. It has no EntryID of its own.
+    virtual std::shared_ptr<MessageSource> AttachedItem() = 0;
 };
 
 class MessageSource {

@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include <QBuffer>
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -102,6 +105,17 @@ QString WritePstFromJson(const QString& folder, const QByteArray& json)
     }
     file.close();
     return RunPstWriter({description, QStringLiteral("--out"), pst}) ? pst : QString();
+}
+
+QByteArray PngBytes(const QColor& colour)
+{
+    QImage image(12, 8, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QString PdfText(const QString& pdf)

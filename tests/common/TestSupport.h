@@ -3,6 +3,7 @@
 // message boxes.
 #include "platform/system/MessageBox.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QList>
 #include <QStringList>
@@ -11,6 +12,8 @@
 #include <deque>
 #include <mutex>
 #include <vector>
+
+class QColor;
 
 namespace testing_support {
 
@@ -85,6 +88,9 @@ bool RunPstWriter(const QStringList& arguments);
 // Writes the store that `json` describes as "store.pst" in `folder` and gives its path; empty
 // (after a test failure) when the writer fails.
 QString WritePstFromJson(const QString& folder, const QByteArray& json);
+
+// A small picture of one colour, as PNG bytes.
+QByteArray PngBytes(const QColor& colour);
 
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {

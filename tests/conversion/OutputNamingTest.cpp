@@ -71,7 +71,10 @@ TEST(ItemTitles, CutAtTheLastDotAndMadeSafe)
     const std::vector<Case> cases = {
         {.name = "plain", .fileTitle = QStringLiteral("Report"), .expected = QStringLiteral("Report")},
         {.name = "last dot cut", .fileTitle = QStringLiteral("Invoice 2.5"), .expected = QStringLiteral("Invoice 2")},
-        {.name = "leading dot kept", .fileTitle = QStringLiteral(".hidden"), .expected = QStringLiteral(".hidden")},
+        // #23: a name that starts with a dot is a hidden file, and looked lost; the dot of a
+        // subject with no other dot is kept as part of the title, then made visible.
+        {.name = "leading dot", .fileTitle = QStringLiteral(".hidden start"), .expected = QStringLiteral("_hidden start")},
+        {.name = "leading dots", .fileTitle = QStringLiteral("../../.."), .expected = QStringLiteral("_._.._.")},
         {.name = "empty", .fileTitle = QString(), .expected = QStringLiteral("No Subject")},
         {.name = "only an extension", .fileTitle = QStringLiteral("x."), .expected = QStringLiteral("x")},
         // Safe forms: nothing may name the folder itself, its parent, or another folder.
@@ -81,6 +84,10 @@ TEST(ItemTitles, CutAtTheLastDotAndMadeSafe)
         {.name = "separators", .fileTitle = QStringLiteral("a/b\\c"), .expected = QStringLiteral("a_b_c")},
         {.name = "control characters", .fileTitle = QStringLiteral("a\nb") + QChar(u'\0') + QStringLiteral("c"),
          .expected = QStringLiteral("a_b_c")},
+        // #23: what FAT, NTFS and SMB drives refuse (the mail side replaces these in subjects
+        // already; a title from elsewhere gets the same rule).
+        {.name = "refused characters", .fileTitle = QStringLiteral("a:b*c?d\"e<f>g|h"),
+         .expected = QStringLiteral("a_b_c_d_e_f_g_h")},
         {.name = "non-Latin kept", .fileTitle = QStringLiteral("Отчёт €"), .expected = QStringLiteral("Отчёт €")},
     };
     for (const Case& c : cases) {

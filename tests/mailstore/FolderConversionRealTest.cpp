@@ -18,6 +18,9 @@
 #include "platform/mailformat/MhtReader.h"
 #include "platform/setup/SetupStep.h"
 #include "platform/system/SystemPaths.h"
+#include "shell/CListviewmails.h"
+#include "shell/CTreeviewfolders.h"
+#include "shell/FolderTreeModel.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 #include "RealPrinting.h"
@@ -25,9 +28,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QColor>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QStandardPaths>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -47,6 +56,35 @@ QByteArray ReadAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QJsonObject Mail(const QString& subject)
+{
+    return QJsonObject{{QStringLiteral("subject"), subject},
+                       {QStringLiteral("sender_name"), QStringLiteral("Ann Example")},
+                       {QStringLiteral("body"), QStringLiteral("Body of ") + subject}};
+}
+
+// `mail` with its attachments: pictures (file name, PNG bytes) and attached mails, in that order.
+QJsonObject WithFiles(QJsonObject mail, const std::vector<std::pair<QString, QByteArray>>& pictures,
+                      const std::vector<QJsonObject>& attachedMails = {})
+{
+    QJsonArray attachments;
+    for (const auto& [name, bytes] : pictures)
+        attachments.append(QJsonObject{{QStringLiteral("filename"), name},
+                                       {QStringLiteral("mime_type"), QStringLiteral("image/png")},
+                                       {QStringLiteral("data_base64"), QString::fromLatin1(bytes.toBase64())}});
+    for (const QJsonObject& attached : attachedMails)
+        attachments.append(QJsonObject{{QStringLiteral("message"), attached}});
+    mail.insert(QStringLiteral("attachments"), attachments);
+    return mail;
+}
+
+QByteArray StoreWithFolders(const QJsonArray& folders)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("store_name"), QStringLiteral("Written store")},
+                                     {QStringLiteral("folders"), folders}})
+        .toJson();
 }
 
 // The engine's side of the run, as the conversion view's adapter drives it: the settings record
@@ -108,9 +146,17 @@ protected:
     {
         m_state.m_pConversionStop = &m_stop;
         m_state.m_nScope = Folders;
-        mailstore_test::PrepareRealPrinting(m_handler, m_stop, m_pauses);
+        Use(m_handler);
         m_destination = m_root.Path() + QStringLiteral("/out");
         QDir().mkpath(m_destination);
+    }
+
+    // From now on the run prints and saves through `handler` (one made on m_state).
+    void Use(CZorlaOutlookHandler& handler)
+    {
+        mailstore_test::PrepareRealPrinting(handler, m_stop, m_pauses);
+        m_printer = std::make_unique<EnginePrinter>(handler, m_state);
+        m_mail = std::make_unique<HandlerMail>(handler);
     }
 
     void TearDown() override
@@ -127,13 +173,20 @@ protected:
 
     void Run(const QStringList& folders)
     {
-        conversion::RunOptions options;
-        options.keys = folders;
-        options.scope = Folders;
-        options.destination = m_destination;
         for (const QString& folder : folders)
             m_list.InsertItem(m_list.GetItemCount(), folder, -1);
-        ConversionWorker run(options, m_printer, m_mail, m_stop, m_state);
+        RunListedRows();
+    }
+
+    // Runs the rows of the folder list, as the conversion view runs them.
+    void RunListedRows()
+    {
+        conversion::RunOptions options;
+        for (int row = 0; row < m_list.GetItemCount(); ++row)
+            options.keys << m_list.GetItemText(row, FolderName);
+        options.scope = Folders;
+        options.destination = m_destination;
+        ConversionWorker run(options, *m_printer, *m_mail, m_stop, m_state);
         run.m_clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::LocalTime); };
         run.SetFolderList(&m_list);
         QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
@@ -144,13 +197,23 @@ protected:
 
     QString Dated() const { return m_destination + QStringLiteral("/Pagevane March05_2024"); }
 
+    // Writes a store whose folder "Inbox" holds `mail`, and opens it.
+    void OpenInboxWith(const QJsonObject& mail)
+    {
+        const QString pst = testing_support::WritePstFromJson(
+            m_root.Path(), StoreWithFolders({QJsonObject{{QStringLiteral("name"), QStringLiteral("Inbox")},
+                                                         {QStringLiteral("messages"), QJsonArray{mail}}}}));
+        ASSERT_FALSE(pst.isEmpty());
+        Open(pst);
+    }
+
     testing_support::TempSystemRoot m_root;
     testing_support::MessageScript m_messages;
     RunState m_state;
     std::atomic<int> m_stop{0};
     CZorlaOutlookHandler m_handler{&m_state};
-    EnginePrinter m_printer{m_handler, m_state};
-    HandlerMail m_mail{m_handler};
+    std::unique_ptr<EnginePrinter> m_printer;
+    std::unique_ptr<HandlerMail> m_mail;
     mailstore_test::FakeList m_list;
     std::map<int, QString> m_statuses;
     QString m_destination;
@@ -165,7 +228,7 @@ TEST_F(FolderConversionRealTest, FoldersOfAWrittenPstWithAttachments)
 
     Run({QStringLiteral("Projects"), QStringLiteral("Projects\\Old")});
 
-    EXPECT_EQ(m_printer.folderResults, (std::vector<int>{1, 1}));
+    EXPECT_EQ(m_printer->folderResults, (std::vector<int>{1, 1}));
     EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
     EXPECT_EQ(m_statuses[1], QStringLiteral("Done."));
     EXPECT_EQ(m_list.GetItemText(0, FolderProgress), QStringLiteral("66 %"));  // the meeting request is skipped
@@ -191,7 +254,7 @@ TEST_F(FolderConversionRealTest, FoldersOfAWrittenPstWithAttachments)
         {QStringLiteral("README"), "readme one"},
         {QStringLiteral("README(1)"), "readme two"},
         {QString(56, QLatin1Char('L')) + QStringLiteral(".docx"), "long name"},
-        {QStringLiteral(".._.._escape.txt"), "tried to escape"},
+        {QStringLiteral("_._.._escape.txt"), "tried to escape"},
         {QStringLiteral("sub_dir_name.txt"), "nested name"},
         {QStringLiteral("__"), "dot dot"},
     };
@@ -213,7 +276,7 @@ TEST_F(FolderConversionRealTest, AttachedItemsAreSavedAsMht)
 
     Run({QStringLiteral("Calendar")});
 
-    EXPECT_EQ(m_printer.folderResults, std::vector<int>{1});
+    EXPECT_EQ(m_printer->folderResults, std::vector<int>{1});
     EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
     ASSERT_EQ(m_state.m_Converted.Get().size(), 1);
     const QStringList pdfs = QDir(Dated()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
@@ -248,6 +311,128 @@ TEST_F(FolderConversionRealTest, AttachedItemsAreSavedAsMht)
             << start.toStdString() << "\n" << mht.Html().left(1500).toStdString();
         EXPECT_TRUE(mht.Html().contains(QStringLiteral("Subject:</b></td><td>Test appointment")));
     }
+}
+
+// #23: a mail attached to a mail was saved as "<subject>.mht" alone: its pictures, and those of
+// the mails attached to it, were lost (one picture of four). A written store nests three mails,
+// each with a picture, below the converted one.
+TEST_F(FolderConversionRealTest, AttachedMailsKeepTheirPicturesAllTheWayDown)
+{
+    const QByteArray top = testing_support::PngBytes(QColor(200, 30, 30));
+    const QByteArray alpha = testing_support::PngBytes(QColor(30, 200, 30));
+    const QByteArray beta = testing_support::PngBytes(QColor(30, 30, 200));
+    const QByteArray gamma = testing_support::PngBytes(QColor(200, 200, 30));
+    const QJsonObject gammaMail = WithFiles(Mail(QStringLiteral("Gamma")), {{QStringLiteral("gamma.png"), gamma}});
+    const QJsonObject betaMail = WithFiles(Mail(QStringLiteral("Beta")), {{QStringLiteral("beta.png"), beta}}, {gammaMail});
+    const QJsonObject alphaMail = WithFiles(Mail(QStringLiteral("Alpha")), {{QStringLiteral("alpha.png"), alpha}}, {betaMail});
+    const QJsonObject topMail = WithFiles(Mail(QStringLiteral("Pictures")), {{QStringLiteral("top.png"), top}}, {alphaMail});
+    ASSERT_NO_FATAL_FAILURE(OpenInboxWith(topMail));
+
+    Run({QStringLiteral("Inbox")});
+
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    EXPECT_EQ(m_state.m_Converted.Get().size(), 1);
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+    const QString item = Dated() + QStringLiteral("/Pictures/");
+    const std::pair<QString, QByteArray> kPictures[] = {
+        {QStringLiteral("top.png"), top},
+        {QStringLiteral("Alpha/alpha.png"), alpha},
+        {QStringLiteral("Alpha/Beta/beta.png"), beta},
+        {QStringLiteral("Alpha/Beta/Gamma/gamma.png"), gamma},
+    };
+    for (const auto& [path, bytes] : kPictures)
+        EXPECT_EQ(ReadAll(item + path), bytes) << path.toStdString();
+    for (const char* mht : {"Alpha.mht", "Alpha/Beta.mht", "Alpha/Beta/Gamma.mht"})
+        EXPECT_TRUE(ReadAll(item + QLatin1String(mht)).contains("multipart/related")) << mht;
+}
+
+// A hostile store whose attached mail holds the same attachment again, without end: the item is
+// converted (it once took the program down with the stack), its attached mails saved a bounded
+// number of levels down.
+TEST_F(FolderConversionRealTest, AttachedMailsThatHoldThemselvesEndAtABoundedDepth)
+{
+    QJsonObject looping = Mail(QStringLiteral("Looping"));
+    looping.insert(QStringLiteral("attachments"),
+                   QJsonArray{QJsonObject{{QStringLiteral("filename"), QStringLiteral("x.txt")},
+                                          {QStringLiteral("data_text"), QStringLiteral("kept")}},
+                              QJsonObject{{QStringLiteral("loop"), true}, {QStringLiteral("message"), Mail(QStringLiteral("Inner"))}}});
+    ASSERT_NO_FATAL_FAILURE(OpenInboxWith(looping));
+
+    Run({QStringLiteral("Inbox")});
+
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    EXPECT_TRUE(PdfText(Dated() + QStringLiteral("/Looping.pdf")).contains(QStringLiteral("Looping")));
+    EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Looping/x.txt")), QByteArray("kept"));
+    QString folder = Dated() + QStringLiteral("/Looping");
+    int levels = 0;
+    for (; QFileInfo(folder + QStringLiteral("/Inner.mht")).isFile(); folder += QStringLiteral("/Inner"))
+        ++levels;
+    EXPECT_EQ(levels, 17) << "the item's own attached mail and 16 levels below it";
+}
+
+// #23: clicking the label of a checked folder whose sub-folders are mixed marked it partly
+// checked, and Convert Selected Folders then made no row for it: its own items were not
+// converted. Listing a folder never changes whether it is converted.
+TEST_F(FolderConversionRealTest, ACheckedFolderWhoseLabelWasClickedIsConverted)
+{
+    const QJsonObject current{{QStringLiteral("name"), QStringLiteral("Current")},
+                              {QStringLiteral("messages"), QJsonArray{Mail(QStringLiteral("Current status"))}}};
+    const QJsonObject old{{QStringLiteral("name"), QStringLiteral("Old")},
+                          {QStringLiteral("messages"), QJsonArray{Mail(QStringLiteral("Old minutes"))}}};
+    const QJsonObject projects{{QStringLiteral("name"), QStringLiteral("Projects")},
+                               {QStringLiteral("messages"), QJsonArray{Mail(QStringLiteral("Project plan")),
+                                                                       Mail(QStringLiteral("Project budget"))}},
+                               {QStringLiteral("folders"), QJsonArray{current, old}}};
+    const QString pst = testing_support::WritePstFromJson(m_root.Path(), StoreWithFolders({projects}));
+    ASSERT_FALSE(pst.isEmpty());
+
+    // The browser's tree and item list on this run's state.
+    QSplitter panes;
+    auto* tree = new CTreeviewfolders(m_state);
+    auto* list = new CListviewmails;
+    panes.addWidget(tree);
+    panes.addWidget(list);
+    tree->SetItemListView(list);
+    panes.resize(1000, 600);
+    panes.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panes));
+    tree->LoadStore(pst, false);
+    tree->expandAll();
+    const auto folder = [tree](const QString& label) {
+        const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, label, 1,
+                                                           Qt::MatchExactly | Qt::MatchRecursive);
+        return found.isEmpty() ? TVI_NONE : tree->ItemFromIndex(found.constFirst());
+    };
+    const HTREEITEM projectsItem = folder(QStringLiteral("Projects"));
+    const HTREEITEM oldItem = folder(QStringLiteral("Old"));
+    ASSERT_NE(projectsItem, TVI_NONE);
+    ASSERT_NE(oldItem, TVI_NONE);
+    // Projects checked with its branch, then Old unchecked: Projects stays checked.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckBoxRect(projectsItem).center());
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->CheckBoxRect(oldItem).center());
+    ASSERT_EQ(tree->m_pTree->GetCheckState(projectsItem), shell::Checked);
+
+    // Its label lists it (#17), and it stays checked; so does a move onto it with the keys.
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(projectsItem).center());
+    EXPECT_EQ(list->GetListCtrl()->GetItemCount(), 2);
+    EXPECT_EQ(tree->m_pTree->GetCheckState(projectsItem), shell::Checked);
+    QSignalSpy quietDone(tree, &CTreeviewfolders::QuietFillFinished);
+    QTest::keyClick(tree, Qt::Key_Down);
+    QTest::keyClick(tree, Qt::Key_Up);
+    ASSERT_EQ(tree->ItemFromIndex(tree->currentIndex()), projectsItem);
+    ASSERT_TRUE(quietDone.wait(20000));
+    EXPECT_EQ(tree->m_pTree->GetCheckState(projectsItem), shell::Checked);
+
+    Use(tree->m_Handler);
+    tree->m_Handler.AddCheckedFoldersToConversionList(&m_list, tree->m_pTree->GetRootItem(), tree->m_pTree);
+    RunListedRows();
+
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    EXPECT_EQ(m_state.m_Converted.Get().size(), 3);
+    EXPECT_EQ(QDir(Dated()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("Current status.pdf"), QStringLiteral("Project budget.pdf"),
+                           QStringLiteral("Project plan.pdf")}));
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 }  // namespace

@@ -149,6 +149,21 @@ QJsonObject WithAttachments(QJsonObject message, const QStringList& names)
     return message;
 }
 
+// `message` with `attachment` appended to its attachments.
+QJsonObject Attach(QJsonObject message, const QJsonObject& attachment)
+{
+    QJsonArray attachments = message.value(QStringLiteral("attachments")).toArray();
+    attachments.append(attachment);
+    message.insert(QStringLiteral("attachments"), attachments);
+    return message;
+}
+
+// An attached item: `message` attached as an item (saved as "<subject>.mht").
+QJsonObject AttachedItem(const QJsonObject& message)
+{
+    return QJsonObject{{QStringLiteral("message"), message}};
+}
+
 QJsonObject Folder(const QString& name, const QJsonArray& messages, const QJsonArray& children = {})
 {
     return QJsonObject{{QStringLiteral("name"), name},
@@ -545,8 +560,8 @@ TEST_F(FolderConversionTest, AttachmentNamesOnDisk)
         {.name = "Traversal",
          .attachments = {QStringLiteral("../../escape.txt"), QStringLiteral("..\\..\\win.txt"), QStringLiteral(".."),
                          QStringLiteral("."), QStringLiteral("/etc/x.conf"), QStringLiteral("nul") + QChar(u'\0') + QStringLiteral("x.txt")},
-         .saved = {QStringLiteral("_"), QStringLiteral("__"), QStringLiteral(".._.._escape.txt"),
-                   QStringLiteral(".._.._win.txt"), QStringLiteral("_etc_x.conf"), QStringLiteral("nul_x.txt")}},
+         .saved = {QStringLiteral("_"), QStringLiteral("__"), QStringLiteral("_._.._escape.txt"),
+                   QStringLiteral("_._.._win.txt"), QStringLiteral("_etc_x.conf"), QStringLiteral("nul_x.txt")}},
         {.name = "Nothing attached", .attachments = {}, .saved = {}},
     };
     QJsonArray messages;
@@ -570,7 +585,7 @@ TEST_F(FolderConversionTest, AttachmentNamesOnDisk)
     EXPECT_EQ(Tree(m_destination).size(), expected.size() + 1);  // only the dated folder beside them
     EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Duplicates/a.txt")), QByteArray("data 1"));
     EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Duplicates/a(1).txt")), QByteArray("data 2"));
-    EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Traversal/.._.._escape.txt")), QByteArray("data 1"));
+    EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Traversal/_._.._escape.txt")), QByteArray("data 1"));
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }
 
@@ -714,6 +729,89 @@ TEST_F(FolderConversionTest, AttachmentFolderTakenOrEndingInABlank)
     EXPECT_FALSE(QFile::exists(Dated() + QStringLiteral("/Trailing ")));
 }
 
+// #23: an attached item was saved as "<subject>.mht" without its own attachments, nor those of
+// the items attached to it. They go into a folder beside its ".mht", named like it without
+// ".mht", by the rules of an item's attachment folder.
+TEST_F(FolderConversionTest, AttachedItemsKeepTheirAttachmentsAllTheWayDown)
+{
+    const QJsonObject deep = WithAttachments(Message(QStringLiteral("Deep")), {QStringLiteral("b.txt")});
+    const QJsonObject inner = Attach(WithAttachments(Message(QStringLiteral("Inner: re?")), {QStringLiteral("a.txt")}),
+                                     AttachedItem(deep));
+    const QJsonObject sameName = WithAttachments(Message(QStringLiteral("Inner: re?")), {QStringLiteral("c.txt")});
+    const QJsonObject clash = WithAttachments(Message(QStringLiteral("Clash")), {QStringLiteral("d.txt")});
+    QJsonObject forward = WithAttachments(Message(QStringLiteral("Forward")), {QStringLiteral("note.txt"), QStringLiteral("Clash")});
+    for (const QJsonObject& item : {inner, sameName, Message(QStringLiteral("Empty")), clash})
+        forward = Attach(forward, AttachedItem(item));
+    OpenStore({Folder(QStringLiteral("Inbox"), {forward})});
+
+    Run(EntryIds(0), false);
+
+    EXPECT_EQ(m_mail.results, std::vector<int>{1});
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    EXPECT_EQ(Tree(Dated()),
+              (QStringList{QStringLiteral("Forward"), QStringLiteral("Forward.pdf"),
+                           QStringLiteral("Forward/Clash"),  // the file: the item's folder becomes Unknown
+                           QStringLiteral("Forward/Clash.mht"), QStringLiteral("Forward/Empty.mht"),
+                           QStringLiteral("Forward/Inner_ re_"), QStringLiteral("Forward/Inner_ re_(1)"),
+                           QStringLiteral("Forward/Inner_ re_(1).mht"), QStringLiteral("Forward/Inner_ re_(1)/c.txt"),
+                           QStringLiteral("Forward/Inner_ re_.mht"), QStringLiteral("Forward/Inner_ re_/Deep"),
+                           QStringLiteral("Forward/Inner_ re_/Deep.mht"), QStringLiteral("Forward/Inner_ re_/Deep/b.txt"),
+                           QStringLiteral("Forward/Inner_ re_/a.txt"), QStringLiteral("Forward/Unknown"),
+                           QStringLiteral("Forward/Unknown/d.txt"), QStringLiteral("Forward/note.txt")}));
+    EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Forward/Inner_ re_/Deep/b.txt")), QByteArray("data 1"));
+    EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Forward/Inner_ re_(1)/c.txt")), QByteArray("data 1"));
+    EXPECT_TRUE(ReadAll(Dated() + QStringLiteral("/Forward/Inner_ re_/Deep.mht")).contains("Body of Deep"));
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Items attached inside each other without end (a hostile or broken store) are followed 16
+// levels down and no further; the item is converted with everything above that.
+TEST_F(FolderConversionTest, AttachedItemsNestedWithoutEndStopAtABoundedDepth)
+{
+    constexpr int kLevels = 24;
+    QJsonObject item = WithAttachments(Message(QStringLiteral("Level %1").arg(kLevels)), {QStringLiteral("level%1.txt").arg(kLevels)});
+    for (int level = kLevels - 1; level >= 0; --level)
+        item = Attach(WithAttachments(Message(QStringLiteral("Level %1").arg(level)), {QStringLiteral("level%1.txt").arg(level)}),
+                      AttachedItem(item));
+    OpenStore({Folder(QStringLiteral("Inbox"), {item})});
+
+    Run(EntryIds(0), false);
+
+    EXPECT_EQ(m_mail.results, std::vector<int>{1});
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    QString folder = Dated() + QStringLiteral("/Level 0");
+    for (int level = 0; level <= 16; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(ReadAll(folder + QStringLiteral("/level%1.txt").arg(level)), QByteArray("data 1"));
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/Level %1.mht").arg(level + 1)));
+        folder += QStringLiteral("/Level %1").arg(level + 1);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "no folder below the last level followed";
+}
+
+// An attachment of an attached item that cannot be saved fails the item like any of its
+// attachments: nothing of it stays, the folders made for attached items included.
+TEST_F(FolderConversionTest, AnAttachedItemsAttachmentThatCannotBeSavedLeavesNothing)
+{
+    const QJsonObject inner = WithAttachments(Message(QStringLiteral("Inner")), {QStringLiteral("ok.txt"), QStringLiteral("big.bin")});
+    OpenStore({Folder(QStringLiteral("Inbox"),
+                      {Attach(WithAttachments(Message(QStringLiteral("Outer")), {QStringLiteral("x.txt")}), AttachedItem(inner))})});
+    m_onCall = [](const CallRecord& call) {
+        if (call.object != QLatin1String("Attachment") || call.dispid != 11)
+            return;
+        const QString path = call.args.at(0).ToText();
+        if (path.endsWith(QLatin1String("/big.bin")) || path.endsWith(QLatin1String("/Unknown")))
+            throw platform::dispatch::DispatchFailure(QStringLiteral("No space left on device"));
+    };
+
+    Run(EntryIds(0), false);
+
+    EXPECT_EQ(m_mail.results, std::vector<int>{-2});
+    EXPECT_EQ(m_handler.AttachmentError(), QStringLiteral("No space left on device"));
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
+    EXPECT_EQ(Tree(Dated()), QStringList{});
+}
+
 TEST_F(FolderConversionTest, AttachmentsOfAnItemNotFoundStoppedOrOutsideARun)
 {
     OpenStore({Folder(QStringLiteral("Inbox"), {WithAttachments(Message(QStringLiteral("Kept")), {QStringLiteral("x.txt")})})});
@@ -755,6 +853,11 @@ TEST(AttachmentNaming, NamesAndFolders)
          .expected = QString(53, QLatin1Char('x')) + QStringLiteral(".pd.pdf")},
         {.name = "separators", .input = QStringLiteral("a/b\\c.txt"), .expected = QStringLiteral("a_b_c.txt")},
         {.name = "dots", .input = QStringLiteral(".."), .expected = QStringLiteral("__")},
+        // #23: the characters of the PDF names' rule, and no hidden file.
+        {.name = "refused characters", .input = QStringLiteral("why? *now*: <a|b> \"c\".txt"),
+         .expected = QStringLiteral("why_ _now__ _a_b_ _c_.txt")},
+        {.name = "control character", .input = QStringLiteral("tab\there.txt"), .expected = QStringLiteral("tab_here.txt")},
+        {.name = "leading dot", .input = QStringLiteral(".profile"), .expected = QStringLiteral("_profile")},
         {.name = "empty", .input = QString(), .expected = QString()},
         {.name = "no half character",
          .input = QString(55, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x98\x80") + QStringLiteral("tail"),

@@ -378,7 +378,9 @@ TEST(ItemList, ListedFolderBecomesPartialOnlyWithMixedChildren)
     const Case cases[] = {
         {.name = "all checked", .children = {3, 3}, .before = 3, .after = 3},
         {.name = "all unchecked", .children = {1, 1}, .before = 1, .after = 1},
-        {.name = "mixed", .children = {1, 3}, .before = 3, .after = 2},
+        {.name = "mixed", .children = {1, 3}, .before = 1, .after = 2},
+        // NOTE: #23: a checked folder stays checked: listing it must not drop it from the run.
+        {.name = "checked with mixed children", .children = {1, 3}, .before = 3, .after = 3},
         {.name = "one partial", .children = {3, 2}, .before = 1, .after = 2},
         {.name = "no children", .children = {}, .before = 3, .after = 3},
     };

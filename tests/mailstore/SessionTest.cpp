@@ -445,13 +445,18 @@ TEST(LogonMailbox, SessionCannotBeCreated)
 
 TEST(ProfileChooserDialog, OkTakesTheEditText)
 {
-    const QStringList names{QStringLiteral("b"), QStringLiteral("a")};
+    const QStringList names{QStringLiteral("b"), QStringLiteral("Zebra"), QStringLiteral("a"), QStringLiteral("apple"),
+                            QStringLiteral("Apple")};
     CDlgProfileName dialog;
     dialog.m_pProfileNames = &names;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Choose Profile..."));
     QTimer::singleShot(0, &dialog, [&] {
-        EXPECT_EQ(dialog.m_cboProfiles->count(), 2);
-        EXPECT_EQ(dialog.m_cboProfiles->itemText(0), QStringLiteral("a"));
+        // Sorted as a sorted combo box sorts, without regard to case (#23: "Zebra" came first).
+        QStringList shown;
+        for (int i = 0; i < dialog.m_cboProfiles->count(); ++i)
+            shown << dialog.m_cboProfiles->itemText(i);
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("a"), QStringLiteral("Apple"), QStringLiteral("apple"),
+                                      QStringLiteral("b"), QStringLiteral("Zebra")}));
         EXPECT_EQ(dialog.m_cboProfiles->currentText(), QString());
         dialog.m_cboProfiles->setEditText(QStringLiteral("typed"));
         dialog.m_btnOK->click();

@@ -19,7 +19,9 @@
 #include "common/BrowserPanes.h"
 #include "common/TestSupport.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QEventLoop>
 #include <QTimer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -198,6 +201,37 @@ TEST_F(TreeFixture, KeysOtherThanUpDownRightDoNothing)
         QTest::keyClick(&tree, key);
         EXPECT_EQ(tree.ItemFromIndex(tree.currentIndex()), items.at(QStringLiteral("Sent")));
     }
+}
+
+// #23: a label cut by a narrow pane showed no way to read it; its whole text is its tooltip, and
+// a label shown whole has none.
+TEST_F(TreeFixture, ACutLabelShowsItsWholeTextAsATooltip)
+{
+    const QString longName =
+        QStringLiteral("Projects of the year two thousand and twenty four, kept for the auditors");
+    Add(longName, QStringLiteral("Inbox"));
+    tree.expandAll();
+    const HTREEITEM cut = items.at(longName);
+    const HTREEITEM whole = items.at(QStringLiteral("Sent"));
+    auto hover = [this](HTREEITEM item) {
+        const QPoint at = tree.LabelRect(item).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree.viewport(), &help);
+    };
+
+    tree.resize(220, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.IsLabelCut(cut); }));
+    EXPECT_FALSE(tree.IsLabelCut(whole));
+    hover(whole);
+    EXPECT_FALSE(QToolTip::isVisible()) << QToolTip::text().toStdString();
+    hover(cut);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), longName);
+
+    // Wide enough, the label is whole.
+    tree.resize(1600, 600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !tree.IsLabelCut(cut); }));
+    QToolTip::hideText();
 }
 
 TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)

@@ -2,7 +2,6 @@
 #include "platform/mailformat/MhtReader.h"
 #include "platform/mailformat/MhtWriter.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QImage>
@@ -14,24 +13,16 @@
 #include "platform/mailformat/MailContent.h"
 #include "platform/mailformat/MailTextDocument.h"
 
+#include "common/TestSupport.h"
+
 using mailformat::MailAttachment;
 using mailformat::MailContent;
 using mailformat::MailTextDocument;
 using mailformat::MhtReader;
 using mailformat::MhtWriter;
+using testing_support::PngBytes;
 
 namespace {
-
-QByteArray PngBytes(const QColor& colour)
-{
-    QImage image(6, 4, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 MailContent BaseItem()
 {
