@@ -473,6 +473,19 @@ QString Registry::DamageText()
     return store.damaged ? DamageMessage(store) : QString();
 }
 
+bool Registry::ShowDamage()
+{
+    LoadedStore store;
+    {
+        std::lock_guard guard(g_lock);
+        store = LoadForReading();
+    }
+    if (!store.damaged)
+        return false;
+    StoreFile::ShowDamage(store.path, store.version, DamageMessage(store));
+    return true;
+}
+
 long Registry::SetAsideDamagedStore(QString* movedTo)
 {
     movedTo->clear();
