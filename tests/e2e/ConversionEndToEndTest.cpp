@@ -853,38 +853,6 @@ TEST(E2eFolderPath, NamesOfTheFolders)
     EXPECT_EQ(ChildFolderPath(QStringLiteral("Inbox"), QStringLiteral("a\\b")), QStringLiteral("Inbox\\a\\\\b"));
 }
 
-namespace {
-
-// Sets environment variables for its lifetime.
-class ScopedEnvironment {
-public:
-    explicit ScopedEnvironment(std::vector<std::pair<const char*, QString>> values)
-    {
-        for (const auto& [name, value] : values) {
-            m_previous.emplace_back(name, qEnvironmentVariableIsSet(name)
-                                              ? std::optional<QByteArray>(qgetenv(name))
-                                              : std::nullopt);
-            qputenv(name, value.toUtf8());
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for (const auto& [name, value] : m_previous) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_previous;
-};
-
-}  // namespace
-
 // #23: the runs on a store of the user's own failed on sound output. This one is given as a user
 // gives it: protected by a password, the folder named "Reports\2024" (beside "Reports" >
 // "2024"), one subject of 360 Japanese characters, which wraps over several lines of its PDF.
@@ -892,9 +860,9 @@ TEST_F(ConversionEndToEnd, AStoreOfTheUsersOwn)
 {
     const QString pst = GeneratedPst(QStringLiteral("user-store.json"));
     ASSERT_FALSE(HasFailure());
-    const ScopedEnvironment environment({{"PAGEVANE_E2E_PST", pst},
-                                         {"PAGEVANE_E2E_PST_PASSWORD", QStringLiteral("e2e secret")},
-                                         {"PAGEVANE_E2E_FOLDER", QStringLiteral("Reports\\\\2024")}});
+    const testing_support::ScopedEnvironmentVariable store("PAGEVANE_E2E_PST", pst);
+    const testing_support::ScopedEnvironmentVariable password("PAGEVANE_E2E_PST_PASSWORD", QStringLiteral("e2e secret"));
+    const testing_support::ScopedEnvironmentVariable folder("PAGEVANE_E2E_FOLDER", QStringLiteral("Reports\\\\2024"));
     const std::vector<QString> pdfs = ConvertFolder(MainPst(), MainFolder());
     ASSERT_EQ(pdfs.size(), 2u);
     const Branch branch = ReadBranch(MainPst(), MainFolder());

@@ -50,6 +50,7 @@
 #include <vector>
 
 using testing_support::MessageScript;
+using testing_support::ScopedEnvironmentVariable;
 using testing_support::TempSystemRoot;
 
 namespace {
@@ -141,33 +142,6 @@ public slots:
 
 private:
     QString m_scheme;
-};
-
-// Sets an environment variable, or removes it (a null value), for its lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const QString& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
 };
 
 // A frame whose confirmed close records the exit code instead of ending the test program.
@@ -368,7 +342,7 @@ TEST(CMainFrame, KeysTriggerTheirCommandsUnlessDisabled)
     // Help has two keys, and stays enabled in every phase. (Nothing can open the page here: each
     // press says so.)
     QTemporaryDir noOpener;
-    const ScopedVariable path("PATH", noOpener.path());
+    const ScopedEnvironmentVariable path("PATH", noOpener.path());
     MessageScript messages;
     QSignalSpy help(f.frame.CommandAction(cmd::HelpFile), &QAction::triggered);
     f.frame.SetPhase(Converting);
@@ -818,11 +792,11 @@ TEST(CMainFrame, HelpOpensThePageBesideTheProgramOrSaysItCannot)
         QFile::remove(opened);
         FrameFixture f;
         MessageScript messages;
-        const ScopedVariable path("PATH", c.path);
-        const ScopedVariable noBrowser("BROWSER", QStringLiteral("no-such-browser"));
-        const ScopedVariable noDisplay("DISPLAY", QString());
-        const ScopedVariable noWayland("WAYLAND_DISPLAY", QString());
-        const ScopedVariable noDesktop("XDG_CURRENT_DESKTOP", QString());
+        const ScopedEnvironmentVariable path("PATH", c.path);
+        const ScopedEnvironmentVariable noBrowser("BROWSER", QStringLiteral("no-such-browser"));
+        const ScopedEnvironmentVariable noDisplay("DISPLAY", QString());
+        const ScopedEnvironmentVariable noWayland("WAYLAND_DISPLAY", QString());
+        const ScopedEnvironmentVariable noDesktop("XDG_CURRENT_DESKTOP", QString());
         f.frame.OnHelpFile();
         // The opener goes once it has ended, after its message, if any.
         ASSERT_TRUE(QTest::qWaitFor([&] { return f.frame.findChildren<QProcess*>().isEmpty(); }, 30000));
