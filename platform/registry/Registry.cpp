@@ -466,13 +466,6 @@ QStringList Registry::ValueNames(RegHive hive, const QString& path)
     return names;
 }
 
-QString Registry::DamageText()
-{
-    std::lock_guard guard(g_lock);
-    const LoadedStore& store = LoadForReading();
-    return store.damaged ? DamageMessage(store) : QString();
-}
-
 bool Registry::ShowDamage()
 {
     LoadedStore store;

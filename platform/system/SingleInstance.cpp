@@ -6,11 +6,10 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
-
-#include <QFile>
 
 #include <cerrno>
 
