@@ -12,6 +12,7 @@
 #include "mailstore/StoreRunState.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/dispatch/OleDate.h"
+#include "platform/mailapi/MailClient.h"
 #include "platform/mailapi/RegisterMailLibrary.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/PrivateTempFolder.h"
@@ -144,6 +145,14 @@ COleDispatchDriver LookUpEntryId(COleDispatchDriver store, DISPID lookup, const 
         found.ReleaseDispatch();
     }
     return found;
+}
+
+// A profile whose store file cannot be opened logged on to nothing and said nothing: an empty
+// tree (#23). The library's description names the file and why.
+void ShowMailboxStoreFailure(const COleDispatchException& failure)
+{
+    if (failure.m_scError == platform::mailapi::kMailboxStoreFailed)
+        platform::ShowMessage(failure.m_strDescription, kWarning);
 }
 
 void ShowFailure(const CException& failure)
@@ -324,6 +333,9 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
         try {
             m_Session.Call(kSessionLogon,
                            {Text(m_strProfile), Int(0), Int(0), Int(0), Int(window), Int(0)});
+        } catch (const COleDispatchException& failure) {
+            ShowMailboxStoreFailure(failure);
+            return 0;
         } catch (const CException&) {
             return 0;
         }
@@ -342,8 +354,10 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
             try {
                 m_Session.Call(kSessionLogon,
                                {Text(chosen), Int(0), Int(0), Int(1), Int(window), Int(0)});
-            } catch (const CException&) {
+            } catch (const COleDispatchException& failure) {
                 // The store step below decides the result.
+                ShowMailboxStoreFailure(failure);
+            } catch (const CException&) {
             }
             BOOL loggedOn = 0;
             loggedOn = m_Session.GetBool(kSessionLoggedOn);

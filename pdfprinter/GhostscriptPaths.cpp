@@ -101,9 +101,11 @@ int WriteConfig(const GhostscriptVersion& version)
         if (!version.gsLib.isEmpty())
             section->GetKey(pdfprinter::kGsLibKey)->SetValue(pdfprinter::GsLibIncludeOption(version.gsLib));
         cfg.Save();
-    } catch (const CFileException&) {
+    } catch (const CFileException& error) {
         // Also a path the 8-bit settings file cannot hold: better reported than half written.
-        platform::ShowMessage(pdfprinter::kMsgCannotCreateConfig, platform::MB_OK | platform::MB_ICONSTOP);
+        // The file and the system's reason follow the text (#23: a full disk gave no reason).
+        platform::ShowMessage(pdfprinter::kMsgCannotCreateConfig + QStringLiteral("\n\n") + error.ErrorMessage(),
+                              platform::MB_OK | platform::MB_ICONSTOP);
         return -1;
     }
     cfg.Close();
@@ -133,13 +135,10 @@ int InitGsPaths()
     TraceLine("InitGsPaths");
     GhostscriptVersion version;
     if (!FindGhostscript(&version)) {
-        // A damaged registry hides an installed Ghostscript: say so at every convert command,
-        // before the Ghostscript dialog, instead of only asking for an installation (#14).
-        const QString damage = Registry::DamageText();
-        if (damage.isEmpty())
-            return 0;
-        platform::ShowMessage(damage, platform::MB_OK | platform::MB_ICONSTOP);
-        return -1;
+        // A damaged registry hides an installed Ghostscript: say so at every convert command
+        // instead of asking for an installation (#14), once, though reading the registry has
+        // queued the same report (#23).
+        return Registry::ShowDamage() ? -1 : 0;
     }
     // A settings file whose content is damaged stayed unreadable for good: every convert command
     // said "Cannot read configuration file." and asked for Ghostscript. It is kept beside as

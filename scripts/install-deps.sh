@@ -11,7 +11,7 @@ packages=(
   qpdf poppler-utils python3
   xvfb x11-utils fonts-dejavu-core fonts-noto-cjk
   fonts-symbola libqpdf-dev
-  fonts-dejavu-extra
+  fonts-dejavu-extra xdg-utils
 )
 missing=()
 for package in "${packages[@]}"; do

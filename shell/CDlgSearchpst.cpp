@@ -8,7 +8,9 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +22,8 @@
 #include <QStyle>
 #include <QThread>
 #include <QTreeWidget>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -75,6 +79,14 @@ void CDlgSearchpst::OnInitDialog()
     auto* layout = new QGridLayout(this);
     m_stStatus = new QLabel(kSearchHint, this);
     m_stStatus->setObjectName(QString::number(IDC_STATUS));
+    // The status line never sizes the dialog (#23: it grew with the text, up to 799 pixels, and
+    // never shrank back). It is as wide as the hint and two lines high: a longer text wraps at
+    // its blanks, and a long path is cut at the dialog's edge.
+    m_stStatus->setWordWrap(true);
+    const QFontMetrics metrics = m_stStatus->fontMetrics();
+    m_stStatus->setMinimumWidth(metrics.horizontalAdvance(kSearchHint) + metrics.averageCharWidth());
+    m_stStatus->setFixedHeight(2 * metrics.lineSpacing());
+    m_stStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(m_stStatus, 0, 0, 1, 4);
     m_editFolder = new QLineEdit(this);
     m_editFolder->setObjectName(QString::number(IDC_EDIT_FOLDER));
@@ -195,7 +207,19 @@ void CDlgSearchpst::SearchThreadProc()
         return;
     }
     PostToDialog([](CDlgSearchpst* dialog) { dialog->OnSearchStarted(); });
+    m_visitedFolders.clear();
+    EnterFolder(folder);
     SearchFolder(folder);
+}
+
+bool CDlgSearchpst::EnterFolder(const QString& folder)
+{
+    struct stat info {};
+    // A folder that cannot be looked at cannot be listed either: its listing finds nothing.
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
+        return true;
+    return m_visitedFolders.emplace(static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino))
+        .second;
 }
 
 void CDlgSearchpst::SearchFolder(const QString& folder)
@@ -207,8 +231,7 @@ void CDlgSearchpst::SearchFolder(const QString& folder)
             break;
         const QString path = JoinPath(folder, entry.fileName());
         if (entry.isDir()) {
-            // A link to a folder is never followed: a link loop would never end.
-            if (entry.isSymLink())
+            if (!EnterFolder(path))
                 continue;
             PostToDialog([status = StatusLineText(path)](CDlgSearchpst* dialog) {
                 dialog->OnFolderEntered(status);

@@ -5,8 +5,9 @@
 //
 // Threads: the dialog lives on the GUI thread. The search thread reads the folder and the
 // patterns (fixed before it starts), polls the stop and pause requests, and posts every folder
-// and every hit to the GUI thread (platform/system/GuiThreadCall.h); it never touches a widget. Directory symlinks are
-// not followed, so a link loop ends like any other tree.
+// and every hit to the GUI thread (platform/system/GuiThreadCall.h); it never touches a widget.
+// Links to folders are followed (a "~/mail" that points at "/data/mail" is searched), and each
+// real folder, known by its device and inode, is searched once, so a link loop ends (#23).
 //
 // The thread may end at any moment, also while the Stop question is open: it pauses only before
 // an entry, and a slow folder with nothing left after it holds no such point (#17). Stop shows
@@ -21,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <utility>
 
 class CdlgProgressCtrl;
 class QThread;
@@ -100,6 +103,8 @@ protected:
 private:
     void SearchThreadProc();
     void SearchFolder(const QString& folder);
+    // Search thread: false when `folder` is a folder searched already (through another path).
+    bool EnterFolder(const QString& folder);
     void WaitWhilePaused();
     void SetPaused(bool paused);
     void EnableControls(bool enable);
@@ -117,6 +122,8 @@ private:
     std::mutex m_pauseLock;
     std::condition_variable m_pauseChanged;
     bool m_bPaused = false;  // guarded by m_pauseLock
+    // The search thread's alone: the device and inode of every folder entered by this search.
+    std::set<std::pair<quint64, quint64>> m_visitedFolders;
     bool m_bSearching = false;  // GUI thread: from Search to the end of the thread
     bool m_bAsking = false;  // GUI thread: while the Stop question is open
 };

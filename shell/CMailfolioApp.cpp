@@ -22,6 +22,10 @@ const QString kAnotherInstance = QStringLiteral("Another instance of program is 
 const QString kNeedAdminRights =
     QStringLiteral("Need Admin rights for first conversion. Restart with admin rights.");
 const QString kAppTitle = QStringLiteral("Pagevane");
+const QString kMsgNoLock = QStringLiteral(
+    "The lock file \"%1\" cannot be made in the folder \"%2\": %3.\n\n"
+    "Without it Pagevane cannot keep a second copy from working in the same folder, so it does "
+    "not start.");
 const QString kBlankPage = QStringLiteral("blank.html");
 // The probe waits this long for the running copy's answer.
 constexpr int kProbeTimeoutMs = 200;
@@ -105,11 +109,21 @@ void CMailfolioApp::RunOpenCommand(CMainFrame& frame)
 bool CMailfolioApp::ClaimSingleInstance()
 {
     m_pInstance = std::make_unique<platform::SingleInstance>(kMutexName, kProbeName);
-    if (m_pInstance->Acquire() == platform::SingleInstance::Claim::AlreadyRunning) {
+    const platform::SingleInstance::Claim claim = m_pInstance->Acquire();
+    if (claim == platform::SingleInstance::Claim::AlreadyRunning) {
         // The running copy comes forward by itself when it answers the probe.
         m_pInstance->ProbeRunningInstance(kProbeTimeoutMs);
         m_pInstance.reset();
         platform::ShowMessage(kAnotherInstance, platform::MB_OK);
+        return false;
+    }
+    if (claim == platform::SingleInstance::Claim::Unavailable) {
+        // #23: on a full disk the lock was never made, nothing said so, and a second copy ran
+        // on the same root. Without the lock no copy can tell another is running: none starts.
+        const QString reason = m_pInstance->LockFailure();
+        m_pInstance.reset();
+        platform::ShowMessage(kMsgNoLock.arg(kMutexName + QStringLiteral(".lock"), platform::SystemRoot(), reason),
+                              platform::MB_ICONHAND);
         return false;
     }
     // This copy owns the system root now: what a killed run left in the private temporary

@@ -30,6 +30,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -431,7 +432,10 @@ bool CMainFrame::RunConversionChecks()
     const int gs = InitGsPaths();
     if (gs == 1)
         return true;
-    m_pViews->ShowGhostscriptPrompt(this);
+    // -1: what stands in the way (a damaged registry file, a settings file that cannot be read or
+    // written) has been named; offering to download Ghostscript would give the wrong cause (#23).
+    if (gs == 0)
+        m_pViews->ShowGhostscriptPrompt(this);
     return false;
 }
 
@@ -532,7 +536,33 @@ void CMainFrame::OnHelpFile()
     const QString path = QDir(platform::ProgramFolder()).filePath(shell::kHelpFileName);
     if (!QFileInfo::exists(path))
         return;  // a missing help file gives no message
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    OpenHelpPage(path);
+}
+
+void CMainFrame::OpenHelpPage(const QString& path)
+{
+    // #23: without a launcher or a browser Help did nothing but write a line on standard error.
+    // xdg-open ends with a failure when nothing can show the page; it may also run as long as
+    // the browser it started.
+    auto* opener = new QProcess(this);
+    opener->setProcessChannelMode(QProcess::ForwardedChannels);
+    opener->setStandardInputFile(QProcess::nullDevice());
+    const auto failed = [path, opener] {
+        opener->deleteLater();
+        platform::ShowMessage(shell::kMsgHelpNotOpened.arg(path),
+                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    };
+    connect(opener, &QProcess::errorOccurred, this, [failed](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            failed();
+    });
+    connect(opener, &QProcess::finished, this, [failed, opener](int code, QProcess::ExitStatus status) {
+        if (status == QProcess::NormalExit && code == 0)
+            opener->deleteLater();
+        else
+            failed();
+    });
+    opener->start(QStringLiteral("xdg-open"), {path});
 }
 
 void CMainFrame::OnAppAbout()

@@ -124,6 +124,9 @@ private:
     QString FailedRunText(const QString& outcome) const;
     bool IsFirstReceiver(const QWidget* widget, const QEvent* event) const;
     void OnLogoMouse(QEvent* event);
+    // Has the desktop's browser open the help page at `path` (xdg-open); says so, with the
+    // path, when none can.
+    void OpenHelpPage(const QString& path);
 
 public:
     QSplitter* m_wndSplitter = nullptr;

@@ -70,6 +70,8 @@ inline const QString kMsgNoMailSelected =
 inline const QString kMsgNoFolderChecked =
     QStringLiteral("Please select atleast one Folder to convert.");
 inline const QString kMsgLoadImageFailed = QStringLiteral("Load Image Failed");
+inline const QString kMsgHelpNotOpened =
+    QStringLiteral("The help page could not be opened: no web browser could show it.\n\n%1");
 
 inline const QString kAppTitle = QStringLiteral("Pagevane");
 // The tree's root label after a mailbox logon; Refresh then logs on again.

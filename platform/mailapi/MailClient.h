@@ -1,5 +1,7 @@
 #pragma once
 // Settings of the stand-in mail client.
+#include "platform/dispatch/DispatchTypes.h"
+
 #include <QString>
 
 #include <memory>
@@ -7,6 +9,10 @@
 namespace platform::mailapi {
 
 class StoreSource;
+
+// The code of a logon whose mailbox store cannot be opened, as the mail client's logon reports a
+// message service that fails to start (MAPI_E_FAILONEPROVIDER).
+constexpr SCODE kMailboxStoreFailed = static_cast<SCODE>(0x8004011Du);
 
 // The mail client's version text: PAGEVANE_MAIL_CLIENT_VERSION when set, else the registry
 // value "Version" of HKEY_CURRENT_USER\Software\Pagevane\MailClient, else "16.0.0.0".

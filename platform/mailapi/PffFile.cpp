@@ -4,6 +4,7 @@
 #include "platform/mailapi/Codepage.h"
 #include "platform/mailapi/MailApiLock.h"
 #include "platform/mailapi/StorePassword.h"
+#include "platform/system/StoreFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,16 +28,17 @@ constexpr quint32 kTypeFileTime = 0x0040;
     throw dispatch::DispatchFailure(text);
 }
 
-// True when the file is shorter than its header says: a copy cut short. libpff opens such a
-// file and fails only later, item by item.
-bool IsCutShort(const QString& path, qint64 size)
+// The file size the header of a PST or OST file gives; 0 when it gives none. A copy cut short
+// (an interrupted copy or download) is shorter than that: libpff opens it, and only what lay in
+// the missing part fails, item by item (#23).
+quint64 DeclaredSize(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
+        return 0;
     const QByteArray header = file.read(512);
     if (header.size() < 192 || !header.startsWith("!BDN"))
-        return false;
+        return 0;
     auto little = [&](int offset, int bytes) {
         quint64 value = 0;
         for (int i = 0; i < bytes; ++i)
@@ -44,12 +46,20 @@ bool IsCutShort(const QString& path, qint64 size)
         return value;
     };
     const quint64 version = little(10, 2);
-    quint64 end = 0;
     if (version == 14 || version == 15)
-        end = little(168, 4);
-    else if (version >= 23)
-        end = little(184, 8);
-    return end > static_cast<quint64>(size);
+        return little(168, 4);
+    if (version >= 23)
+        return little(184, 8);
+    return 0;
+}
+
+// What the user is told about a store cut short: which part of it cannot be read.
+QString CutShortText(const QString& path, qint64 size, quint64 declared)
+{
+    return QStringLiteral("The file \"%1\" is shorter than its header says: it ends after %2 of "
+                          "its %3 bytes. Folders and items stored in the missing part cannot be "
+                          "read; everything else can be browsed and converted.")
+        .arg(path, QString::number(size), QString::number(declared));
 }
 
 // 8-bit text in the first of `codepages` that is known, else the default one (Latin-1 when none
@@ -111,9 +121,15 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path)
     if (!info.isFile())
         Fail(QStringLiteral("\"%1\" is not a file.").arg(path));
 
-    if (IsCutShort(path, info.size()))
-        Fail(QStringLiteral("The file \"%1\" is damaged: it is shorter than its header says.")
-                 .arg(path));
+    if (QFile probe(path); !probe.open(QIODevice::ReadOnly))
+        Fail(QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(path, probe.errorString()));
+    const quint64 declared = DeclaredSize(path);
+    const bool cutShort = declared > static_cast<quint64>(info.size());
+    // What is said when nothing of a store cut short can be read.
+    const QString cutShortDamage =
+        cutShort ? QStringLiteral(" It is shorter than its header says (%1 of %2 bytes).")
+                       .arg(QString::number(info.size()), QString::number(declared))
+                 : QString();
 
     ReloadDefaultCodepage();
     std::lock_guard lock(MailApiLock());
@@ -127,19 +143,23 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path)
         libpff_file_free(&file->m_file, nullptr);
         file->m_file = nullptr;
         Fail(QStringLiteral("The file \"%1\" is not a personal folders file (.pst or .ost) or "
-                            "it is damaged.")
-                 .arg(path));
+                            "it is damaged.%2")
+                 .arg(path, cutShortDamage));
     }
     libpff_item_t* store = nullptr;
     if (libpff_file_get_message_store(file->m_file, &store, &error.error) != 1 || store == nullptr)
-        Fail(QStringLiteral("The file \"%1\" is damaged: its message store cannot be read.")
-                 .arg(path));
+        Fail(QStringLiteral("The file \"%1\" is damaged: its message store cannot be read.%2")
+                 .arg(path, cutShortDamage));
     const PffItemPtr storeItem(store);
     // NOTE: the prompt runs inside the library call that adds the store, as the mail client's
     // own prompt does: its modal dialog keeps the library's lock until it is answered.
     const auto checksum = static_cast<quint32>(ReadPffInt(store, kPstPassword));
     if (checksum != 0 && !ConfirmStorePassword(path, checksum))
         Fail(kPasswordCancelled);
+    // Said once for this copy of the file, after the opening, as other damage is.
+    FileVersion version;
+    if (cutShort && StoreFile::CurrentVersion(path, &version))
+        StoreFile::ReportDamage(path, version, CutShortText(path, info.size(), declared));
     return file;
 }
 

@@ -35,9 +35,11 @@ struct PffProperty {
 class PffFile {
 public:
     // Opens `path` read-only; throws DispatchFailure with a description the user can read when
-    // the path is empty, missing, not a PST/OST file or damaged. A store protected by a password
-    // opens once the password is given (see StorePassword.h); a cancelled prompt throws the
-    // mail client's description of a cancel (kPasswordCancelled).
+    // the path is empty, missing, unreadable, not a PST/OST file or damaged beyond use. A file
+    // shorter than its header says opens all the same: the user is told once which part of it is
+    // missing (StoreFile::ReportDamage), and what lay there fails when it is read. A store
+    // protected by a password opens once the password is given (see StorePassword.h); a
+    // cancelled prompt throws the mail client's description of a cancel (kPasswordCancelled).
     static std::shared_ptr<PffFile> Open(const QString& path);
     ~PffFile();
     PffFile(const PffFile&) = delete;

@@ -33,16 +33,19 @@ Variant ProfileCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
         const QString name = Arg(args, 0).ToText();
         if (name.isEmpty())
             throw dispatch::DispatchFailure(QStringLiteral("A profile name cannot be empty."));
-        if (!ProfileStore::Add(MailProfile{name, {}, {}}))
+        QString writeError;
+        if (!ProfileStore::Add(MailProfile{name, {}, {}}, &writeError))
             throw dispatch::DispatchFailure(
-                QStringLiteral("The profile \"%1\" cannot be created: it exists already or the "
-                               "profile file cannot be written.")
-                    .arg(name));
+                !writeError.isEmpty()
+                    ? writeError
+                    : QStringLiteral("The profile \"%1\" cannot be created: it exists already.").arg(name));
         return Variant::FromObject(std::make_shared<ProfileObject>(name));
     }
     if (dispid == 4 && IsMethod(kind)) {
-        if (!ProfileStore::RemoveAt(Position(args, count) - 1))
-            throw dispatch::DispatchFailure(QStringLiteral("The profile cannot be removed."));
+        QString writeError;
+        if (!ProfileStore::RemoveAt(Position(args, count) - 1, &writeError))
+            throw dispatch::DispatchFailure(
+                !writeError.isEmpty() ? writeError : QStringLiteral("The profile cannot be removed."));
         return {};
     }
     NotFound();

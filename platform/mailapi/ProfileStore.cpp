@@ -171,7 +171,7 @@ QList<MailProfile> AllProfiles()
     return (loaded.damaged ? QList<MailProfile>{} : loaded.profiles) + unsaved;
 }
 
-bool Write(const QList<MailProfile>& profiles)
+bool Write(const QList<MailProfile>& profiles, QString* writeError)
 {
     QJsonArray array;
     for (const MailProfile& p : profiles) {
@@ -185,8 +185,14 @@ bool Write(const QList<MailProfile>& profiles)
                                  {QStringLiteral("services"), services}});
     }
     platform::CreateSystemRoot();
-    return StoreFile::Write(ProfileStore::FilePath(),
-                            QJsonDocument(QJsonObject{{QStringLiteral("profiles"), array}}).toJson());
+    const QString path = ProfileStore::FilePath();
+    QString reason;
+    if (StoreFile::Write(path, QJsonDocument(QJsonObject{{QStringLiteral("profiles"), array}}).toJson(), &reason))
+        return true;
+    // #23: a full disk was reported as a profile that "exists already or" could not be written.
+    if (writeError != nullptr)
+        *writeError = QStringLiteral("The profile file \"%1\" cannot be written: %2.").arg(path, reason);
+    return false;
 }
 
 }  // namespace
@@ -212,7 +218,7 @@ std::optional<MailProfile> ProfileStore::Find(const QString& name)
     return std::nullopt;
 }
 
-bool ProfileStore::Add(const MailProfile& profile)
+bool ProfileStore::Add(const MailProfile& profile, QString* writeError)
 {
     std::lock_guard lock(Lock());
     for (const MailProfile& p : AllProfiles()) {
@@ -224,10 +230,10 @@ bool ProfileStore::Add(const MailProfile& profile)
         g_unsaved[loaded.path].append(profile);
         return true;
     }
-    return Write(loaded.profiles + QList<MailProfile>{profile});
+    return Write(loaded.profiles + QList<MailProfile>{profile}, writeError);
 }
 
-bool ProfileStore::Update(const MailProfile& profile)
+bool ProfileStore::Update(const MailProfile& profile, QString* writeError)
 {
     std::lock_guard lock(Lock());
     const LoadedProfiles& loaded = Load();
@@ -243,13 +249,13 @@ bool ProfileStore::Update(const MailProfile& profile)
     for (MailProfile& p : profiles) {
         if (p.name == profile.name) {
             p = profile;
-            return Write(profiles);
+            return Write(profiles, writeError);
         }
     }
     return false;
 }
 
-bool ProfileStore::RemoveAt(int index)
+bool ProfileStore::RemoveAt(int index, QString* writeError)
 {
     std::lock_guard lock(Lock());
     const LoadedProfiles& loaded = Load();
@@ -263,7 +269,7 @@ bool ProfileStore::RemoveAt(int index)
     }
     QList<MailProfile> profiles = loaded.profiles;
     profiles.removeAt(index);
-    return Write(profiles);
+    return Write(profiles, writeError);
 }
 
 }  // namespace platform::mailapi

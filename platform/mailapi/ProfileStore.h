@@ -39,12 +39,13 @@ public:
     static QList<MailProfile> Profiles();
     static std::optional<MailProfile> Find(const QString& name);
     // Appends a profile (in memory while the file is damaged); false when one of that exact
-    // name exists or the file cannot be written.
-    static bool Add(const MailProfile& profile);
+    // name exists or the file cannot be written. A write failure is described in `writeError`
+    // (the file and the system's reason); it stays empty otherwise.
+    static bool Add(const MailProfile& profile, QString* writeError = nullptr);
     // Replaces the profile of the same name; false when there is none or on a write failure.
-    static bool Update(const MailProfile& profile);
+    static bool Update(const MailProfile& profile, QString* writeError = nullptr);
     // Removes the profile at `index` (from 0); false when out of range or on a write failure.
-    static bool RemoveAt(int index);
+    static bool RemoveAt(int index, QString* writeError = nullptr);
 };
 
 }  // namespace platform::mailapi

@@ -15,8 +15,9 @@ Variant ServiceCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
         throw dispatch::DispatchFailure(
             QStringLiteral("The mail profile \"%1\" does not exist.").arg(m_profile));
     profile->services.append({Arg(args, 0).ToText(), Arg(args, 1).ToText(), {}});
-    if (!ProfileStore::Update(*profile))
-        throw dispatch::DispatchFailure(QStringLiteral("The profile file cannot be written."));
+    if (QString writeError; !ProfileStore::Update(*profile, &writeError))
+        throw dispatch::DispatchFailure(
+            !writeError.isEmpty() ? writeError : QStringLiteral("The profile no longer exists."));
     return Variant::FromObject(
         std::make_shared<ServiceObject>(m_profile, static_cast<int>(profile->services.size()) - 1));
 }

@@ -17,8 +17,9 @@ Variant ServiceObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>
     if (!profile || m_index < 0 || m_index >= profile->services.size())
         throw dispatch::DispatchFailure(QStringLiteral("The service no longer exists."));
     profile->services[m_index].pstPath = bag->Property(kPrPstPath).ToText();
-    if (!ProfileStore::Update(*profile))
-        throw dispatch::DispatchFailure(QStringLiteral("The profile file cannot be written."));
+    if (QString writeError; !ProfileStore::Update(*profile, &writeError))
+        throw dispatch::DispatchFailure(
+            !writeError.isEmpty() ? writeError : QStringLiteral("The profile no longer exists."));
     return {};
 }
 

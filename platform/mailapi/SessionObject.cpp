@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/MailClient.h"
+#include "platform/mailapi/PffFile.h"
 #include "platform/mailapi/ProfileNamesObject.h"
 #include "platform/mailapi/ProfileStore.h"
 #include "platform/mailapi/StoreCollectionObject.h"
@@ -12,6 +13,21 @@ namespace {
 constexpr DISPID kProfileNames = 0x60020018;
 constexpr DISPID kVersion = 0x6002001D;
 constexpr DISPID kParentWindow = 0x6002002B;
+
+std::shared_ptr<StoreSource> OpenMailboxStore(const QString& profile, const QString& path)
+{
+    try {
+        return OpenStoreFile(path);
+    } catch (const dispatch::DispatchFailure& failure) {
+        if (!failure.HasDescription() || failure.Description() == kPasswordCancelled)
+            throw;
+        throw dispatch::DispatchFailure(
+            QStringLiteral("The mailbox of the profile \"%1\" cannot be opened. %2")
+                .arg(profile, failure.Description()),
+            kMailboxStoreFailed);
+    }
+}
+
 }  // namespace
 
 void SessionObject::Logon(const std::vector<Variant>& args)
@@ -25,7 +41,7 @@ void SessionObject::Logon(const std::vector<Variant>& args)
     auto stores = std::make_shared<StoreList>();
     if (!noMailbox) {
         for (const QString& path : profile->stores)
-            stores->push_back(OpenStoreFile(path));
+            stores->push_back(OpenMailboxStore(profile->name, path));
     }
     m_stores = std::move(stores);
     m_profile = profile->name;

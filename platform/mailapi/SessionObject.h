@@ -6,7 +6,9 @@
 // Log on takes six values: profile name, password, show-dialog flag, new-session flag, parent
 // window and no-mailbox flag. The profile must exist in the ProfileStore under exactly that
 // name; without the no-mailbox flag its store files are opened and the first is the default
-// store. The password, dialog, new-session and window values are accepted and not used.
+// store. The password, dialog, new-session and window values are accepted and not used. A store
+// file that cannot be opened fails the logon with kMailboxStoreFailed and a description that
+// names the profile and the file (#23); a cancelled password prompt fails it as the prompt did.
 #include "platform/mailapi/MailObject.h"
 #include "platform/mailapi/StoreSource.h"
 

@@ -466,11 +466,17 @@ QStringList Registry::ValueNames(RegHive hive, const QString& path)
     return names;
 }
 
-QString Registry::DamageText()
+bool Registry::ShowDamage()
 {
-    std::lock_guard guard(g_lock);
-    const LoadedStore& store = LoadForReading();
-    return store.damaged ? DamageMessage(store) : QString();
+    LoadedStore store;
+    {
+        std::lock_guard guard(g_lock);
+        store = LoadForReading();
+    }
+    if (!store.damaged)
+        return false;
+    StoreFile::ShowDamage(store.path, store.version, DamageMessage(store));
+    return true;
 }
 
 long Registry::SetAsideDamagedStore(QString* movedTo)

@@ -68,9 +68,10 @@ public:
     static QStringList SubKeys(RegHive hive, const QString& path);
     static QStringList ValueNames(RegHive hive, const QString& path);
 
-    // What the user is told about the store file when it is damaged (the file, why, and how to
-    // recover); empty when the store is usable.
-    static QString DamageText();
+    // When the store file is damaged, tells the user so at once (the file, why, and how to
+    // recover; once, whatever was waiting to be said of the same file) and returns true; false
+    // when the store is usable.
+    static bool ShowDamage();
 
     // When the store file is damaged, renames it to "<file>.damaged" (or "<file>.damaged-2", ...)
     // so that the next change starts a new store, and gives that name in `movedTo`. ERROR_SUCCESS

@@ -6,10 +6,14 @@
 #include <QDataStream>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +37,32 @@ bool PeerIsThisUser(const QLocalSocket& socket)
     const auto fd = static_cast<int>(socket.socketDescriptor());
     return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
            size == sizeof peer && peer.uid == ::getuid();
+}
+
+// Why a file such as the lock cannot be made at `path`, which QLockFile does not tell: a file of
+// the lock's size is made beside it and removed again, and its failure is the reason.
+QString WhyNoFileCanBeMade(const QString& path)
+{
+    const QByteArray probe = QFile::encodeName(path + QStringLiteral(".%1.probe").arg(::getpid()));
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return qt_error_string(errno);
+    // As much as the lock holds: its process, program and host.
+    const QByteArray bytes(256, '\n');
+    int error = 0;
+    for (qsizetype done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written > 0)
+            done += written;
+        else if (written == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    ::unlink(probe.constData());
+    return error != 0 ? qt_error_string(error) : QStringLiteral("the lock file cannot be written");
 }
 
 }  // namespace
@@ -68,7 +98,10 @@ SingleInstance::Claim SingleInstance::Acquire()
     m_lock->setStaleLockTime(0);
     if (m_lock->tryLock(0))
         return Claim::Owner;
-    return m_lock->error() == QLockFile::LockFailedError ? Claim::AlreadyRunning : Claim::Owner;
+    if (m_lock->error() == QLockFile::LockFailedError)
+        return Claim::AlreadyRunning;
+    m_lockFailure = WhyNoFileCanBeMade(LockPath());
+    return Claim::Unavailable;
 }
 
 bool SingleInstance::Listen(std::function<quint32()> answer)

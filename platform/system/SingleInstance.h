@@ -21,7 +21,13 @@ namespace platform {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Claim { Owner, AlreadyRunning };
+    enum class Claim {
+        Owner,
+        AlreadyRunning,
+        // The lock file cannot be made (a full disk, a read-only root, ...): nothing can tell
+        // whether another copy runs, so none may start (#23). LockFailure() says why.
+        Unavailable,
+    };
 
     // `mutexName` and `probeName` name the lock and the probe message.
     SingleInstance(QString mutexName, QString probeName, QObject* parent = nullptr);
@@ -29,6 +35,8 @@ public:
 
     // Takes the lock. AlreadyRunning when another live process holds it.
     Claim Acquire();
+    // After Unavailable: the system's reason ("No space left on device").
+    QString LockFailure() const { return m_lockFailure; }
 
     // Owner only: starts answering probes. `answer` is called on the GUI thread for each probe
     // and returns the number sent back (the main window answers with the probe's own number).
@@ -51,6 +59,7 @@ private:
     QString m_mutexName;
     QString m_probeName;
     std::unique_ptr<QLockFile> m_lock;
+    QString m_lockFailure;
     QLocalServer* m_server = nullptr;
     std::function<quint32()> m_answer;
 };

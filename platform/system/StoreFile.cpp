@@ -99,9 +99,20 @@ QString Position(const QByteArray& bytes, int offset)
 
 std::mutex g_reportLock;
 QHash<QString, FileVersion> g_reported;  // guarded by g_reportLock
+// The reports queued and not shown yet, by path: the number each was queued under.
+QHash<QString, quint64> g_pending;  // guarded by g_reportLock
+quint64 g_lastTicket = 0;           // guarded by g_reportLock
 
-void ShowIfStillDamaged(const QString& path, const FileVersion& version, const QString& text)
+void ShowIfStillDamaged(const QString& path, const FileVersion& version, const QString& text,
+                        quint64 ticket)
 {
+    {
+        std::lock_guard lock(g_reportLock);
+        const auto pending = g_pending.constFind(path);
+        if (pending == g_pending.constEnd() || *pending != ticket)
+            return;  // shown meanwhile, or a newer report follows
+        g_pending.erase(pending);
+    }
     FileVersion now;
     if (!StoreFile::CurrentVersion(path, &now) || !(now == version))
         return;
@@ -145,11 +156,14 @@ bool StoreFile::CurrentVersion(const QString& path, FileVersion* version)
     return true;
 }
 
-bool StoreFile::Write(const QString& path, const QByteArray& bytes)
+bool StoreFile::Write(const QString& path, const QByteArray& bytes, QString* reason)
 {
     const QFileInfo info(path);
     const QString target = info.isSymLink() ? info.canonicalFilePath() : path;
-    return !target.isEmpty() && SaveFileContents(target, bytes) == 0;
+    const int error = target.isEmpty() ? ENOENT : SaveFileContents(target, bytes);
+    if (error != 0 && reason != nullptr)
+        *reason = qt_error_string(error);
+    return error == 0;
 }
 
 bool StoreFile::ParseObject(const QByteArray& bytes, QJsonObject* object, QString* reason)
@@ -174,27 +188,43 @@ bool StoreFile::ParseObject(const QByteArray& bytes, QJsonObject* object, QStrin
 
 void StoreFile::ReportDamage(const QString& path, const FileVersion& version, const QString& text)
 {
+    QCoreApplication* app = QCoreApplication::instance();
+    quint64 ticket = 0;
     {
         std::lock_guard lock(g_reportLock);
         const auto known = g_reported.constFind(path);
         if (known != g_reported.constEnd() && *known == version)
             return;
         g_reported.insert(path, version);
+        if (app != nullptr) {
+            ticket = ++g_lastTicket;
+            g_pending.insert(path, ticket);
+        }
     }
-    QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     QMetaObject::invokeMethod(
-        app, [path, version, text] { ShowIfStillDamaged(path, version, text); },
+        app, [path, version, text, ticket] { ShowIfStillDamaged(path, version, text, ticket); },
         Qt::QueuedConnection);
+}
+
+void StoreFile::ShowDamage(const QString& path, const FileVersion& version, const QString& text)
+{
+    {
+        std::lock_guard lock(g_reportLock);
+        g_reported.insert(path, version);
+        g_pending.remove(path);
+    }
+    ShowMessage(text, MB_OK | MB_ICONSTOP);
 }
 
 void StoreFile::ForgetDamage(const QString& path)
 {
     std::lock_guard lock(g_reportLock);
     g_reported.remove(path);
+    g_pending.remove(path);
 }
 
 }  // namespace platform

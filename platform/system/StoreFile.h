@@ -47,14 +47,19 @@ public:
     // error, or what the top level is instead of an object) otherwise.
     static bool ParseObject(const QByteArray& bytes, QJsonObject* object, QString* reason);
     // Replaces the document at `path` whole with `bytes`, or at the file a link there points
-    // to; the old content stays when any byte cannot be written. False when it could not.
-    static bool Write(const QString& path, const QByteArray& bytes);
+    // to; the old content stays when any byte cannot be written. False when it could not, with
+    // the system's reason ("No space left on device") in `reason`.
+    static bool Write(const QString& path, const QByteArray& bytes, QString* reason = nullptr);
 
     // Shows `text` about the damaged file at `path` once for each damaged version: through the
     // message seam on the GUI thread from its event loop, so no caller (a worker, or code holding
     // a lock) ever waits for the box. A report whose file has changed by then is dropped.
     // Without an application object the text goes straight to the seam.
     static void ReportDamage(const QString& path, const FileVersion& version, const QString& text);
+    // Shows `text` about the damaged file at `path` at once, through the message seam, for a
+    // command that cannot go on because of the damage and says so each time it is tried. A report
+    // of the same version still waiting to be shown is dropped: the user reads it once (#23).
+    static void ShowDamage(const QString& path, const FileVersion& version, const QString& text);
     // Forgets the damage reported for `path`, once it reads well again.
     static void ForgetDamage(const QString& path);
 };

@@ -213,6 +213,23 @@ TempSystemRoot::~TempSystemRoot()
         qunsetenv("PAGEVANE_SYSTEM_ROOT");
 }
 
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QString& value)
+    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, QFile::encodeName(value));
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (m_had)
+        qputenv(m_name, m_previous);
+    else
+        qunsetenv(m_name);
+}
+
 MessageScript::MessageScript()
 {
     m_previous = platform::SetMessageHandler([this](const platform::MessageRequest& request) {

@@ -106,6 +106,21 @@ private:
     bool m_hadPrevious = false;
 };
 
+// Sets the environment variable `name` to `value` while it lives (removes it for a null value),
+// then restores what was there.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(const char* name, const QString& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_previous;
+};
+
 // Records every message box while it lives and answers them from a queue (OK / Yes default).
 class MessageScript {
 public:

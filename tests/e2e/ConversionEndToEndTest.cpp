@@ -5,10 +5,11 @@
 // folder on disk, checked with qpdf and poppler.
 //
 // The store and folder of the two main runs come from PAGEVANE_E2E_PST and PAGEVANE_E2E_FOLDER
-// (a FolderPath, "\" between folders; "\" alone for the store's top folder, whose check box
-// checks the whole store) when set, else support.pst and "Sent Messages". With
-// PAGEVANE_E2E_OUT set, the output goes there and is kept. With PAGEVANE_E2E_SCREENSHOTS set to
-// a folder, the item run saves conversion-progress.png and results-dialog.png into it.
+// (a FolderPath, "\" between folders and "\\" for a "\" in a folder's name; "\" alone for the
+// store's top folder, whose check box checks the whole store) when set, else support.pst and
+// "Sent Messages"; PAGEVANE_E2E_PST_PASSWORD answers the password prompt of a protected store.
+// With PAGEVANE_E2E_OUT set, the output goes there and is kept. With PAGEVANE_E2E_SCREENSHOTS
+// set to a folder, the item run saves conversion-progress.png and results-dialog.png into it.
 #include "conversion/CBCGPListCtrlEx.h"
 #include "app/ProgramViews.h"
 #include "conversion/CDlgSaveLocation.h"
@@ -19,6 +20,7 @@
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/mailapi/PffStore.h"
+#include "platform/mailapi/StorePassword.h"
 #include "platform/registry/Registry.h"
 #include "platform/setup/SetupStep.h"
 #include "platform/system/SystemPaths.h"
@@ -64,6 +66,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 using platform::mailapi::ItemField;
@@ -117,11 +120,46 @@ StoreItem ReadItem(platform::mailapi::MessageSource& message)
     return item;
 }
 
+// The names of the folders of a folder path as the tests and PAGEVANE_E2E_FOLDER give it, from
+// the top folder down: "\" separates two names, "\\" is a "\" within a name; no names for the
+// top folder ("\").
+QStringList FolderNames(const QString& folderPath)
+{
+    QStringList names;
+    QString name;
+    for (qsizetype i = 0; i < folderPath.size(); ++i) {
+        if (folderPath[i] != QLatin1Char('\\')) {
+            name += folderPath[i];
+        } else if (i + 1 < folderPath.size() && folderPath[i + 1] == QLatin1Char('\\')) {
+            name += QLatin1Char('\\');
+            ++i;
+        } else if (!name.isEmpty()) {
+            names << std::exchange(name, QString());
+        }
+    }
+    if (!name.isEmpty())
+        names << name;
+    return names;
+}
+
+// The folder path of the folder `name` below the one at `folderPath`, in the form above.
+QString ChildFolderPath(const QString& folderPath, QString name)
+{
+    name.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return FolderNames(folderPath).isEmpty() ? name : folderPath + QLatin1Char('\\') + name;
+}
+
+// The folder's FolderPath, as the program shows it: its names joined by "\".
+QString ShownFolderPath(const QString& folderPath)
+{
+    return FolderNames(folderPath).join(QLatin1Char('\\'));
+}
+
 std::shared_ptr<platform::mailapi::FolderSource> FindStoreFolder(platform::mailapi::StoreSource& store,
                                                                  const QString& folderPath)
 {
     auto folder = store.RootFolder();
-    for (const QString& name : folderPath.split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+    for (const QString& name : FolderNames(folderPath)) {
         std::shared_ptr<platform::mailapi::FolderSource> next;
         for (int i = 0; i < folder->FolderCount() && !next; ++i) {
             auto child = folder->Folder(i);
@@ -190,7 +228,7 @@ void CollectBranch(platform::mailapi::FolderSource& folder, const QString& rowPa
 // The top folder ("\") is the root item, labelled with the store's path.
 bool IsTopFolder(const QString& folderPath)
 {
-    return folderPath == QStringLiteral("\\");
+    return FolderNames(folderPath).isEmpty();
 }
 
 Branch ReadBranch(const QString& pst, const QString& folderPath)
@@ -202,10 +240,11 @@ Branch ReadBranch(const QString& pst, const QString& folderPath)
         ADD_FAILURE() << "no folder " << folderPath.toStdString() << " in " << pst.toStdString();
         return branch;
     }
+    const QString shown = ShownFolderPath(folderPath);
     if (IsTopFolder(folderPath))
         CollectBranch(*folder, pst, QString(), branch);
     else
-        CollectBranch(*folder, folderPath, folderPath + QLatin1Char('\\'), branch);
+        CollectBranch(*folder, shown, shown + QLatin1Char('\\'), branch);
     return branch;
 }
 
@@ -221,7 +260,7 @@ QString FolderWithItems(const QString& pst, const QString& folderPath)
             return path;
         for (int i = 0; i < folder.FolderCount(); ++i) {
             auto child = folder.Folder(i);
-            const QString found = find(*child, IsTopFolder(path) ? child->Name() : path + QLatin1Char('\\') + child->Name());
+            const QString found = find(*child, ChildFolderPath(path, child->Name()));
             if (!found.isEmpty())
                 return found;
         }
@@ -301,14 +340,23 @@ QStringList WordsOf(QString text)
     return text.replace(kDirectionMarks, QStringLiteral(" ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-// A PDF shows an item when its text holds the subject, or, for a subject that mixes writing
-// directions (which pdftotext gives in display order), every word of it.
+// The text without its blanks: a subject that wraps over several lines in the PDF has a blank
+// at each line break there (#23: a long Japanese subject, without blanks of its own, was never
+// found in its PDF).
+QString WithoutBlanks(QString text)
+{
+    static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
+    return text.remove(kBlanks);
+}
+
+// A PDF shows an item when its text holds the subject (wrapped or not), or, for a subject that
+// mixes writing directions (which pdftotext gives in display order), every word of it.
 bool ShowsSubject(const StoreItem& item, const PdfFacts& pdf)
 {
     const QString subject = Collapsed(item.subject);
     if (subject.isEmpty())
         return QFileInfo(pdf.path).fileName().startsWith(QLatin1String("No Subject"));
-    if (pdf.text.contains(subject))
+    if (WithoutBlanks(pdf.text).contains(WithoutBlanks(subject)))
         return true;
     const QStringList words = WordsOf(pdf.text);
     const QStringList wanted = WordsOf(subject);
@@ -398,6 +446,7 @@ protected:
             m_destination = m_out.path();
         ASSERT_TRUE(QDir().mkpath(m_destination));
 
+        AnswerPasswordPrompts();
         m_frame = std::make_unique<CMainFrame>(std::make_unique<app::ProgramViews>());
         m_frame->SetProcessEnd([](int) {});
         m_frame->resize(1400, 900);
@@ -412,6 +461,7 @@ protected:
         if (m_view != nullptr && m_view->m_dlgResult->isVisible())
             m_view->m_dlgResult->accept();
         m_frame.reset();
+        platform::mailapi::SetPasswordHandler(m_previousPasswords);
     }
 
     static QString MainPst()
@@ -423,6 +473,19 @@ protected:
     {
         const QString folder = qEnvironmentVariable("PAGEVANE_E2E_FOLDER");
         return folder.isEmpty() ? QStringLiteral("Sent Messages") : folder;
+    }
+
+    // The run's stores, the program's and the test's own readings alike, are opened with
+    // PAGEVANE_E2E_PST_PASSWORD; without it a password prompt is cancelled.
+    void AnswerPasswordPrompts()
+    {
+        m_previousPasswords = platform::mailapi::SetPasswordHandler(
+            [](const platform::mailapi::PasswordRequest&) -> std::optional<QString> {
+                const QString password = qEnvironmentVariable("PAGEVANE_E2E_PST_PASSWORD");
+                if (password.isEmpty())
+                    return std::nullopt;
+                return password;
+            });
     }
 
     // A store written from a JSON description by the PST writer.
@@ -443,13 +506,12 @@ protected:
         ASSERT_NE(Tree()->GetRootItem(), TVI_NONE) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
     }
 
-    HTREEITEM FindFolder(HTREEITEM item, const QString& folderPath) const
+    // The first folder below `item` labelled `name`.
+    HTREEITEM FindChild(HTREEITEM item, const QString& name) const
     {
         for (HTREEITEM child = Tree()->GetChildItem(item); child != TVI_NONE; child = Tree()->GetNextSiblingItem(child)) {
-            if (Tree()->GetFolderPathFromTree(child) == folderPath)
+            if (Tree()->GetItemText(child) == name)
                 return child;
-            if (const HTREEITEM found = FindFolder(child, folderPath); found != TVI_NONE)
-                return found;
         }
         return TVI_NONE;
     }
@@ -457,8 +519,11 @@ protected:
     // The folder's tree item, shown on screen.
     HTREEITEM ShowFolder(const QString& folderPath)
     {
-        const HTREEITEM item =
-            IsTopFolder(folderPath) ? Tree()->GetRootItem() : FindFolder(Tree()->GetRootItem(), folderPath);
+        HTREEITEM item = Tree()->GetRootItem();
+        for (const QString& name : FolderNames(folderPath)) {
+            if (item != TVI_NONE)
+                item = FindChild(item, name);
+        }
         if (item == TVI_NONE) {
             ADD_FAILURE() << "no folder " << folderPath.toStdString() << " in the tree";
             return TVI_NONE;
@@ -621,8 +686,9 @@ protected:
         return result;
     }
 
-    // A folder-scope run of `folderPath` in `pst`, checked on disk. Per item, its PDF.
-    std::vector<QString> ConvertFolder(const QString& pst, const QString& folderPath)
+    // A folder-scope run of `folderPath` in `pst`, checked on disk, with the messages shown
+    // meanwhile. Per item, its PDF.
+    std::vector<QString> ConvertFolder(const QString& pst, const QString& folderPath, const QStringList& messages = {})
     {
         const Branch branch = ReadBranch(pst, folderPath);
         const std::vector<StoreItem>& items = branch.items;
@@ -674,7 +740,7 @@ protected:
                                                    : QStringLiteral("Done. Some items failed: The item cannot be read."));
         const std::vector<QString> pdfs = CheckOutput(items);
         CloseResults();
-        EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(m_messages.Texts(), messages);
         return pdfs;
     }
 
@@ -747,6 +813,7 @@ protected:
     std::set<QString> m_before;
     std::unique_ptr<CMainFrame> m_frame;
     Cviewpdfconversion* m_view = nullptr;
+    platform::mailapi::PasswordHandler m_previousPasswords;
 };
 
 }  // namespace
@@ -759,6 +826,63 @@ TEST_F(ConversionEndToEnd, ConvertSelectedFolders)
         // Message00011), none of them a meeting request, so 11 PDFs.
         EXPECT_EQ(pdfs.size(), 11u);
     }
+}
+
+// The folder paths of PAGEVANE_E2E_FOLDER.
+TEST(E2eFolderPath, NamesOfTheFolders)
+{
+    struct Case {
+        const char* name;
+        QString path;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {.name = "top folder", .path = QStringLiteral("\\"), .names = {}},
+        {.name = "one folder", .path = QStringLiteral("Inbox"), .names = {QStringLiteral("Inbox")}},
+        {.name = "a sub-folder", .path = QStringLiteral("Inbox\\Projects"),
+         .names = {QStringLiteral("Inbox"), QStringLiteral("Projects")}},
+        {.name = "a \\ in a name", .path = QStringLiteral("Reports\\\\2024"), .names = {QStringLiteral("Reports\\2024")}},
+        {.name = "a \\ in a sub-folder's name", .path = QStringLiteral("Inbox\\a\\\\b"),
+         .names = {QStringLiteral("Inbox"), QStringLiteral("a\\b")}},
+        {.name = "a name that is a \\", .path = QStringLiteral("\\\\"), .names = {QStringLiteral("\\")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FolderNames(c.path), c.names);
+    }
+    EXPECT_EQ(ChildFolderPath(QStringLiteral("\\"), QStringLiteral("a\\b")), QStringLiteral("a\\\\b"));
+    EXPECT_EQ(ChildFolderPath(QStringLiteral("Inbox"), QStringLiteral("a\\b")), QStringLiteral("Inbox\\a\\\\b"));
+}
+
+// #23: the runs on a store of the user's own failed on sound output. This one is given as a user
+// gives it: protected by a password, the folder named "Reports\2024" (beside "Reports" >
+// "2024"), one subject of 360 Japanese characters, which wraps over several lines of its PDF.
+TEST_F(ConversionEndToEnd, AStoreOfTheUsersOwn)
+{
+    const QString pst = GeneratedPst(QStringLiteral("user-store.json"));
+    ASSERT_FALSE(HasFailure());
+    const testing_support::ScopedEnvironmentVariable store("PAGEVANE_E2E_PST", pst);
+    const testing_support::ScopedEnvironmentVariable password("PAGEVANE_E2E_PST_PASSWORD", QStringLiteral("e2e secret"));
+    const testing_support::ScopedEnvironmentVariable folder("PAGEVANE_E2E_FOLDER", QStringLiteral("Reports\\\\2024"));
+    const std::vector<QString> pdfs = ConvertFolder(MainPst(), MainFolder());
+    ASSERT_EQ(pdfs.size(), 2u);
+    const Branch branch = ReadBranch(MainPst(), MainFolder());
+    ASSERT_EQ(branch.rows.size(), 1u);
+    EXPECT_EQ(branch.rows[0].path, QStringLiteral("Reports\\2024"));
+    int longSubjects = 0;
+    for (size_t i = 0; i < branch.items.size(); ++i) {
+        const QString subject = branch.items[i].subject;
+        if (subject.size() != 360)
+            continue;
+        ++longSubjects;
+        // The subject is in its PDF only with the line breaks there taken out.
+        const QString text = Collapsed(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), kOpenPassword,
+                                                                            QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                                            pdfs[i], QStringLiteral("-")}));
+        EXPECT_FALSE(text.contains(subject));
+        EXPECT_TRUE(WithoutBlanks(text).contains(subject));
+    }
+    EXPECT_EQ(longSubjects, 1);
 }
 
 TEST_F(ConversionEndToEnd, ConvertSelectedItems)
@@ -960,6 +1084,27 @@ TEST_F(ConversionEndToEnd, AFullDestinationFailsEveryItemAndLeavesNothing)
     // The one message of the run: an item without attachments whose PDF cannot be copied, not
     // even as "Unknown".
     EXPECT_TRUE(m_messages.Texts().contains(QStringLiteral("Unknown")));
+}
+
+// #23: a copy cut short (an interrupted copy or download) was refused whole. Its items convert
+// as those of the whole store, and the one message names the part that is missing.
+TEST_F(ConversionEndToEnd, AStoreCutShortIsConverted)
+{
+    const QString pst = m_scratch.filePath(QStringLiteral("cut.pst"));
+    QFile whole(testing_support::TestDataPath(QStringLiteral("pst/support.pst")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    QFile cut(pst);
+    ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(cut.write(bytes.left(bytes.size() - 512)), bytes.size() - 512);
+    cut.close();
+    const std::vector<QString> pdfs = ConvertFolder(
+        pst, QStringLiteral("Sent Messages"),
+        {QStringLiteral("The file \"%1\" is shorter than its header says: it ends after %2 of its %3 bytes. Folders "
+                        "and items stored in the missing part cannot be read; everything else can be browsed and "
+                        "converted.")
+             .arg(pst, QString::number(bytes.size() - 512), QString::number(bytes.size()))});
+    EXPECT_EQ(pdfs.size(), 11u);
 }
 
 TEST_F(ConversionEndToEnd, ItemsOfTheTopFolder)

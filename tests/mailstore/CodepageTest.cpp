@@ -42,29 +42,6 @@ const char* const kUnicodeStore = R"json({"folders": [{"name": "Inbox", "message
     "to": [{"name": "Мария", "email": "m@example.ru"}], "body": "Добрый день"}]}]})json";
 
 // Sets an environment variable for the scope of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_previous);
-        else
-            qunsetenv(m_name);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_previous;
-};
-
 struct Row {
     QString subject;
     QString sender;
@@ -208,7 +185,7 @@ TEST(Codepage, DefaultComesFromTheSettingElseTheLocale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ScopedEnv locale("LC_ALL", c.locale);
+        const testing_support::ScopedEnvironmentVariable locale("LC_ALL", QString::fromLatin1(c.locale));
         Fixture f;
         if (c.acp != 0)
             f.SetDefaultCodepage(c.acp);

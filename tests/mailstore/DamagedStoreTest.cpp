@@ -6,6 +6,7 @@
 #include "common/TestSupport.h"
 #include "mailstore/ListColumns.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -262,3 +263,93 @@ TEST(StoreWalk, DamagedCopiesOfARealStore)
     }
 }
 
+// #23: a copy of a store cut short (an interrupted copy or download) was refused whole, while
+// pffexport reads every item of it. Now what can be read is listed as in the whole store, and
+// the user is told once which part is missing.
+TEST(StoreWalk, CopiesCutShortShowWhatCanBeRead)
+{
+    const QString support = testing_support::TestDataPath(QStringLiteral("pst/support.pst"));
+    QFile original(support);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray whole = original.readAll();
+    Fixture reference;
+    ASSERT_TRUE(reference.OpenFile(support));
+    const QStringList contents = reference.Contents();
+
+    // The header with another file size, its two checksums made to match again.
+    auto withFileSize = [&](quint64 size) {
+        QByteArray bytes = whole;
+        for (int i = 0; i < 8; ++i)
+            bytes[184 + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        auto crc = [&](int from, int length) {
+            quint32 value = 0;
+            for (int i = from; i < from + length; ++i) {
+                value ^= static_cast<quint8>(bytes[i]);
+                for (int bit = 0; bit < 8; ++bit)
+                    value = (value >> 1) ^ ((value & 1) != 0 ? 0xEDB88320u : 0u);
+            }
+            return value;
+        };
+        auto put = [&](int offset, quint32 value) {
+            for (int i = 0; i < 4; ++i)
+                bytes[offset + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+        };
+        put(4, crc(8, 471));
+        put(524, crc(8, 516));
+        return bytes;
+    };
+    const qint64 size = whole.size();
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString declared;
+    };
+    const Case cases[] = {
+        {.name = "the last byte missing", .bytes = whole.left(size - 1), .declared = QString::number(size)},
+        {.name = "512 bytes missing", .bytes = whole.left(size - 512), .declared = QString::number(size)},
+        {.name = "a file size of 2^62", .bytes = withFileSize(quint64{1} << 62),
+         .declared = QStringLiteral("4611686018427387904")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        const QString pst = f.root.Path() + QStringLiteral("/cut.pst");
+        QFile copy(pst);
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        ASSERT_EQ(copy.write(c.bytes), c.bytes.size());
+        copy.close();
+        ASSERT_TRUE(f.OpenFile(pst)) << f.messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(f.Contents(), contents);
+        // Said from the event loop, once: opening the same copy again adds nothing.
+        QCoreApplication::sendPostedEvents();
+        ASSERT_TRUE(f.OpenFile(pst));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(f.messages.Texts(),
+                  QStringList{QStringLiteral("The file \"%1\" is shorter than its header says: it ends after %2 of its %3 "
+                                             "bytes. Folders and items stored in the missing part cannot be read; "
+                                             "everything else can be browsed and converted.")
+                                  .arg(pst, QString::number(c.bytes.size()), c.declared)});
+        EXPECT_EQ(PffexportSubjects(pst).size(), 17u);
+    }
+
+    // Cut in half, where pffexport finds nothing: the folders and items that can still be read
+    // are listed (Drafts with most of its items), the others are named as for other damage.
+    Fixture half;
+    const QString pst = half.root.Path() + QStringLiteral("/half.pst");
+    QFile copy(pst);
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    ASSERT_EQ(copy.write(whole.left(500000)), 500000);
+    copy.close();
+    ASSERT_TRUE(half.OpenFile(pst)) << half.messages.Texts().join(QLatin1Char('|')).toStdString();
+    const QStringList halfContents = half.Contents();
+    EXPECT_TRUE(std::any_of(halfContents.begin(), halfContents.end(), [](const QString& line) {
+        return line.endsWith(QLatin1String("\\Drafts|Desktop exploits suspension notice,,Release 9.5.2,[TEST] Release 9.5.2,,"));
+    })) << halfContents.join(QLatin1Char('\n')).toStdString();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(half.messages.Texts().contains(
+        QStringLiteral("The file \"%1\" is shorter than its header says: it ends after 500000 of its %2 bytes. "
+                       "Folders and items stored in the missing part cannot be read; everything else can be "
+                       "browsed and converted.")
+            .arg(pst, QString::number(size))))
+        << half.messages.Texts().join(QLatin1Char('|')).toStdString();
+}

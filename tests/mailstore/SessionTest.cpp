@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace mailstore_test;
 using platform::dispatch::DispatchFactory;
 using platform::dispatch::DispatchFailure;
@@ -144,8 +146,9 @@ TEST(OpenPstFile, BadInputsEndInAClearMessage)
          .message = "does not exist"},
         {.name = "a folder", .path = dir.path(), .message = "is not a file"},
         {.name = "not a PST", .path = text.fileName(), .message = "is not a personal folders file"},
-        {.name = "header only", .path = cut("head.pst", 4000), .message = "damaged"},
-        {.name = "cut in half", .path = cut("half.pst", 500000), .message = "damaged"},
+        // NOTE: a copy cut shorter still opens when its message store can be read (#23); see
+        // StoreWalk.CopiesCutShortShowWhatCanBeRead.
+        {.name = "header only", .path = cut("head.pst", 4000), .message = "its message store cannot be read. It is shorter than its header says (4000 of 1033216 bytes)."},
         // Nobody answers the password prompt: as a cancel.
         {.name = "password", .path = testing_support::TestDataPath(QStringLiteral("pst/passworded.pst")),
          .message = "File Canceled by user"},
@@ -323,6 +326,23 @@ TEST(OpenPstFile, LibraryFailuresOnTheMemoryStore)
     }
 }
 
+// #23: on a full disk the temporary profile of a PST opening could not be saved, and the message
+// blamed the profile: "... cannot be created: it exists already or the profile file cannot be
+// written.". It names the file and the system's reason.
+TEST(OpenPstFile, AProfileFileThatCannotBeWrittenIsNamedWithTheReason)
+{
+    Fixture f;
+    {
+        const testing_support::FileSizeLimit full(0);
+        EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 0);
+    }
+    EXPECT_EQ(f.messages.Texts(),
+              QStringList{QStringLiteral("The profile file \"%1\" cannot be written: %2.")
+                              .arg(ProfileStore::FilePath(), qt_error_string(EFBIG))});
+    EXPECT_TRUE(f.handler.Store().IsEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ProfileStore::FilePath()));
+}
+
 TEST(OpenPstFile, ProfileManagerMissing)
 {
     Fixture f;
@@ -429,6 +449,48 @@ TEST(LogonMailbox, Cases)
         }
         EXPECT_EQ(f.handler.Store().IsEmpty(), c.result == 0);
         MemoryStore::Unregister(QStringLiteral("work"));
+    }
+}
+
+// #23: a profile whose store file is missing or cannot be read logged on to nothing and said
+// nothing: My Mailbox showed an empty tree. The logon names the profile, the file and why, with
+// the chooser and when Refresh logs on again.
+TEST(LogonMailbox, AStoreFileThatCannotBeOpenedIsNamed)
+{
+    QTemporaryDir dir;
+    QFile text(dir.filePath(QStringLiteral("notes.pst")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("This is not a personal folders file.\n");
+    text.close();
+    struct Case {
+        const char* name;
+        QString store;
+        QString reason;
+    };
+    const Case cases[] = {
+        {.name = "missing", .store = dir.filePath(QStringLiteral("gone.ost")),
+         .reason = QStringLiteral("The file \"%1\" does not exist.").arg(dir.filePath(QStringLiteral("gone.ost")))},
+        {.name = "a folder", .store = dir.path(), .reason = QStringLiteral("\"%1\" is not a file.").arg(dir.path())},
+        {.name = "not a store", .store = text.fileName(),
+         .reason = QStringLiteral("The file \"%1\" is not a personal folders file (.pst or .ost) or it is damaged.")
+                       .arg(text.fileName())},
+    };
+    for (const Case& c : cases) {
+        for (const bool reuse : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (reuse ? ", Refresh" : ", the chooser"));
+            Fixture f;
+            ASSERT_TRUE(ProfileStore::Add(MailProfile{QStringLiteral("Work"), {c.store}, {}}));
+            f.state.m_bReuseProfile = reuse ? 1 : 0;
+            f.handler.SetProfile(QStringLiteral("Work"));
+            f.handler.SetProfileChooser([](const QStringList&, QString* chosen) {
+                *chosen = QStringLiteral("Work");
+                return int{platform::IDOK};
+            });
+            EXPECT_EQ(f.handler.LogonMailbox(), 0);
+            EXPECT_EQ(f.messages.Texts(),
+                      QStringList{QStringLiteral("The mailbox of the profile \"Work\" cannot be opened. ") + c.reason});
+            EXPECT_TRUE(f.handler.Store().IsEmpty());
+        }
     }
 }
 

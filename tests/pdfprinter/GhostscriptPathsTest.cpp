@@ -6,9 +6,12 @@
 #include "platform/registry/Registry.h"
 #include "platform/system/SystemPaths.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 using platform::RegHive;
 using platform::Registry;
@@ -197,7 +200,8 @@ TEST_F(GhostscriptPathsTest, DamagedSettingsFileIsKeptAsideAndMadeAnew)
 }
 
 // #14: a damaged registry file hid an installed Ghostscript, and every convert command only asked
-// for an installation. Each command now says which file is damaged and how to recover.
+// for an installation. Each command now says which file is damaged and how to recover, once
+// (#23: the first said it twice, the second time from the event loop).
 TEST_F(GhostscriptPathsTest, DamagedRegistryIsNamedAtEveryAttempt)
 {
     Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("10.00.0")});
@@ -206,12 +210,29 @@ TEST_F(GhostscriptPathsTest, DamagedRegistryIsNamedAtEveryAttempt)
         SCOPED_TRACE(attempt);
         messages->Clear();
         EXPECT_EQ(InitGsPaths(), -1);
-        ASSERT_FALSE(messages->Texts().isEmpty());
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(messages->Texts().size(), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
         const QString text = messages->Texts().front();
         EXPECT_TRUE(text.contains(Registry::StorePath()) && text.contains(QStringLiteral("pagevane-setup")))
             << text.toStdString();
         EXPECT_EQ(messages->Shown().front().flags, platform::MB_OK | platform::MB_ICONSTOP);
     }
+}
+
+// #23: a settings file that could not be written on a full disk said "Cannot create
+// configuration file." and no more. It now names the file and the system's reason.
+TEST_F(GhostscriptPathsTest, SettingsFileThatCannotBeWrittenSaysWhy)
+{
+    Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0")});
+    {
+        const testing_support::FileSizeLimit full(0);
+        EXPECT_EQ(InitGsPaths(), -1);
+    }
+    EXPECT_EQ(messages->Texts().join(QLatin1Char('|')).toStdString(),
+              QStringLiteral("Cannot create configuration file.\n\n%1: %2")
+                  .arg(GetConfigFilePath(), qt_error_string(EFBIG))
+                  .toStdString());
+    EXPECT_EQ(messages->Shown().back().flags, platform::MB_OK | platform::MB_ICONSTOP);
 }
 
 TEST_F(GhostscriptPathsTest, CheckConfigCases)

@@ -1,5 +1,6 @@
 // The PST search: the matching rule, the status line, and the walk on a real temporary tree,
-// symlink loop included; Stop answered No loses nothing, Yes ends the walk.
+// links to folders and a link loop included; the dialog's size; Stop answered No loses nothing,
+// Yes ends the walk.
 #include "shell/CDlgSearchpst.h"
 
 #include "shell/CdlgProgressCtrl.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -92,9 +94,9 @@ protected:
     CDlgSearchpst dialog;
 };
 
-TEST_F(SearchFixture, FindsThePstFilesOfATreeWithASymlinkLoop)
+TEST_F(SearchFixture, FindsThePstFilesOfATreeWithLinksAndALoop)
 {
-    const QString base = root.path();
+    const QString base = root.path() + QStringLiteral("/home");
     ASSERT_TRUE(QDir(base).mkpath(QStringLiteral("sub/deeper")));
     ASSERT_TRUE(QDir(base).mkpath(QStringLiteral("x.pst")));
     for (const char* name : {"a.pst", "b.PST", "c.pst.bak", "d.pstx", "x.pst/notes.txt",
@@ -104,6 +106,15 @@ TEST_F(SearchFixture, FindsThePstFilesOfATreeWithASymlinkLoop)
     ASSERT_TRUE(QFile::link(base, base + QStringLiteral("/sub/deeper/up")));
     // A link to a file is an ordinary file entry.
     ASSERT_TRUE(QFile::link(base + QStringLiteral("/a.pst"), base + QStringLiteral("/link.pst")));
+    // #23: "mail" leads to a folder outside the tree, as ~/mail to /data/mail; its stores were
+    // never found. "mail-again" leads there too, and "data" above both: the folder is searched
+    // once, through whichever of them comes first.
+    const QString data = root.path() + QStringLiteral("/data");
+    ASSERT_TRUE(QDir(data).mkpath(QStringLiteral("mail")));
+    Touch(data + QStringLiteral("/mail/g.pst"));
+    ASSERT_TRUE(QFile::link(data + QStringLiteral("/mail"), base + QStringLiteral("/mail")));
+    ASSERT_TRUE(QFile::link(data + QStringLiteral("/mail"), base + QStringLiteral("/sub/mail-again")));
+    ASSERT_TRUE(QFile::link(data, base + QStringLiteral("/sub/deeper/data")));
 
     SearchAndWait(base + QLatin1Char('/'));
     const char* expected[] = {"a.pst", "b.PST", "d.pstx", "x.pst/notes.txt", "sub/e.pst",
@@ -111,7 +122,15 @@ TEST_F(SearchFixture, FindsThePstFilesOfATreeWithASymlinkLoop)
     QSet<QString> want;
     for (const char* name : expected)
         want << base + QLatin1Char('/') + QString::fromLatin1(name);
-    EXPECT_EQ(Found(), want);
+    QSet<QString> found = Found();
+    QStringList reachedG;
+    for (const QString& path : std::as_const(found))
+        if (path.endsWith(QStringLiteral("/g.pst")))
+            reachedG << path;
+    ASSERT_EQ(reachedG.size(), 1) << reachedG.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QFileInfo(reachedG[0]).canonicalFilePath() == QFileInfo(data + QStringLiteral("/mail/g.pst")).canonicalFilePath());
+    found.remove(reachedG[0]);
+    EXPECT_EQ(found, want);
     EXPECT_EQ(dialog.m_stStatus->text(),
               QStringLiteral("Use Browse button to specify the path for searching PST file and "
                              "then click on Search button.."));
@@ -126,6 +145,27 @@ TEST_F(SearchFixture, FindsThePstFilesOfATreeWithASymlinkLoop)
     QTest::mouseClick(dialog.m_btnOK, Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.m_strSelectedPst, row->text(0));
+}
+
+// #23: the dialog grew with its status line (565 to 799 pixels wide) and never shrank back.
+TEST_F(SearchFixture, TheStatusLineNeverSizesTheDialog)
+{
+    ASSERT_TRUE(QDir(root.path()).mkpath(QString(90, QLatin1Char('W'))));
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QSize shown = dialog.size();
+    auto settled = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return dialog.size();
+    };
+    // The longest folder line, then the text a search ends with.
+    dialog.m_stStatus->setText(CDlgSearchpst::StatusLineText(root.path() + QLatin1Char('/') + QString(90, QLatin1Char('W'))));
+    EXPECT_EQ(settled(), shown);
+    SearchAndWait(root.path());
+    EXPECT_EQ(settled(), shown);
+    // The closing text is read whole: it wraps within the line's two rows.
+    QLabel* status = dialog.m_stStatus;
+    EXPECT_LE(status->heightForWidth(status->width()), status->height());
 }
 
 TEST_F(SearchFixture, EmptyFolderEmptiesTheListAndAsks)

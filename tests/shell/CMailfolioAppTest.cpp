@@ -17,6 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <functional>
+#include <iostream>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -118,16 +122,9 @@ TEST(CMailfolioApp, SettingsFileThatCannotBeMadeEndsStartUp)
         // Spoils the root given; returns a file whose bytes must survive.
         std::function<QString(const QString& root)> spoil;
     };
+    // NOTE: a system root that is a regular file holds no lock either: see
+    // LockThatCannotBeMadeEndsStartUpAndSaysWhy.
     const Case cases[] = {
-        {.name = "system root is a regular file",
-         .spoil =
-             [](const QString& root) {
-                 QDir(root).removeRecursively();
-                 QFile file(root);
-                 EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-                 file.write("keep me");
-                 return root;
-             }},
         {.name = "cfg is a folder",
          .spoil =
              [](const QString& root) {
@@ -153,6 +150,70 @@ TEST(CMailfolioApp, SettingsFileThatCannotBeMadeEndsStartUp)
         EXPECT_EQ(app.m_nOpenCalls, 0);
         EXPECT_EQ(ReadAll(kept), QByteArray("keep me"));
         app.ExitInstance();
+        QFile::remove(root.Path());  // the regular file, so the temporary folder can go
+    }
+}
+
+// #23: on a full disk the lock was never made, nothing said so, and a second copy ran on the
+// same root. Each start now says why the lock cannot be made, names the folder, and ends.
+TEST(CMailfolioApp, LockThatCannotBeMadeEndsStartUpAndSaysWhy)
+{
+    struct Case {
+        const char* name;
+        // Spoils the root given; returns what it holds, or empty when it cannot be arranged here.
+        std::function<std::shared_ptr<void>(const QString& root)> spoil;
+        int error;
+    };
+    const Case cases[] = {
+        {.name = "full disk (a file size limit)",
+         .spoil = [](const QString&) { return std::make_shared<testing_support::FileSizeLimit>(0); },
+         .error = EFBIG},
+        {.name = "full disk (a small file system, as root)",
+         .spoil =
+             [](const QString& root) -> std::shared_ptr<void> {
+                 auto disk = std::make_shared<testing_support::SmallFileSystem>(root);
+                 if (!disk->Mounted() || !disk->Fill())
+                     return nullptr;
+                 return disk;
+             },
+         .error = ENOSPC},
+        {.name = "system root is a regular file",
+         .spoil =
+             [](const QString& root) {
+                 QDir(root).removeRecursively();
+                 QFile file(root);
+                 EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                 file.write("keep me");
+                 return std::make_shared<int>(0);
+             },
+         .error = ENOTDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempSystemRoot root;
+        testing_support::MessageScript messages;
+        {
+            const std::shared_ptr<void> spoiled = c.spoil(root.Path());
+            if (!spoiled) {
+                std::cout << "skipped " << c.name << ": it needs root with the right to mount\n";
+                continue;
+            }
+            // Neither the first copy nor a second one starts.
+            for (int copy = 0; copy < 2; ++copy) {
+                TestApp app;
+                EXPECT_FALSE(app.InitInstance());
+                EXPECT_EQ(app.GetMainWnd(), nullptr);
+                EXPECT_EQ(app.m_nOpenCalls, 0);
+                app.ExitInstance();
+            }
+        }
+        const QString text =
+            QStringLiteral("The lock file \"VXQRM.lock\" cannot be made in the folder \"%1\": %2.\n\n"
+                           "Without it Pagevane cannot keep a second copy from working in the same folder, so "
+                           "it does not start.")
+                .arg(root.Path(), qt_error_string(c.error));
+        EXPECT_EQ(messages.Texts(), QStringList(2, text));
+        EXPECT_EQ(messages.Shown()[0].flags, platform::MB_ICONHAND);
         QFile::remove(root.Path());  // the regular file, so the temporary folder can go
     }
 }

@@ -4,6 +4,7 @@
 #include "app/ProgramViews.h"
 
 #include "mailstore/TreeControl.h"
+#include "platform/registry/Registry.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
@@ -28,23 +29,28 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSplitterHandle>
 #include <QStandardItemModel>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QUrl>
 
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <thread>
 #include <vector>
 
 using testing_support::MessageScript;
+using testing_support::ScopedEnvironmentVariable;
 using testing_support::TempSystemRoot;
 
 namespace {
@@ -333,12 +339,17 @@ TEST(CMainFrame, KeysTriggerTheirCommandsUnlessDisabled)
     QTest::keyClick(&f.frame, Qt::Key_I, Qt::ControlModifier);
     EXPECT_EQ(items.count(), 1);
 
-    // Help has two keys, and stays enabled in every phase.
-    UrlRecorder files(QStringLiteral("file"));
+    // Help has two keys, and stays enabled in every phase. (Nothing can open the page here: each
+    // press says so.)
+    QTemporaryDir noOpener;
+    const ScopedEnvironmentVariable path("PATH", noOpener.path());
+    MessageScript messages;
+    QSignalSpy help(f.frame.CommandAction(cmd::HelpFile), &QAction::triggered);
     f.frame.SetPhase(Converting);
     QTest::keyClick(&f.frame, Qt::Key_H, Qt::ControlModifier);
     QTest::keyClick(&f.frame, Qt::Key_F1);
-    EXPECT_EQ(files.urls.size(), 2);
+    EXPECT_EQ(help.count(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return messages.Texts().size() == 2; }, 30000));
 }
 
 namespace {
@@ -738,15 +749,114 @@ TEST(CSplitterwndmails, FrozenBarIgnoresTheMouse)
     EXPECT_GT(right.sizes().value(0), before);
 }
 
-TEST(CMainFrame, HelpOpensThePageBesideTheProgram)
+// Help has the desktop open the page beside the program (xdg-open). #23: when nothing could
+// show it (no xdg-open, or no browser behind it), Help did nothing; now a message names the page.
+TEST(CMainFrame, HelpOpensThePageBesideTheProgramOrSaysItCannot)
 {
-    FrameFixture f;
-    UrlRecorder files(QStringLiteral("file"));
-    f.frame.OnHelpFile();
-    ASSERT_EQ(files.urls.size(), 1);
-    EXPECT_EQ(files.urls[0].toLocalFile(),
-              QDir(platform::ProgramFolder()).filePath(QStringLiteral("Pagevane.html")));
-    EXPECT_TRUE(QFile::exists(files.urls[0].toLocalFile()));
+    const QString page = QDir(platform::ProgramFolder()).filePath(QStringLiteral("Pagevane.html"));
+    ASSERT_TRUE(QFile::exists(page));
+    QTemporaryDir bin;
+    // A browser that shows the page: it notes what it was given.
+    const QString opened = bin.filePath(QStringLiteral("opened"));
+    const QString browser = bin.filePath(QStringLiteral("browser/xdg-open"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(browser).path()));
+    {
+        QFile script(browser);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(opened) + "'\n");
+    }
+    ASSERT_TRUE(QFile::setPermissions(browser, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(QDir().mkpath(bin.filePath(QStringLiteral("empty"))));
+    const QString realOpener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+
+    struct Case {
+        const char* name;
+        QString path;     // PATH while Help runs
+        bool shown;       // the page reached the browser, no message
+    };
+    const Case cases[] = {
+        {.name = "a browser shows it", .path = QFileInfo(browser).path(), .shown = true},
+        {.name = "no xdg-open", .path = bin.filePath(QStringLiteral("empty")), .shown = false},
+        // Nothing named by BROWSER exists, and there is no display for a desktop's own browser.
+        {.name = "xdg-open without a browser", .path = QStringLiteral("/usr/bin:/bin"), .shown = false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.path == QStringLiteral("/usr/bin:/bin")) {
+            ASSERT_FALSE(realOpener.isEmpty()) << "xdg-open (xdg-utils) is not installed";
+            if (!QStandardPaths::findExecutable(QStringLiteral("run-mailcap")).isEmpty()) {
+                std::cout << "skipped: run-mailcap may find a viewer for the page\n";
+                continue;
+            }
+        }
+        QFile::remove(opened);
+        FrameFixture f;
+        MessageScript messages;
+        const ScopedEnvironmentVariable path("PATH", c.path);
+        const ScopedEnvironmentVariable noBrowser("BROWSER", QStringLiteral("no-such-browser"));
+        const ScopedEnvironmentVariable noDisplay("DISPLAY", QString());
+        const ScopedEnvironmentVariable noWayland("WAYLAND_DISPLAY", QString());
+        const ScopedEnvironmentVariable noDesktop("XDG_CURRENT_DESKTOP", QString());
+        f.frame.OnHelpFile();
+        // The opener goes once it has ended, after its message, if any.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return f.frame.findChildren<QProcess*>().isEmpty(); }, 30000));
+        if (c.shown) {
+            QFile file(opened);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), QFile::encodeName(page));
+            EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
+        } else {
+            EXPECT_EQ(messages.Texts(),
+                      QStringList{QStringLiteral("The help page could not be opened: no web browser could show it.\n\n") + page});
+            EXPECT_FALSE(QFile::exists(opened));
+        }
+    }
+}
+
+namespace {
+
+// The program's views, with the Ghostscript prompt (a modal dialog) counted instead of shown.
+class CountedPromptViews : public app::ProgramViews {
+public:
+    explicit CountedPromptViews(int* prompts) : m_prompts(prompts) {}
+    void ShowGhostscriptPrompt(QWidget*) override { ++*m_prompts; }
+
+private:
+    int* m_prompts;
+};
+
+}  // namespace
+
+// #23: with registry.json damaged, Convert said so twice and then offered to download
+// Ghostscript. It names the file once per attempt, and offers nothing else.
+TEST(CMainFrame, ConvertNamesADamagedRegistryOnceInsteadOfOfferingGhostscript)
+{
+    TempSystemRoot root;
+    MessageScript messages;
+    {
+        QFile registry(platform::Registry::StorePath());
+        ASSERT_TRUE(registry.open(QIODevice::WriteOnly));
+        registry.write(R"({"keys": {"HKEY_LOCAL_MA)");
+    }
+    int prompts = 0;
+    CMainFrame frame(std::make_unique<CountedPromptViews>(&prompts));
+    frame.SetProcessEnd([](int) {});
+    SmallTree tree;
+    const TreeHandles h = FillTree(tree);
+    tree.SetCheckState(h.inbox, 3);
+    frame.SetFolderTreeControl(&tree);
+    frame.m_bStoreLoaded = 1;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        messages.Clear();
+        frame.OnConvertSelectedFolders();
+        // What reading the registry queued for the GUI thread.
+        QCoreApplication::sendPostedEvents();
+        ASSERT_EQ(messages.Texts().size(), 1) << messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(messages.Texts()[0].contains(platform::Registry::StorePath())) << messages.Texts()[0].toStdString();
+        EXPECT_EQ(prompts, 0);
+        EXPECT_EQ(frame.m_nPhase.load(), Browsing);
+    }
 }
 
 namespace {
