@@ -9,9 +9,11 @@
 // without a search. The rows keep the table's order.
 //
 // libpff 20180714 reaches a child only by its index, walking from the nearer end of the
-// folder's list of children, so the one pass still takes n * n / 4 short steps.
+// folder's list of children, so the one pass still takes n * n / 4 short steps: for 20,000
+// items 0.2 s when libpff's nodes lie close together in memory, some seconds when they do not
+// (a store opened after others in the same process).
 //
-// Not thread-safe: callers hold MailApiLock. The file and the folder item must outlive the walk.
+// Not thread-safe: callers hold MailApiLock. The folder item must outlive the walk.
 #include "platform/mailapi/PffFile.h"
 
 #include <vector>
