@@ -87,7 +87,8 @@ void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
         return;
     const int first = static_cast<int>(m_rows.size());
     beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-    m_rows.reserve(m_rows.size() + rows.size());
+    // No reserve of the exact size per batch: that moved every row already listed for each
+    // batch, quadratic in the folder's size (#24); push_back grows the storage geometrically.
     for (const ListRow& from : rows) {
         Row row;
         row.images.fill(-1);

@@ -59,11 +59,12 @@ int PffFolder::RecoverFolders()
 
 int PffFolder::RecoverMessages()
 {
-    m_recoveredMessages = PffChildIdentifiers(m_item.get(), kNodeTypeMessage);
+    m_messages = PffMessageWalk::FromNodeTree(m_item.get());
+    m_messagesRecovered = true;
     // Items the folder counts but the node tree no longer has are there all the same, as items
     // that cannot be read: they are reported, never silently left out.
     m_nStatedMessages = static_cast<int>(ReadPffInt(m_item.get(), kContentCount, 0));
-    return std::max(static_cast<int>(m_recoveredMessages->size()), m_nStatedMessages);
+    return std::max(m_messages->Count(), m_nStatedMessages);
 }
 
 QString PffFolder::EntryId()
@@ -117,34 +118,39 @@ std::shared_ptr<FolderSource> PffFolder::AddFolder(const QString& name, const QS
     return folder;
 }
 
+PffMessageWalk& PffFolder::Messages()
+{
+    if (!m_messages)
+        m_messages = PffMessageWalk::FromContentsTable(m_file->Handle(), m_item.get());
+    return *m_messages;
+}
+
 int PffFolder::MessageCount()
 {
     m_file->CheckOpen();
-    if (m_recoveredMessages)
-        return std::max(static_cast<int>(m_recoveredMessages->size()), m_nStatedMessages);
-    PffError error;
-    int count = 0;
-    if (libpff_folder_get_number_of_sub_messages(m_item.get(), &count, &error.error) != 1)
+    if (m_messagesRecovered)
+        return std::max(m_messages->Count(), m_nStatedMessages);
+    if (!Messages().Readable())
         return RecoverMessages();
-    return count;
+    return m_messages->Count();
 }
 
 std::shared_ptr<MessageSource> PffFolder::Message(int index)
 {
     m_file->CheckOpen();
-    PffError error;
-    libpff_item_t* sub = nullptr;
-    if (m_recoveredMessages) {
-        if (index < 0 || index >= static_cast<int>(m_recoveredMessages->size()))
+    PffItemPtr message = Messages().Take(index);
+    if (!message) {
+        if (m_messagesRecovered)
             throw dispatch::DispatchFailure(QStringLiteral("The item cannot be read."));
-        const quint32 id = (*m_recoveredMessages)[static_cast<std::size_t>(index)];
-        sub = PffItemByIdentifier(m_file->Handle(), id, QStringLiteral("The item cannot be read")).release();
-    } else if (index < 0 || libpff_folder_get_sub_message(m_item.get(), index, &sub, &error.error) != 1
-        || sub == nullptr)
-        Fail(QStringLiteral("The item cannot be read"), error);
-    PffItemPtr message(sub);
+        // A row that names no item of the folder: libpff's own look-up says why.
+        PffError error;
+        libpff_item_t* sub = nullptr;
+        if (libpff_folder_get_sub_message(m_item.get(), index, &sub, &error.error) != 1 || sub == nullptr)
+            Fail(QStringLiteral("The item cannot be read"), error);
+        message.reset(sub);
+    }
     // An item whose properties are gone would print as an empty page: it is not converted.
-    if (!PffItemReadable(sub))
+    if (!PffItemReadable(message.get()))
         throw dispatch::DispatchFailure(QStringLiteral("The item cannot be read."));
     return std::make_shared<PffMessage>(m_file, std::move(message), m_storeKey);
 }

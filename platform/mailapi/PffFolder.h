@@ -1,5 +1,6 @@
 #pragma once
 // A folder of a PST/OST file, with the in-memory folders added below it.
+#include "platform/mailapi/PffMessageWalk.h"
 #include "platform/mailapi/PffStore.h"
 
 #include <optional>
@@ -27,6 +28,8 @@ private:
     int RecoverMessages();
 
     int FileFolderCount();
+    // The walk over the folder's items, its contents table read on first use.
+    PffMessageWalk& Messages();
     std::vector<std::shared_ptr<MemoryFolder>>& Added();
 
     std::shared_ptr<PffFile> m_file;  // first: outlives the item
@@ -36,7 +39,11 @@ private:
     quint32 m_id = 0;
     // Set once a table proved unreadable: the identifiers found in the node tree instead.
     std::optional<std::vector<quint32>> m_recoveredFolders;
-    std::optional<std::vector<quint32>> m_recoveredMessages;
+    // The folder's items, its contents table read once (on the first count or item asked for),
+    // so that a walk over them does not search the folder for each one (#24); taken from the
+    // node tree instead once the contents table proved unreadable (m_messagesRecovered).
+    std::optional<PffMessageWalk> m_messages;
+    bool m_messagesRecovered = false;
     // What the folder says it holds when its contents table cannot be read.
     int m_nStatedMessages = 0;
 };

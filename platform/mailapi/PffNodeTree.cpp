@@ -12,21 +12,36 @@ bool PffItemReadable(libpff_item_t* item)
            && sets > 0;
 }
 
-std::vector<quint32> PffChildIdentifiers(libpff_item_t* item, quint32 nodeType)
+int PffChildCount(libpff_item_t* item)
 {
-    std::vector<quint32> identifiers;
     PffError error;
     int count = 0;
     if (libpff_item_get_number_of_sub_items(item, &count, &error.error) != 1)
-        return identifiers;
+        return 0;
+    return count;
+}
+
+PffItemPtr PffChild(libpff_item_t* item, int index, quint32* identifier)
+{
+    PffError error;
+    libpff_item_t* sub = nullptr;
+    if (libpff_item_get_sub_item(item, index, &sub, &error.error) != 1 || sub == nullptr)
+        return {};
+    PffItemPtr child(sub);
+    uint32_t value = 0;
+    if (libpff_item_get_identifier(sub, &value, &error.error) != 1)
+        return {};
+    *identifier = value;
+    return child;
+}
+
+std::vector<quint32> PffChildIdentifiers(libpff_item_t* item, quint32 nodeType)
+{
+    std::vector<quint32> identifiers;
+    const int count = PffChildCount(item);
     for (int i = 0; i < count; ++i) {
-        libpff_item_t* sub = nullptr;
-        if (libpff_item_get_sub_item(item, i, &sub, &error.error) != 1 || sub == nullptr)
-            continue;
-        const PffItemPtr child(sub);
-        uint32_t identifier = 0;
-        if (libpff_item_get_identifier(sub, &identifier, &error.error) == 1
-            && (identifier & 0x1Fu) == nodeType)
+        quint32 identifier = 0;
+        if (PffChild(item, i, &identifier) && (identifier & 0x1Fu) == nodeType)
             identifiers.push_back(identifier);
     }
     return identifiers;

@@ -15,6 +15,11 @@ constexpr quint32 kNodeTypeMessage = 0x04;
 
 // True when the item's property context reads back (a damaged one gives no properties at all).
 bool PffItemReadable(libpff_item_t* item);
+// The number of the item's children in the node tree; 0 when it cannot be read.
+int PffChildCount(libpff_item_t* item);
+// The item's child at `index` in the node tree, with its identifier; none when it cannot be
+// opened. libpff walks to it from the nearer end of the item's list of children.
+PffItemPtr PffChild(libpff_item_t* item, int index, quint32* identifier);
 // The identifiers of the item's children in the node tree whose node type is `nodeType`, in
 // node order.
 std::vector<quint32> PffChildIdentifiers(libpff_item_t* item, quint32 nodeType);

@@ -1,0 +1,62 @@
+#pragma once
+// The items of one folder of a PST/OST file, read once for a walk from the first to the last.
+//
+// libpff finds the item at a position by reading that row of the folder's contents table and
+// then searching the folder's children in its node tree from the first one, so a listing of n
+// items that way takes n * n / 2 steps (a folder of 20,000 items: 200 million). This reads the
+// rows' identifiers once, goes over the folder's children once when the first item is asked
+// for, and keeps, for each row, the child it names: the item at a position is then handed out
+// without a search. The rows keep the table's order.
+//
+// libpff 20180714 reaches a child only by its index, walking from the nearer end of the
+// folder's list of children, so the one pass still takes n * n / 4 short steps: for 20,000
+// items 0.2 s when libpff's nodes lie close together in memory, some seconds when they do not
+// (a store opened after others in the same process).
+//
+// Not thread-safe: callers hold MailApiLock. The folder item must outlive the walk.
+#include "platform/mailapi/PffFile.h"
+
+#include <vector>
+
+namespace platform::mailapi {
+
+class PffMessageWalk {
+public:
+    // The rows of the folder's contents table, in the table's order.
+    static PffMessageWalk FromContentsTable(libpff_file_t* file, libpff_item_t* folder);
+    // The folder's children that are items (node type kNodeTypeMessage), in node order: what is
+    // left of a folder whose contents table cannot be read.
+    static PffMessageWalk FromNodeTree(libpff_item_t* folder);
+
+    PffMessageWalk(PffMessageWalk&&) = default;
+    PffMessageWalk& operator=(PffMessageWalk&&) = default;
+    ~PffMessageWalk();
+
+    // False when the folder has a contents table that cannot be read (no rows then).
+    bool Readable() const { return m_readable; }
+    int Count() const { return static_cast<int>(m_rows.size()); }
+    // The item of row `index` (from 0); none when the row names no child of the folder or the
+    // child cannot be opened. Each row's item is kept from the pass until it is taken; a row
+    // taken again is opened anew.
+    PffItemPtr Take(int index);
+
+private:
+    struct Row {
+        quint32 identifier = 0;  // 0: the row names no item
+        int child = -1;          // index among the folder's children; -1: none has the identifier
+        PffItemPtr item;         // opened by the pass, until taken
+    };
+
+    explicit PffMessageWalk(libpff_item_t* folder) : m_folder(folder) {}
+    // The identifier each row of `table` names.
+    void ReadRows(libpff_item_t* table, int rows);
+    // Goes over the folder's children once and gives each row the child it names.
+    void FindChildren();
+
+    libpff_item_t* m_folder;  // not owned
+    std::vector<Row> m_rows;
+    bool m_readable = true;
+    bool m_childrenFound = false;
+};
+
+}  // namespace platform::mailapi
