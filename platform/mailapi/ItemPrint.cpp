@@ -101,10 +101,13 @@ webpage::MailPageLimits ItemPrintLimits()
 
 ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper)
 {
+    webpage::MailPagePrinter& printer = PagePrinter();
+    // A Stop while the page is made still ends this print.
+    const quint64 cancels = printer.Cancels();
     const std::shared_ptr<const webpage::MailPageSource> source = webpage::MailPageSource::FromContent(content);
     const QPageLayout layout(QPageSize(paper), QPageLayout::Portrait,
                              QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
-    const webpage::PrintedPage printed = PagePrinter().Print(source, layout, ItemPrintLimits());
+    const webpage::PrintedPage printed = printer.Print(source, layout, ItemPrintLimits(), cancels);
     if (!printed.failure.isEmpty())
         return {{}, printed.failure, printed.stopped};
     // The page's text, and the HTML for the header's, which its shadow root keeps from it.

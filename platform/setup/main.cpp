@@ -4,7 +4,11 @@
 // pagevane-setup --codepage N sets the default code page of 8-bit store text (folder names and
 // items that record none) to the Windows code page N (932, 1251, ...); --codepage locale goes
 // back to the code page of the user's locale.
+//
+// pagevane-setup --item-time-limit SECONDS and --item-memory-limit MEGABYTES set the limits of
+// one item's layout for the preview and the print (default 60 s and 2048 MB).
 #include "platform/mailapi/Codepage.h"
+#include "platform/mailapi/ItemPrint.h"
 #include "platform/registry/Registry.h"
 #include "platform/setup/SetupStep.h"
 
@@ -34,6 +38,26 @@ int SetCodepage(const QString& value)
     return 0;
 }
 
+int SetItemLimit(const QString& name, const QString& value)
+{
+    bool ok = false;
+    const uint limit = value.toUInt(&ok);
+    if (!ok || limit == 0) {
+        std::fprintf(stderr, "pagevane-setup: %s is not a whole number above 0\n", value.toLocal8Bit().constData());
+        return 2;
+    }
+    using platform::Registry;
+    using platform::RegHive;
+    if (Registry::CreateKey(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey) != platform::ERROR_SUCCESS
+        || Registry::SetDword(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey, name, limit)
+               != platform::ERROR_SUCCESS) {
+        std::fprintf(stderr, "pagevane-setup: the limit cannot be set\n");
+        return 1;
+    }
+    std::printf("%s: %u\n", name.toLocal8Bit().constData(), limit);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -41,6 +65,10 @@ int main(int argc, char* argv[])
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "--codepage") == 0)
         return SetCodepage(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--item-time-limit") == 0)
+        return SetItemLimit(platform::mailapi::kItemTimeLimitValue, QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--item-memory-limit") == 0)
+        return SetItemLimit(platform::mailapi::kItemMemoryLimitValue, QString::fromLocal8Bit(argv[2]));
     const platform::SetupStep::Result result = platform::SetupStep::Run();
     for (const QString& line : result.done)
         std::printf("%s\n", line.toLocal8Bit().constData());

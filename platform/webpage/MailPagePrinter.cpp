@@ -24,6 +24,7 @@ struct MailPagePrinter::Job {
     std::shared_ptr<const MailPageSource> source;
     QPageLayout layout;
     MailPageLimits limits;
+    quint64 cancels = 0;  // CancelAll calls when the caller began
     std::function<void()> whenDone;  // on the printer's thread, after the answer
 
     std::mutex lock;
@@ -116,10 +117,18 @@ MailPagePrinter::~MailPagePrinter()
 PrintedPage MailPagePrinter::Print(std::shared_ptr<const MailPageSource> source,
                                    const QPageLayout& layout, const MailPageLimits& limits)
 {
+    return Print(std::move(source), layout, limits, Cancels());
+}
+
+PrintedPage MailPagePrinter::Print(std::shared_ptr<const MailPageSource> source,
+                                   const QPageLayout& layout, const MailPageLimits& limits,
+                                   quint64 cancels)
+{
     auto job = std::make_shared<Job>();
     job->source = std::move(source);
     job->layout = layout;
     job->limits = limits;
+    job->cancels = cancels;
     if (QThread::currentThread() == thread()) {
         QEventLoop loop;
         job->whenDone = [&loop] { loop.quit(); };
@@ -141,6 +150,7 @@ PrintedPage MailPagePrinter::Print(std::shared_ptr<const MailPageSource> source,
 
 void MailPagePrinter::CancelAll()
 {
+    ++m_cancels;
     platform::CallOnThreadOf(this, [this] {
         std::deque<std::shared_ptr<Job>> waiting;
         waiting.swap(m_queue);
@@ -155,6 +165,10 @@ void MailPagePrinter::CancelAll()
 
 void MailPagePrinter::Enqueue(std::shared_ptr<Job> job)
 {
+    if (job->cancels != Cancels()) {
+        job->Answer({{}, {}, kStopped, true});
+        return;
+    }
     m_queue.push_back(std::move(job));
     if (!m_current)
         StartNext();

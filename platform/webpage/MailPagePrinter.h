@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -42,12 +43,19 @@ public:
     explicit MailPagePrinter(QObject* parent = nullptr);
     ~MailPagePrinter() override;
 
-    // Lays out `source` and prints it on `layout`, backgrounds included, within `limits`.
+    // Lays out `source` and prints it on `layout`, backgrounds included, within `limits`. A print
+    // asked for since `cancels` (Cancels() when the caller began, before it made `source`) was
+    // followed by CancelAll fails as stopped at once.
+    PrintedPage Print(std::shared_ptr<const MailPageSource> source, const QPageLayout& layout,
+                      const MailPageLimits& limits, quint64 cancels);
     PrintedPage Print(std::shared_ptr<const MailPageSource> source, const QPageLayout& layout,
                       const MailPageLimits& limits = {});
 
-    // Every print waiting or running ends now, failed as stopped.
+    // Every print waiting or running, or asked for by a caller that began before, ends now,
+    // failed as stopped.
     void CancelAll();
+    // How many times CancelAll was called.
+    quint64 Cancels() const { return m_cancels.load(); }
 
     // How often the render process's memory is looked at while a page is laid out.
     static constexpr int kMemoryCheckMs = 200;
@@ -81,6 +89,7 @@ private:
     QString m_text;  // of the current job's page
     QTimer m_timeLimit;
     QTimer m_memoryCheck;
+    std::atomic<quint64> m_cancels{0};
 };
 
 }  // namespace platform::webpage

@@ -107,9 +107,9 @@ QString WritePstFromJson(const QString& folder, const QByteArray& json)
     return RunPstWriter({description, QStringLiteral("--out"), pst}) ? pst : QString();
 }
 
-QByteArray PngBytes(const QColor& colour)
+QByteArray PngBytes(const QColor& colour, const QSize& size)
 {
-    QImage image(12, 8, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);

@@ -4,6 +4,7 @@
 #include "platform/system/MessageBox.h"
 
 #include <QByteArray>
+#include <QSize>
 #include <QString>
 #include <QList>
 #include <QStringList>
@@ -90,7 +91,7 @@ bool RunPstWriter(const QStringList& arguments);
 QString WritePstFromJson(const QString& folder, const QByteArray& json);
 
 // A small picture of one colour, as PNG bytes.
-QByteArray PngBytes(const QColor& colour);
+QByteArray PngBytes(const QColor& colour, const QSize& size = QSize(12, 8));
 
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {

@@ -5,6 +5,7 @@
 #include "shell/Chtmlpreview.h"
 
 #include "common/PreviewPage.h"
+#include "common/TestSupport.h"
 #include "platform/system/GuiThreadCall.h"
 
 #include <QBuffer>
@@ -25,17 +26,6 @@
 
 namespace {
 
-QByteArray PngBytes()
-{
-    QImage image(4, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
 // An MHT file with `html` as its page and a red 4 x 4 PNG as its part "chart1".
 QString WriteMht(const QTemporaryDir& folder, const QByteArray& html, const QString& name = QStringLiteral("NEW1A2B.tmp.mht"))
 {
@@ -50,7 +40,7 @@ QString WriteMht(const QTemporaryDir& folder, const QByteArray& html, const QStr
         "Content-Type: image/png\r\n"
         "Content-Transfer-Encoding: base64\r\n"
         "Content-ID: <chart1>\r\n\r\n" +
-        PngBytes().toBase64() +
+        testing_support::PngBytes(Qt::red, QSize(4, 4)).toBase64() +
         "\r\n--XX--\r\n";
     const QString path = folder.filePath(name);
     QFile file(path);

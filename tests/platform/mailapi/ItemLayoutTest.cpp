@@ -8,15 +8,18 @@
 
 #include "platform/mailformat/MailContent.h"
 #include "platform/registry/Registry.h"
+#include "platform/system/GuiThreadCall.h"
 #include "platform/webpage/MailPagePrinter.h"
+#include "common/LinesAcrossPages.h"
 #include "common/TestSupport.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -37,17 +40,6 @@ mailformat::MailContent Mail(const QString& html)
     content.to = QStringLiteral("Bob Example");
     content.htmlText = html;
     return content;
-}
-
-QByteArray Png(const QSize& size, const QColor& colour)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 // The item printed on A4 into a file of `folder`; empty (after a failure) when it failed.
@@ -187,7 +179,7 @@ TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
     chart.fileName = QStringLiteral("chart.png");
     chart.contentId = QStringLiteral("chart@example");
     chart.mimeType = QStringLiteral("image/png");
-    chart.data = Png(QSize(31, 13), Qt::darkGreen);
+    chart.data = testing_support::PngBytes(Qt::darkGreen, QSize(31, 13));
     chart.isInline = true;
     content.attachments = {chart};
     QTemporaryDir folder;
@@ -215,46 +207,15 @@ TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
 // a plain body with a word longer than a line.
 TEST(ItemLayout, EachLineOnOnePageAndInsideIt)
 {
-    const auto words = [](const QString& prefix, int first, int count, const QString& separator) {
-        QStringList list;
-        for (int i = first; i < first + count; ++i)
-            list << prefix + QString::number(i);
-        return list.join(separator);
-    };
-    struct Case {
-        const char* name;
-        QString html = {};
-        QString plain = {};
-        QString prefix = {};
-        int count = 0;
-    };
-    QString paragraphs;
-    QString items;
-    for (int i = 0; i < 60; ++i) {
-        paragraphs += QStringLiteral("<p>") + words(QStringLiteral("p"), 1 + i * 50, 50, QStringLiteral(" ")) + QStringLiteral("</p>");
-        items += QStringLiteral("<li>") + words(QStringLiteral("li"), 1 + i * 50, 50, QStringLiteral(" ")) + QStringLiteral("</li>");
-    }
-    const Case kCases[] = {
-        {.name = "wrapped paragraphs", .html = paragraphs, .prefix = QStringLiteral("p"), .count = 3000},
-        {.name = "list items", .html = QStringLiteral("<ol>") + items + QStringLiteral("</ol>"),
-         .prefix = QStringLiteral("li"), .count = 3000},
-        {.name = "tall table cell",
-         .html = QStringLiteral("<table border=1><tr><td>") + words(QStringLiteral("c"), 1, 300, QStringLiteral("<br>"))
-                 + QStringLiteral("</td><td>side</td></tr></table>"),
-         .prefix = QStringLiteral("c"), .count = 300},
-        {.name = "preformatted long lines",
-         .html = QStringLiteral("<pre>") + words(QStringLiteral("pre"), 1, 2000, QStringLiteral(" ")) + QStringLiteral("</pre>"),
-         .prefix = QStringLiteral("pre"), .count = 2000},
-        {.name = "plain body with an endless word",
-         .plain = QString(400, QLatin1Char('x')) + QStringLiteral(" ") + words(QStringLiteral("w"), 1, 100, QStringLiteral(" ")),
-         .prefix = QStringLiteral("w"), .count = 100},
-        {.name = "table wider than the page",
-         .html = QStringLiteral("<table width=\"1400\"><tr><td>") + words(QStringLiteral("t"), 1, 200, QStringLiteral(" "))
-                 + QStringLiteral("</td></tr></table>"),
-         .prefix = QStringLiteral("t"), .count = 200},
-    };
+    QList<testing_support::LinesCase> cases = testing_support::LinesAcrossPages();
+    cases.append({.name = "table wider than the page",
+                  .html = QStringLiteral("<table width=\"1400\"><tr><td>")
+                          + testing_support::NumberedWords(QStringLiteral("t"), 1, 200, QStringLiteral(" "))
+                          + QStringLiteral("</td></tr></table>"),
+                  .prefix = QStringLiteral("t"),
+                  .count = 200});
     QTemporaryDir folder;
-    for (const Case& c : kCases) {
+    for (const testing_support::LinesCase& c : cases) {
         SCOPED_TRACE(c.name);
         mailformat::MailContent item = Mail(c.html.isEmpty() ? QString() : QStringLiteral("<html><body>") + c.html + QStringLiteral("</body></html>"));
         item.plainBody = c.plain;
@@ -324,5 +285,40 @@ TEST_F(ItemLayoutLimits, HeavyItemsFailWithTheirReasonAndTheNextPrints)
             platform::mailapi::RenderItemMemo(Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
         EXPECT_TRUE(next.failure.isEmpty()) << next.failure.toStdString();
         EXPECT_TRUE(next.pdf.startsWith("%PDF"));
+    }
+}
+
+// A stopped run's Stop ends the item being laid out at once, and one whose page is still being
+// made: the worker that prints it gets its answer, and the next item prints.
+TEST_F(ItemLayoutLimits, CancelEndsTheItemBeingLaidOut)
+{
+    QString big = QStringLiteral("<html><body>");
+    const QString paragraph = QStringLiteral("<p>") + QStringLiteral("lorem ipsum dolor sit amet ").repeated(40) + QStringLiteral("</p>\n");
+    while (big.size() < 20 * 1024 * 1024)
+        big += paragraph;
+    QString wide;
+    for (int i = 0; i < 60000; ++i)
+        wide += QStringLiteral("<div style=\"display:inline-block;width:3px\"><table><tr><td>%1</td></tr></table></div>").arg(i);
+    const struct {
+        const char* name;
+        QString html;
+        int stopAfterMs;
+    } kCases[] = {{"while its page is made", big, 50}, {"while the engine lays it out", wide, 2000}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        platform::mailapi::ItemPdf stopped;
+        QElapsedTimer took;
+        took.start();
+        QThread* worker = platform::MakeThread([&] { stopped = platform::mailapi::RenderItemMemo(Mail(c.html), QPageSize::A4); });
+        worker->start();
+        QTimer::singleShot(c.stopAfterMs, [] { platform::mailapi::CancelItemPrints(); });
+        platform::WaitForThread(worker);
+        delete worker;
+        EXPECT_TRUE(stopped.stopped);
+        EXPECT_EQ(stopped.failure, QStringLiteral("Stopped."));
+        EXPECT_LT(took.elapsed(), c.stopAfterMs + 10000);
+        const platform::mailapi::ItemPdf next =
+            platform::mailapi::RenderItemMemo(Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
+        EXPECT_TRUE(next.failure.isEmpty()) << next.failure.toStdString();
     }
 }

@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include "common/LinesAcrossPages.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -158,42 +159,8 @@ TEST(DocumentPainter, UnwritablePathFails)
 // items, a tall table cell, preformatted text, a plain body with a word longer than a line (#16).
 TEST(DocumentPainter, EachLineOnOnePageAndInsideIt)
 {
-    const auto words = [](const QString& prefix, int first, int count, const QString& separator) {
-        QStringList list;
-        for (int i = first; i < first + count; ++i)
-            list << prefix + QString::number(i);
-        return list.join(separator);
-    };
-    struct Case {
-        const char* name;
-        QString html = {};
-        QString plain = {};
-        QString prefix = {};
-        int count = 0;
-    };
-    QString paragraphs;
-    QString items;
-    for (int i = 0; i < 60; ++i) {
-        paragraphs += QStringLiteral("<p>") + words(QStringLiteral("p"), 1 + i * 50, 50, QStringLiteral(" ")) + QStringLiteral("</p>");
-        items += QStringLiteral("<li>") + words(QStringLiteral("li"), 1 + i * 50, 50, QStringLiteral(" ")) + QStringLiteral("</li>");
-    }
-    const Case kCases[] = {
-        {.name = "wrapped paragraphs", .html = paragraphs, .prefix = QStringLiteral("p"), .count = 3000},
-        {.name = "list items", .html = QStringLiteral("<ol>") + items + QStringLiteral("</ol>"),
-         .prefix = QStringLiteral("li"), .count = 3000},
-        {.name = "tall table cell",
-         .html = QStringLiteral("<table border=1><tr><td>") + words(QStringLiteral("c"), 1, 300, QStringLiteral("<br>"))
-                 + QStringLiteral("</td><td>side</td></tr></table>"),
-         .prefix = QStringLiteral("c"), .count = 300},
-        {.name = "preformatted long lines",
-         .html = QStringLiteral("<pre>") + words(QStringLiteral("pre"), 1, 2000, QStringLiteral(" ")) + QStringLiteral("</pre>"),
-         .prefix = QStringLiteral("pre"), .count = 2000},
-        {.name = "plain body with an endless word",
-         .plain = QString(400, QLatin1Char('x')) + QStringLiteral(" ") + words(QStringLiteral("w"), 1, 100, QStringLiteral(" ")),
-         .prefix = QStringLiteral("w"), .count = 100},
-    };
     QTemporaryDir folder;
-    for (const Case& c : kCases) {
+    for (const testing_support::LinesCase& c : testing_support::LinesAcrossPages()) {
         SCOPED_TRACE(c.name);
         MailTextDocument document;
         if (c.html.isEmpty())

@@ -1,7 +1,9 @@
 // The setup step on real temporary system roots, with the system's real Ghostscript.
+#include "platform/mailapi/ItemPrint.h"
 #include "platform/registry/Registry.h"
 #include "platform/setup/DriverFiles.h"
 #include "platform/setup/SetupStep.h"
+#include "platform/webpage/MailPagePrinter.h"
 #include "common/DamagedFiles.h"
 #include "common/TestSupport.h"
 
@@ -226,6 +228,38 @@ TEST(SetupStep, CodepageCommandKeepsTheDefaultCodepage)
             EXPECT_EQ(status, platform::ERROR_SUCCESS);
             EXPECT_EQ(kept, QString::fromLatin1(c.kept));
         }
+    }
+}
+
+// The commands the README names for the limits of one item's layout, which the print and the
+// preview read.
+TEST(SetupStep, ItemLimitCommandsSetTheLimitsTheEngineUses)
+{
+    testing_support::TempSystemRoot root;
+    struct Case {
+        const char* option;
+        const char* argument;
+        int exitCode;
+        int timeLimitMs;          // ItemPrintLimits() afterwards
+        qint64 memoryLimitBytes;
+    };
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    const Case cases[] = {
+        {"--item-time-limit", "90", 0, 90000, 2048 * kMegabyte},
+        {"--item-memory-limit", "512", 0, 90000, 512 * kMegabyte},
+        {"--item-time-limit", "0", 2, 90000, 512 * kMegabyte},
+        {"--item-memory-limit", "lots", 2, 90000, 512 * kMegabyte},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.argument);
+        QProcess setup;
+        setup.start(testing_support::ProgramBinFolder() + QStringLiteral("/pagevane-setup"),
+                    {QString::fromLatin1(c.option), QString::fromLatin1(c.argument)});
+        ASSERT_TRUE(setup.waitForFinished(60000));
+        EXPECT_EQ(setup.exitCode(), c.exitCode) << setup.readAllStandardError().toStdString();
+        const platform::webpage::MailPageLimits limits = platform::mailapi::ItemPrintLimits();
+        EXPECT_EQ(limits.timeLimitMs, c.timeLimitMs);
+        EXPECT_EQ(limits.memoryLimitBytes, c.memoryLimitBytes);
     }
 }
 
