@@ -38,11 +38,21 @@ function(pagevane_folder_tests target folder)
   target_link_libraries(${target} PRIVATE pv_testmain ${ARGN})
   pagevane_target_defaults(${target})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
-  # The environment of every test of the program, with PAGEVANE_SANITIZER_TEST_ENV (the sanitizer
-  # runtimes' options in a sanitizer build, tests/sanitizers/SanitizerEnvironment.cmake). Set by a
-  # file read after the discovered tests: gtest_discover_tests would keep only a list's first entry.
+  pagevane_test_environment(${target})
+endfunction()
+
+# The environment of every test of the test program `target`: the offscreen platform, the test
+# data, and PAGEVANE_SANITIZER_TEST_ENV (the sanitizer runtimes' options in a sanitizer build,
+# tests/sanitizers/SanitizerEnvironment.cmake), or PAGEVANE_SANITIZER_ENGINE_TEST_ENV for the
+# programs in PAGEVANE_ENGINE_TEST_PROGRAMS. Set by a file read after the discovered tests:
+# gtest_discover_tests would keep only a list's first entry.
+function(pagevane_test_environment target)
+  set(sanitizer ${PAGEVANE_SANITIZER_TEST_ENV})
+  if(target IN_LIST PAGEVANE_ENGINE_TEST_PROGRAMS)
+    set(sanitizer ${PAGEVANE_SANITIZER_ENGINE_TEST_ENV})
+  endif()
   set(environment "QT_QPA_PLATFORM=offscreen" "PAGEVANE_TEST_DATA=${CMAKE_SOURCE_DIR}/tests/data"
-    ${PAGEVANE_SANITIZER_TEST_ENV})
+    ${sanitizer})
   set(environmentFile ${CMAKE_CURRENT_BINARY_DIR}/${target}_environment.cmake)
   file(WRITE ${environmentFile}
     "if(${target}_TESTS)\n"

@@ -30,6 +30,8 @@ PrintJobSink g_sink;
 // The engine's printer of items: made on the GUI thread at the first print, deleted when the
 // application ends (before the engine, whose own clean-up comes after).
 std::atomic<webpage::MailPagePrinter*> g_pagePrinter{nullptr};
+// How many times CancelItemPrints was called.
+std::atomic<quint64> g_cancels{0};
 
 void DeletePagePrinter()
 {
@@ -101,13 +103,16 @@ webpage::MailPageLimits ItemPrintLimits()
 
 ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper)
 {
-    webpage::MailPagePrinter& printer = PagePrinter();
-    // A Stop while the page is made still ends this print.
-    const quint64 cancels = printer.Cancels();
+    // A Stop while the page is made (or the engine starts) still ends this print.
+    const quint64 cancels = g_cancels.load();
     const std::shared_ptr<const webpage::MailPageSource> source = webpage::MailPageSource::FromContent(content);
     const QPageLayout layout(QPageSize(paper), QPageLayout::Portrait,
                              QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
-    const webpage::PrintedPage printed = printer.Print(source, layout, ItemPrintLimits(), cancels);
+    webpage::MailPagePrinter& printer = PagePrinter();
+    const quint64 printerCancels = printer.Cancels();
+    if (g_cancels.load() != cancels)
+        return {{}, QStringLiteral("Stopped."), true};
+    const webpage::PrintedPage printed = printer.Print(source, layout, ItemPrintLimits(), printerCancels);
     if (!printed.failure.isEmpty())
         return {{}, printed.failure, printed.stopped};
     // The page's text, and the HTML for the header's, which its shadow root keeps from it.
@@ -131,6 +136,7 @@ void PrintItemMemo(const mailformat::MailContent& content)
 
 void CancelItemPrints()
 {
+    ++g_cancels;
     if (webpage::MailPagePrinter* printer = g_pagePrinter.load())
         printer->CancelAll();
 }
