@@ -210,6 +210,37 @@ TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
     EXPECT_TRUE(chartAtItsSize);
 }
 
+// A picture the item holds under a web address (its part's content location, as mails made from
+// web pages and MHT files name their parts) prints from the item, whether the address is secure,
+// plain (which Chromium asks for as secure) or relative; one the item does not hold stays out.
+TEST(ItemLayout, PicturesTheItemHoldsUnderTheirWebAddress)
+{
+    const QStringList held = {QStringLiteral("https://www.example.com/img/a.png"),
+                              QStringLiteral("http://www.example.com/img/b.png?size=2&v=1"),
+                              QStringLiteral("img/c d.png")};
+    mailformat::MailContent content = Mail(
+        QStringLiteral("<p><img src=\"https://www.example.com/img/a.png\" width=\"62\" height=\"26\">"
+                       "<img src=\"http://www.example.com/img/b.png?size=2&amp;v=1\" width=\"62\" height=\"26\">"
+                       "<img src=\"img/c%20d.png\" width=\"62\" height=\"26\">"
+                       "<img src=\"https://www.example.com/img/other.png\" width=\"62\" height=\"26\"></p>"));
+    for (const QString& location : held) {
+        mailformat::MailAttachment picture;
+        picture.fileName = QStringLiteral("picture.png");
+        picture.contentLocation = location;
+        picture.mimeType = QStringLiteral("image/png");
+        picture.data = Png(QSize(31, 13), Qt::darkGreen);
+        picture.isInline = true;
+        content.attachments.append(picture);
+    }
+    QTemporaryDir folder;
+    int printedAtTheirSize = 0;
+    for (const PlacedImage& image : Images(PrintToFile(content, folder))) {
+        if (image.width == 31 && image.height == 13 && std::abs(image.xPpi - 48) <= 2)
+            ++printedAtTheirSize;
+    }
+    EXPECT_EQ(printedAtTheirSize, held.size());
+}
+
 // Across page breaks each line is drawn on one page only, and nothing beyond the page's edge,
 // whatever holds the lines: wrapped paragraphs, list items, a tall table cell, preformatted text,
 // a plain body with a word longer than a line.
