@@ -174,6 +174,15 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
     ASSERT_GT(styledFrom.page, 0);
     EXPECT_NEAR(styledFrom.Height(), from.Height(), 0.2);
     EXPECT_NEAR(styledFrom.xMax - styledFrom.xMin, from.xMax - from.xMin, 0.2);
+
+    // A mail wider than the paper prints smaller; the header block does not.
+    const QList<WordBox> wide = ReadWordBoxes(PrintToFile(
+        Mail(QStringLiteral("<table width=\"1400\"><tr><td style=\"font-size:16px\">Broad</td></tr></table>")), folder));
+    const WordBox wideFrom = FindWord(wide, QStringLiteral("From:"));
+    ASSERT_GT(wideFrom.page, 0);
+    EXPECT_NEAR(wideFrom.Height(), from.Height(), 0.2);
+    EXPECT_NEAR(wideFrom.xMax - wideFrom.xMin, from.xMax - from.xMin, 0.2);
+    EXPECT_LT(FindWord(wide, QStringLiteral("Broad")).Height(), sixteen.Height() * 0.6);
 }
 
 TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
