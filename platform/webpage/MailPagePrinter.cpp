@@ -92,6 +92,19 @@ QString FitScript(const QPageLayout& layout)
         .arg(mailformat::MailPageHtml::kHeaderElement);
 }
 
+// A script of ours that keeps the page on the paper of the run: a mail's page rules ("@page {
+// size: A3 }") would choose another paper. Our rules come last, so they win over the mail's, even
+// over those it marks important.
+QString PaperScript()
+{
+    return QStringLiteral("(function () {"
+                          "  var style = document.createElement('style');"
+                          "  style.textContent = ['', ':first', ':left', ':right', ':blank']"
+                          "      .map(function (page) { return '@page ' + page + ' { size: auto !important }'; }).join(' ');"
+                          "  document.documentElement.appendChild(style);"
+                          "})();");
+}
+
 QString Seconds(int ms)
 {
     return QString::number((ms + 999) / 1000);
@@ -202,7 +215,7 @@ void MailPagePrinter::OnLoadFinished(bool ok)
         return;
     }
     const quint64 serial = m_serial;
-    m_page->runJavaScript(FitScript(m_current->layout), QWebEngineScript::ApplicationWorld,
+    m_page->runJavaScript(PaperScript() + FitScript(m_current->layout), QWebEngineScript::ApplicationWorld,
                           [this, serial](const QVariant&) {
                               if (serial == m_serial && m_page)
                                   ReadAndPrint();

@@ -250,6 +250,25 @@ TEST(ItemLayout, PicturesTheItemHoldsUnderTheirWebAddress)
     EXPECT_EQ(printedAtTheirSize, held.size());
 }
 
+// The paper is the one chosen for the run, whatever page size the mail's style sheet asks for.
+TEST(ItemLayout, PaperAsChosenWhateverTheMailsPageRules)
+{
+    const char* const kRules[] = {
+        "@page { size: A3 landscape }",
+        "@page { size: 4in 3in !important }",
+        "@page :first { size: letter } @page :left { size: A5 }",
+    };
+    QTemporaryDir folder;
+    for (const char* rule : kRules) {
+        SCOPED_TRACE(rule);
+        const QString pdf = PrintToFile(
+            Mail(QStringLiteral("<html><head><style>%1</style></head><body><p>Text</p></body></html>").arg(QLatin1String(rule))),
+            folder);
+        EXPECT_TRUE(testing_support::PdfInfoField(pdf, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")))
+            << testing_support::PdfInfoField(pdf, QStringLiteral("Page size")).toStdString();
+    }
+}
+
 // Across page breaks each line is drawn on one page only, and nothing beyond the page's edge,
 // whatever holds the lines: wrapped paragraphs, list items, a tall table cell, preformatted text,
 // a plain body with a word longer than a line.
