@@ -2,11 +2,12 @@
 
 #include "platform/webpage/MailPageEngine.h"
 
-#include <QUrl>
-
 namespace platform::webpage {
 
-MailPageInterceptor::MailPageInterceptor(QObject* parent) : QWebEngineUrlRequestInterceptor(parent) {}
+MailPageInterceptor::MailPageInterceptor(PartFinder findPart, QObject* parent)
+    : QWebEngineUrlRequestInterceptor(parent), m_findPart(std::move(findPart))
+{
+}
 
 bool MailPageInterceptor::Allowed(const QUrl& url)
 {
@@ -17,8 +18,17 @@ bool MailPageInterceptor::Allowed(const QUrl& url)
 
 void MailPageInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
-    if (!Allowed(info.requestUrl()))
+    if (Allowed(info.requestUrl()))
+        return;
+    // A frame never loads, not even a part of the item.
+    const QWebEngineUrlRequestInfo::ResourceType type = info.resourceType();
+    const bool frame = type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
+                       || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
+    const QUrl part = frame || !m_findPart ? QUrl() : m_findPart(info.firstPartyUrl(), info.requestUrl());
+    if (part.isEmpty())
         info.block(true);
+    else
+        info.redirect(part);
 }
 
 }  // namespace platform::webpage

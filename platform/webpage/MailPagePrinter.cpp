@@ -1,5 +1,6 @@
 #include "platform/webpage/MailPagePrinter.h"
 
+#include "platform/mailformat/MailPageHtml.h"
 #include "platform/system/GuiThreadCall.h"
 #include "platform/webpage/MailPage.h"
 #include "platform/webpage/MailPageProfile.h"
@@ -71,20 +72,38 @@ qint64 ResidentBytes(qint64 pid)
 // A script of ours (the page's own never run) that makes the page as narrow as its content lets
 // it, and zooms it out when even that is wider than the paper: a table or a picture of fixed
 // width, wider than the page, prints smaller instead of being cut at the page's edge, as a
-// browser's shrink-to-fit does. Chromium shrinks only so far itself.
+// browser's shrink-to-fit does. Chromium shrinks only so far itself. The header block is zoomed
+// back: it keeps its size, and spans the paper.
 QString FitScript(const QPageLayout& layout)
 {
     const double printablePx = layout.paintRect(QPageLayout::Inch).width() * 96;
-    return QStringLiteral("(function (fit) {"
+    return QStringLiteral("(function (fit, headerName) {"
                           "  var root = document.documentElement;"
                           "  var width = root.style.width;"
                           "  root.style.width = '1px';"
                           "  var needed = root.scrollWidth;"
                           "  root.style.width = width;"
-                          "  if (needed > fit) root.style.zoom = String(fit / needed);"
+                          "  if (needed <= fit) return needed;"
+                          "  root.style.zoom = String(fit / needed);"
+                          "  var header = document.querySelector(headerName);"
+                          "  if (header) header.style.setProperty('zoom', String(needed / fit), 'important');"
                           "  return needed;"
-                          "})(%1)")
-        .arg(printablePx, 0, 'f', 1);
+                          "})(%1, '%2')")
+        .arg(printablePx, 0, 'f', 1)
+        .arg(mailformat::MailPageHtml::kHeaderElement);
+}
+
+// A script of ours that keeps the page on the paper of the run: a mail's page rules ("@page {
+// size: A3 }") would choose another paper. Our rules come last, so they win over the mail's, even
+// over those it marks important.
+QString PaperScript()
+{
+    return QStringLiteral("(function () {"
+                          "  var style = document.createElement('style');"
+                          "  style.textContent = ['', ':first', ':left', ':right', ':blank']"
+                          "      .map(function (page) { return '@page ' + page + ' { size: auto !important }'; }).join(' ');"
+                          "  document.documentElement.appendChild(style);"
+                          "})();");
 }
 
 QString Seconds(int ms)
@@ -210,7 +229,7 @@ void MailPagePrinter::OnLoadFinished(bool ok)
         return;
     }
     const quint64 serial = m_serial;
-    m_page->runJavaScript(FitScript(m_current->layout), QWebEngineScript::ApplicationWorld,
+    m_page->runJavaScript(PaperScript() + FitScript(m_current->layout), QWebEngineScript::ApplicationWorld,
                           [this, serial](const QVariant&) {
                               if (serial == m_serial && m_page)
                                   ReadAndPrint();

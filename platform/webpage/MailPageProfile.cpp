@@ -41,7 +41,8 @@ MailPageProfile::MailPageProfile(QObject* parent) : QObject(parent)
     m_profile->setSpellCheckEnabled(false);
     LockDown(m_profile->settings());
     m_handler = new MailPageSchemeHandler(this);
-    m_interceptor = new MailPageInterceptor(this);
+    m_interceptor = new MailPageInterceptor(
+        [handler = m_handler](const QUrl& page, const QUrl& url) { return handler->PartUrl(page, url); }, this);
     m_profile->installUrlSchemeHandler(MailPageEngine::kPageScheme.toLatin1(), m_handler);
     m_profile->installUrlSchemeHandler(MailPageEngine::kPartScheme.toLatin1(), m_handler);
     m_profile->setUrlRequestInterceptor(m_interceptor);

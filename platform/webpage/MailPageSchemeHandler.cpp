@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QMimeDatabase>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
 namespace platform::webpage {
@@ -21,6 +22,10 @@ QByteArray MediaType(const mailformat::MailResources::Part& part)
 }
 
 const QString kHost = QStringLiteral("item");
+// The query item that names a part by its web address (base64url, so that nothing in the address
+// is read as the URL's own syntax).
+const QString kPartQuery = QStringLiteral("part");
+constexpr QByteArray::Base64Options kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
 void Reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& data)
 {
@@ -53,6 +58,38 @@ void MailPageSchemeHandler::Forget(const QUrl& url)
         m_last.reset();
 }
 
+QUrl MailPageSchemeHandler::PartUrl(const QUrl& pageUrl, const QUrl& url) const
+{
+    const std::shared_ptr<const MailPageSource> source = PageAt(pageUrl);
+    if (!source)
+        return {};
+    QList<QUrl> names = {url};
+    if (url.scheme() == QLatin1String("https")) {
+        QUrl plain = url;
+        plain.setScheme(QStringLiteral("http"));
+        names.append(plain);
+    }
+    for (const QUrl& name : names) {
+        if (source->resources.ResolvePart(name).data.isEmpty())
+            continue;
+        QUrl part = pageUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
+        QUrlQuery query;
+        query.addQueryItem(kPartQuery, QString::fromLatin1(name.toString(QUrl::FullyEncoded).toUtf8().toBase64(kBase64)));
+        part.setQuery(query);
+        return part;
+    }
+    return {};
+}
+
+std::shared_ptr<const MailPageSource> MailPageSchemeHandler::PageAt(const QUrl& url) const
+{
+    const QString path = url.path(QUrl::FullyEncoded);
+    const qsizetype pageEnd = path.indexOf(QLatin1Char('/'), 1);
+    if (url.scheme() != MailPageEngine::kPageScheme || url.host() != kHost || pageEnd < 0)
+        return nullptr;
+    return m_pages.value(path.mid(1, pageEnd - 1));
+}
+
 void MailPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {
     const QUrl url = job->requestUrl();
@@ -70,17 +107,18 @@ void MailPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 
 void MailPageSchemeHandler::ServePage(QWebEngineUrlRequestJob* job, const QUrl& url)
 {
-    // "/<page>/<path>": the page's HTML without a path, else the part at that location.
-    const QString path = url.path(QUrl::FullyEncoded);
-    const qsizetype pageEnd = path.indexOf(QLatin1Char('/'), 1);
-    const std::shared_ptr<const MailPageSource> source =
-        url.host() == kHost && pageEnd > 0 ? m_pages.value(path.mid(1, pageEnd - 1)) : nullptr;
+    // "/<page>/<path>": the page's HTML without a path or part, else the part at that location.
+    const std::shared_ptr<const MailPageSource> source = PageAt(url);
     if (!source) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    const QString location = path.mid(pageEnd + 1);
-    if (location.isEmpty())
+    const QString path = url.path(QUrl::FullyEncoded);
+    const QString location = path.mid(path.indexOf(QLatin1Char('/'), 1) + 1);
+    const QString webLocation = QUrlQuery(url).queryItemValue(kPartQuery);
+    if (!webLocation.isEmpty())
+        ServePart(job, *source, QUrl(QString::fromUtf8(QByteArray::fromBase64(webLocation.toLatin1(), kBase64))));
+    else if (location.isEmpty())
         Reply(job, "text/html; charset=utf-8", source->html.toUtf8());
     else
         ServePart(job, *source, QUrl(location));

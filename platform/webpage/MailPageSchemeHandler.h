@@ -1,8 +1,9 @@
 #pragma once
 // Serves the pages of one engine profile through the program's own schemes, and nothing else:
 // "pagevane://item/<page>/" is the page's HTML, "pagevane://item/<page>/<path>" the part whose
-// content location is that path, and "cid:<id>" the part of that content id of the page served
-// last. A request that names no part of a page served now fails as not found.
+// content location is that path, "pagevane://item/<page>/?part=<location>" (base64url) the part
+// whose content location is a web address (PartUrl), and "cid:<id>" the part of that content id
+// of the page served last. A request that names no part of a page served now fails as not found.
 //
 // Every page has the one host: Chromium gives each site a render process of its own, and a page
 // of another host would start a new one for every item.
@@ -27,11 +28,17 @@ public:
     QUrl Serve(std::shared_ptr<const MailPageSource> source);
     void Forget(const QUrl& url);
 
+    // The URL that serves the part of the page at `pageUrl` whose content location is `url` (a web
+    // address), or an empty URL when that page holds none. A page asks with https where its mail
+    // wrote http: Chromium upgrades a picture's address on a secure page.
+    QUrl PartUrl(const QUrl& pageUrl, const QUrl& url) const;
+
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 
 private:
     void ServePage(QWebEngineUrlRequestJob* job, const QUrl& url);
     void ServePart(QWebEngineUrlRequestJob* job, const MailPageSource& source, const QUrl& name);
+    std::shared_ptr<const MailPageSource> PageAt(const QUrl& url) const;
 
     QHash<QString, std::shared_ptr<const MailPageSource>> m_pages;  // by the page's number
     std::shared_ptr<const MailPageSource> m_last;                   // served last

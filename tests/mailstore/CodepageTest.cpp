@@ -35,11 +35,13 @@ const char* const kAnsiStore = R"json({"format": "ansi", "codepage": 932, "store
     "record_codepage": "internet"},
    {"subject": "既定のコードページ", "sender_name": "鈴木", "record_codepage": "none"}]}]})json";
 
-// A Unicode store whose second item holds its text as 8-bit windows-1251.
+// A Unicode store whose second item holds its text as 8-bit windows-1251, and whose third its
+// HTML body.
 const char* const kUnicodeStore = R"json({"folders": [{"name": "Inbox", "messages": [
    {"subject": "Ünïcödé", "sender_name": "Zoë"},
    {"subject": "Отчёт за май", "sender_name": "Пётр", "codepage": 1251, "string8": true,
-    "to": [{"name": "Мария", "email": "m@example.ru"}], "body": "Добрый день"}]}]})json";
+    "to": [{"name": "Мария", "email": "m@example.ru"}], "body": "Добрый день"},
+   {"subject": "Счёт", "sender_name": "Борис", "codepage": 1251, "html": "<p>Счёт оплачен</p>"}]}]})json";
 
 // Sets an environment variable for the scope of a test.
 struct Row {
@@ -157,7 +159,8 @@ TEST(Codepage, UnicodeStoreDecodesAnEightBitItem)
     f.ExpectRows(QStringLiteral("Inbox"),
                  {RowOf(QStringLiteral("Ünïcödé"), QStringLiteral("Zoë")),
                   RowOf(QStringLiteral("Отчёт за май"), QStringLiteral("Пётр"),
-                        QStringLiteral("Мария"), {}, QStringLiteral("Добрый день"))});
+                        QStringLiteral("Мария"), {}, QStringLiteral("Добрый день")),
+                  RowOf(QStringLiteral("Счёт"), QStringLiteral("Борис"), {}, {}, QStringLiteral("Счёт оплачен"))});
 }
 
 // The default code page decides folder names and items that record none: the registry value

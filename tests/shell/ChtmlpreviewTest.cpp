@@ -80,6 +80,46 @@ TEST(Chtmlpreview, ShowsAnMhtWithItsInlineImageAndAsksNothingOfTheNetwork)
     EXPECT_FALSE(web.hasPendingConnections());
 }
 
+// An MHT file of a web page names its parts by their web addresses: the page shows them from the
+// file, its picture and its style sheet, and still nothing reaches the network.
+TEST(Chtmlpreview, PartsNamedByTheirWebAddressComeFromTheFile)
+{
+    QTcpServer web;
+    ASSERT_TRUE(web.listen(QHostAddress::LocalHost));
+    const QByteArray site = "127.0.0.1:" + QByteArray::number(web.serverPort());
+    const QByteArray mht =
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: multipart/related; boundary=\"XX\"; type=\"text/html\"\r\n\r\n"
+        "--XX\r\n"
+        "Content-Type: text/html; charset=utf-8\r\n"
+        "Content-Location: https://" + site + "/news/index.html\r\n\r\n"
+        "<html><head><link rel=stylesheet href=\"https://" + site + "/news/site.css\"></head><body>"
+        "<p>Saved page</p><img id=secure src=\"https://" + site + "/news/logo.png\">"
+        "<img id=plain src=\"http://" + site + "/news/logo.png\"></body></html>\r\n"
+        "--XX\r\n"
+        "Content-Type: text/css\r\n"
+        "Content-Location: https://" + site + "/news/site.css\r\n\r\n"
+        "p { color: rgb(1, 2, 3) }\r\n"
+        "--XX\r\n"
+        "Content-Type: image/png\r\n"
+        "Content-Transfer-Encoding: base64\r\n"
+        "Content-Location: http://" + site + "/news/logo.png\r\n\r\n" +
+        PngBytes().toBase64() + "\r\n--XX--\r\n";
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("saved-page.mht"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(mht);
+    file.close();
+    Chtmlpreview preview;
+    preview.Navigate2(path);
+    EXPECT_TRUE(testing_support::PreviewText(preview).contains(QStringLiteral("Saved page")));
+    EXPECT_EQ(testing_support::PreviewImageSizes(preview), QStringList({QStringLiteral("4x4"), QStringLiteral("4x4")}));
+    EXPECT_EQ(testing_support::InPreview(preview, QStringLiteral("getComputedStyle(document.querySelector('p')).color")).toString(),
+              QStringLiteral("rgb(1, 2, 3)"));
+    EXPECT_FALSE(web.waitForNewConnection(200)) << "the page reached the network";
+}
+
 TEST(Chtmlpreview, HeaderBlockKeepsItsLookWhateverTheMailsStyles)
 {
     // The mail's styles shrink, recolour and hide everything they can reach.

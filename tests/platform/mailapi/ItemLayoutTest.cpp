@@ -166,6 +166,15 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
     ASSERT_GT(styledFrom.page, 0);
     EXPECT_NEAR(styledFrom.Height(), from.Height(), 0.2);
     EXPECT_NEAR(styledFrom.xMax - styledFrom.xMin, from.xMax - from.xMin, 0.2);
+
+    // A mail wider than the paper prints smaller; the header block does not.
+    const QList<WordBox> wide = ReadWordBoxes(PrintToFile(
+        Mail(QStringLiteral("<table width=\"1400\"><tr><td style=\"font-size:16px\">Broad</td></tr></table>")), folder));
+    const WordBox wideFrom = FindWord(wide, QStringLiteral("From:"));
+    ASSERT_GT(wideFrom.page, 0);
+    EXPECT_NEAR(wideFrom.Height(), from.Height(), 0.2);
+    EXPECT_NEAR(wideFrom.xMax - wideFrom.xMin, from.xMax - from.xMin, 0.2);
+    EXPECT_LT(FindWord(wide, QStringLiteral("Broad")).Height(), sixteen.Height() * 0.6);
 }
 
 TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
@@ -200,6 +209,56 @@ TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
         EXPECT_GE(image.xPpi, 40);
     }
     EXPECT_TRUE(chartAtItsSize);
+}
+
+// A picture the item holds under a web address (its part's content location, as mails made from
+// web pages and MHT files name their parts) prints from the item, whether the address is secure,
+// plain (which Chromium asks for as secure) or relative; one the item does not hold stays out.
+TEST(ItemLayout, PicturesTheItemHoldsUnderTheirWebAddress)
+{
+    const QStringList held = {QStringLiteral("https://www.example.com/img/a.png"),
+                              QStringLiteral("http://www.example.com/img/b.png?size=2&v=1"),
+                              QStringLiteral("img/c d.png")};
+    mailformat::MailContent content = Mail(
+        QStringLiteral("<p><img src=\"https://www.example.com/img/a.png\" width=\"62\" height=\"26\">"
+                       "<img src=\"http://www.example.com/img/b.png?size=2&amp;v=1\" width=\"62\" height=\"26\">"
+                       "<img src=\"img/c%20d.png\" width=\"62\" height=\"26\">"
+                       "<img src=\"https://www.example.com/img/other.png\" width=\"62\" height=\"26\"></p>"));
+    for (const QString& location : held) {
+        mailformat::MailAttachment picture;
+        picture.fileName = QStringLiteral("picture.png");
+        picture.contentLocation = location;
+        picture.mimeType = QStringLiteral("image/png");
+        picture.data = Png(QSize(31, 13), Qt::darkGreen);
+        picture.isInline = true;
+        content.attachments.append(picture);
+    }
+    QTemporaryDir folder;
+    int printedAtTheirSize = 0;
+    for (const PlacedImage& image : Images(PrintToFile(content, folder))) {
+        if (image.width == 31 && image.height == 13 && std::abs(image.xPpi - 48) <= 2)
+            ++printedAtTheirSize;
+    }
+    EXPECT_EQ(printedAtTheirSize, held.size());
+}
+
+// The paper is the one chosen for the run, whatever page size the mail's style sheet asks for.
+TEST(ItemLayout, PaperAsChosenWhateverTheMailsPageRules)
+{
+    const char* const kRules[] = {
+        "@page { size: A3 landscape }",
+        "@page { size: 4in 3in !important }",
+        "@page :first { size: letter } @page :left { size: A5 }",
+    };
+    QTemporaryDir folder;
+    for (const char* rule : kRules) {
+        SCOPED_TRACE(rule);
+        const QString pdf = PrintToFile(
+            Mail(QStringLiteral("<html><head><style>%1</style></head><body><p>Text</p></body></html>").arg(QLatin1String(rule))),
+            folder);
+        EXPECT_TRUE(testing_support::PdfInfoField(pdf, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")))
+            << testing_support::PdfInfoField(pdf, QStringLiteral("Page size")).toStdString();
+    }
 }
 
 // Across page breaks each line is drawn on one page only, and nothing beyond the page's edge,
