@@ -104,7 +104,7 @@ TEST(Chtmlpreview, PartsNamedByTheirWebAddressComeFromTheFile)
         "Content-Type: image/png\r\n"
         "Content-Transfer-Encoding: base64\r\n"
         "Content-Location: http://" + site + "/news/logo.png\r\n\r\n" +
-        PngBytes().toBase64() + "\r\n--XX--\r\n";
+        testing_support::PngBytes(Qt::red, QSize(4, 4)).toBase64() + "\r\n--XX--\r\n";
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("saved-page.mht"));
     QFile file(path);

@@ -229,7 +229,7 @@ TEST(ItemLayout, PicturesTheItemHoldsUnderTheirWebAddress)
         picture.fileName = QStringLiteral("picture.png");
         picture.contentLocation = location;
         picture.mimeType = QStringLiteral("image/png");
-        picture.data = Png(QSize(31, 13), Qt::darkGreen);
+        picture.data = testing_support::PngBytes(Qt::darkGreen, QSize(31, 13));
         picture.isInline = true;
         content.attachments.append(picture);
     }
