@@ -285,6 +285,28 @@ TEST(ItemLayout, EachLineOnOnePageAndInsideIt)
     }
 }
 
+namespace {
+
+QString TwentyMegabytesOfHtml()
+{
+    QString big = QStringLiteral("<html><body>");
+    const QString paragraph = QStringLiteral("<p>") + QStringLiteral("lorem ipsum dolor sit amet ").repeated(40) + QStringLiteral("</p>\n");
+    while (big.size() < 20 * 1024 * 1024)
+        big += paragraph;
+    return big;
+}
+
+// Sixty thousand tiny columns: a megabyte of HTML that takes the engine far longer to lay out.
+QString ALayoutThatTakesLong()
+{
+    QString wide;
+    for (int i = 0; i < 60000; ++i)
+        wide += QStringLiteral("<div style=\"display:inline-block;width:3px\"><table><tr><td>%1</td></tr></table></div>").arg(i);
+    return wide;
+}
+
+}  // namespace
+
 // Items the engine cannot lay out within the limits fail with the reason, each within its
 // limit, and the next item prints.
 class ItemLayoutLimits : public ::testing::Test {
@@ -310,13 +332,8 @@ TEST_F(ItemLayoutLimits, HeavyItemsFailWithTheirReasonAndTheNextPrints)
     QString deep;
     for (int i = 0; i < 3000; ++i)
         deep += QStringLiteral("<table><tr><td>");
-    QString big = QStringLiteral("<html><body>");
-    const QString paragraph = QStringLiteral("<p>") + QStringLiteral("lorem ipsum dolor sit amet ").repeated(40) + QStringLiteral("</p>\n");
-    while (big.size() < 20 * 1024 * 1024)
-        big += paragraph;
-    QString wide;
-    for (int i = 0; i < 60000; ++i)
-        wide += QStringLiteral("<div style=\"display:inline-block;width:3px\"><table><tr><td>%1</td></tr></table></div>").arg(i);
+    const QString big = TwentyMegabytesOfHtml();
+    const QString wide = ALayoutThatTakesLong();
     struct Case {
         const char* name;
         QString html;
@@ -351,13 +368,8 @@ TEST_F(ItemLayoutLimits, HeavyItemsFailWithTheirReasonAndTheNextPrints)
 // made: the worker that prints it gets its answer, and the next item prints.
 TEST_F(ItemLayoutLimits, CancelEndsTheItemBeingLaidOut)
 {
-    QString big = QStringLiteral("<html><body>");
-    const QString paragraph = QStringLiteral("<p>") + QStringLiteral("lorem ipsum dolor sit amet ").repeated(40) + QStringLiteral("</p>\n");
-    while (big.size() < 20 * 1024 * 1024)
-        big += paragraph;
-    QString wide;
-    for (int i = 0; i < 60000; ++i)
-        wide += QStringLiteral("<div style=\"display:inline-block;width:3px\"><table><tr><td>%1</td></tr></table></div>").arg(i);
+    const QString big = TwentyMegabytesOfHtml();
+    const QString wide = ALayoutThatTakesLong();
     const struct {
         const char* name;
         QString html;
