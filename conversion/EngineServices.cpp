@@ -113,9 +113,9 @@ void EngineServices::AttachRun(mailstore::ConvertedFileSink* run)
     m_handler.SetConvertedFileSink(run);
 }
 
-int EngineServices::ConvertFolderItems(int nRow)
+int EngineServices::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs)
 {
-    return m_handler.ConvertFolderItems(nRow);
+    return m_handler.ConvertFolderItems(nRow, jobs);
 }
 
 int EngineServices::PrintItem(const QString& entryId, pdfprinter::StatusWindow* /*parent*/)

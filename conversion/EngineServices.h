@@ -56,7 +56,7 @@ private:
     QString AttachmentError() override;
     void AttachRun(mailstore::ConvertedFileSink* run) override;
     // pdfprinter::JobHandoff
-    int ConvertFolderItems(int nRow) override;
+    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override;
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow* parent) override;
     // pdfprinter::StatusWindow
     void SendConversionStatus(const QString& text) override;

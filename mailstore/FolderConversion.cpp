@@ -8,7 +8,6 @@
 #include "mailstore/ListColumns.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/StoreRunState.h"
-#include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
@@ -19,7 +18,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <deque>
 #include <exception>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcFolderConversion, "pagevane.mailstore.folders")
 
@@ -155,11 +157,11 @@ COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, const ConvertedFileS
 
 // Hands the printed item to the run, which names and copies the PDF and saves the attachments.
 // 0 saved, anything else not.
-int SaveToRun(ConvertedFileSink* run, const QString& entryId)
+int SaveToRun(ConvertedFileSink* run, const QString& outputFile, const QString& entryId)
 {
     if (run == nullptr)
         return -1;
-    return run->SaveConvertedFile(g_strGsOutputFile, QString(), entryId);
+    return run->SaveConvertedFile(outputFile, QString(), entryId);
 }
 
 bool Exists(const QString& path)
@@ -254,6 +256,12 @@ int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, H
 
 int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
 {
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob();
+    return ConvertFolderItems(nRow, *jobs);
+}
+
+int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs)
+{
     ConvertedFileSink* run = m_pConvertedFiles;
     const QString path = RowPath(run, nRow) + QLatin1Char('\\');
     COleDispatchDriver items;
@@ -276,37 +284,88 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
     if (count <= 0)
         return 1;
 
-    int progress = 100;
-    for (int k = 1; k <= count; ++k, progress += 100) {
-        if (StopRequested(m_pRun))
-            return -1;
-        QString entryId;
-        // An item that cannot be read is listed as failed under this text (#15).
-        QString subject = kUnreadItem.arg(k);
-        bool converted = false;
+    // The items are printed ahead, up to the jobs' capacity, while earlier ones convert; each
+    // is finished (its output awaited, saved, counted, shown) in its turn, so that the row, the
+    // names and the counts are those of one item at a time. Stop finishes the item in turn and
+    // lets go of the ones printed ahead.
+    struct InFlight {
+        int k = 0;
+        QString subject;
+        bool shown = false;    // its subject was read, and is shown while it is finished
+        bool started = false;  // its print was started
         QString reason;
-        try {
-            COleDispatchDriver item = items.CallObject(kItemsItem, {Variant::FromInt(k)});
-            if (item.GetText(kItemClass).contains(kScheduleClass))
-                continue;
-            subject = item.GetText(kItemSubject);
-            SetCell(run, nRow, FolderSubject, subject);
-            entryId = item.GetText(kItemEntryId);
-            converted = PrintItem(entryId, 0) == 1 && SaveToRun(run, entryId) == 0;
-        } catch (const std::exception& failure) {
-            // One item's failure fails that item, not the folder.
-            qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
-            reason = QString::fromUtf8(failure.what());
+        PendingPrint print;
+    };
+    std::deque<InFlight> inFlight;
+    const auto finishOldest = [&]() {
+        InFlight item = std::move(inFlight.front());
+        inFlight.pop_front();
+        bool converted = false;
+        if (item.shown)
+            SetCell(run, nRow, FolderSubject, item.subject);
+        if (item.started) {
+            try {
+                converted = FinishPrintItem(item.print, jobs) == 1 &&
+                            SaveToRun(run, item.print.job.outputFile, item.print.entryId) == 0;
+            } catch (const std::exception& failure) {
+                qCWarning(lcFolderConversion) << "item" << item.k << "of" << path << "failed:" << failure.what();
+                item.reason = QString::fromUtf8(failure.what());
+            }
+            EndPrintItem(item.print, jobs);
         }
         if (m_pRun != nullptr) {
             if (converted)
-                m_pRun->AddConverted(entryId);
+                m_pRun->AddConverted(item.print.entryId);
             else
-                m_pRun->AddFailed(entryId, path, subject, reason);
+                m_pRun->AddFailed(item.print.entryId, path, item.subject, item.reason);
         }
-        SetCell(run, nRow, FolderProgress, QString::number(progress / count) + QStringLiteral(" %"));
+        SetCell(run, nRow, FolderProgress, QString::number(100 * item.k / count) + QStringLiteral(" %"));
+    };
+    const auto letGo = [&]() {
+        for (InFlight& item : inFlight) {
+            if (item.started)
+                EndPrintItem(item.print, jobs);
+        }
+        return -1;
+    };
+    const std::size_t capacity = static_cast<std::size_t>(std::max(1, jobs.Capacity()));
+    for (int k = 1; k <= count; ++k) {
+        if (StopRequested(m_pRun)) {
+            // The item in turn is the one a stop interrupts.
+            if (!inFlight.empty())
+                finishOldest();
+            return letGo();
+        }
+        // An item that cannot be read is listed as failed under this text (#15).
+        InFlight item;
+        item.k = k;
+        item.subject = kUnreadItem.arg(k);
+        try {
+            COleDispatchDriver read = items.CallObject(kItemsItem, {Variant::FromInt(k)});
+            if (read.GetText(kItemClass).contains(kScheduleClass))
+                continue;
+            item.subject = read.GetText(kItemSubject);
+            item.shown = true;
+            const QString entryId = read.GetText(kItemEntryId);
+            item.print.entryId = entryId;
+            item.started = true;
+            item.print = StartPrintItem(entryId, 0, jobs);
+        } catch (const std::exception& failure) {
+            // One item's failure fails that item, not the folder.
+            qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
+            item.reason = QString::fromUtf8(failure.what());
+        }
+        inFlight.push_back(std::move(item));
+        if (inFlight.size() >= capacity) {
+            finishOldest();
+            if (StopRequested(m_pRun))
+                return letGo();
+        }
+    }
+    while (!inFlight.empty()) {
+        finishOldest();
         if (StopRequested(m_pRun))
-            return -1;
+            return letGo();
     }
     return 1;
 }

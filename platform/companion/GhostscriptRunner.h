@@ -1,27 +1,30 @@
 #pragma once
 // Runs Ghostscript in this process through its library (the library the argument file names),
-// with the job on standard input.
+// one instance for many jobs.
 //
-// Ghostscript's start-up takes most of a job's time, so the companion gets it done before the
-// job arrives: it starts Ghostscript with the argument file's options, its output going nowhere
-// for now, and then waits for the job's first byte. When the job comes it reads the argument
-// file again and starts Ghostscript anew if the file has changed meanwhile. Only then does the
-// output go to a partial file beside the output file ("<output>.part<pid>"), which becomes the
-// output when Ghostscript succeeded and the file passes the structure check; a job that asks
-// for encryption is first written encrypted to "<output>.part<pid>.aes" (OutputFinisher). The
-// output file gets mode 0600. On a failure, or when the process is terminated, the partial
-// files are removed, so a failed job never leaves a finished-looking output behind. An
-// argument file with inputs of its own besides the job ("-") is run the plain way, after the
-// job has arrived.
+// Ghostscript's start-up takes far more time than a job, so the instance is kept: it starts with
+// the argument file's options, its output going nowhere, and for each job it is pointed at the
+// job's partial output file ("<output>.part<pid>"), runs the job's file, and is pointed back at
+// nowhere, which completes the partial file. The instance is started anew when a job's options
+// (all but the output file) differ from those it was started with, and after a job that failed.
+// With -dSAFER it may read only the job's file and write only its partial output, each for the
+// length of the job.
 //
-// The port monitor may start the companion ahead of a job (OfferStandby tells it that the
-// companion waits for its job) and end it unused; a job with no byte at all has nothing to
-// convert and fails.
+// The partial file becomes the output file when Ghostscript succeeded and the file passes the
+// structure check; a job that asks for encryption is first written encrypted to
+// "<output>.part<pid>.aes" (OutputFinisher). The output file gets mode 0600. On a failure the
+// partial files are removed, so a failed job never leaves a finished-looking output behind. An
+// argument file with inputs of its own besides the job ("-") is run by an instance of its own,
+// the job's file in the place of "-".
+//
+// What Ghostscript writes is kept and passed on to standard error only when the job fails. With
+// PAGEVANE_COMPANION_VERBOSE set, every start of Ghostscript is told on standard error.
 #include "platform/companion/ArgumentFile.h"
 #include "platform/companion/GhostscriptLibrary.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform::companion {
 
@@ -37,49 +40,44 @@ public:
         EncryptionFailed = 7,
     };
 
-    explicit GhostscriptRunner(QString argumentPath);
+    GhostscriptRunner() = default;
     ~GhostscriptRunner();
     GhostscriptRunner(const GhostscriptRunner&) = delete;
     GhostscriptRunner& operator=(const GhostscriptRunner&) = delete;
 
-    // Starts Ghostscript from the argument file as it is now, when the file allows it.
-    void Prepare();
-    // Waits for the job on standard input; false when the input ends without a byte or the
-    // process is asked to end (TerminatedBy).
-    static bool WaitForJob();
-    // Converts the job; the result is the process exit code.
-    Result Convert();
+    // The file a job's bytes are written to before they are converted: beside its output.
+    static QString InputFileOf(const ArgumentFile& arguments);
 
-    // SIGTERM, SIGINT or SIGHUP during a conversion remove the partial output and end the
-    // process at once; before it they end the wait for the job (Ghostscript is then ended
-    // properly, which removes its scratch files).
-    static void InstallTerminationCleanup();
-    // The signal that ended the wait for the job, or 0.
-    static int TerminatedBy();
-    // Tells the port monitor that started this process, through the descriptor it names in the
-    // environment, that this command can be started before its job.
-    static void OfferStandby();
-
-private:
-    bool ReadArgumentFile(QByteArray* bytes) const;
-    Result Start(const QByteArray& bytes);
-    int StartInstance(const QStringList& arguments);
-    Result RunPrepared();
-    Result RunNow();
-    int RunString(const QByteArray& text);
-    void UsePartialOutput();
-    Result Finish(int code);
-    Result PutOutputInPlace();
+    // Converts the job whose bytes are in `input` as `arguments` say.
+    Result Convert(const ArgumentFile& arguments, const QString& input);
+    // Why the last job failed, as it was written to standard error.
+    QString Failure() const { return m_failure; }
+    // How many Ghostscript instances this runner has started.
+    int InstancesStarted() const { return m_started; }
+    // Ends Ghostscript properly (which removes its scratch files).
     void EndInstance();
 
-    QString m_argumentPath;
-    QByteArray m_startedWith;  // the argument file the running instance was started from
-    ArgumentFile m_arguments;
+private:
+    Result Fail(Result result, const QString& reason);
+    int StartInstance(const QStringList& arguments);
+    int RunJob(const QString& input, const QString& partial);
+    int RunOwnInstance(const ArgumentFile& arguments, const QString& input, const QString& partial);
+    int RunString(const QByteArray& text);
+    Result Finish(int code, const ArgumentFile& arguments, const QString& partial, const QString& encrypted);
+    Result PutOutputInPlace(const ArgumentFile& arguments, const QString& partial, const QString& encrypted);
+
+    static int OnOutput(void* runner, const char* text, int length);
+    static int OnErrorOutput(void* runner, const char* text, int length);
+    static int OnInput(void* runner, char* buffer, int length);
+
     GhostscriptLibrary m_gs;
+    QString m_library;             // of the running instance
+    QStringList m_instanceArguments;  // the running instance was started with
     void* m_instance = nullptr;
-    int m_startCode = 0;
-    QString m_partial;
-    QString m_encrypted;
+    bool m_quit = false;           // the job ended the interpreter ("quit")
+    int m_started = 0;
+    QByteArray m_messages;         // what Ghostscript wrote to its standard error lately
+    QString m_failure;
 };
 
 }  // namespace platform::companion

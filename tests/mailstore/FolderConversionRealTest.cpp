@@ -75,9 +75,9 @@ public:
     int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, nullptr, &m_run); }
     QString OutputFile() const override { return g_strGsOutputFile; }
 
-    int ConvertFolderItems(int nRow) override
+    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override
     {
-        folderResults.push_back(m_handler.ConvertFolderItems(nRow));
+        folderResults.push_back(m_handler.ConvertFolderItems(nRow, jobs));
         return folderResults.back();
     }
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override

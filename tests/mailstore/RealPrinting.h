@@ -53,7 +53,7 @@ inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>&
 class HandlerHandoff : public pdfprinter::JobHandoff {
 public:
     explicit HandlerHandoff(CZorlaOutlookHandler& handler) : m_handler(handler) {}
-    int ConvertFolderItems(int) override { return 0; }
+    int ConvertFolderItems(int, pdfprinter::ItemJobs&) override { return 0; }
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
     {
         return m_handler.PrintItem(entryId, 0);

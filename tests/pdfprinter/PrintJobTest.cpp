@@ -280,7 +280,16 @@ TEST_F(PrintJobTest, PurgeEndsALongJobAndLeavesNoOutput)
     // Without the purge the job never ends and neither does the test.
     PurgePrinterQueue();
     worker.join();
-    EXPECT_FALSE(printed);
+    Spooler::WaitForQueuedJobs();
+    // NOTE: the printer is queued: the print call took the job; the purge deleted it.
+    EXPECT_TRUE(printed);
+    platform::PrinterHandle printer = 0;
+    ASSERT_TRUE(Spooler::OpenPrinter(QStringLiteral("Dorvak PS Printer"), &printer, platform::PRINTER_ACCESS_USE));
+    std::vector<platform::JobInfo2> jobs;
+    ASSERT_TRUE(Spooler::EnumJobs(printer, &jobs));
+    Spooler::ClosePrinter(printer);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].Status, quint32{platform::JOB_STATUS_DELETED});
     EXPECT_TRUE(working.entryList({QStringLiteral("temp*")}, QDir::Files).isEmpty());
     EXPECT_TRUE(messages->Texts().isEmpty());
 }
