@@ -17,8 +17,6 @@ using platform::Spooler;
 namespace pdfprinter {
 namespace {
 
-// Jobs in flight per job the spooler despools at once: one converting, one waiting behind it;
-// never so many that the spooler forgets how a job ended before its item is finished.
 constexpr int kInFlightPerDespool = 2;
 constexpr int kMostInFlight = 128;
 
@@ -41,7 +39,7 @@ public:
 
 class OwnFiles : public ItemJobs {
 public:
-    OwnFiles() : m_capacity(std::min(kMostInFlight, std::max(1, Spooler::DespoolJobs()) * kInFlightPerDespool))
+    OwnFiles() : m_capacity(OwnJobsCapacity())
     {
         ReadGhostscriptPaths(&m_gsPath, &m_gsLib);
     }
@@ -87,6 +85,11 @@ std::unique_ptr<ItemJobs> ItemJobs::RowJob()
 std::unique_ptr<ItemJobs> ItemJobs::OwnJobs()
 {
     return std::make_unique<OwnFiles>();
+}
+
+int ItemJobs::OwnJobsCapacity()
+{
+    return std::min(kMostInFlight, std::max(1, Spooler::DespoolJobs()) * kInFlightPerDespool);
 }
 
 void ItemJobs::SelectOnPrinter(const JobFiles& job)

@@ -35,8 +35,11 @@ class ItemJobs {
 public:
     // The row's own job.
     static std::unique_ptr<ItemJobs> RowJob();
-    // Jobs of their own, for a row set up by InitParams.
+    // Jobs of their own, for a row set up by InitParams, and how many of them may be in flight:
+    // twice as many as the spooler despools at once (one converting, one waiting behind it),
+    // never so many that the spooler forgets how a job ended before its item is finished.
     static std::unique_ptr<ItemJobs> OwnJobs();
+    static int OwnJobsCapacity();
 
     virtual ~ItemJobs() = default;
 

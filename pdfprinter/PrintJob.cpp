@@ -328,10 +328,8 @@ int WriteArgs()
     return pdfprinter::WriteArgumentFile(GetArgFilePath(), g_strGsOutputFile, gsPath, gsLib) ? 1 : 0;
 }
 
-int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
-                 const pdfprinter::PrintRunState* run)
+int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run)
 {
-    TraceLine("PrintPdfAuto");
     if (run != nullptr && run->ConversionStopRequested())
         return -1;
     QFile::remove(GetArgFilePath());
@@ -342,6 +340,15 @@ int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusW
     QString current;
     if (Spooler::GetDefaultPrinter(&current, kDefaultPrinterChars) && current != pdfprinter::kPrinterName)
         Spooler::SetDefaultPrinter(pdfprinter::kPrinterName);
+    return 1;
+}
+
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
+                 const pdfprinter::PrintRunState* run)
+{
+    TraceLine("PrintPdfAuto");
+    if (const int ready = PrintPdfAutoSetUp(run); ready != 1)
+        return ready;
     if (pHandler == nullptr)
         return 0;
     const bool items = run == nullptr || run->Scope() == Items;

@@ -31,6 +31,9 @@ int WriteArgs();
 // run under way (its stop request and its scope); none: an item, never stopped.
 int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
                  const pdfprinter::PrintRunState* run);
+// PrintPdfAuto's steps before it hands the row over: -1 the stop request of `run` was set, 0
+// the argument file cannot be written, 1 the printer is ready for the row's items.
+int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run);
 // The virtual printer's DEVNAMES and DEVMODE blocks (see DeviceBlocks below).
 bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode);
 

@@ -1,26 +1,20 @@
 #pragma once
-// Runs Ghostscript in this process through its library (the library the argument file names),
-// one instance for many jobs.
+// Converts the companion's jobs with Ghostscript, in this process, one Ghostscript instance for
+// many jobs (GhostscriptInstance).
 //
-// Ghostscript's start-up takes far more time than a job, so the instance is kept: it starts with
-// the argument file's options, its output going nowhere, and for each job it is pointed at the
-// job's partial output file ("<output>.part<pid>"), runs the job's file, and is pointed back at
-// nowhere, which completes the partial file. The instance is started anew when a job's options
-// (all but the output file) differ from those it was started with, and after a job that failed.
-// With -dSAFER it may read only the job's file and write only its partial output, each for the
-// length of the job.
+// Each job goes to a partial output file ("<output>.part<pid>"). The instance is kept while the
+// jobs' options (all but the output file) stay the same; it is started anew when they change,
+// and ended after a job that failed, so that nothing a failed job left reaches the next. An
+// argument file with inputs of its own besides the job ("-") is run by an instance of its own,
+// the job's file in the place of "-".
 //
 // The partial file becomes the output file when Ghostscript succeeded and the file passes the
 // structure check; a job that asks for encryption is first written encrypted to
 // "<output>.part<pid>.aes" (OutputFinisher). The output file gets mode 0600. On a failure the
-// partial files are removed, so a failed job never leaves a finished-looking output behind. An
-// argument file with inputs of its own besides the job ("-") is run by an instance of its own,
-// the job's file in the place of "-".
-//
-// What Ghostscript writes is kept and passed on to standard error only when the job fails. With
-// PAGEVANE_COMPANION_VERBOSE set, every start of Ghostscript is told on standard error.
+// partial files are removed, so a failed job never leaves a finished-looking output behind.
+// What Ghostscript said is passed on to standard error only when the job fails.
 #include "platform/companion/ArgumentFile.h"
-#include "platform/companion/GhostscriptLibrary.h"
+#include "platform/companion/GhostscriptInstance.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,7 +35,7 @@ public:
     };
 
     GhostscriptRunner() = default;
-    ~GhostscriptRunner();
+    ~GhostscriptRunner() = default;
     GhostscriptRunner(const GhostscriptRunner&) = delete;
     GhostscriptRunner& operator=(const GhostscriptRunner&) = delete;
 
@@ -53,30 +47,17 @@ public:
     // Why the last job failed, as it was written to standard error.
     QString Failure() const { return m_failure; }
     // How many Ghostscript instances this runner has started.
-    int InstancesStarted() const { return m_started; }
+    int InstancesStarted() const { return m_gs.Starts(); }
     // Ends Ghostscript properly (which removes its scratch files).
-    void EndInstance();
+    void EndInstance() { m_gs.End(); }
 
 private:
     Result Fail(Result result, const QString& reason);
-    int StartInstance(const QStringList& arguments);
-    int RunJob(const QString& input, const QString& partial);
     int RunOwnInstance(const ArgumentFile& arguments, const QString& input, const QString& partial);
-    int RunString(const QByteArray& text);
     Result Finish(int code, const ArgumentFile& arguments, const QString& partial, const QString& encrypted);
     Result PutOutputInPlace(const ArgumentFile& arguments, const QString& partial, const QString& encrypted);
 
-    static int OnOutput(void* runner, const char* text, int length);
-    static int OnErrorOutput(void* runner, const char* text, int length);
-    static int OnInput(void* runner, char* buffer, int length);
-
-    GhostscriptLibrary m_gs;
-    QString m_library;             // of the running instance
-    QStringList m_instanceArguments;  // the running instance was started with
-    void* m_instance = nullptr;
-    bool m_quit = false;           // the job ended the interpreter ("quit")
-    int m_started = 0;
-    QByteArray m_messages;         // what Ghostscript wrote to its standard error lately
+    GhostscriptInstance m_gs;
     QString m_failure;
 };
 

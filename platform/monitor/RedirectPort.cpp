@@ -23,7 +23,7 @@ Q_LOGGING_CATEGORY(lcMonitor, "pagevane.monitor")
 namespace platform::monitor {
 namespace {
 
-constexpr int kPollMs = 20;
+constexpr int kPollMs = 100;  // the wait wakes at once for what the command does; this is for the time limit
 // How much of the end of a command's standard error is kept, and how many of its last lines
 // make the reason of a failed job.
 constexpr qsizetype kErrorTailBytes = 4096;
@@ -258,10 +258,14 @@ bool RedirectPort::WaitForAnswer()
     return waited == Wait::Answered && done;
 }
 
-// Waits until the command has ended (true), the time is up or the job was aborted.
+// Waits until the command has ended (true), the time is up or the job was aborted. What it
+// answers meanwhile (a plain job's command may offer streams) is read as it comes, and kept.
 bool RedirectPort::WaitForExit()
 {
-    return WaitForCommand([] { return false; }) == Wait::Ended;
+    return WaitForCommand([this] {
+               m_command.HasOffered();
+               return false;
+           }) == Wait::Ended;
 }
 
 // Waits until `answered` says so, the command has ended (its exit code is then kept), the time

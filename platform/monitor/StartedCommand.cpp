@@ -249,13 +249,11 @@ std::optional<QByteArray> StartedCommand::NextAnswer()
 
 bool StartedCommand::HasOffered()
 {
-    if (!m_offered) {
-        ReadAnswers();
-        const QByteArray offer = QByteArray(PV_STREAM_OFFER) + '\n';
-        if (m_answerBuffer.startsWith(offer)) {
-            m_answerBuffer.remove(0, offer.size());
-            m_offered = true;
-        }
+    ReadAnswers();
+    const QByteArray offer = QByteArray(PV_STREAM_OFFER) + '\n';
+    if (!m_offered && m_answerBuffer.startsWith(offer)) {
+        m_answerBuffer.remove(0, offer.size());
+        m_offered = true;
     }
     return m_offered;
 }

@@ -40,7 +40,8 @@ public:
     // Reads what the command has answered so far. The next whole answer line (without its line
     // feed), or none; a stream offer is taken in and not given out as a line.
     std::optional<QByteArray> NextAnswer();
-    // True once the command has offered to take a stream of jobs.
+    // Reads what the command has answered so far; true once it has offered to take a stream of
+    // jobs.
     bool HasOffered();
     // How many jobs the command has served.
     int JobsServed() const { return m_jobs; }
