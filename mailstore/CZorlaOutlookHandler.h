@@ -111,11 +111,12 @@ public:
     // PrintItem in two halves, so that the next items are printed while earlier ones convert:
     // StartPrintItem sets up a job of `jobs` for the item and prints it; FinishPrintItem waits
     // for that job's output and gives PrintItem's result. The output file is the job's.
+    // StartPrintItem and FinishPrintItem may run on two threads, one item's at a time each.
     struct PendingPrint {
         QString entryId;
         pdfprinter::JobFiles job;
         int result = 0;         // 1 while the output is awaited; else the result, known already
-        quint64 failedJobs = 0;  // the spooler's count of this thread's failed jobs at the print
+        quint64 failedJobs = 0;  // the spooler's count of the printing thread's failed jobs before
     };
     PendingPrint StartPrintItem(const QString& entryId, quintptr parentWindow, pdfprinter::ItemJobs& jobs);
     int FinishPrintItem(PendingPrint& print, pdfprinter::ItemJobs& jobs);
@@ -239,6 +240,9 @@ private:
     QStringList m_unreadFolders;
     mailstore::StoreRunState* const m_pRun;
     std::atomic<mailstore::ConvertedFileSink*> m_pConvertedFiles{nullptr};
+    // Held from a job's set-up to the end of its print (StartPrintItem, and FinishPrintItem's
+    // second print): the printer sends a job by the job set up last.
+    std::mutex m_printLock;
 };
 
 // Free helpers of the folder walk.

@@ -5,6 +5,7 @@
 #include "mailstore/AttachmentNaming.h"
 #include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
+#include "mailstore/InOrderFinisher.h"
 #include "mailstore/ListColumns.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/StoreRunState.h"
@@ -19,7 +20,6 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
-#include <deque>
 #include <exception>
 #include <memory>
 
@@ -284,10 +284,10 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
     if (count <= 0)
         return 1;
 
-    // The items are printed ahead, up to the jobs' capacity, while earlier ones convert; each
-    // is finished (its output awaited, saved, counted, shown) in its turn, so that the row, the
-    // names and the counts are those of one item at a time. Stop finishes the item in turn and
-    // lets go of the ones printed ahead.
+    // The items are printed ahead on this thread, up to the jobs' capacity, while earlier ones
+    // convert; a thread of their own finishes each in its turn (its output awaited, saved,
+    // counted, shown), so that the row, the names and the counts are those of one item at a
+    // time. A stop ends the run at the item in turn; the ones printed ahead are let go.
     struct InFlight {
         int k = 0;
         QString subject;
@@ -296,10 +296,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
         QString reason;
         PendingPrint print;
     };
-    std::deque<InFlight> inFlight;
-    const auto finishOldest = [&]() {
-        InFlight item = std::move(inFlight.front());
-        inFlight.pop_front();
+    const auto finish = [this, run, nRow, count, &path, &jobs](InFlight& item) {
         bool converted = false;
         if (item.shown)
             SetCell(run, nRow, FolderSubject, item.subject);
@@ -320,54 +317,44 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
                 m_pRun->AddFailed(item.print.entryId, path, item.subject, item.reason);
         }
         SetCell(run, nRow, FolderProgress, QString::number(100 * item.k / count) + QStringLiteral(" %"));
+        return !StopRequested(m_pRun);
     };
-    const auto letGo = [&]() {
-        for (InFlight& item : inFlight) {
-            if (item.started)
-                EndPrintItem(item.print, jobs);
-        }
-        return -1;
-    };
-    const std::size_t capacity = static_cast<std::size_t>(std::max(1, jobs.Capacity()));
+    mailstore::InOrderFinisher finisher(static_cast<std::size_t>(std::max(1, jobs.Capacity())));
     for (int k = 1; k <= count; ++k) {
-        if (StopRequested(m_pRun)) {
-            // The item in turn is the one a stop interrupts.
-            if (!inFlight.empty())
-                finishOldest();
-            return letGo();
+        // The item in turn sees the stop and ends the run.
+        if (!finisher.WaitForRoom() || StopRequested(m_pRun)) {
+            finisher.Wait();
+            return -1;
         }
         // An item that cannot be read is listed as failed under this text (#15).
-        InFlight item;
-        item.k = k;
-        item.subject = kUnreadItem.arg(k);
+        auto item = std::make_shared<InFlight>();
+        item->k = k;
+        item->subject = kUnreadItem.arg(k);
         try {
             COleDispatchDriver read = items.CallObject(kItemsItem, {Variant::FromInt(k)});
             if (read.GetText(kItemClass).contains(kScheduleClass))
                 continue;
-            item.subject = read.GetText(kItemSubject);
-            item.shown = true;
+            item->subject = read.GetText(kItemSubject);
+            item->shown = true;
             const QString entryId = read.GetText(kItemEntryId);
-            item.print.entryId = entryId;
-            item.started = true;
-            item.print = StartPrintItem(entryId, 0, jobs);
+            item->print.entryId = entryId;
+            item->started = true;
+            item->print = StartPrintItem(entryId, 0, jobs);
         } catch (const std::exception& failure) {
             // One item's failure fails that item, not the folder.
             qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
-            item.reason = QString::fromUtf8(failure.what());
+            item->reason = QString::fromUtf8(failure.what());
         }
-        inFlight.push_back(std::move(item));
-        if (inFlight.size() >= capacity) {
-            finishOldest();
-            if (StopRequested(m_pRun))
-                return letGo();
+        const auto letGo = [this, item, &jobs] {
+            if (item->started)
+                EndPrintItem(item->print, jobs);
+        };
+        if (!finisher.Add({[item, &finish] { return finish(*item); }, letGo})) {
+            finisher.Wait();
+            return -1;
         }
     }
-    while (!inFlight.empty()) {
-        finishOldest();
-        if (StopRequested(m_pRun))
-            return letGo();
-    }
-    return 1;
+    return finisher.Wait() ? 1 : -1;
 }
 
 int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)

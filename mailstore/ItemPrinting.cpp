@@ -197,6 +197,9 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
     PendingPrint print;
     print.entryId = entryId;
     COleDispatchDriver item = LookUpOrTell(Store(), entryId);
+    // From the job's set-up to the end of its print, no other print may reach the printer: the
+    // job printed is the one set up last (FinishPrintItem may print an item again meanwhile).
+    std::lock_guard printing(m_printLock);
     if (item.IsEmpty() || !jobs.Prepare(&print.job))
         return print;
     const QString& output = print.job.outputFile;
@@ -240,7 +243,8 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
         // Any other library failure fails the item; nothing escapes into the conversion worker.
         return print;
     }
-    print.result = 1;
+    // The printer refused the job: it is known here, on the thread that printed.
+    print.result = JobFailedSince(m_pRun, print.failedJobs) ? failedItem() : 1;
     return print;
 }
 
@@ -275,8 +279,6 @@ int CZorlaOutlookHandler::FinishPrintItem(PendingPrint& print, pdfprinter::ItemJ
     const auto failedItem = [this] { return StopRequested(m_pRun) ? -1 : 0; };
     if (StopRequested(m_pRun))
         return print.result = -1;
-    if (JobFailedSince(m_pRun, print.failedJobs))
-        return print.result = failedItem();
     // The job waits in the printer's queue, or is being converted: its end is known at once.
     if (const int waited = WaitForPrintJob(print); waited != 1)
         return print.result = waited < 0 ? -1 : failedItem();
@@ -290,9 +292,13 @@ int CZorlaOutlookHandler::FinishPrintItem(PendingPrint& print, pdfprinter::ItemJ
             Pause(kPollMs);
             ++pauses;
             if (pauses == kFallbackAfterPauses && !QFileInfo::exists(output)) {
-                jobs.Select(print.job);
-                PrintItemViaRichText(print.entryId);
-                if (JobFailedSince(m_pRun, print.failedJobs))
+                const quint64 failedJobs = platform::Spooler::FailedJobsOfThisThread();
+                {
+                    std::lock_guard printing(m_printLock);
+                    jobs.Select(print.job);
+                    PrintItemViaRichText(print.entryId);
+                }
+                if (JobFailedSince(m_pRun, failedJobs))
                     return print.result = failedItem();
                 if (const int waited = WaitForPrintJob(print); waited != 1)
                     return print.result = waited < 0 ? -1 : failedItem();

@@ -317,23 +317,16 @@ void RedirectPort::ReadErrors()
     const int errors = m_command.Errors();
     if (errors < 0)
         return;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(errors, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got == 0) {  // every writer has gone
-            m_command.CloseErrors();
-            return;
-        }
-        if (got < 0)
-            return;
-        const ssize_t ignored = ::write(STDERR_FILENO, buffer, static_cast<size_t>(got));
-        (void)ignored;
-        m_errorTail.append(buffer, got);
-        if (m_errorTail.size() > kErrorTailBytes)
-            m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
-    }
+    QByteArray said;
+    if (!StartedCommand::ReadAvailable(errors, &said))
+        m_command.CloseErrors();  // every writer has gone
+    if (said.isEmpty())
+        return;
+    const ssize_t ignored = ::write(STDERR_FILENO, said.constData(), static_cast<size_t>(said.size()));
+    (void)ignored;
+    m_errorTail.append(said);
+    if (m_errorTail.size() > kErrorTailBytes)
+        m_errorTail.remove(0, m_errorTail.size() - kErrorTailBytes);
 }
 
 QString RedirectPort::ErrorText() const

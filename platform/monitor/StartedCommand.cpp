@@ -210,23 +210,26 @@ void StartedCommand::CloseErrors()
     m_errors = -1;
 }
 
-void StartedCommand::ReadAnswers()
+bool StartedCommand::ReadAvailable(int descriptor, QByteArray* into)
 {
-    if (m_answers < 0)
-        return;
-    char buffer[1024];
+    char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(m_answers, buffer, sizeof buffer);
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
-            if (got == 0) {  // the command has closed it, or ended
-                ::close(m_answers);
-                m_answers = -1;
-            }
-            return;
-        }
-        m_answerBuffer.append(buffer, got);
+        if (got == 0)
+            return false;
+        if (got < 0)
+            return true;
+        into->append(buffer, got);
+    }
+}
+
+void StartedCommand::ReadAnswers()
+{
+    if (m_answers >= 0 && !ReadAvailable(m_answers, &m_answerBuffer)) {
+        ::close(m_answers);  // the command has closed it, or ended
+        m_answers = -1;
     }
 }
 

@@ -55,6 +55,10 @@ public:
     void End();
     static void End(pid_t pid);
 
+    // Appends what a non-blocking descriptor has to read now to `into`; false once every writer
+    // of it has gone.
+    static bool ReadAvailable(int descriptor, QByteArray* into);
+
 private:
     void ReadAnswers();
     void CloseDescriptors();
