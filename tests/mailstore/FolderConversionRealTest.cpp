@@ -12,7 +12,6 @@
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/JobHandoff.h"
 #include "pdfprinter/PrintJob.h"
-#include "pdfprinter/EngineTexts.h"
 #include "pdfprinter/PrinterInstall.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/ItemPrint.h"
@@ -413,20 +412,14 @@ TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
     EXPECT_TRUE(QDir(platform::WorkingFolder()).entryList({QStringLiteral("*.part*"), QStringLiteral("*.in*")}, QDir::Files).isEmpty());
 }
 
-// A job that Ghostscript cannot convert, and one that does not end within the port's delay,
-// fail their own items only, with their reasons; the items after them convert.
-TEST_F(ItemsInFlightRealTest, FailedOrHungJobFailsOnlyItsItem)
+// A job that Ghostscript cannot convert fails its own item only, with its reason; the items
+// after it convert. (A job that does not end within the port's delay fails the same way: the
+// monitor's and the companion's tests end one.)
+TEST_F(ItemsInFlightRealTest, FailedJobFailsOnlyItsItem)
 {
-    Open(WriteStore({QStringLiteral("First"), QStringLiteral("Broken"), QStringLiteral("Middle"), QStringLiteral("Hangs"),
-                     QStringLiteral("Last")}));
+    Open(WriteStore({QStringLiteral("First"), QStringLiteral("Broken"), QStringLiteral("Middle"), QStringLiteral("Last")}));
     platform::mailapi::SetPrintJobSink([](const QString& docName, const QByteArray& job) {
-        // The port's time limit, short: the hung job ends within it.
-        platform::Registry::SetDword(platform::RegHive::LocalMachine, pdfprinter::kPortSettingsKey, QStringLiteral("Delay"), 5);
-        QByteArray data = job;
-        if (docName == QLatin1String("Broken"))
-            data = "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n";
-        if (docName == QLatin1String("Hangs"))
-            data = "%!PS\n{ } loop\n";
+        const QByteArray data = docName == QLatin1String("Broken") ? "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n" : job;
         if (!platform::Spooler::SubmitJob(QStringLiteral("Dorvak PS Printer"), docName, data))
             throw platform::dispatch::DispatchFailure(QStringLiteral("the printer refused the job"));
     });
@@ -438,20 +431,10 @@ TEST_F(ItemsInFlightRealTest, FailedOrHungJobFailsOnlyItsItem)
     QStringList failed;
     for (const auto& [folder, subject] : m_state.m_FailedItems.Get())
         failed << subject;
-    EXPECT_EQ(failed, (QStringList{QStringLiteral("Broken"), QStringLiteral("Hangs")}));
+    EXPECT_EQ(failed, QStringList{QStringLiteral("Broken")});
     EXPECT_TRUE(m_state.m_strFirstFailure.Get().contains(QStringLiteral("zirir: Ghostscript failed")))
         << m_state.m_strFirstFailure.Get().toStdString();
-    platform::PrinterHandle printer = 0;
-    ASSERT_TRUE(platform::Spooler::OpenPrinter(QStringLiteral("Dorvak PS Printer"), &printer, platform::PRINTER_ACCESS_USE));
-    std::vector<platform::JobInfo2> jobs;
-    ASSERT_TRUE(platform::Spooler::EnumJobs(printer, &jobs));
-    platform::Spooler::ClosePrinter(printer);
-    QString hung;
-    for (const platform::JobInfo2& job : jobs) {
-        if (job.pDocument == QLatin1String("Hangs"))
-            hung = job.pStatus;
-    }
-    EXPECT_EQ(hung, QStringLiteral("zirir did not finish the job within 5 s"));
+    EXPECT_EQ(m_pauses, 0) << "the failed job was known at once, not after the output wait";
     EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
 }
 
