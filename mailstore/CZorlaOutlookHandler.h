@@ -117,6 +117,7 @@ public:
         pdfprinter::JobFiles job;
         int result = 0;         // 1 while the output is awaited; else the result, known already
         quint64 failedJobs = 0;  // the spooler's count of the printing thread's failed jobs before
+        quint32 jobsBefore = 0;  // the number of the printer's last job before
     };
     PendingPrint StartPrintItem(const QString& entryId, quintptr parentWindow, pdfprinter::ItemJobs& jobs);
     int FinishPrintItem(PendingPrint& print, pdfprinter::ItemJobs& jobs);

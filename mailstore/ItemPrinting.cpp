@@ -209,6 +209,7 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
     // A job that the printer reports failed fails the item at once: no output will come, and
     // the wait would otherwise go on until the user stops the run (#16).
     print.failedJobs = platform::Spooler::FailedJobsOfThisThread();
+    print.jobsBefore = pdfprinter::ItemJobs::LastJobNumber();
     const auto failedItem = [this] { return StopRequested(m_pRun) ? -1 : 0; };
     try {
         const QString messageClass = item.GetText(kItemClass);
@@ -256,7 +257,7 @@ int CZorlaOutlookHandler::WaitForPrintJob(const PendingPrint& print)
     for (;;) {
         QString reason;
         quint64 changes = 0;
-        const pdfprinter::JobState state = pdfprinter::ItemJobs::StateOf(print.job, &reason, &changes);
+        const pdfprinter::JobState state = pdfprinter::ItemJobs::StateOf(print.job, print.jobsBefore, &reason, &changes);
         if (state == pdfprinter::JobState::Ended)
             return 1;
         if (StopRequested(m_pRun))
@@ -318,7 +319,7 @@ void CZorlaOutlookHandler::EndPrintItem(PendingPrint& print, pdfprinter::ItemJob
     waited.start();
     while (waited.elapsed() < kDropWaitMs) {
         quint64 changes = 0;
-        if (pdfprinter::ItemJobs::StateOf(print.job, nullptr, &changes) != pdfprinter::JobState::Waiting)
+        if (pdfprinter::ItemJobs::StateOf(print.job, print.jobsBefore, nullptr, &changes) != pdfprinter::JobState::Waiting)
             break;
         pdfprinter::ItemJobs::WaitForChange(changes, kDropWaitMs);
     }

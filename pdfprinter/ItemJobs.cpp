@@ -101,18 +101,35 @@ void ItemJobs::SelectOnPrinter(const JobFiles& job)
     Spooler::ClosePrinter(printer);
 }
 
-JobState ItemJobs::StateOf(const JobFiles& job, QString* reason, quint64* changes)
+namespace {
+
+std::vector<platform::JobInfo2> PrinterJobs(quint64* changes)
 {
     platform::PrinterHandle printer = 0;
     std::vector<platform::JobInfo2> jobs;
-    if (!Spooler::OpenPrinter(kPrinterName, &printer, platform::PRINTER_ACCESS_USE))
-        return JobState::Ended;
-    Spooler::EnumJobs(printer, &jobs, changes);
-    Spooler::ClosePrinter(printer);
+    if (Spooler::OpenPrinter(kPrinterName, &printer, platform::PRINTER_ACCESS_USE)) {
+        Spooler::EnumJobs(printer, &jobs, changes);
+        Spooler::ClosePrinter(printer);
+    }
+    return jobs;
+}
+
+}  // namespace
+
+quint32 ItemJobs::LastJobNumber()
+{
+    quint32 last = 0;
+    for (const platform::JobInfo2& one : PrinterJobs(nullptr))
+        last = std::max(last, one.JobId);
+    return last;
+}
+
+JobState ItemJobs::StateOf(const JobFiles& job, quint32 after, QString* reason, quint64* changes)
+{
     bool printed = false;
     bool failed = false;
-    for (const platform::JobInfo2& one : jobs) {
-        if (one.pParameters != job.argumentFile)
+    for (const platform::JobInfo2& one : PrinterJobs(changes)) {
+        if (one.JobId <= after || one.pParameters != job.argumentFile)
             continue;
         if ((one.Status & (platform::JOB_STATUS_PRINTED | platform::JOB_STATUS_ERROR | platform::JOB_STATUS_DELETED)) == 0)
             return JobState::Waiting;

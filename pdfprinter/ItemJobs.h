@@ -55,9 +55,12 @@ public:
     // Removes what the job left once its item has been saved or given up.
     virtual void Remove(const JobFiles& job) = 0;
 
-    // What became of the jobs printed by `job`; `reason` gets a failed job's reason. `changes`
-    // gets the spooler's count of job changes, taken before the look (see WaitForChange).
-    static JobState StateOf(const JobFiles& job, QString* reason, quint64* changes);
+    // What became of the jobs printed by `job` after the job numbered `after` (the row's own job
+    // serves many items); `reason` gets a failed job's reason. `changes` gets the spooler's count
+    // of job changes, taken before the look (see WaitForChange).
+    static JobState StateOf(const JobFiles& job, quint32 after, QString* reason, quint64* changes);
+    // The number of the printer's last job: the jobs printed next have higher ones.
+    static quint32 LastJobNumber();
     // Returns once a job has changed since `changes`, or after `ms`.
     static void WaitForChange(quint64 changes, int ms);
     // Selects the job on the virtual printer.

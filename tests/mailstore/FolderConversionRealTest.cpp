@@ -412,9 +412,10 @@ TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
     EXPECT_TRUE(QDir(platform::WorkingFolder()).entryList({QStringLiteral("*.part*"), QStringLiteral("*.in*")}, QDir::Files).isEmpty());
 }
 
-// A job that Ghostscript cannot convert fails its own item only, with its reason; the items
-// after it convert. (A job that does not end within the port's delay fails the same way: the
-// monitor's and the companion's tests end one.)
+// A job that Ghostscript cannot convert fails its own item only, at once and with its reason;
+// the items after it convert. So also one item at a time, where every job goes by the row's
+// argument file and an earlier item's job printed. (A job that does not end within the port's
+// delay fails the same way: the monitor's and the companion's tests end one.)
 TEST_F(ItemsInFlightRealTest, FailedJobFailsOnlyItsItem)
 {
     Open(WriteStore({QStringLiteral("First"), QStringLiteral("Broken"), QStringLiteral("Middle"), QStringLiteral("Last")}));
@@ -423,19 +424,26 @@ TEST_F(ItemsInFlightRealTest, FailedJobFailsOnlyItsItem)
         if (!platform::Spooler::SubmitJob(QStringLiteral("Dorvak PS Printer"), docName, data))
             throw platform::dispatch::DispatchFailure(QStringLiteral("the printer refused the job"));
     });
-    Run({QStringLiteral("Inbox")});
-    EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
-    EXPECT_EQ(QDir(Dated()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("First.pdf"), QStringLiteral("Last.pdf"), QStringLiteral("Middle.pdf")}));
-    EXPECT_EQ(m_state.m_Converted.Get().size(), 3);
-    QStringList failed;
-    for (const auto& [folder, subject] : m_state.m_FailedItems.Get())
-        failed << subject;
-    EXPECT_EQ(failed, QStringList{QStringLiteral("Broken")});
-    EXPECT_TRUE(m_state.m_strFirstFailure.Get().contains(QStringLiteral("zirir: Ghostscript failed")))
-        << m_state.m_strFirstFailure.Get().toStdString();
-    EXPECT_EQ(m_pauses, 0) << "the failed job was known at once, not after the output wait";
-    EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
+    for (const bool oneAtATime : {false, true}) {
+        SCOPED_TRACE(oneAtATime ? "one item at a time" : "items in flight");
+        m_printer.oneAtATime = oneAtATime;
+        m_pauses = 0;
+        m_list.DeleteAllItems();
+        QDir(Dated()).removeRecursively();
+        Run({QStringLiteral("Inbox")});
+        EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
+        EXPECT_EQ(QDir(Dated()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+                  (QStringList{QStringLiteral("First.pdf"), QStringLiteral("Last.pdf"), QStringLiteral("Middle.pdf")}));
+        EXPECT_EQ(m_state.m_Converted.Get().size(), 3);
+        QStringList failed;
+        for (const auto& [folder, subject] : m_state.m_FailedItems.Get())
+            failed << subject;
+        EXPECT_EQ(failed, QStringList{QStringLiteral("Broken")});
+        EXPECT_TRUE(m_state.m_strFirstFailure.Get().contains(QStringLiteral("zirir: Ghostscript failed")))
+            << m_state.m_strFirstFailure.Get().toStdString();
+        EXPECT_EQ(m_pauses, 0) << "the failed job was known at once, not after the output wait";
+        EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 }  // namespace

@@ -26,8 +26,9 @@
 
 namespace mailstore_test {
 
-// The direct printer has despooled the job when the print returns; a wait that goes on past
-// this many pauses is a fault, ended instead of waiting without end.
+// The output wait's pauses come after the job has ended (the handler waits for that without
+// pausing); a wait that goes on past this many pauses is a fault, ended instead of waiting
+// without end.
 constexpr int kPollLimit = 100;
 
 inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>& stop, int& pauses)
