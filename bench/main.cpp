@@ -1,4 +1,4 @@
-// pagevane-bench [--encrypt] [--limit N] PST [FOLDER]
+// pagevane-bench [--encrypt] [--limit N] [--floor] PST [FOLDER]
 // pagevane-bench --list-only PST [FOLDER]
 // pagevane-bench --profiles N [PST]   (the profile chooser with N profiles, see BenchChooser.h)
 //
@@ -9,8 +9,14 @@
 // that, each folder is listed into a plain list and timed, as the item list does on a click.
 //
 // Prints the listing time per folder, items per second, milliseconds per item (median and 95th
-// percentile) and the peak memory of this process (VmHWM) after the first 100 items and at the
-// end. FOLDER is a folder path with "\" between folders; without it every folder is converted.
+// percentile), the CPU time per item of all processes (this one, and every companion and other
+// process it started), the cores used (CPU time over wall time), and the peak memory of each
+// kind of process, with the program's own after the first 100 items and at the end. FOLDER is a
+// folder path with "\" between folders; without it every folder is converted.
+//
+// --floor: after the run, one persistent Ghostscript re-writes the run's own PDFs (decrypted)
+// with the companion's options (FloorRun.h); its wall and CPU time per item are printed, and the
+// run's against them.
 //
 // --list-only converts nothing: it lists each folder into a plain list ("listing FOLDER: N items
 // in M ms") and then through the real folder tree, item list and preview, offscreen, by a click
@@ -21,6 +27,8 @@
 #include "bench/BenchChooser.h"
 #include "bench/BenchList.h"
 #include "bench/BenchWindowListing.h"
+#include "bench/FloorRun.h"
+#include "bench/ProcessUsage.h"
 
 #include "conversion/ConversionWorker.h"
 #include "conversion/EngineServices.h"
@@ -52,11 +60,13 @@
 namespace {
 
 constexpr std::size_t kEarlyItems = 100;
+const QString kOpenPassword = QStringLiteral("bench-open");
 constexpr std::size_t kReportEvery = 250;  // a line on the way, to show whether memory grows
 
 struct Arguments {
     bool encrypt = false;
     bool listOnly = false;
+    bool floor = false;
     int limit = 0;  // 0: every item
     QString pst;
     QString folder;
@@ -84,6 +94,8 @@ Arguments ParseArguments(const QStringList& args)
             parsed.encrypt = true;
         } else if (args[i] == QLatin1String("--list-only")) {
             parsed.listOnly = true;
+        } else if (args[i] == QLatin1String("--floor")) {
+            parsed.floor = true;
         } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
             parsed.limit = args[++i].toInt();
         } else if (args[i].startsWith(QLatin1String("--"))) {
@@ -232,7 +244,63 @@ struct RunMeasure {
     std::vector<double> itemMs;
     long hwmEarlyKb = -1;
     int limit = 0;
+    bench::ProcessUsage usage;
 };
+
+constexpr std::size_t kSampleEvery = 10;  // items between two looks at the processes' memory
+
+QString Ms(double ms)
+{
+    return QString::number(ms, 'f', 1) + QStringLiteral(" ms");
+}
+
+// The CPU, cores and memory lines of the run: all its processes.
+void PrintUsage(const RunMeasure& measure, double seconds, std::size_t items)
+{
+    const double self = measure.usage.SelfCpuMs();
+    const double children = measure.usage.ChildrenCpuMs();
+    const double perItem = items > 0 ? (self + children) / static_cast<double>(items) : 0;
+    Out() << "wall per item: " << Ms(items > 0 ? seconds * 1e3 / static_cast<double>(items) : 0) << "\n";
+    Out() << "CPU per item (all processes): " << Ms(perItem) << " (this program "
+          << Ms(items > 0 ? self / static_cast<double>(items) : 0) << ", the processes it started "
+          << Ms(items > 0 ? children / static_cast<double>(items) : 0) << ")\n";
+    Out() << "cores used (CPU / wall): " << QString::number(seconds > 0 ? (self + children) / (seconds * 1e3) : 0, 'f', 2)
+          << "\n";
+    QStringList peaks;
+    for (const auto& [name, kb] : measure.usage.PeakKb())
+        peaks << name + QLatin1Char(' ') + Mb(kb);
+    Out() << "peak memory by process: " << peaks.join(QStringLiteral(", ")) << " (largest ended child "
+          << Mb(bench::ProcessUsage::EndedChildPeakKb()) << ")\n";
+}
+
+// The run's dated folders' PDFs.
+QStringList RunPdfs(const QString& destination)
+{
+    QStringList pdfs;
+    for (const QFileInfo& dated : QDir(destination).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo& pdf : QDir(dated.filePath()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+            pdfs << pdf.filePath();
+    }
+    return pdfs;
+}
+
+void PrintFloor(const QStringList& pdfs, const QString& password, const QString& scratch, double runWallMs,
+                double runCpuMs, std::size_t runItems)
+{
+    const bench::FloorResult floor = bench::RunFloor(pdfs, password, scratch);
+    if (floor.items == 0) {
+        Out() << "floor: none (" << floor.problem << ")\n";
+        return;
+    }
+    const double wall = floor.wallMs / floor.items;
+    const double cpu = floor.cpuMs / floor.items;
+    const double runWall = runItems > 0 ? runWallMs / static_cast<double>(runItems) : 0;
+    const double runCpu = runItems > 0 ? runCpuMs / static_cast<double>(runItems) : 0;
+    Out() << "floor: one persistent Ghostscript re-wrote " << floor.items << " PDFs (" << floor.failed
+          << " failed): wall per item " << Ms(wall) << ", CPU per item " << Ms(cpu) << "\n";
+    Out() << "run against the floor: wall " << QString::number(runWall / wall, 'f', 2) << " times, CPU "
+          << QString::number(runCpu / cpu, 'f', 2) << " times\n";
+}
 
 conversion::RunOptions MakeOptions(const Arguments& args, const std::vector<FolderInfo>& folders,
                                    const QString& destination)
@@ -250,7 +318,7 @@ conversion::RunOptions MakeOptions(const Arguments& args, const std::vector<Fold
         options.allowModify = false;
         options.allowAnnotate = false;
         options.ownerPassword = QStringLiteral("bench-permissions");
-        options.userPassword = QStringLiteral("bench-open");
+        options.userPassword = kOpenPassword;
     }
     return options;
 }
@@ -303,10 +371,13 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
         const std::size_t done = measure.itemMs.size();
         if (done == kEarlyItems)
             measure.hwmEarlyKb = StatusKb("VmHWM");
+        if (done % kSampleEvery == 0)
+            measure.usage.Sample();
         if (done % kReportEvery == 0) {
             const double seconds = static_cast<double>(now) / 1e9;
             Out() << "after " << done << " items: " << QString::number(static_cast<double>(done) / seconds, 'f', 2)
-                  << " items/s, VmHWM " << Mb(StatusKb("VmHWM")) << "\n";
+                  << " items/s, VmHWM " << Mb(StatusKb("VmHWM")) << ", largest companion VmRSS "
+                  << Mb(bench::ProcessUsage::LargestRunningKb(QStringLiteral("zirir"))) << "\n";
             Out().flush();
         }
         if (measure.limit > 0 && measure.itemMs.size() >= static_cast<std::size_t>(measure.limit))
@@ -320,9 +391,11 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
         // A folder starts or ends: its first item is timed from here.
         measure.lastMark = measure.clock.nsecsElapsed();
     });
+    measure.usage = bench::ProcessUsage();
     measure.clock.start();
     run.Run();
     const double seconds = static_cast<double>(measure.clock.nsecsElapsed()) / 1e9;
+    measure.usage.Sample();
     state.m_pConversionStop = nullptr;
 
     const auto items = static_cast<int>(measure.itemMs.size());
@@ -339,6 +412,12 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     Out() << "VmHWM after " << kEarlyItems << " items: "
           << (measure.hwmEarlyKb < 0 ? QStringLiteral("(fewer items)") : Mb(measure.hwmEarlyKb)) << "\n";
     Out() << "VmHWM after all items: " << Mb(StatusKb("VmHWM")) << "\n";
+    PrintUsage(measure, seconds, measure.itemMs.size());
+    if (args.floor) {
+        const double cpu = measure.usage.SelfCpuMs() + measure.usage.ChildrenCpuMs();
+        PrintFloor(RunPdfs(destination), args.encrypt ? kOpenPassword : QString(), destination + QStringLiteral("-floor"),
+                   seconds * 1e3, cpu, measure.itemMs.size());
+    }
     return failed == 0 ? 0 : 1;
 }
 
@@ -368,7 +447,7 @@ int main(int argc, char* argv[])
         return bench::RunChooserBench(arguments[2].toInt(), arguments.value(3));
     const Arguments args = ParseArguments(QCoreApplication::arguments());
     if (!args.ok) {
-        std::fputs("usage: pagevane-bench [--encrypt] [--limit N] PST [FOLDER]\n"
+        std::fputs("usage: pagevane-bench [--encrypt] [--limit N] [--floor] PST [FOLDER]\n"
                    "       pagevane-bench --list-only PST [FOLDER]\n"
                    "       pagevane-bench --profiles N [PST]\n",
                    stderr);

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <deque>
 #include <cstring>
 #include <exception>
 
@@ -77,28 +78,16 @@ int ConversionWorker::Run()
     m_state.m_strFirstFailure.Set({});
 
     const bool itemScope = m_options.scope == Items;
-    for (int i = 0; i < m_options.keys.size(); ++i) {
-        m_nCurrent = i;
-        emit RowStatusChanged(i, kStatusConverting);
-        const auto failuresBefore = m_state.m_Failed.Get().size();
-        int result = ConvertItemGuarded(i);
-        // A folder whose items did not all make it is not shown as done.
-        if (result == 0 && !itemScope && m_state.m_Failed.Get().size() != failuresBefore)
-            result = -1;
-        if (result == 0) {
-            emit RowStatusChanged(i, kStatusDone);
-            if (itemScope) {
-                m_state.m_Converted.With([](QStringList& list) { list << kConvertedMark; });
-                emit RowDestinationChanged(i, m_strLastPdf);
-            }
-        } else if (StopRequested()) {
-            emit RowStatusChanged(i, kStatusStopped);
-            RemoveTemporaryOutput();
-            break;
-        } else {
-            emit RowStatusChanged(i, kStatusFailed);
-            RecordFailure(i, failuresBefore);
-            RemoveTemporaryOutput();
+    const int inFlight = itemScope ? m_printer.KeysInFlight() : 1;
+    if (inFlight > 1) {
+        ConvertKeysAhead(inFlight);
+    } else {
+        for (int i = 0; i < m_options.keys.size(); ++i) {
+            m_nCurrent = i;
+            emit RowStatusChanged(i, kStatusConverting);
+            const auto failuresBefore = m_state.m_Failed.Get().size();
+            if (!EndOfKey(i, ConvertItemGuarded(i), failuresBefore))
+                break;
         }
     }
     m_printer.EndRun();
@@ -107,6 +96,98 @@ int ConversionWorker::Run()
     m_mail.AttachRun(nullptr);
     emit RunEnded(stopped);
     return 1;
+}
+
+bool ConversionWorker::EndOfKey(int index, int result, qsizetype failuresBefore)
+{
+    const bool itemScope = m_options.scope == Items;
+    // A folder whose items did not all make it is not shown as done.
+    if (result == 0 && !itemScope && m_state.m_Failed.Get().size() != failuresBefore)
+        result = -1;
+    if (result == 0) {
+        emit RowStatusChanged(index, kStatusDone);
+        if (itemScope) {
+            m_state.m_Converted.With([](QStringList& list) { list << kConvertedMark; });
+            emit RowDestinationChanged(index, m_strLastPdf);
+        }
+        return true;
+    }
+    if (StopRequested()) {
+        emit RowStatusChanged(index, kStatusStopped);
+        RemoveTemporaryOutput();
+        return false;
+    }
+    emit RowStatusChanged(index, kStatusFailed);
+    RecordFailure(index, failuresBefore);
+    RemoveTemporaryOutput();
+    return true;
+}
+
+// The keys are printed up to `inFlight` ahead of the one being saved, while earlier ones
+// convert; each is finished (its output awaited, saved, its row and the records written) in its
+// turn, so that the rows, the names and the counts are those of one key at a time: a row shows
+// "Converting..." while it is the one being finished. Stop finishes the key in turn and lets go
+// of the ones printed ahead, whose rows stay "Pending.".
+void ConversionWorker::ConvertKeysAhead(int inFlight)
+{
+    std::deque<std::pair<int, RunPrinterSide::KeyStart>> started;
+    const auto finishOldest = [&]() {
+        const auto [index, start] = started.front();
+        started.pop_front();
+        m_nCurrent = index;
+        emit RowStatusChanged(index, kStatusConverting);
+        const auto failuresBefore = m_state.m_Failed.Get().size();
+        const int result = FinishKeyGuarded(index, start);
+        m_printer.EndKey(index);
+        return EndOfKey(index, result, failuresBefore);
+    };
+    const auto letGo = [&]() {
+        for (const auto& [index, start] : started)
+            m_printer.EndKey(index);
+    };
+    for (int i = 0; i < m_options.keys.size(); ++i) {
+        // A stop is seen by the key in turn, as it would be while that key printed.
+        if (StopRequested() && !started.empty()) {
+            finishOldest();
+            return letGo();
+        }
+        RunPrinterSide::KeyStart start = RunPrinterSide::KeyStart::NotReady;
+        try {
+            start = m_printer.StartKey(i);
+        } catch (const std::exception& e) {
+            qCWarning(lcConversion) << "conversion of row" << i << "failed:" << e.what();
+        }
+        started.emplace_back(i, start);
+        if (started.size() >= static_cast<std::size_t>(inFlight) && !finishOldest())
+            return letGo();
+    }
+    while (!started.empty()) {
+        if (!finishOldest())
+            return letGo();
+    }
+}
+
+// Waits for the output of key `index` and saves it: 0 saved, -1 failed or stopped, as
+// ConvertItem gives it.
+int ConversionWorker::FinishKeyGuarded(int index, RunPrinterSide::KeyStart start)
+{
+    const QString name = NameOfKey(m_options.keys.value(index));
+    try {
+        if (start == RunPrinterSide::KeyStart::NotReady || start == RunPrinterSide::KeyStart::Stopped)
+            return -1;
+        QString output;
+        const int printed = start == RunPrinterSide::KeyStart::Printing ? m_printer.FinishKey(index, &output) : 0;
+        if (printed != 1) {
+            ReportFailure(name, QStringLiteral("Conversion failed."));
+            return -1;
+        }
+        return SaveConvertedFile(output, QString(), QString());
+    } catch (const std::exception& e) {
+        qCWarning(lcConversion) << "conversion of row" << index << "failed:" << e.what();
+    } catch (...) {
+        qCWarning(lcConversion) << "conversion of row" << index << "failed";
+    }
+    return -1;
 }
 
 void ConversionWorker::RecordFailure(int index, qsizetype failuresBefore)

@@ -69,6 +69,12 @@ signals:
     void RunEnded(bool stopped);
 
 private:
+    // One key's end of the loop: its row's status and the run's records. False when the run
+    // stops there.
+    bool EndOfKey(int index, int result, qsizetype failuresBefore);
+    // Item scope with keys printed ahead of the one being saved (RunPrinterSide::KeysInFlight).
+    void ConvertKeysAhead(int inFlight);
+    int FinishKeyGuarded(int index, conversion::RunPrinterSide::KeyStart started);
     int ConvertItemGuarded(int index);
     void RecordFailure(int index, qsizetype failuresBefore);
     void RemoveTemporaryOutput();

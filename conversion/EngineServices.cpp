@@ -4,6 +4,7 @@
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "pdfprinter/ConversionSettings.h"
 #include "pdfprinter/EngineNames.h"
+#include "pdfprinter/ItemJobs.h"
 #include "pdfprinter/PrintJob.h"
 #include "pdfprinter/PrinterInstall.h"
 #include "platform/mailapi/ItemPrint.h"
@@ -93,7 +94,53 @@ QString EngineServices::OutputFile() const
 
 void EngineServices::EndRun()
 {
+    for (auto& [index, print] : m_keyPrints)
+        m_handler.EndPrintItem(print, *m_itemJobs);
+    m_keyPrints.clear();
+    m_itemJobs.reset();
     pdfprinter::RemoveJobFiles();
+}
+
+int EngineServices::KeysInFlight() const
+{
+    return pdfprinter::ItemJobs::OwnJobsCapacity();
+}
+
+RunPrinterSide::KeyStart EngineServices::StartKey(int index)
+{
+    if (InitParams(index) == 0)
+        return KeyStart::NotReady;
+    if (m_run.ConversionStopRequested())
+        return KeyStart::Stopped;
+    const int ready = ::PrintPdfAutoSetUp(&m_run);
+    if (ready != 1)
+        return ready < 0 ? KeyStart::Stopped : KeyStart::PrintFailed;
+    // Made once the printer is installed: the jobs take the settings file's paths.
+    if (!m_itemJobs)
+        m_itemJobs = pdfprinter::ItemJobs::OwnJobs();
+    m_keyPrints[index] = m_handler.StartPrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), 0, *m_itemJobs);
+    return KeyStart::Printing;
+}
+
+int EngineServices::FinishKey(int index, QString* output)
+{
+    const auto print = m_keyPrints.find(index);
+    if (print == m_keyPrints.end() || !m_itemJobs)
+        return 0;
+    const int result = m_handler.FinishPrintItem(print->second, *m_itemJobs);
+    if (output != nullptr)
+        *output = print->second.job.outputFile;
+    return result;
+}
+
+void EngineServices::EndKey(int index)
+{
+    const auto print = m_keyPrints.find(index);
+    if (print == m_keyPrints.end())
+        return;
+    if (m_itemJobs)
+        m_handler.EndPrintItem(print->second, *m_itemJobs);
+    m_keyPrints.erase(print);
 }
 
 QString EngineServices::GetItemFileTitle(const QString& entryId)
@@ -116,9 +163,9 @@ void EngineServices::AttachRun(mailstore::ConvertedFileSink* run)
     m_handler.SetConvertedFileSink(run);
 }
 
-int EngineServices::ConvertFolderItems(int nRow)
+int EngineServices::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs)
 {
-    return m_handler.ConvertFolderItems(nRow);
+    return m_handler.ConvertFolderItems(nRow, jobs);
 }
 
 int EngineServices::PrintItem(const QString& entryId, pdfprinter::StatusWindow* /*parent*/)

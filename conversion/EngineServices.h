@@ -8,14 +8,15 @@
 // worker thread, SetMonitorNames and PurgePrinterQueue on the GUI thread. The handler guards its
 // own state; the engine's job values are used only by the one running worker.
 #include "conversion/ConversionServices.h"
+#include "mailstore/CZorlaOutlookHandler.h"
 #include "mailstore/TreeControl.h"
 #include "pdfprinter/JobHandoff.h"
 #include "pdfprinter/PrintRunState.h"
 #include "pdfprinter/StatusWindow.h"
 
 #include <functional>
-
-class CZorlaOutlookHandler;
+#include <map>
+#include <memory>
 
 namespace conversion {
 
@@ -50,13 +51,17 @@ private:
     int PrintPdfAuto(int index) override;
     QString OutputFile() const override;
     void EndRun() override;
+    int KeysInFlight() const override;
+    KeyStart StartKey(int index) override;
+    int FinishKey(int index, QString* output) override;
+    void EndKey(int index) override;
     // RunMailSide
     QString GetItemFileTitle(const QString& entryId) override;
     int SaveItemAttachments(const QString& entryId) override;
     QString AttachmentError() override;
     void AttachRun(mailstore::ConvertedFileSink* run) override;
     // pdfprinter::JobHandoff
-    int ConvertFolderItems(int nRow) override;
+    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override;
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow* parent) override;
     // pdfprinter::StatusWindow
     void SendConversionStatus(const QString& text) override;
@@ -64,6 +69,9 @@ private:
     CZorlaOutlookHandler& m_handler;
     const pdfprinter::PrintRunState& m_run;
     std::function<TreeControl*()> m_tree;
+    // Item scope, keys in flight: the run's jobs and each key's print (worker thread only).
+    std::unique_ptr<pdfprinter::ItemJobs> m_itemJobs;
+    std::map<int, CZorlaOutlookHandler::PendingPrint> m_keyPrints;
 };
 
 }  // namespace conversion

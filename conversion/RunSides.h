@@ -38,6 +38,24 @@ public:
     virtual QString OutputFile() const = 0;
     // The run has ended (done, failed or stopped): the job files go (#14).
     virtual void EndRun() {}
+
+    // Item scope, with keys printed ahead of the one being saved. KeysInFlight: how many keys
+    // may be in flight at once; 1 (the default) has the run print one key at a time through
+    // InitParams and PrintPdfAuto. StartKey readies the printer and the job of key `index` (as
+    // InitParams does) and prints it without waiting for its output. FinishKey waits for that
+    // output: 1 printed (`output` names the file), 0 failed, -1 the stop request was seen.
+    // EndKey lets go of the key's job, finished or not; its files go once no converter writes
+    // them. Keys are finished and ended in the order they were started.
+    enum class KeyStart { Printing, NotReady, PrintFailed, Stopped };
+    virtual int KeysInFlight() const { return 1; }
+    virtual KeyStart StartKey(int index) { static_cast<void>(index); return KeyStart::NotReady; }
+    virtual int FinishKey(int index, QString* output)
+    {
+        static_cast<void>(index);
+        static_cast<void>(output);
+        return 0;
+    }
+    virtual void EndKey(int index) { static_cast<void>(index); }
 };
 
 class RunMailSide {

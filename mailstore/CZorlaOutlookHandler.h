@@ -27,6 +27,7 @@
 // only through TreeControl, ListControl and PreviewTarget.
 #include "mailstore/ListControl.h"
 #include "mailstore/TreeControl.h"
+#include "pdfprinter/ItemJobs.h"
 #include "platform/dispatch/COleDispatchDriver.h"
 
 #include <QString>
@@ -99,13 +100,30 @@ public:
     QString GetItemFileTitle(const QString& entryId);
 
     // Item printing and the output wait (conversion worker thread). PrintItem: 1 the output file
-    // g_strGsOutputFile is complete, 0 the item was not found (after the message), -1 the run's
-    // stop request was seen. PrintItemViaRichText: 1 the body was handed to the printer (also
-    // when that print failed), 0 not found. BuildItemHeaderText: the header block of the item
-    // m_strPrintEntryId, empty when it is not found (after the message).
+    // g_strGsOutputFile is complete, 0 the item was not found (after the message) or its job
+    // failed, -1 the run's stop request was seen. PrintItemViaRichText: 1 the body was handed to
+    // the printer (also when that print failed), 0 not found. BuildItemHeaderText: the header
+    // block of the item m_strPrintEntryId, empty when it is not found (after the message).
     int PrintItem(const QString& entryId, quintptr parentWindow);
     int PrintItemViaRichText(const QString& entryId);
     QString BuildItemHeaderText();
+
+    // PrintItem in two halves, so that the next items are printed while earlier ones convert:
+    // StartPrintItem sets up a job of `jobs` for the item and prints it; FinishPrintItem waits
+    // for that job's output and gives PrintItem's result. The output file is the job's.
+    // StartPrintItem and FinishPrintItem may run on two threads, one item's at a time each.
+    struct PendingPrint {
+        QString entryId;
+        pdfprinter::JobFiles job;
+        int result = 0;         // 1 while the output is awaited; else the result, known already
+        quint64 failedJobs = 0;  // the spooler's count of the printing thread's failed jobs before
+        quint32 jobsBefore = 0;  // the number of the printer's last job before
+    };
+    PendingPrint StartPrintItem(const QString& entryId, quintptr parentWindow, pdfprinter::ItemJobs& jobs);
+    int FinishPrintItem(PendingPrint& print, pdfprinter::ItemJobs& jobs);
+    // Lets go of an item whose print has started, finished or not: once its jobs have ended
+    // (waited for at most 30 s), its job's files go.
+    void EndPrintItem(PendingPrint& print, pdfprinter::ItemJobs& jobs);
 
     // Folder conversion (the conversion run's worker thread; the rows are made on the list-fill
     // thread). AddCheckedFoldersToConversionList: one "Pending." row per checked folder below
@@ -117,8 +135,12 @@ public:
     // found." shown) or no attachments, -1 stopped, -2 (kAttachmentsNotSaved) an attachment
     // could not be saved, not even as "Unknown": what the call had saved is removed again and
     // m_strAttachmentError says why.
+    // ConvertFolderItems(nRow) prints one item at a time through the row's job; with `jobs` each
+    // item gets a job of its own and up to jobs.Capacity() items are printed ahead of the one
+    // being saved. Either way the items are saved, counted and shown in their order.
     int AddCheckedFoldersToConversionList(ListControl* list, HTREEITEM parent, TreeControl* tree);
     int ConvertFolderItems(int nRow);
+    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs);
     int SaveItemAttachments(const QString& entryId);
 
     // The open store, shared safely with other threads.
@@ -176,6 +198,10 @@ public:
     void SetPrintRichText(std::function<void(const QString& strFile, int bRtf)> print);
 
 private:
+    // The wait for the item's job in the printer's queue: 1 it has ended, 0 it failed (its
+    // reason kept), -1 the run was stopped.
+    int WaitForPrintJob(const PendingPrint& print);
+    void Pause(int ms);
     // One folder of a tree fill: its tree item (with its EntryID), then its branch.
     void AddFolderItem(COleDispatchDriver& child, const QString& parentPath, TreeControl* tree,
                        HTREEITEM parentItem);
@@ -216,6 +242,9 @@ private:
     QStringList m_unreadFolders;
     mailstore::StoreRunState* const m_pRun;
     std::atomic<mailstore::ConvertedFileSink*> m_pConvertedFiles{nullptr};
+    // Held from a job's set-up to the end of its print (StartPrintItem, and FinishPrintItem's
+    // second print): the printer sends a job by the job set up last.
+    std::mutex m_printLock;
 };
 
 // Free helpers of the folder walk.

@@ -5,10 +5,10 @@
 #include "mailstore/AttachmentNaming.h"
 #include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
+#include "mailstore/InOrderFinisher.h"
 #include "mailstore/ListColumns.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/StoreRunState.h"
-#include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
@@ -19,7 +19,9 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <exception>
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcFolderConversion, "pagevane.mailstore.folders")
 
@@ -160,11 +162,11 @@ COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, const ConvertedFileS
 
 // Hands the printed item to the run, which names and copies the PDF and saves the attachments.
 // 0 saved, anything else not.
-int SaveToRun(ConvertedFileSink* run, const QString& entryId)
+int SaveToRun(ConvertedFileSink* run, const QString& outputFile, const QString& entryId)
 {
     if (run == nullptr)
         return -1;
-    return run->SaveConvertedFile(g_strGsOutputFile, QString(), entryId);
+    return run->SaveConvertedFile(outputFile, QString(), entryId);
 }
 
 bool Exists(const QString& path)
@@ -353,6 +355,12 @@ int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, H
 
 int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
 {
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob();
+    return ConvertFolderItems(nRow, *jobs);
+}
+
+int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs)
+{
     ConvertedFileSink* run = m_pConvertedFiles;
     const QString path = RowPath(run, nRow) + QLatin1Char('\\');
     COleDispatchDriver items;
@@ -375,39 +383,77 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
     if (count <= 0)
         return 1;
 
-    int progress = 100;
-    for (int k = 1; k <= count; ++k, progress += 100) {
-        if (StopRequested(m_pRun))
-            return -1;
-        QString entryId;
-        // An item that cannot be read is listed as failed under this text (#15).
-        QString subject = kUnreadItem.arg(k);
-        bool converted = false;
+    // The items are printed ahead on this thread, up to the jobs' capacity, while earlier ones
+    // convert; a thread of their own finishes each in its turn (its output awaited, saved,
+    // counted, shown), so that the row, the names and the counts are those of one item at a
+    // time. A stop ends the run at the item in turn; the ones printed ahead are let go.
+    struct InFlight {
+        int k = 0;
+        QString subject;
+        bool shown = false;    // its subject was read, and is shown while it is finished
+        bool started = false;  // its print was started
         QString reason;
-        try {
-            COleDispatchDriver item = items.CallObject(kItemsItem, {Variant::FromInt(k)});
-            if (item.GetText(kItemClass).contains(kScheduleClass))
-                continue;
-            subject = item.GetText(kItemSubject);
-            SetCell(run, nRow, FolderSubject, subject);
-            entryId = item.GetText(kItemEntryId);
-            converted = PrintItem(entryId, 0) == 1 && SaveToRun(run, entryId) == 0;
-        } catch (const std::exception& failure) {
-            // One item's failure fails that item, not the folder.
-            qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
-            reason = QString::fromUtf8(failure.what());
+        PendingPrint print;
+    };
+    const auto finish = [this, run, nRow, count, &path, &jobs](InFlight& item) {
+        bool converted = false;
+        if (item.shown)
+            SetCell(run, nRow, FolderSubject, item.subject);
+        if (item.started) {
+            try {
+                converted = FinishPrintItem(item.print, jobs) == 1 &&
+                            SaveToRun(run, item.print.job.outputFile, item.print.entryId) == 0;
+            } catch (const std::exception& failure) {
+                qCWarning(lcFolderConversion) << "item" << item.k << "of" << path << "failed:" << failure.what();
+                item.reason = QString::fromUtf8(failure.what());
+            }
+            EndPrintItem(item.print, jobs);
         }
         if (m_pRun != nullptr) {
             if (converted)
-                m_pRun->AddConverted(entryId);
+                m_pRun->AddConverted(item.print.entryId);
             else
-                m_pRun->AddFailed(entryId, path, subject, reason);
+                m_pRun->AddFailed(item.print.entryId, path, item.subject, item.reason);
         }
-        SetCell(run, nRow, FolderProgress, QString::number(progress / count) + QStringLiteral(" %"));
-        if (StopRequested(m_pRun))
+        SetCell(run, nRow, FolderProgress, QString::number(100 * item.k / count) + QStringLiteral(" %"));
+        return !StopRequested(m_pRun);
+    };
+    mailstore::InOrderFinisher finisher(static_cast<std::size_t>(std::max(1, jobs.Capacity())));
+    for (int k = 1; k <= count; ++k) {
+        // The item in turn sees the stop and ends the run.
+        if (!finisher.WaitForRoom() || StopRequested(m_pRun)) {
+            finisher.Wait();
             return -1;
+        }
+        // An item that cannot be read is listed as failed under this text (#15).
+        auto item = std::make_shared<InFlight>();
+        item->k = k;
+        item->subject = kUnreadItem.arg(k);
+        try {
+            COleDispatchDriver read = items.CallObject(kItemsItem, {Variant::FromInt(k)});
+            if (read.GetText(kItemClass).contains(kScheduleClass))
+                continue;
+            item->subject = read.GetText(kItemSubject);
+            item->shown = true;
+            const QString entryId = read.GetText(kItemEntryId);
+            item->print.entryId = entryId;
+            item->started = true;
+            item->print = StartPrintItem(entryId, 0, jobs);
+        } catch (const std::exception& failure) {
+            // One item's failure fails that item, not the folder.
+            qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
+            item->reason = QString::fromUtf8(failure.what());
+        }
+        const auto letGo = [this, item, &jobs] {
+            if (item->started)
+                EndPrintItem(item->print, jobs);
+        };
+        if (!finisher.Add({[item, &finish] { return finish(*item); }, letGo})) {
+            finisher.Wait();
+            return -1;
+        }
     }
-    return 1;
+    return finisher.Wait() ? 1 : -1;
 }
 
 int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)

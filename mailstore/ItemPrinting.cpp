@@ -13,10 +13,12 @@
 #include "platform/system/MessageBox.h"
 #include "platform/system/SystemPaths.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -176,27 +178,45 @@ bool WriteBodyFile(const QString& path, const QByteArray& bytes)
 
 int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindow)
 {
-    const QString output = g_strGsOutputFile;
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob();
+    PendingPrint print = StartPrintItem(entryId, parentWindow, *jobs);
+    return FinishPrintItem(print, *jobs);
+}
+
+void CZorlaOutlookHandler::Pause(int ms)
+{
+    if (const auto hook = Copy(m_pause))
+        hook(ms);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QString& entryId, quintptr parentWindow,
+                                                                        pdfprinter::ItemJobs& jobs)
+{
+    PendingPrint print;
+    print.entryId = entryId;
     COleDispatchDriver item = LookUpOrTell(Store(), entryId);
-    if (item.IsEmpty())
-        return 0;
+    // From the job's set-up to the end of its print, no other print may reach the printer: the
+    // job printed is the one set up last (FinishPrintItem may print an item again meanwhile).
+    std::lock_guard printing(m_printLock);
+    if (item.IsEmpty() || !jobs.Prepare(&print.job))
+        return print;
+    const QString& output = print.job.outputFile;
     // A stale output would be taken for this item's: give up on the item instead.
     if (!DeleteOldOutput(output))
-        return 0;
+        return print;
     // A job that the printer reports failed fails the item at once: no output will come, and
-    // the wait below would otherwise go on until the user stops the run (#16).
-    const quint64 failedJobs = platform::Spooler::FailedJobsOfThisThread();
+    // the wait would otherwise go on until the user stops the run (#16).
+    print.failedJobs = platform::Spooler::FailedJobsOfThisThread();
+    print.jobsBefore = pdfprinter::ItemJobs::LastJobNumber();
     const auto failedItem = [this] { return StopRequested(m_pRun) ? -1 : 0; };
-    const auto pause = [this](int ms) {
-        if (const auto hook = Copy(m_pause))
-            hook(ms);
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    };
     try {
         const QString messageClass = item.GetText(kItemClass);
-        if (StopRequested(m_pRun))
-            return -1;
+        if (StopRequested(m_pRun)) {
+            print.result = -1;
+            return print;
+        }
         if (OutlookVersion().contains(kOldVersion)) {
             PrintItemViaRichText(entryId);
         } else {
@@ -207,42 +227,108 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
                 printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow))});
             } catch (const COleDispatchException&) {
                 // A stopped run's print ends with an error too: nothing is printed after it.
-                if (StopRequested(m_pRun))
-                    return -1;
-                if (JobFailedSince(m_pRun, failedJobs))
-                    return failedItem();
+                if (StopRequested(m_pRun)) {
+                    print.result = -1;
+                    return print;
+                }
+                if (JobFailedSince(m_pRun, print.failedJobs)) {
+                    print.result = failedItem();
+                    return print;
+                }
                 // Waits up to 1.5 s for a partial output and deletes it, then prints the body.
                 for (int attempt = 0; attempt < kClearAttempts; ++attempt) {
                     if (QFileInfo::exists(output) && QFile::remove(output))
                         break;
                     if (attempt + 1 < kClearAttempts)
-                        pause(kClearPauseMs);
+                        Pause(kClearPauseMs);
                 }
                 PrintItemViaRichText(entryId);
             }
         }
+    } catch (const CException&) {
+        // Any other library failure fails the item; nothing escapes into the conversion worker.
+        return print;
+    }
+    // The printer refused the job: it is known here, on the thread that printed.
+    print.result = JobFailedSince(m_pRun, print.failedJobs) ? failedItem() : 1;
+    return print;
+}
+
+int CZorlaOutlookHandler::WaitForPrintJob(const PendingPrint& print)
+{
+    // Looked at again as soon as a job changes, and at the latest after this long (the stop
+    // request is set without a change of any job when nothing is queued).
+    constexpr int kJobWaitMs = 250;
+    for (;;) {
+        QString reason;
+        quint64 changes = 0;
+        const pdfprinter::JobState state = pdfprinter::ItemJobs::StateOf(print.job, print.jobsBefore, &reason, &changes);
+        if (state == pdfprinter::JobState::Ended)
+            return 1;
         if (StopRequested(m_pRun))
             return -1;
-        if (JobFailedSince(m_pRun, failedJobs))
-            return failedItem();
+        if (state == pdfprinter::JobState::Failed) {
+            if (m_pRun != nullptr)
+                m_pRun->KeepFirstFailure(reason);
+            return 0;
+        }
+        pdfprinter::ItemJobs::WaitForChange(changes, kJobWaitMs);
+    }
+}
+
+int CZorlaOutlookHandler::FinishPrintItem(PendingPrint& print, pdfprinter::ItemJobs& jobs)
+{
+    if (print.result != 1)
+        return print.result;
+    print.result = 0;
+    const QString& output = print.job.outputFile;
+    const auto failedItem = [this] { return StopRequested(m_pRun) ? -1 : 0; };
+    if (StopRequested(m_pRun))
+        return print.result = -1;
+    // The job waits in the printer's queue, or is being converted: its end is known at once.
+    if (const int waited = WaitForPrintJob(print); waited != 1)
+        return print.result = waited < 0 ? -1 : failedItem();
+    try {
         // Looks at once, then every 2 s, until the file ends with "%%EOF" or the run stops.
         for (int pauses = 0;;) {
             if (OutputComplete(output))
-                return StopRequested(m_pRun) ? -1 : 1;
+                return print.result = StopRequested(m_pRun) ? -1 : 1;
             if (StopRequested(m_pRun))
-                return -1;
-            pause(kPollMs);
+                return print.result = -1;
+            Pause(kPollMs);
             ++pauses;
             if (pauses == kFallbackAfterPauses && !QFileInfo::exists(output)) {
-                PrintItemViaRichText(entryId);
+                const quint64 failedJobs = platform::Spooler::FailedJobsOfThisThread();
+                {
+                    std::lock_guard printing(m_printLock);
+                    jobs.Select(print.job);
+                    PrintItemViaRichText(print.entryId);
+                }
                 if (JobFailedSince(m_pRun, failedJobs))
-                    return failedItem();
+                    return print.result = failedItem();
+                if (const int waited = WaitForPrintJob(print); waited != 1)
+                    return print.result = waited < 0 ? -1 : failedItem();
             }
         }
     } catch (const CException&) {
-        // Any other library failure fails the item; nothing escapes into the conversion worker.
-        return 0;
+        return print.result = 0;
     }
+}
+
+void CZorlaOutlookHandler::EndPrintItem(PendingPrint& print, pdfprinter::ItemJobs& jobs)
+{
+    // A job that was purged ends at once; one printed after the purge converts quickly (the
+    // stopped run's view purges again meanwhile). Its files go only once no converter writes them.
+    constexpr int kDropWaitMs = 30000;
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < kDropWaitMs) {
+        quint64 changes = 0;
+        if (pdfprinter::ItemJobs::StateOf(print.job, print.jobsBefore, nullptr, &changes) != pdfprinter::JobState::Waiting)
+            break;
+        pdfprinter::ItemJobs::WaitForChange(changes, kDropWaitMs);
+    }
+    jobs.Remove(print.job);
 }
 
 int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)

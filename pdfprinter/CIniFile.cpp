@@ -62,15 +62,23 @@ QByteArray NativePath(const QString& path)
     return QFile::encodeName(path);
 }
 
-// Takes the exclusive hold on an open file: 0, or the errno of the failure.
+// Takes the exclusive hold on an open file: 0, or the errno of the failure. A lock that another
+// process holds is waited for a moment: a process this one is starting on another thread (a
+// companion) holds a copy of every open file until it runs its program, the lock of a file this
+// process has just closed included (#24).
 int HoldExclusively(int fd)
 {
+    constexpr int kLockAttempts = 50;
+    constexpr useconds_t kLockPauseUs = 10000;
     if (!HeldFiles::Hold(fd))
         return EWOULDBLOCK;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    for (int attempt = 1; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++attempt) {
         const int error = errno;
-        HeldFiles::Release(fd);
-        return error;
+        if ((error != EWOULDBLOCK && error != EINTR) || attempt == kLockAttempts) {
+            HeldFiles::Release(fd);
+            return error;
+        }
+        ::usleep(kLockPauseUs);
     }
     return 0;
 }

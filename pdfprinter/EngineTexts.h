@@ -20,6 +20,8 @@ inline const QString kGsPathKey = QStringLiteral("GsPath");
 inline const QString kGsLibKey = QStringLiteral("GsLib");
 inline const QString kConfigFileName = QStringLiteral("cfg");
 inline const QString kArgFileName = QStringLiteral("pdfwrite.txt");
+// A job of its own: "pdfwrite-<n>.txt" and the output "temp-<n>".
+inline const QString kArgFilePrefix = QStringLiteral("pdfwrite-");
 inline const QString kOutputFileName = QStringLiteral("temp");
 
 // Where Ghostscript registers itself, searched in this order.

@@ -6,13 +6,15 @@
 
 namespace pdfprinter {
 
+class ItemJobs;
 class StatusWindow;
 
 class JobHandoff {
 public:
     virtual ~JobHandoff() = default;
-    // Folder scope: prints every item of the folder in conversion row `nRow`.
-    virtual int ConvertFolderItems(int nRow) = 0;
+    // Folder scope: prints every item of the folder in conversion row `nRow`, each through a
+    // job of `jobs`.
+    virtual int ConvertFolderItems(int nRow, ItemJobs& jobs) = 0;
     // Item scope: prints the item `entryId` and waits until the output file is complete.
     virtual int PrintItem(const QString& entryId, StatusWindow* parent) = 0;
 };

@@ -6,6 +6,7 @@
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/EngineTexts.h"
 #include "pdfprinter/GhostscriptPaths.h"
+#include "pdfprinter/ItemJobs.h"
 #include "pdfprinter/JobHandoff.h"
 #include "pdfprinter/PrintRunState.h"
 #include "pdfprinter/PrinterInstall.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -48,7 +51,7 @@ bool HasLineBreak(const QString& text)
 // Values that would add arguments are refused before anything is written: a password or a path
 // is never silently changed. The security page and the setup refuse them first, once; this is
 // the last guard.
-bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib)
+bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QString& outputFile)
 {
     if (g_bEncrypt) {
         for (const QString& password : {g_strUserPassword, g_strOwnerPassword}) {
@@ -58,25 +61,13 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib)
             }
         }
     }
-    for (const QString& path : {gsPath, gsLib, g_strGsOutputFile}) {
+    for (const QString& path : {gsPath, gsLib, outputFile}) {
         if (HasLineBreak(path)) {
             platform::ShowMessage(pdfprinter::kMsgPathLineBreak, platform::MB_OK | platform::MB_ICONSTOP);
             return false;
         }
     }
     return true;
-}
-
-void ReadGhostscriptPaths(QString* gsPath, QString* gsLib)
-{
-    CIniFile cfg(GetConfigFilePath());
-    if (!cfg.IsOpen())
-        return;
-    if (const CIniFile::CIniSection* section = cfg.FindSection(pdfprinter::kSectionName)) {
-        *gsPath = section->GetKeyValue(pdfprinter::kGsPathKey);
-        *gsLib = section->GetKeyValue(pdfprinter::kGsLibKey);
-    }
-    cfg.Close();
 }
 
 // Writes `bytes` to the argument file, readable by its owner only.
@@ -141,6 +132,21 @@ QByteArray DevNamesBlock(const QString& driver, const QString& device, const QSt
     return block;
 }
 
+// A printer installed as direct by an earlier version despools one job at a time; it is made a
+// queued printer, as the installation makes it now. A printer this user may not change stays.
+void QueuePrinterJobs()
+{
+    platform::PrinterHandle handle = 0;
+    if (!Spooler::OpenPrinter(pdfprinter::kPrinterName, &handle, platform::PRINTER_ALL_ACCESS))
+        return;
+    platform::PrinterInfo2 info;
+    if (Spooler::GetPrinter(handle, &info) && (info.Attributes & platform::PRINTER_ATTRIBUTE_DIRECT) != 0) {
+        info.Attributes = (info.Attributes & ~quint32{platform::PRINTER_ATTRIBUTE_DIRECT}) | platform::PRINTER_ATTRIBUTE_QUEUED;
+        Spooler::SetPrinter(handle, info);
+    }
+    Spooler::ClosePrinter(handle);
+}
+
 }  // namespace
 
 namespace pdfprinter {
@@ -157,7 +163,45 @@ quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool a
     return word;
 }
 
+void ReadGhostscriptPaths(QString* gsPath, QString* gsLib)
+{
+    CIniFile cfg(GetConfigFilePath());
+    if (!cfg.IsOpen())
+        return;
+    if (const CIniFile::CIniSection* section = cfg.FindSection(pdfprinter::kSectionName)) {
+        *gsPath = section->GetKeyValue(pdfprinter::kGsPathKey);
+        *gsLib = section->GetKeyValue(pdfprinter::kGsLibKey);
+    }
+    cfg.Close();
+}
+
+bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath, const QString& gsLib)
+{
+    if (!ArgumentValuesAreSafe(gsPath, gsLib, outputFile))
+        return false;
+    // UTF-8, as the paths of this system are; the companion reads it so (#14).
+    QByteArray bytes;
+    for (const QString& line : ArgumentLines(gsPath, gsLib, outputFile))
+        bytes += line.toUtf8() + "\r\n";
+    return WriteOwnerOnlyFile(path, bytes);
+}
+
+void RemoveOutputFiles(const QString& outputFile)
+{
+    const QFileInfo output(outputFile);
+    QFile::remove(outputFile);
+    const QStringList left = output.dir().entryList({output.fileName() + QStringLiteral(".*")},
+                                                    QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : left)
+        QFile::remove(output.dir().filePath(name));
+}
+
 QStringList ArgumentLines(const QString& gsPath, const QString& gsLib)
+{
+    return ArgumentLines(gsPath, gsLib, g_strGsOutputFile);
+}
+
+QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile)
 {
     QStringList lines{gsPath,
                       QStringLiteral("PS2PDF"),
@@ -165,7 +209,7 @@ QStringList ArgumentLines(const QString& gsPath, const QString& gsLib)
                       QStringLiteral("-dBATCH"),
                       QStringLiteral("-dSAFER"),
                       QStringLiteral("-sDEVICE=pdfwrite"),
-                      QStringLiteral("-sOutputFile=") + g_strGsOutputFile,
+                      QStringLiteral("-sOutputFile=") + outputFile,
                       gsLib,
                       QStringLiteral("-r600"),
                       QStringLiteral("-dAutoRotatePages=/PageByPage")};
@@ -198,11 +242,12 @@ void RemoveJobFiles()
     const QFileInfo output(OutputFilePath());
     const QDir folder = output.dir();
     QFile::remove(GetArgFilePath());
-    QFile::remove(output.filePath());
-    const QStringList partials = folder.entryList({output.fileName() + QStringLiteral(".part*")},
-                                                  QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& partial : partials)
-        QFile::remove(folder.filePath(partial));
+    RemoveOutputFiles(output.filePath());
+    const QStringList own = folder.entryList({kArgFilePrefix + QStringLiteral("*.txt"),
+                                              output.fileName() + QStringLiteral("-*")},
+                                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : own)
+        QFile::remove(folder.filePath(name));
 }
 
 }  // namespace pdfprinter
@@ -228,8 +273,10 @@ int InitPrinter()
     TraceLine("InitPrinter");
     if (CheckPrinter() == 0)
         return InstallPrinter();
-    if (CheckConfig() == 1)
+    if (CheckConfig() == 1) {
+        QueuePrinterJobs();
         return 1;
+    }
     platform::ShowMessage(pdfprinter::kMsgNotInstalledProperly, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     QFile::remove(GetConfigFilePath());
     try {
@@ -256,6 +303,8 @@ int InitParams(pdfprinter::StatusWindow* hWnd)
         return 0;
     g_strJobItem = settings->pszCurrentItem;
     g_strGsOutputFile = pdfprinter::OutputFilePath();
+    // The jobs printed from now on go by the row's argument file (a job of its own chooses its own).
+    pdfprinter::ItemJobs::SelectOnPrinter({GetArgFilePath(), g_strGsOutputFile});
     g_strPaperSize = settings->nPaperSize == PaperLetter ? QStringLiteral("Letter") : QStringLiteral("A4");
     if (settings->bEncrypt) {
         g_strPermissions = QString::number(pdfprinter::PermissionWord(
@@ -275,20 +324,12 @@ int WriteArgs()
     TraceLine("WriteArgs");
     QString gsPath;
     QString gsLib;
-    ReadGhostscriptPaths(&gsPath, &gsLib);
-    if (!ArgumentValuesAreSafe(gsPath, gsLib))
-        return 0;
-    // UTF-8, as the paths of this system are; the companion reads it so (#14).
-    QByteArray bytes;
-    for (const QString& line : pdfprinter::ArgumentLines(gsPath, gsLib))
-        bytes += line.toUtf8() + "\r\n";
-    return WriteOwnerOnlyFile(GetArgFilePath(), bytes) ? 1 : 0;
+    pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib);
+    return pdfprinter::WriteArgumentFile(GetArgFilePath(), g_strGsOutputFile, gsPath, gsLib) ? 1 : 0;
 }
 
-int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
-                 const pdfprinter::PrintRunState* run)
+int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run)
 {
-    TraceLine("PrintPdfAuto");
     if (run != nullptr && run->ConversionStopRequested())
         return -1;
     QFile::remove(GetArgFilePath());
@@ -299,12 +340,23 @@ int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusW
     QString current;
     if (Spooler::GetDefaultPrinter(&current, kDefaultPrinterChars) && current != pdfprinter::kPrinterName)
         Spooler::SetDefaultPrinter(pdfprinter::kPrinterName);
+    return 1;
+}
+
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
+                 const pdfprinter::PrintRunState* run)
+{
+    TraceLine("PrintPdfAuto");
+    if (const int ready = PrintPdfAutoSetUp(run); ready != 1)
+        return ready;
     if (pHandler == nullptr)
         return 0;
     const bool items = run == nullptr || run->Scope() == Items;
-    const int printed = items ? pHandler->PrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), hWnd)
-                              : pHandler->ConvertFolderItems(nRow);
-    return printed == 1 ? 1 : 0;
+    if (items)
+        return pHandler->PrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), hWnd) == 1 ? 1 : 0;
+    // Each item of the folder gets a job of its own, so that several convert at once.
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::OwnJobs();
+    return pHandler->ConvertFolderItems(nRow, *jobs) == 1 ? 1 : 0;
 }
 
 bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode)

@@ -7,6 +7,7 @@
 #include <QString>
 
 namespace pdfprinter {
+class ItemJobs;
 class JobHandoff;
 class PrintRunState;
 class StatusWindow;
@@ -30,18 +31,33 @@ int WriteArgs();
 // run under way (its stop request and its scope); none: an item, never stopped.
 int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
                  const pdfprinter::PrintRunState* run);
+// PrintPdfAuto's steps before it hands the row over: -1 the stop request of `run` was set, 0
+// the argument file cannot be written, 1 the printer is ready for the row's items.
+int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run);
 // The virtual printer's DEVNAMES and DEVMODE blocks (see DeviceBlocks below).
 bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode);
 
 namespace pdfprinter {
 // The PDF permission word of the four permissions.
 quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool allowAnnotate);
-// The lines of the argument file for the current job values and the settings file's two paths.
-QStringList ArgumentLines(const QString& gsPath, const QString& gsLib);
+// The lines of the argument file for the current job values, the output file and the settings
+// file's two paths.
+QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile);
+QStringList ArgumentLines(const QString& gsPath, const QString& gsLib);  // output g_strGsOutputFile
+// "GsPath" and "GsLib" of the settings file (empty when missing).
+void ReadGhostscriptPaths(QString* gsPath, QString* gsLib);
+// Writes an argument file for the current job values and `outputFile` at `path`, readable by its
+// owner only. False after the message that says why (a value refused, or "Cannot write
+// arguments.").
+bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath, const QString& gsLib);
+// Removes an output file and what a converter leaves beside it ("<output>.part<pid>",
+// "<output>.in<pid>", ...).
+void RemoveOutputFiles(const QString& outputFile);
 // "<working folder>/temp": Ghostscript's output file, beside the argument file.
 QString OutputFilePath();
-// Removes the job files from the working folder: the argument file (it holds the passwords in
-// clear), the output file and the partial outputs ("temp.part...") of a converter that was
-// killed before it could remove them. Called when a run ends, at start-up and at close (#14).
+// Removes the job files from the working folder: the argument files (they hold the passwords
+// in clear), the output files and what a converter that was killed left beside them (partial
+// outputs, job input), for the row's own job and the jobs of their own. Called when a run ends,
+// at start-up and at close (#14).
 void RemoveJobFiles();
 }  // namespace pdfprinter

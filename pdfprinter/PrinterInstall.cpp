@@ -88,7 +88,8 @@ bool AddDriverAndPrinter()
     printer.pDriverName = pdfprinter::kPrinterName;
     printer.pPrintProcessor = QStringLiteral("WinPrint");
     printer.pDatatype = QStringLiteral("RAW");
-    printer.Attributes = platform::PRINTER_ATTRIBUTE_DIRECT;
+    // Queued, not direct: jobs are despooled several at once while the next items are laid out.
+    printer.Attributes = platform::PRINTER_ATTRIBUTE_QUEUED;
     printer.Priority = 1;
     printer.DefaultPriority = 1;
     const PrinterHandle handle = Spooler::AddPrinter(printer);

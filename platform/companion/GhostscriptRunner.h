@@ -1,27 +1,24 @@
 #pragma once
-// Runs Ghostscript in this process through its library (the library the argument file names),
-// with the job on standard input.
+// Converts the companion's jobs with Ghostscript, in this process, one Ghostscript instance for
+// many jobs (GhostscriptInstance).
 //
-// Ghostscript's start-up takes most of a job's time, so the companion gets it done before the
-// job arrives: it starts Ghostscript with the argument file's options, its output going nowhere
-// for now, and then waits for the job's first byte. When the job comes it reads the argument
-// file again and starts Ghostscript anew if the file has changed meanwhile. Only then does the
-// output go to a partial file beside the output file ("<output>.part<pid>"), which becomes the
-// output when Ghostscript succeeded and the file passes the structure check; a job that asks
-// for encryption is first written encrypted to "<output>.part<pid>.aes" (OutputFinisher). The
-// output file gets mode 0600. On a failure, or when the process is terminated, the partial
-// files are removed, so a failed job never leaves a finished-looking output behind. An
-// argument file with inputs of its own besides the job ("-") is run the plain way, after the
-// job has arrived.
+// Each job goes to a partial output file ("<output>.part<pid>"). The instance is kept while the
+// jobs' options (all but the output file) stay the same; it is started anew when they change,
+// and ended after a job that failed, so that nothing a failed job left reaches the next. An
+// argument file with inputs of its own besides the job ("-") is run by an instance of its own,
+// the job's file in the place of "-".
 //
-// The port monitor may start the companion ahead of a job (OfferStandby tells it that the
-// companion waits for its job) and end it unused; a job with no byte at all has nothing to
-// convert and fails.
+// The partial file becomes the output file when Ghostscript succeeded and the file passes the
+// structure check; a job that asks for encryption is first written encrypted to
+// "<output>.part<pid>.aes" (OutputFinisher). The output file gets mode 0600. On a failure the
+// partial files are removed, so a failed job never leaves a finished-looking output behind.
+// What Ghostscript said is passed on to standard error only when the job fails.
 #include "platform/companion/ArgumentFile.h"
-#include "platform/companion/GhostscriptLibrary.h"
+#include "platform/companion/GhostscriptInstance.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace platform::companion {
 
@@ -37,49 +34,31 @@ public:
         EncryptionFailed = 7,
     };
 
-    explicit GhostscriptRunner(QString argumentPath);
-    ~GhostscriptRunner();
+    GhostscriptRunner() = default;
+    ~GhostscriptRunner() = default;
     GhostscriptRunner(const GhostscriptRunner&) = delete;
     GhostscriptRunner& operator=(const GhostscriptRunner&) = delete;
 
-    // Starts Ghostscript from the argument file as it is now, when the file allows it.
-    void Prepare();
-    // Waits for the job on standard input; false when the input ends without a byte or the
-    // process is asked to end (TerminatedBy).
-    static bool WaitForJob();
-    // Converts the job; the result is the process exit code.
-    Result Convert();
+    // The file a job's bytes are written to before they are converted: beside its output.
+    static QString InputFileOf(const ArgumentFile& arguments);
 
-    // SIGTERM, SIGINT or SIGHUP during a conversion remove the partial output and end the
-    // process at once; before it they end the wait for the job (Ghostscript is then ended
-    // properly, which removes its scratch files).
-    static void InstallTerminationCleanup();
-    // The signal that ended the wait for the job, or 0.
-    static int TerminatedBy();
-    // Tells the port monitor that started this process, through the descriptor it names in the
-    // environment, that this command can be started before its job.
-    static void OfferStandby();
+    // Converts the job whose bytes are in `input` as `arguments` say.
+    Result Convert(const ArgumentFile& arguments, const QString& input);
+    // Why the last job failed, as it was written to standard error.
+    QString Failure() const { return m_failure; }
+    // How many Ghostscript instances this runner has started.
+    int InstancesStarted() const { return m_gs.Starts(); }
+    // Ends Ghostscript properly (which removes its scratch files).
+    void EndInstance() { m_gs.End(); }
 
 private:
-    bool ReadArgumentFile(QByteArray* bytes) const;
-    Result Start(const QByteArray& bytes);
-    int StartInstance(const QStringList& arguments);
-    Result RunPrepared();
-    Result RunNow();
-    int RunString(const QByteArray& text);
-    void UsePartialOutput();
-    Result Finish(int code);
-    Result PutOutputInPlace();
-    void EndInstance();
+    Result Fail(Result result, const QString& reason);
+    int RunOwnInstance(const ArgumentFile& arguments, const QString& input, const QString& partial);
+    Result Finish(int code, const ArgumentFile& arguments, const QString& partial, const QString& encrypted);
+    Result PutOutputInPlace(const ArgumentFile& arguments, const QString& partial, const QString& encrypted);
 
-    QString m_argumentPath;
-    QByteArray m_startedWith;  // the argument file the running instance was started from
-    ArgumentFile m_arguments;
-    GhostscriptLibrary m_gs;
-    void* m_instance = nullptr;
-    int m_startCode = 0;
-    QString m_partial;
-    QString m_encrypted;
+    GhostscriptInstance m_gs;
+    QString m_failure;
 };
 
 }  // namespace platform::companion

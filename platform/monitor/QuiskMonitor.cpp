@@ -27,9 +27,9 @@ PvMonitorPort* OpenPort(const char* portName)
     return new PvMonitorPort(name);
 }
 
-int StartDocPort(PvMonitorPort* port, const char*, uint32_t, const char*)
+int StartDocPort(PvMonitorPort* port, const char*, uint32_t, const char*, const char* parameters)
 {
-    return port != nullptr && port->port.StartDoc() ? 1 : 0;
+    return port != nullptr && port->port.StartDoc(QString::fromUtf8(parameters)) ? 1 : 0;
 }
 
 int WritePort(PvMonitorPort* port, const void* data, uint32_t size, uint32_t* written)

@@ -24,7 +24,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcMonitor)
 namespace platform::monitor {
 namespace {
 
-constexpr int kOfferDescriptor = 3;
+constexpr int kAnswerDescriptor = 3;
 constexpr int kTerminateGraceMs = 300;
 constexpr int kReapPollMs = 10;
 
@@ -40,16 +40,23 @@ void IgnoreBrokenPipes()
     }
 }
 
-// The caller's environment with the variable that names the offer descriptor.
-std::vector<QByteArray> CommandEnvironment()
+// The caller's environment with the variable that names the answer descriptor, and `extra`.
+std::vector<QByteArray> CommandEnvironment(const QList<QByteArray>& extra)
 {
-    const QByteArray variable = QByteArray(PV_STANDBY_VARIABLE) + '=';
+    const QByteArray variable = QByteArray(PV_ANSWER_VARIABLE) + '=';
     std::vector<QByteArray> entries;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (!QByteArray(*entry).startsWith(variable))
-            entries.emplace_back(*entry);
+        const QByteArray text(*entry);
+        const QByteArray name = text.left(text.indexOf('=') + 1);
+        bool replaced = name == variable;
+        for (const QByteArray& added : extra)
+            replaced = replaced || added.startsWith(name);
+        if (!replaced)
+            entries.push_back(text);
     }
-    entries.push_back(variable + QByteArray::number(kOfferDescriptor));
+    entries.push_back(variable + QByteArray::number(kAnswerDescriptor));
+    for (const QByteArray& added : extra)
+        entries.push_back(added);
     return entries;
 }
 
@@ -62,20 +69,20 @@ std::vector<char*> Pointers(std::vector<QByteArray>& texts)
     return pointers;
 }
 
-pid_t Spawn(const QStringList& words, int input, int offer, int errors)
+pid_t Spawn(const QStringList& words, const QList<QByteArray>& extra, int input, int answers, int errors)
 {
     std::vector<QByteArray> encoded;
     for (const QString& word : words)
         encoded.push_back(QFile::encodeName(word));
     std::vector<char*> argv = Pointers(encoded);
-    std::vector<QByteArray> environment = CommandEnvironment();
+    std::vector<QByteArray> environment = CommandEnvironment(extra);
     std::vector<char*> envp = Pointers(environment);
 
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, offer, kOfferDescriptor);
+    ::posix_spawn_file_actions_adddup2(&actions, answers, kAnswerDescriptor);
     ::posix_spawn_file_actions_adddup2(&actions, errors, STDERR_FILENO);
     // The child starts with the default handling of SIGPIPE and SIGTERM.
     posix_spawnattr_t attributes;
@@ -115,33 +122,32 @@ bool MakePipe(int ends[2], int childSide, int childNumber)
 
 }  // namespace
 
-StartedCommand StartedCommand::Start(const QStringList& words)
+StartedCommand StartedCommand::Start(const QStringList& words, const QList<QByteArray>& environment)
 {
     StartedCommand command;
     if (words.isEmpty())
         return command;
     int input[2] = {-1, -1};
-    int offer[2] = {-1, -1};
+    int answers[2] = {-1, -1};
     int errors[2] = {-1, -1};
-    if (!MakePipe(input, 0, STDIN_FILENO) || !MakePipe(offer, 1, kOfferDescriptor) ||
+    if (!MakePipe(input, 0, STDIN_FILENO) || !MakePipe(answers, 1, kAnswerDescriptor) ||
         !MakePipe(errors, 1, STDERR_FILENO)) {
-        for (int end : {input[0], input[1], offer[0], offer[1], errors[0], errors[1]}) {
+        for (int end : {input[0], input[1], answers[0], answers[1], errors[0], errors[1]}) {
             if (end >= 0)
                 ::close(end);
         }
         return command;
     }
     IgnoreBrokenPipes();
-    command.m_pid = Spawn(words, input[0], offer[1], errors[1]);
+    command.m_pid = Spawn(words, environment, input[0], answers[1], errors[1]);
     ::close(input[0]);
-    ::close(offer[1]);
+    ::close(answers[1]);
     ::close(errors[1]);
     command.m_input = input[1];
-    command.m_offer = offer[0];
+    command.m_answers = answers[0];
     command.m_errors = errors[0];
-    ::fcntl(command.m_errors, F_SETFL, ::fcntl(command.m_errors, F_GETFL) | O_NONBLOCK);
-    ::fcntl(command.m_input, F_SETFL, ::fcntl(command.m_input, F_GETFL) | O_NONBLOCK);
-    ::fcntl(command.m_offer, F_SETFL, ::fcntl(command.m_offer, F_GETFL) | O_NONBLOCK);
+    for (const int descriptor : {command.m_errors, command.m_input, command.m_answers})
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) | O_NONBLOCK);
     if (!command.IsValid())
         command.CloseDescriptors();
     return command;
@@ -150,8 +156,12 @@ StartedCommand StartedCommand::Start(const QStringList& words)
 StartedCommand::StartedCommand(StartedCommand&& other) noexcept
     : m_pid(std::exchange(other.m_pid, 0)),
       m_input(std::exchange(other.m_input, -1)),
-      m_offer(std::exchange(other.m_offer, -1)),
-      m_errors(std::exchange(other.m_errors, -1))
+      m_answers(std::exchange(other.m_answers, -1)),
+      m_errors(std::exchange(other.m_errors, -1)),
+      m_answerBuffer(std::exchange(other.m_answerBuffer, {})),
+      m_offered(std::exchange(other.m_offered, false)),
+      m_jobs(std::exchange(other.m_jobs, 0)),
+      m_exitCode(std::exchange(other.m_exitCode, -1))
 {
 }
 
@@ -161,8 +171,12 @@ StartedCommand& StartedCommand::operator=(StartedCommand&& other) noexcept
         End();
         m_pid = std::exchange(other.m_pid, 0);
         m_input = std::exchange(other.m_input, -1);
-        m_offer = std::exchange(other.m_offer, -1);
+        m_answers = std::exchange(other.m_answers, -1);
         m_errors = std::exchange(other.m_errors, -1);
+        m_answerBuffer = std::exchange(other.m_answerBuffer, {});
+        m_offered = std::exchange(other.m_offered, false);
+        m_jobs = std::exchange(other.m_jobs, 0);
+        m_exitCode = std::exchange(other.m_exitCode, -1);
     }
     return *this;
 }
@@ -182,25 +196,83 @@ bool StartedCommand::IsRunning() const
            info.si_pid == 0;
 }
 
-bool StartedCommand::HasOffered() const
+void StartedCommand::CloseInput()
 {
-    char answer = 0;
-    return m_offer >= 0 && ::read(m_offer, &answer, 1) == 1 && answer == PV_STANDBY_OFFER[0];
+    if (m_input >= 0)
+        ::close(m_input);
+    m_input = -1;
 }
 
-int StartedCommand::TakeInput()
+void StartedCommand::CloseErrors()
 {
-    return std::exchange(m_input, -1);
+    if (m_errors >= 0)
+        ::close(m_errors);
+    m_errors = -1;
 }
 
-int StartedCommand::TakeErrors()
+bool StartedCommand::ReadAvailable(int descriptor, QByteArray* into)
 {
-    return std::exchange(m_errors, -1);
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0)
+            return false;
+        if (got < 0)
+            return true;
+        into->append(buffer, got);
+    }
 }
 
-pid_t StartedCommand::TakePid()
+void StartedCommand::ReadAnswers()
 {
-    return std::exchange(m_pid, 0);
+    if (m_answers >= 0 && !ReadAvailable(m_answers, &m_answerBuffer)) {
+        ::close(m_answers);  // the command has closed it, or ended
+        m_answers = -1;
+    }
+}
+
+std::optional<QByteArray> StartedCommand::NextAnswer()
+{
+    ReadAnswers();
+    for (;;) {
+        const qsizetype end = m_answerBuffer.indexOf('\n');
+        if (end < 0)
+            return std::nullopt;
+        QByteArray line = m_answerBuffer.left(end);
+        m_answerBuffer.remove(0, end + 1);
+        if (line == PV_STREAM_OFFER) {
+            m_offered = true;
+            continue;
+        }
+        return line;
+    }
+}
+
+bool StartedCommand::HasOffered()
+{
+    ReadAnswers();
+    const QByteArray offer = QByteArray(PV_STREAM_OFFER) + '\n';
+    if (!m_offered && m_answerBuffer.startsWith(offer)) {
+        m_answerBuffer.remove(0, offer.size());
+        m_offered = true;
+    }
+    return m_offered;
+}
+
+bool StartedCommand::Reaped()
+{
+    if (m_pid <= 0)
+        return true;
+    int status = 0;
+    const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+    if (done == m_pid || (done < 0 && errno == ECHILD)) {
+        m_exitCode = (done == m_pid && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+        m_pid = 0;
+        return true;
+    }
+    return false;
 }
 
 void StartedCommand::End()
@@ -227,7 +299,7 @@ void StartedCommand::End(pid_t pid)
 
 void StartedCommand::CloseDescriptors()
 {
-    for (int* descriptor : {&m_input, &m_offer, &m_errors}) {
+    for (int* descriptor : {&m_input, &m_answers, &m_errors}) {
         if (*descriptor >= 0)
             ::close(*descriptor);
         *descriptor = -1;

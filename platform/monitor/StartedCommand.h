@@ -1,10 +1,14 @@
 #pragma once
-// A command started by the port monitor: its process, the write end of its standard input and
-// the read end of the descriptor on which it may offer to be started ahead of its job (see
-// PV_STANDBY_VARIABLE). The command runs without a shell, with the caller's environment plus that
-// variable, standard output going to /dev/null and standard error into a pipe whose read end is
-// kept here too, so that the monitor can tell why a job failed.
+// A command started by the port monitor: its process, the write end of its standard input, the
+// read end of its answer descriptor (PV_ANSWER_VARIABLE: where a command that takes a stream of
+// jobs offers so and answers each job) and the read end of its standard error, kept so that the
+// monitor can tell why a job failed. The command runs without a shell, with the caller's
+// environment plus the answer variable and any extra variables given, and its standard output
+// going to /dev/null.
+#include <QByteArray>
 #include <QStringList>
+
+#include <optional>
 
 #include <sys/types.h>
 
@@ -13,7 +17,8 @@ namespace platform::monitor {
 class StartedCommand {
 public:
     // An invalid command (with a line in the log) when the program cannot be started.
-    static StartedCommand Start(const QStringList& words);
+    // `environment`: extra "NAME=value" entries.
+    static StartedCommand Start(const QStringList& words, const QList<QByteArray>& environment = {});
 
     StartedCommand() = default;
     StartedCommand(StartedCommand&& other) noexcept;
@@ -24,26 +29,48 @@ public:
 
     bool IsValid() const { return m_pid > 0; }
     pid_t Pid() const { return m_pid; }
-    // True while the process has not ended.
+    // True while the process has not ended (it is not reaped).
     bool IsRunning() const;
-    // True when the command has offered to be started ahead of its job (it need not have ended).
-    bool HasOffered() const;
-    // Hand over the input descriptor, the read end of the command's standard error and the
-    // process (the caller then ends and reaps it); the offer descriptor stays here.
-    int TakeInput();
-    int TakeErrors();
-    pid_t TakePid();
+    int Input() const { return m_input; }
+    int Errors() const { return m_errors; }
+    int Answers() const { return m_answers; }
+    void CloseInput();
+    void CloseErrors();
+
+    // Reads what the command has answered so far. The next whole answer line (without its line
+    // feed), or none; a stream offer is taken in and not given out as a line.
+    std::optional<QByteArray> NextAnswer();
+    // Reads what the command has answered so far; true once it has offered to take a stream of
+    // jobs.
+    bool HasOffered();
+    // How many jobs the command has served.
+    int JobsServed() const { return m_jobs; }
+    void CountJob() { ++m_jobs; }
+
+    // When the process has ended: reaps it, keeps its exit code (-1 when it did not exit on its
+    // own) and gives true. Without a process: true.
+    bool Reaped();
+    int ExitCode() const { return m_exitCode; }
     // Ends the process: terminate, kill when it does not go within a moment, reap.
     void End();
     static void End(pid_t pid);
 
+    // Appends what a non-blocking descriptor has to read now to `into`; false once every writer
+    // of it has gone.
+    static bool ReadAvailable(int descriptor, QByteArray* into);
+
 private:
+    void ReadAnswers();
     void CloseDescriptors();
 
     pid_t m_pid = 0;
     int m_input = -1;
-    int m_offer = -1;
+    int m_answers = -1;
     int m_errors = -1;
+    QByteArray m_answerBuffer;
+    bool m_offered = false;
+    int m_jobs = 0;
+    int m_exitCode = -1;
 };
 
 }  // namespace platform::monitor

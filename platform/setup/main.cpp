@@ -7,10 +7,15 @@
 //
 // pagevane-setup --item-time-limit SECONDS and --item-memory-limit MEGABYTES set the limits of
 // one item's layout for the preview and the print (default 60 s and 2048 MB).
+//
+// pagevane-setup --companions N sets how many jobs the spooler converts at once, each by a
+// companion of its own (1 to 256); --companions cores goes back to the number of the machine's
+// cores.
 #include "platform/mailapi/Codepage.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/registry/Registry.h"
 #include "platform/setup/SetupStep.h"
+#include "platform/spooler/Spooler.h"
 
 #include <QCoreApplication>
 
@@ -58,6 +63,28 @@ int SetItemLimit(const QString& name, const QString& value)
     return 0;
 }
 
+int SetCompanions(const QString& value)
+{
+    bool ok = value == QStringLiteral("cores");
+    const uint count = ok ? 0 : value.toUInt(&ok);
+    if (!ok || (value != QStringLiteral("cores") && (count < 1 || count > 256))) {
+        std::fprintf(stderr, "pagevane-setup: %s is not a number of companions (1 to 256, or cores)\n",
+                     value.toLocal8Bit().constData());
+        return 2;
+    }
+    const QString key = platform::Spooler::DespoolJobsKey();
+    long status = platform::Registry::CreateKey(platform::RegHive::LocalMachine, key);
+    if (status == platform::ERROR_SUCCESS)
+        status = platform::Registry::SetDword(platform::RegHive::LocalMachine, key,
+                                              platform::Spooler::kDespoolJobsValue, count);
+    if (status != platform::ERROR_SUCCESS) {
+        std::fprintf(stderr, "pagevane-setup: the number of companions cannot be set (error %ld)\n", status);
+        return 1;
+    }
+    std::printf("Jobs converted at once: %d\n", platform::Spooler::DespoolJobs());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[])
@@ -69,6 +96,8 @@ int main(int argc, char* argv[])
         return SetItemLimit(platform::mailapi::kItemTimeLimitValue, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--item-memory-limit") == 0)
         return SetItemLimit(platform::mailapi::kItemMemoryLimitValue, QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--companions") == 0)
+        return SetCompanions(QString::fromLocal8Bit(argv[2]));
     const platform::SetupStep::Result result = platform::SetupStep::Run();
     for (const QString& line : result.done)
         std::printf("%s\n", line.toLocal8Bit().constData());

@@ -1,25 +1,21 @@
+// The spooler's calls, over its four parts: the objects (PrinterStore), the open handles
+// (HandleTable), the monitor libraries (MonitorLoader) and the jobs (DespoolQueue). Each call
+// checks the service, its handle and the access, and leaves its error in LastError().
 #include "platform/spooler/Spooler.h"
 
-#include "platform/monitor/MonitorInterface.h"
 #include "platform/registry/Registry.h"
+#include "platform/spooler/DespoolQueue.h"
+#include "platform/spooler/HandleTable.h"
+#include "platform/spooler/MonitorLoader.h"
+#include "platform/spooler/PrinterStore.h"
 #include "platform/system/SystemPaths.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-#include <dlfcn.h>
-
-#include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <functional>
 #include <map>
-#include <memory>
-#include <mutex>
-#include <set>
 #include <thread>
 
 Q_LOGGING_CATEGORY(lcSpooler, "pagevane.spooler")
@@ -27,50 +23,76 @@ Q_LOGGING_CATEGORY(lcSpooler, "pagevane.spooler")
 namespace platform {
 namespace {
 
-const QString kPrint = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print");
-const QString kMonitors = kPrint + QStringLiteral("\\Monitors");
-const QString kPrinters = kPrint + QStringLiteral("\\Printers");
-const QString kEnvironments = kPrint + QStringLiteral("\\Environments");
-const QString kDefaultKey = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
+using spooler::DespoolQueue;
+using spooler::HandleTable;
+using spooler::MonitorLoader;
+using spooler::PrinterStore;
+using spooler::SpooledJob;
+
 const QString kXcvPrefix = QStringLiteral(",XcvMonitor ");
-constexpr long ERROR_UNKNOWN_PRINT_MONITOR = 3000;
-constexpr long ERROR_INVALID_ENVIRONMENT = 1805;
+const QString kPrintKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print");
 constexpr long ERROR_ACCESS_DENIED_ = ERROR_ACCESS_DENIED;
+constexpr long ERROR_INVALID_ENVIRONMENT = 1805;
+constexpr long ERROR_UNKNOWN_PRINT_MONITOR = 3000;
 constexpr quint32 kMonitorInfo1Size = 8;  // one pointer per entry
 
 thread_local long t_lastError = 0;
 thread_local quint64 t_failedJobs = 0;
 thread_local QString t_jobFailure;
 std::atomic<bool> g_serviceRunning{true};
-
-struct Handle {
-    bool xcv = false;
-    QString name;  // printer name, or the monitor's name for a configuration channel
-    quint32 access = 0;
-    quint32 jobId = 0;
-    QString docName;
-    QByteArray data;
-};
-
-std::recursive_mutex g_lock;  // the handle table and every read-modify-write of the store
-std::map<PrinterHandle, Handle> g_handles;
-PrinterHandle g_nextHandle = 1;
 std::atomic<quint32> g_nextJob{1};
 
-// Jobs on their way to a port, for purging.
-struct ActiveJob {
-    QString printer;
-    const PvMonitorFunctions* functions = nullptr;
-    PvMonitorPort* port = nullptr;
-    bool cancelled = false;
+int CoresOrSetting()
+{
+    quint32 value = 0;
+    Registry::QueryDword(RegHive::LocalMachine, kPrintKey, Spooler::kDespoolJobsValue, &value);
+    if (value >= 1)
+        return static_cast<int>(std::min<quint32>(value, 256));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// The spooler of this process. Its queue goes first at exit: its threads still use the others.
+struct Service {
+    PrinterStore store;
+    HandleTable handles;
+    MonitorLoader monitors;
+    DespoolQueue queue{store, monitors, CoresOrSetting};
+
+    static Service& Instance()
+    {
+        static Service service;
+        return service;
+    }
 };
-std::mutex g_activeLock;
-std::map<quint32, ActiveJob> g_active;
+
+PrinterStore& Store()
+{
+    return Service::Instance().store;
+}
+
+HandleTable& Handles()
+{
+    return Service::Instance().handles;
+}
+
+DespoolQueue& Queue()
+{
+    return Service::Instance().queue;
+}
 
 bool Fail(long code)
 {
     t_lastError = code;
     return false;
+}
+
+// True with the error left when `code` is one.
+bool Failed(long code)
+{
+    if (code == 0)
+        return false;
+    t_lastError = code;
+    return true;
 }
 
 bool ServiceDown()
@@ -81,323 +103,26 @@ bool ServiceDown()
     return true;
 }
 
-QString MonitorKey(const QString& monitor)
+// The printer of a printer handle, or none (the error left) for an unknown handle or a channel.
+std::optional<HandleTable::Entry> PrinterOf(PrinterHandle handle)
 {
-    return kMonitors + QLatin1Char('\\') + monitor;
-}
-
-QString PortKey(const QString& monitor, const QString& port)
-{
-    return MonitorKey(monitor) + QStringLiteral("\\Ports\\") + port;
-}
-
-QString PrinterKey(const QString& printer)
-{
-    return kPrinters + QLatin1Char('\\') + printer;
-}
-
-QString EnvironmentFolder(const QString& environment)
-{
-    if (environment.compare(QStringLiteral("Windows x64"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("x64");
-    if (environment.compare(QStringLiteral("Windows NT x86"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("w32x86");
-    return {};
-}
-
-QString DriverKey(const QString& environment, const QString& driver)
-{
-    return kEnvironments + QLatin1Char('\\') + environment + QStringLiteral("\\Drivers\\Version-3\\") +
-           driver;
-}
-
-bool KeyExists(const QString& path)
-{
-    return Registry::OpenKey(RegHive::LocalMachine, path) == ERROR_SUCCESS;
-}
-
-QString ReadText(const QString& path, const QString& name)
-{
-    QString value;
-    Registry::QueryString(RegHive::LocalMachine, path, name, &value);
-    return value;
-}
-
-quint32 ReadNumber(const QString& path, const QString& name, quint32 fallback = 0)
-{
-    quint32 value = fallback;
-    if (Registry::QueryDword(RegHive::LocalMachine, path, name, &value) != ERROR_SUCCESS)
-        return fallback;
-    return value;
-}
-
-// The first sub-key of `parent` for which the key that `keyOf` names exists, or "".
-QString FirstSubKeyHolding(const QString& parent, const std::function<QString(const QString&)>& keyOf)
-{
-    for (const QString& name : Registry::SubKeys(RegHive::LocalMachine, parent)) {
-        if (KeyExists(keyOf(name)))
-            return name;
+    std::optional<HandleTable::Entry> entry = Handles().Find(handle);
+    if (!entry || entry->xcv) {
+        Fail(ERROR_INVALID_HANDLE);
+        return std::nullopt;
     }
-    return {};
+    return entry;
 }
 
-// The monitor that serves `port`, or "".
-QString MonitorOfPort(const QString& port)
+// The printer of a handle opened with administration rights.
+std::optional<HandleTable::Entry> AdministeredPrinter(PrinterHandle handle)
 {
-    return FirstSubKeyHolding(kMonitors, [&](const QString& monitor) { return PortKey(monitor, port); });
-}
-
-QStringList PrinterNames()
-{
-    return Registry::SubKeys(RegHive::LocalMachine, kPrinters);
-}
-
-bool AnyPrinterUses(const QString& valueName, const QString& value)
-{
-    for (const QString& printer : PrinterNames()) {
-        if (ReadText(PrinterKey(printer), valueName).compare(value, Qt::CaseInsensitive) == 0)
-            return true;
+    std::optional<HandleTable::Entry> entry = PrinterOf(handle);
+    if (entry && (entry->access & PRINTER_ACCESS_ADMINISTER) == 0) {
+        Fail(ERROR_ACCESS_DENIED);
+        return std::nullopt;
     }
-    return false;
-}
-
-bool DriverExists(const QString& driver)
-{
-    return !FirstSubKeyHolding(kEnvironments, [&](const QString& environment) {
-                return DriverKey(environment, driver);
-            }).isEmpty();
-}
-
-Handle* FindHandle(PrinterHandle handle)
-{
-    auto it = g_handles.find(handle);
-    return it == g_handles.end() ? nullptr : &it->second;
-}
-
-// A monitor library stays loaded for the life of the process once used. At namespace scope, so
-// the table outlives the despool queue's thread, which is joined at exit.
-std::mutex g_monitorLock;
-std::map<QString, const PvMonitorFunctions*> g_loadedMonitors;  // guarded by g_monitorLock
-
-const PvMonitorFunctions* LoadMonitor(const QString& libraryPath)
-{
-    std::lock_guard guard(g_monitorLock);
-    auto it = g_loadedMonitors.find(libraryPath);
-    if (it != g_loadedMonitors.end())
-        return it->second;
-    void* library = ::dlopen(QFile::encodeName(libraryPath).constData(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        qCWarning(lcSpooler) << "cannot load monitor" << libraryPath << ::dlerror();
-        return nullptr;
-    }
-    auto init = reinterpret_cast<PvInitializeMonitorFn>(::dlsym(library, PV_MONITOR_ENTRY_POINT));
-    const PvMonitorFunctions* functions = init != nullptr ? init() : nullptr;
-    if (functions == nullptr || functions->size < sizeof(PvMonitorFunctions)) {
-        ::dlclose(library);
-        return nullptr;
-    }
-    g_loadedMonitors.emplace(libraryPath, functions);
-    return functions;
-}
-
-struct Job {
-    quint32 id = 0;
-    QString printer;
-    QString docName;
-    QByteArray data;
-};
-
-// Ends the job if a purge asked for it while it was being set up.
-bool RegisterPort(quint32 jobId, const PvMonitorFunctions* functions, PvMonitorPort* port)
-{
-    std::lock_guard guard(g_activeLock);
-    ActiveJob& active = g_active[jobId];
-    active.functions = functions;
-    active.port = port;
-    return !active.cancelled;
-}
-
-// What the port's consumer said about the job that just failed there.
-QString PortError(const PvMonitorFunctions* functions, PvMonitorPort* port)
-{
-    QByteArray text(1024, '\0');
-    const uint32_t length = functions->GetPortError(port, text.data(), static_cast<uint32_t>(text.size()));
-    text.truncate(std::min<qsizetype>(length, text.size() - 1));
-    return QString::fromUtf8(text);
-}
-
-bool SendToPort(const Job& job, const PvMonitorFunctions* functions, PvMonitorPort* port)
-{
-    t_jobFailure.clear();
-    const QByteArray printer = job.printer.toUtf8();
-    const QByteArray doc = job.docName.toUtf8();
-    if (functions->StartDocPort(port, printer.constData(), job.id, doc.constData()) == 0)
-        return Fail(ERROR_WRITE_FAULT);
-    uint32_t written = 0;
-    const bool wrote =
-        job.data.isEmpty() ||
-        functions->WritePort(port, job.data.constData(), static_cast<uint32_t>(job.data.size()),
-                             &written) != 0;
-    const bool ended = functions->EndDocPort(port) != 0;
-    if (!wrote || !ended) {
-        t_jobFailure = PortError(functions, port);
-        return Fail(ERROR_WRITE_FAULT);
-    }
-    return true;
-}
-
-// Hands one job to the monitor of its printer's port and waits until the monitor is done.
-bool Despool(const Job& job)
-{
-    struct Forget {  // the job leaves the purge table on every way out
-        quint32 id;
-        ~Forget()
-        {
-            std::lock_guard guard(g_activeLock);
-            g_active.erase(id);
-        }
-    } forget{job.id};
-    QString port;
-    QString library;
-    {
-        std::lock_guard guard(g_lock);
-        port = ReadText(PrinterKey(job.printer), QStringLiteral("Port"));
-        const QString monitor = MonitorOfPort(port);
-        if (monitor.isEmpty())
-            return Fail(ERROR_UNKNOWN_PORT);
-        library = ReadText(MonitorKey(monitor), QStringLiteral("Driver"));
-    }
-    const PvMonitorFunctions* functions = LoadMonitor(library);
-    if (functions == nullptr)
-        return Fail(ERROR_MOD_NOT_FOUND);
-    PvMonitorPort* handle = functions->OpenPort(port.toUtf8().constData());
-    if (handle == nullptr)
-        return Fail(ERROR_UNKNOWN_PORT);
-    bool ok = RegisterPort(job.id, functions, handle) ? SendToPort(job, functions, handle)
-                                                       : Fail(ERROR_PRINT_CANCELLED);
-    bool cancelled = false;
-    {
-        std::lock_guard guard(g_activeLock);
-        cancelled = g_active[job.id].cancelled;
-        g_active[job.id].port = nullptr;  // no abort may reach a closed port
-    }
-    functions->ClosePort(handle);
-    if (cancelled)
-        return Fail(ERROR_PRINT_CANCELLED);
-    return ok;
-}
-
-void RunQueued(const Job& job)
-{
-    bool cancelled = false;
-    {
-        std::lock_guard guard(g_activeLock);
-        cancelled = g_active[job.id].cancelled;
-    }
-    if (cancelled) {
-        std::lock_guard guard(g_activeLock);
-        g_active.erase(job.id);
-        return;
-    }
-    if (!Despool(job))
-        qCWarning(lcSpooler) << "job" << job.id << "failed with" << Spooler::LastError();
-}
-
-// The queue of the non-direct printers: one thread despools the jobs one after the other, in
-// order. The thread is joined when the queue goes at exit; jobs not started by then are
-// dropped, the running one ends first. Made on first use, after the tables above, so it goes
-// before them.
-class DespoolQueue {
-public:
-    static DespoolQueue& Instance()
-    {
-        static DespoolQueue queue;
-        return queue;
-    }
-
-    ~DespoolQueue()
-    {
-        std::thread thread;
-        {
-            std::lock_guard guard(m_lock);
-            m_stopping = true;
-            m_jobs.clear();
-            thread = std::move(m_thread);
-        }
-        m_changed.notify_all();
-        if (thread.joinable())
-            thread.join();
-    }
-
-    void Add(Job job)
-    {
-        std::lock_guard guard(m_lock);
-        if (m_stopping)
-            return;
-        m_jobs.push_back(std::move(job));
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { Run(); });
-        m_changed.notify_all();
-    }
-
-    // Returns when every job added so far has been despooled.
-    void WaitUntilIdle()
-    {
-        std::unique_lock wait(m_lock);
-        m_changed.wait(wait, [this] { return m_jobs.empty() && !m_busy; });
-    }
-
-private:
-    DespoolQueue()
-    {
-        lcSpooler();  // the log category the thread writes to outlives the queue
-    }
-
-    void Run()
-    {
-        std::unique_lock wait(m_lock);
-        for (;;) {
-            m_changed.wait(wait, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping)
-                return;
-            const Job job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-            m_busy = true;
-            wait.unlock();
-            RunQueued(job);
-            wait.lock();
-            m_busy = false;
-            m_changed.notify_all();
-        }
-    }
-
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    std::deque<Job> m_jobs;  // guarded by m_lock, as are the two flags
-    bool m_busy = false;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
-
-void Enqueue(Job job)
-{
-    {
-        std::lock_guard guard(g_activeLock);
-        g_active[job.id].printer = job.printer;
-    }
-    DespoolQueue::Instance().Add(std::move(job));
-}
-
-void Purge(const QString& printer)
-{
-    std::lock_guard guard(g_activeLock);
-    for (auto& [id, active] : g_active) {
-        if (active.printer.compare(printer, Qt::CaseInsensitive) != 0 || active.cancelled)
-            continue;
-        active.cancelled = true;
-        if (active.port != nullptr)
-            active.functions->AbortPort(active.port);
-    }
+    return entry;
 }
 
 }  // namespace
@@ -445,7 +170,7 @@ bool Spooler::EnumMonitors(quint32 cbBuf, QStringList* names)
 {
     if (ServiceDown())
         return false;
-    const QStringList monitors = Registry::SubKeys(RegHive::LocalMachine, kMonitors);
+    const QStringList monitors = Store().Monitors();
     quint32 needed = 0;
     for (const QString& monitor : monitors)
         needed += kMonitorInfo1Size + static_cast<quint32>(monitor.size() + 1) * 2;
@@ -460,35 +185,18 @@ bool Spooler::AddMonitor(const MonitorInfo2& info)
 {
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    if (EnvironmentFolder(info.pEnvironment).isEmpty())
-        return Fail(ERROR_INVALID_ENVIRONMENT);
-    if (KeyExists(MonitorKey(info.pName)))
-        return Fail(ERROR_PRINT_MONITOR_ALREADY_INSTALLED);
-    if (!QFileInfo::exists(info.pDLLName) || LoadMonitor(info.pDLLName) == nullptr)
-        return Fail(ERROR_MOD_NOT_FOUND);
-    const QString key = MonitorKey(info.pName);
-    Registry::CreateKey(RegHive::LocalMachine, key + QStringLiteral("\\Ports"));
-    Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Driver"), info.pDLLName);
-    Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Environment"), info.pEnvironment);
-    return true;
+    const auto loads = [](const QString& library) {
+        return QFileInfo::exists(library) && Service::Instance().monitors.Load(library) != nullptr;
+    };
+    return !Failed(Store().AddMonitor(info, loads));
 }
 
 bool Spooler::DeleteMonitor(const QString& environment, const QString& name)
 {
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
     Q_UNUSED(environment);
-    const QString key = MonitorKey(name);
-    if (!KeyExists(key))
-        return Fail(ERROR_UNKNOWN_PRINT_MONITOR);
-    for (const QString& port : Registry::SubKeys(RegHive::LocalMachine, key + QStringLiteral("\\Ports"))) {
-        if (AnyPrinterUses(QStringLiteral("Port"), port))
-            return Fail(ERROR_PRINT_MONITOR_IN_USE);
-    }
-    const long status = Registry::DeleteTree(RegHive::LocalMachine, key);
-    return status == ERROR_SUCCESS || Fail(status);
+    return !Failed(Store().DeleteMonitor(name));
 }
 
 bool Spooler::OpenPrinter(const QString& name, PrinterHandle* handle, quint32 access)
@@ -497,36 +205,27 @@ bool Spooler::OpenPrinter(const QString& name, PrinterHandle* handle, quint32 ac
         *handle = 0;
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    Handle made;
-    made.access = access;
+    HandleTable::Entry entry;
+    entry.access = access;
     if (name.startsWith(kXcvPrefix)) {
-        made.xcv = true;
-        made.name = name.mid(kXcvPrefix.size());
-        if (!KeyExists(MonitorKey(made.name)))
+        entry.xcv = true;
+        entry.name = name.mid(kXcvPrefix.size());
+        if (!Store().MonitorExists(entry.name))
             return Fail(ERROR_INVALID_PRINTER_NAME);
     } else {
-        made.name = name;
-        const QString key = PrinterKey(name);
-        const long status = Registry::OpenKey(RegHive::LocalMachine, key);
-        if (status == ERROR_ACCESS_DENIED)
-            return Fail(ERROR_ACCESS_DENIED);
-        if (status != ERROR_SUCCESS || name.isEmpty())
-            return Fail(ERROR_INVALID_PRINTER_NAME);
-        if ((ReadNumber(key, QStringLiteral("DeniedAccess")) & access) != 0)
-            return Fail(ERROR_ACCESS_DENIED);
+        entry.name = name;
+        if (Failed(Store().CheckAccess(name, access)))
+            return false;
     }
-    const PrinterHandle id = g_nextHandle++;
-    g_handles.emplace(id, std::move(made));
+    const PrinterHandle opened = Handles().Open(std::move(entry));
     if (handle != nullptr)
-        *handle = id;
+        *handle = opened;
     return true;
 }
 
 bool Spooler::ClosePrinter(PrinterHandle handle)
 {
-    std::lock_guard guard(g_lock);
-    return g_handles.erase(handle) == 1 || Fail(ERROR_INVALID_HANDLE);
+    return Handles().Close(handle) || Fail(ERROR_INVALID_HANDLE);
 }
 
 bool Spooler::XcvData(PrinterHandle xcv, const QString& dataName, const QByteArray& input,
@@ -534,9 +233,8 @@ bool Spooler::XcvData(PrinterHandle xcv, const QString& dataName, const QByteArr
 {
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    Handle* channel = FindHandle(xcv);
-    if (channel == nullptr || !channel->xcv)
+    const std::optional<HandleTable::Entry> channel = Handles().Find(xcv);
+    if (!channel || !channel->xcv)
         return Fail(ERROR_INVALID_HANDLE);
     if ((channel->access & SERVER_ACCESS_ADMINISTER) == 0)
         return Fail(ERROR_ACCESS_DENIED);
@@ -547,14 +245,7 @@ bool Spooler::XcvData(PrinterHandle xcv, const QString& dataName, const QByteArr
         const QString port = QString::fromUtf16(reinterpret_cast<const char16_t*>(input.constData()),
                                                 input.size() / 2)
                                  .section(QChar(u'\0'), 0, 0);
-        if (port.isEmpty()) {
-            result = ERROR_INVALID_PARAMETER;
-        } else if (!MonitorOfPort(port).isEmpty()) {
-            result = ERROR_ALREADY_EXISTS;
-        } else {
-            result = static_cast<quint32>(
-                Registry::CreateKey(RegHive::LocalMachine, PortKey(channel->name, port)));
-        }
+        result = Store().AddPort(channel->name, port);
     }
     if (status != nullptr)
         *status = result;
@@ -565,21 +256,14 @@ bool Spooler::DeletePort(const QString& portName)
 {
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    const QString monitor = MonitorOfPort(portName);
-    if (monitor.isEmpty())
-        return Fail(ERROR_UNKNOWN_PORT);
-    if (AnyPrinterUses(QStringLiteral("Port"), portName))
-        return Fail(ERROR_BUSY);
-    const long status = Registry::DeleteTree(RegHive::LocalMachine, PortKey(monitor, portName));
-    return status == ERROR_SUCCESS || Fail(status);
+    return !Failed(Store().DeletePort(portName));
 }
 
 bool Spooler::GetPrinterDriverDirectory(const QString& environment, quint32 cbBuf, QString* folder)
 {
     if (ServiceDown())
         return false;
-    const QString sub = EnvironmentFolder(environment);
+    const QString sub = PrinterStore::EnvironmentFolder(environment);
     if (sub.isEmpty())
         return Fail(ERROR_INVALID_ENVIRONMENT);
     const QString path = SystemFolder() + QStringLiteral("/spool/drivers/") + sub;
@@ -599,95 +283,21 @@ bool Spooler::AddPrinterDriver(const DriverInfo3& info)
     QString folder;
     if (!GetPrinterDriverDirectory(info.pEnvironment, 1024, &folder))
         return false;
-    // The driver's files must be in the driver folder; their names compare without case.
-    const QStringList present = QDir(folder).entryList(QDir::Files);
-    QStringList files{info.pDriverPath, info.pDataFile, info.pConfigFile};
-    if (!info.pHelpFile.isEmpty())
-        files << info.pHelpFile;
-    files << info.pDependentFiles;
-    for (const QString& file : files) {
-        if (!present.contains(file, Qt::CaseInsensitive))
-            return Fail(ERROR_FILE_NOT_FOUND);
-    }
-    std::lock_guard guard(g_lock);
-    const QString key = DriverKey(info.pEnvironment, info.pName);
-    if (Registry::CreateKey(RegHive::LocalMachine, key) != ERROR_SUCCESS)
-        return Fail(ERROR_ACCESS_DENIED);
-    const auto set = [&key](const char* name, const QString& value) {
-        Registry::SetString(RegHive::LocalMachine, key, QString::fromLatin1(name), value);
-    };
-    Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Version"), info.cVersion);
-    set("Driver", info.pDriverPath);
-    set("Data File", info.pDataFile);
-    set("Configuration File", info.pConfigFile);
-    set("Help File", info.pHelpFile);
-    set("Dependent Files", info.pDependentFiles.join(QLatin1Char(';')));
-    set("Monitor", info.pMonitorName);
-    set("Datatype", info.pDefaultDataType);
-    return true;
+    return !Failed(Store().AddPrinterDriver(info, folder));
 }
 
 bool Spooler::DeletePrinterDriver(const QString& environment, const QString& name)
 {
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    const QString key = DriverKey(environment, name);
-    if (!KeyExists(key))
-        return Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-    if (AnyPrinterUses(QStringLiteral("Printer Driver"), name))
-        return Fail(ERROR_PRINTER_DRIVER_IN_USE);
-    const long status = Registry::DeleteTree(RegHive::LocalMachine, key);
-    return status == ERROR_SUCCESS || Fail(status);
+    return !Failed(Store().DeletePrinterDriver(environment, name));
 }
 
 PrinterHandle Spooler::AddPrinter(const PrinterInfo2& info)
 {
-    if (ServiceDown())
+    if (ServiceDown() || Failed(Store().AddPrinter(info)))
         return 0;
-    std::lock_guard guard(g_lock);
-    const QString key = PrinterKey(info.pPrinterName);
-    if (info.pPrinterName.isEmpty() || info.pPrinterName.contains(QLatin1Char('\\')) ||
-        info.pPrinterName.startsWith(QLatin1Char(','))) {
-        Fail(ERROR_INVALID_PRINTER_NAME);
-        return 0;
-    }
-    if (KeyExists(key)) {
-        Fail(ERROR_PRINTER_ALREADY_EXISTS);
-        return 0;
-    }
-    if (MonitorOfPort(info.pPortName).isEmpty()) {
-        Fail(ERROR_UNKNOWN_PORT);
-        return 0;
-    }
-    if (!DriverExists(info.pDriverName)) {
-        Fail(ERROR_UNKNOWN_PRINTER_DRIVER);
-        return 0;
-    }
-    Registry::CreateKey(RegHive::LocalMachine, key);
-    const auto text = [&key](const char* name, const QString& value) {
-        Registry::SetString(RegHive::LocalMachine, key, QString::fromLatin1(name), value);
-    };
-    const auto number = [&key](const char* name, quint32 value) {
-        Registry::SetDword(RegHive::LocalMachine, key, QString::fromLatin1(name), value);
-    };
-    text("Name", info.pPrinterName);
-    text("Port", info.pPortName);
-    text("Printer Driver", info.pDriverName);
-    text("Print Processor", info.pPrintProcessor);
-    text("Datatype", info.pDatatype);
-    number("Attributes", info.Attributes);
-    number("Priority", info.Priority);
-    number("Default Priority", info.DefaultPriority);
-    number("PaperSize", DMPAPER_A4);
-    number("Orientation", 1);
-    // The first printer added becomes the default printer; later ones leave the default alone.
-    QString current;
-    Registry::QueryString(RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"), &current);
-    if (current.isEmpty()) {
-        Registry::CreateKey(RegHive::CurrentUser, kDefaultKey);
-        Registry::SetString(RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"), info.pPrinterName);
-    }
+    Queue().ForgetFinished(info.pPrinterName);
     PrinterHandle handle = 0;
     OpenPrinter(info.pPrinterName, &handle, PRINTER_ALL_ACCESS);
     return handle;
@@ -697,98 +307,42 @@ bool Spooler::DeletePrinter(PrinterHandle handle)
 {
     if (ServiceDown())
         return false;
-    QString name;
-    {
-        std::lock_guard guard(g_lock);
-        Handle* printer = FindHandle(handle);
-        if (printer == nullptr || printer->xcv)
-            return Fail(ERROR_INVALID_HANDLE);
-        if ((printer->access & PRINTER_ACCESS_ADMINISTER) == 0)
-            return Fail(ERROR_ACCESS_DENIED);
-        name = printer->name;
-    }
-    Purge(name);
-    std::lock_guard guard(g_lock);
-    QString current;
-    Registry::QueryString(RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"), &current);
-    if (current.compare(name, Qt::CaseInsensitive) == 0)
-        Registry::DeleteValue(RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"));
-    const long status = Registry::DeleteTree(RegHive::LocalMachine, PrinterKey(name));
-    return status == ERROR_SUCCESS || Fail(status);
+    const std::optional<HandleTable::Entry> printer = AdministeredPrinter(handle);
+    if (!printer)
+        return false;
+    Queue().Purge(printer->name);
+    Queue().ForgetFinished(printer->name);
+    return !Failed(Store().DeletePrinter(printer->name));
 }
 
 bool Spooler::GetPrinter(PrinterHandle handle, PrinterInfo2* info)
 {
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    Handle* printer = FindHandle(handle);
-    if (printer == nullptr || printer->xcv)
-        return Fail(ERROR_INVALID_HANDLE);
-    const QString key = PrinterKey(printer->name);
-    if (!KeyExists(key))
-        return Fail(ERROR_INVALID_PRINTER_NAME);
-    if (info == nullptr)
-        return Fail(ERROR_INSUFFICIENT_BUFFER);
-    info->pPrinterName = ReadText(key, QStringLiteral("Name"));
-    info->pPortName = ReadText(key, QStringLiteral("Port"));
-    info->pDriverName = ReadText(key, QStringLiteral("Printer Driver"));
-    info->pPrintProcessor = ReadText(key, QStringLiteral("Print Processor"));
-    info->pDatatype = ReadText(key, QStringLiteral("Datatype"));
-    info->Attributes = ReadNumber(key, QStringLiteral("Attributes"));
-    info->Priority = ReadNumber(key, QStringLiteral("Priority"));
-    info->DefaultPriority = ReadNumber(key, QStringLiteral("Default Priority"));
-    info->hasDevMode = true;
-    info->devMode = DevMode{};
-    info->devMode.dmDeviceName = info->pPrinterName.left(31);
-    info->devMode.dmPaperSize = static_cast<qint16>(ReadNumber(key, QStringLiteral("PaperSize"), DMPAPER_A4));
-    info->devMode.dmOrientation = static_cast<qint16>(ReadNumber(key, QStringLiteral("Orientation"), 1));
-    return true;
+    const std::optional<HandleTable::Entry> printer = PrinterOf(handle);
+    return printer && !Failed(Store().GetPrinter(printer->name, info));
 }
 
 bool Spooler::SetPrinter(PrinterHandle handle, const PrinterInfo2& info)
 {
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    Handle* printer = FindHandle(handle);
-    if (printer == nullptr || printer->xcv)
-        return Fail(ERROR_INVALID_HANDLE);
-    if ((printer->access & PRINTER_ACCESS_ADMINISTER) == 0)
-        return Fail(ERROR_ACCESS_DENIED);
-    const QString key = PrinterKey(printer->name);
-    if (!KeyExists(key))
-        return Fail(ERROR_INVALID_PRINTER_NAME);
-    Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Attributes"), info.Attributes);
-    Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Priority"), info.Priority);
-    Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Default Priority"),
-                       info.DefaultPriority);
-    if (info.hasDevMode) {
-        Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("PaperSize"),
-                           static_cast<quint16>(info.devMode.dmPaperSize));
-        Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Orientation"),
-                           static_cast<quint16>(info.devMode.dmOrientation));
-    }
-    return true;
+    const std::optional<HandleTable::Entry> printer = AdministeredPrinter(handle);
+    return printer && !Failed(Store().SetPrinter(printer->name, info));
 }
 
 bool Spooler::SetPrinterCommand(PrinterHandle handle, quint32 command)
 {
     if (ServiceDown())
         return false;
-    QString name;
-    {
-        std::lock_guard guard(g_lock);
-        Handle* printer = FindHandle(handle);
-        if (printer == nullptr || printer->xcv)
-            return Fail(ERROR_INVALID_HANDLE);
-        if (command != PRINTER_CONTROL_PURGE)
-            return Fail(ERROR_INVALID_PARAMETER);
-        if ((printer->access & PRINTER_ACCESS_ADMINISTER) == 0)
-            return Fail(ERROR_ACCESS_DENIED);
-        name = printer->name;
-    }
-    Purge(name);
+    const std::optional<HandleTable::Entry> printer = PrinterOf(handle);
+    if (!printer)
+        return false;
+    if (command != PRINTER_CONTROL_PURGE)
+        return Fail(ERROR_INVALID_PARAMETER);
+    if ((printer->access & PRINTER_ACCESS_ADMINISTER) == 0)
+        return Fail(ERROR_ACCESS_DENIED);
+    Queue().Purge(printer->name);
     return true;
 }
 
@@ -797,9 +351,8 @@ bool Spooler::GetDefaultPrinter(QString* name, quint32 cchBuf)
     if (ServiceDown())
         return false;
     QString current;
-    Registry::QueryString(RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"), &current);
-    if (current.isEmpty())
-        return Fail(ERROR_FILE_NOT_FOUND);
+    if (Failed(Store().DefaultPrinter(&current)))
+        return false;
     if (static_cast<quint32>(current.size() + 1) > cchBuf)
         return Fail(ERROR_INSUFFICIENT_BUFFER);
     if (name != nullptr)
@@ -811,14 +364,7 @@ bool Spooler::SetDefaultPrinter(const QString& name)
 {
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    if (name.isEmpty() || !KeyExists(PrinterKey(name)))
-        return Fail(ERROR_INVALID_PRINTER_NAME);
-    const QString stored = ReadText(PrinterKey(name), QStringLiteral("Name"));
-    Registry::CreateKey(RegHive::CurrentUser, kDefaultKey);
-    const long status = Registry::SetString(RegHive::CurrentUser, kDefaultKey,
-                                            QStringLiteral("Device"), stored);
-    return status == ERROR_SUCCESS || Fail(status);
+    return !Failed(Store().SetDefaultPrinter(name));
 }
 
 quint32 Spooler::StartDocPrinter(PrinterHandle handle, const QString& docName, const QString& dataType)
@@ -826,20 +372,24 @@ quint32 Spooler::StartDocPrinter(PrinterHandle handle, const QString& docName, c
     if (ServiceDown())
         return 0;
     Q_UNUSED(dataType);
-    std::lock_guard guard(g_lock);
-    Handle* printer = FindHandle(handle);
-    if (printer == nullptr || printer->xcv || printer->jobId != 0) {
-        Fail(ERROR_INVALID_HANDLE);
+    const std::optional<HandleTable::Entry> printer = PrinterOf(handle);
+    if (!printer)
         return 0;
-    }
-    if (!KeyExists(PrinterKey(printer->name))) {
+    if (!Store().PrinterExists(printer->name)) {
         Fail(ERROR_INVALID_PRINTER_NAME);
         return 0;
     }
-    printer->jobId = g_nextJob++;
-    printer->docName = docName;
-    printer->data.clear();
-    return printer->jobId;
+    SpooledJob job;
+    job.id = g_nextJob++;
+    job.printer = printer->name;
+    job.docName = docName;
+    job.parameters = Store().Parameters(printer->name);
+    const quint32 id = job.id;
+    if (!Handles().StartJob(handle, std::move(job))) {
+        Fail(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return id;
 }
 
 bool Spooler::WritePrinter(PrinterHandle handle, const void* data, quint32 size, quint32* written)
@@ -848,11 +398,8 @@ bool Spooler::WritePrinter(PrinterHandle handle, const void* data, quint32 size,
         *written = 0;
     if (ServiceDown())
         return false;
-    std::lock_guard guard(g_lock);
-    Handle* printer = FindHandle(handle);
-    if (printer == nullptr || printer->jobId == 0)
+    if (!Handles().AppendToJob(handle, static_cast<const char*>(data), static_cast<qsizetype>(size)))
         return Fail(ERROR_INVALID_HANDLE);
-    printer->data.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
     if (written != nullptr)
         *written = size;
     return true;
@@ -862,39 +409,26 @@ bool Spooler::EndDocPrinter(PrinterHandle handle)
 {
     if (ServiceDown())
         return false;
-    Job job;
-    bool direct = false;
-    {
-        std::lock_guard guard(g_lock);
-        Handle* printer = FindHandle(handle);
-        if (printer == nullptr || printer->jobId == 0)
-            return Fail(ERROR_INVALID_HANDLE);
-        job = Job{printer->jobId, printer->name, printer->docName, std::move(printer->data)};
-        printer->jobId = 0;
-        printer->data.clear();
-        direct = (ReadNumber(PrinterKey(job.printer), QStringLiteral("Attributes")) &
-                  PRINTER_ATTRIBUTE_DIRECT) != 0;
-    }
-    if (!direct) {
-        Enqueue(std::move(job));
+    SpooledJob job;
+    if (!Handles().TakeJob(handle, &job))
+        return Fail(ERROR_INVALID_HANDLE);
+    if (!Store().IsDirect(job.printer)) {
+        Queue().Add(std::move(job));
         return true;
     }
-    {
-        std::lock_guard guard(g_activeLock);
-        g_active[job.id].printer = job.printer;
-    }
-    return Despool(job);
+    t_jobFailure.clear();
+    QString failure;
+    const long error = Queue().DespoolNow(std::move(job), &failure);
+    if (error == 0)
+        return true;
+    if (error == ERROR_WRITE_FAULT)
+        t_jobFailure = failure;
+    return Fail(error);
 }
 
 bool Spooler::AbortPrinter(PrinterHandle handle)
 {
-    std::lock_guard guard(g_lock);
-    Handle* printer = FindHandle(handle);
-    if (printer == nullptr || printer->jobId == 0)
-        return Fail(ERROR_INVALID_HANDLE);
-    printer->jobId = 0;
-    printer->data.clear();
-    return true;
+    return Handles().TakeJob(handle, nullptr) || Fail(ERROR_INVALID_HANDLE);
 }
 
 bool Spooler::SubmitJob(const QString& printerName, const QString& docName, const QByteArray& data)
@@ -940,17 +474,53 @@ void Spooler::SetServiceRunning(bool running)
 
 bool Spooler::SetPrinterDeniedAccess(const QString& printerName, quint32 deniedAccess)
 {
-    std::lock_guard guard(g_lock);
-    const QString key = PrinterKey(printerName);
-    if (!KeyExists(key))
-        return Fail(ERROR_INVALID_PRINTER_NAME);
-    return Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("DeniedAccess"),
-                              deniedAccess) == ERROR_SUCCESS;
+    return !Failed(Store().SetDeniedAccess(printerName, deniedAccess));
 }
 
 void Spooler::WaitForQueuedJobs()
 {
-    DespoolQueue::Instance().WaitUntilIdle();
+    Queue().WaitUntilIdle();
+}
+
+bool Spooler::SetPrinterParameters(PrinterHandle handle, const QString& parameters)
+{
+    if (ServiceDown())
+        return false;
+    const std::optional<HandleTable::Entry> printer = PrinterOf(handle);
+    if (!printer)
+        return false;
+    Store().SetParameters(printer->name, parameters);
+    return true;
+}
+
+bool Spooler::EnumJobs(PrinterHandle handle, std::vector<JobInfo2>* jobs, quint64* changes)
+{
+    if (ServiceDown())
+        return false;
+    const std::optional<HandleTable::Entry> printer = PrinterOf(handle);
+    if (!printer)
+        return false;
+    // The count first: a change after it wakes the next wait.
+    if (changes != nullptr)
+        *changes = Queue().Changes();
+    if (jobs != nullptr)
+        *jobs = Queue().Jobs(printer->name);
+    return true;
+}
+
+void Spooler::WaitForJobChange(quint64 changes, int timeoutMs)
+{
+    Queue().WaitForChange(changes, timeoutMs);
+}
+
+int Spooler::DespoolJobs()
+{
+    return CoresOrSetting();
+}
+
+QString Spooler::DespoolJobsKey()
+{
+    return kPrintKey;
 }
 
 }  // namespace platform

@@ -14,13 +14,19 @@
 //
 // Jobs: StartDocPrinter, WritePrinter, EndDocPrinter. A printer with PRINTER_ATTRIBUTE_DIRECT
 // hands the job to its port's monitor inside EndDocPrinter, which returns when the monitor is
-// done; other printers queue the job and the queue's thread despools it. Purging a printer
-// drops its queued jobs and ends the running one through the monitor.
+// done; other printers queue the job, and the queue despools up to DespoolJobs() jobs at once,
+// each through a port of its own. Each job carries to its port the parameters its printer had
+// when the job started (SetPrinterParameters). Purging a printer drops its queued jobs and ends
+// the running ones through the monitor. EnumJobs tells what became of the jobs.
+//
+// The parts: the objects (PrinterStore), the open handles (HandleTable), the monitor libraries
+// (MonitorLoader) and the jobs (DespoolQueue), in platform::spooler.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <vector>
 
 namespace platform {
 
@@ -55,7 +61,14 @@ enum PrinterAccess : quint32 {
 };
 
 enum PrinterControl : quint32 { PRINTER_CONTROL_PURGE = 3 };
-enum PrinterAttribute : quint32 { PRINTER_ATTRIBUTE_DIRECT = 2 };
+enum PrinterAttribute : quint32 { PRINTER_ATTRIBUTE_QUEUED = 1, PRINTER_ATTRIBUTE_DIRECT = 2 };
+// A job's state (JobInfo2::Status): 0 while it waits.
+enum JobStatus : quint32 {
+    JOB_STATUS_ERROR = 0x2,
+    JOB_STATUS_PRINTING = 0x10,
+    JOB_STATUS_PRINTED = 0x80,
+    JOB_STATUS_DELETED = 0x100,
+};
 enum PaperSize : qint16 { DMPAPER_LETTER = 1, DMPAPER_A4 = 9, DMPAPER_USER = 256 };
 
 // The part of a device mode the program uses.
@@ -97,6 +110,15 @@ struct PrinterInfo2 {
     quint32 DefaultPriority = 0;
     bool hasDevMode = false;
     DevMode devMode;
+};
+
+struct JobInfo2 {
+    quint32 JobId = 0;
+    QString pPrinterName;
+    QString pDocument;
+    QString pParameters;
+    quint32 Status = 0;
+    QString pStatus;  // why the job failed: its port's words, or the spooler's
 };
 
 class Spooler {
@@ -169,6 +191,24 @@ public:
     static bool SetPrinterDeniedAccess(const QString& printerName, quint32 deniedAccess);
     // Waits for the jobs queued so far (non-direct printers) to be despooled.
     static void WaitForQueuedJobs();
+
+    // The parameters the printer's jobs started from now on carry to their port (a job's print
+    // processor parameters; the redirect port hands them to its command). Kept while the
+    // process runs. Needs PRINTER_ACCESS_USE.
+    static bool SetPrinterParameters(PrinterHandle handle, const QString& parameters);
+    // The printer's jobs: those waiting (in order), those being despooled, and the last ones
+    // finished (JOB_STATUS_PRINTED, JOB_STATUS_ERROR or JOB_STATUS_DELETED). `changes` gets a
+    // count that grows with every change of any job's state.
+    static bool EnumJobs(PrinterHandle handle, std::vector<JobInfo2>* jobs, quint64* changes = nullptr);
+    // Returns once a job's state has changed since the count `changes` (as EnumJobs gave it),
+    // or after `timeoutMs`.
+    static void WaitForJobChange(quint64 changes, int timeoutMs);
+    // How many jobs the queue despools at once: the value "DespoolJobs" of the key
+    // HKLM SYSTEM\CurrentControlSet\Control\Print when it is 1 or more, else the number of
+    // the machine's cores.
+    static int DespoolJobs();
+    static QString DespoolJobsKey();
+    static inline const QString kDespoolJobsValue = QStringLiteral("DespoolJobs");
 };
 
 }  // namespace platform

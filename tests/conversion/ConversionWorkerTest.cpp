@@ -59,6 +59,48 @@ private:
     QString m_output;
 };
 
+// Prints keys ahead of the one being saved: each key's output is a file of its own, written when
+// the key starts; the calls are logged in order ("start 2", "finish 0", "end 0").
+class AheadPrinter : public FakePrinter {
+public:
+    AheadPrinter(QString folder, int inFlight) : FakePrinter(folder + QStringLiteral("/temp")), m_folder(std::move(folder)), m_inFlight(inFlight) {}
+    int KeysInFlight() const override { return m_inFlight; }
+    KeyStart StartKey(int index) override
+    {
+        log << QStringLiteral("start %1").arg(index);
+        if (start)
+            return start(index);
+        WriteOwnOutput(index);
+        return KeyStart::Printing;
+    }
+    int FinishKey(int index, QString* output) override
+    {
+        log << QStringLiteral("finish %1").arg(index);
+        *output = OwnOutput(index);
+        return finish ? finish(index) : 1;
+    }
+    void EndKey(int index) override
+    {
+        log << QStringLiteral("end %1").arg(index);
+        QFile::remove(OwnOutput(index));
+    }
+    QString OwnOutput(int index) const { return m_folder + QStringLiteral("/temp-%1").arg(index); }
+    void WriteOwnOutput(int index) const
+    {
+        QFile file(OwnOutput(index));
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray("%PDF-1.4\n% row ") + QByteArray::number(index) + "\n%%EOF\n");
+    }
+
+    std::function<KeyStart(int)> start;
+    std::function<int(int)> finish;
+    QStringList log;
+
+private:
+    QString m_folder;
+    int m_inFlight;
+};
+
 class FakeMail : public conversion::RunMailSide {
 public:
     QString GetItemFileTitle(const QString& entryId) override
@@ -196,6 +238,128 @@ TEST(ConversionRun, StopWhileTheSecondOfFivePrints)
     EXPECT_EQ(f.state.m_Converted.Get().size(), 1);
     ASSERT_EQ(ended.count(), 1);
     EXPECT_TRUE(ended.at(0).at(0).toBool());
+}
+
+// #24: keys printed ahead of the one being saved. The rows, the names on disk and the counts
+// are those of one key at a time: each row shows "Converting..." and then "Done." in its turn,
+// and names are taken in the order of the rows.
+TEST(ConversionRun, KeysInFlightAreSavedInTheirTurnAsOneAtATime)
+{
+    Fixture f;
+    f.mail.titles = {{QStringLiteral("e1"), QStringLiteral("Report")},
+                     {QStringLiteral("e2"), QStringLiteral("Report")},
+                     {QStringLiteral("e3"), QStringLiteral("Report")},
+                     {QStringLiteral("e4"), QString()},
+                     {QStringLiteral("e5"), QStringLiteral("Report")}};
+    AheadPrinter printer(f.work, 3);
+    const QStringList keys{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"), QStringLiteral("e4"),
+                           QStringLiteral("e5")};
+    ConversionWorker run(f.Options(keys), printer, f.mail, f.stop, f.state);
+    run.m_clock = FixedClock;
+    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+    QSignalSpy destination(&run, &ConversionWorker::RowDestinationChanged);
+    run.Run();
+
+    EXPECT_EQ(printer.log, (QStringList{QStringLiteral("start 0"), QStringLiteral("start 1"), QStringLiteral("start 2"),
+                                        QStringLiteral("finish 0"), QStringLiteral("end 0"), QStringLiteral("start 3"),
+                                        QStringLiteral("finish 1"), QStringLiteral("end 1"), QStringLiteral("start 4"),
+                                        QStringLiteral("finish 2"), QStringLiteral("end 2"), QStringLiteral("finish 3"),
+                                        QStringLiteral("end 3"), QStringLiteral("finish 4"), QStringLiteral("end 4")}));
+    EXPECT_TRUE(printer.printed.empty()) << "no key went one at a time";
+    QStringList order;
+    for (const QList<QVariant>& args : status)
+        order << QStringLiteral("%1 %2").arg(args.at(0).toInt()).arg(args.at(1).toString());
+    QStringList expected;
+    for (int i = 0; i < keys.size(); ++i)
+        expected << QStringLiteral("%1 Converting...").arg(i) << QStringLiteral("%1 Done.").arg(i);
+    EXPECT_EQ(order, expected);
+    const QString out = f.OutputFolder();
+    ASSERT_EQ(destination.count(), 5);
+    const QStringList names{QStringLiteral("Report.pdf"), QStringLiteral("Report(1).pdf"), QStringLiteral("Report(2).pdf"),
+                            QStringLiteral("No Subject.pdf"), QStringLiteral("Report(3).pdf")};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(destination.at(i).at(1).toString(), out + QLatin1Char('/') + names[i]);
+        QFile saved(out + QLatin1Char('/') + names[i]);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains("% row " + QByteArray::number(i))) << names[i].toStdString();
+    }
+    EXPECT_EQ(f.state.m_Converted.Get().size(), 5);
+    EXPECT_EQ(printer.ended, 1);
+}
+
+// A stop seen by the key in turn ends the run there, as it would one key at a time: the keys
+// printed ahead are let go, their rows stay "Pending.", and nothing of theirs is saved.
+TEST(ConversionRun, StopWithKeysInFlightLetsGoOfTheOnesAhead)
+{
+    Fixture f;
+    AheadPrinter printer(f.work, 3);
+    QStringList keys;
+    for (int i = 1; i <= 6; ++i)
+        keys << QStringLiteral("e%1").arg(i);
+    printer.finish = [&](int index) {
+        if (index == 1) {
+            f.stop = 1;  // the user pressed Stop while this key printed
+            return -1;
+        }
+        return 1;
+    };
+    ConversionWorker run(f.Options(keys), printer, f.mail, f.stop, f.state);
+    run.m_clock = FixedClock;
+    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+    QSignalSpy ended(&run, &ConversionWorker::RunEnded);
+    run.Run();
+
+    const auto rows = Statuses(status);
+    EXPECT_EQ(rows.at(0), (QStringList{QStringLiteral("Converting..."), QStringLiteral("Done.")}));
+    EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("Converting..."), QStringLiteral("Stopped.")}));
+    EXPECT_EQ(rows.size(), 2u) << "later rows stay Pending.";
+    EXPECT_EQ(printer.log.filter(QStringLiteral("end ")),
+              (QStringList{QStringLiteral("end 0"), QStringLiteral("end 1"), QStringLiteral("end 2"), QStringLiteral("end 3")}));
+    EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::Files).size(), 1);
+    EXPECT_TRUE(QDir(f.work).entryList({QStringLiteral("temp-*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(f.state.m_Converted.Get().size(), 1);
+    EXPECT_TRUE(f.state.m_Failed.Get().isEmpty());
+    EXPECT_EQ(f.state.m_nStatusText.load(), Stopped);
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_TRUE(ended.at(0).at(0).toBool());
+}
+
+// Keys that fail as they start or as they are finished fail in their turn, alone, with the
+// text one key at a time gives.
+TEST(ConversionRun, KeysInFlightFailInTheirTurn)
+{
+    Fixture f;
+    AheadPrinter printer(f.work, 4);
+    using KeyStart = conversion::RunPrinterSide::KeyStart;
+    printer.start = [&](int index) {
+        if (index == 1)
+            return KeyStart::NotReady;
+        if (index == 2)
+            return KeyStart::PrintFailed;
+        printer.WriteOwnOutput(index);
+        return KeyStart::Printing;
+    };
+    printer.finish = [](int index) { return index == 3 ? 0 : 1; };
+    ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"),
+                                    QStringLiteral("e4"), QStringLiteral("e5")}),
+                         printer, f.mail, f.stop, f.state);
+    run.m_clock = FixedClock;
+    QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
+    QSignalSpy texts(&run, &ConversionWorker::ConversionStatus);
+    run.Run();
+
+    const auto rows = Statuses(status);
+    const QStringList finals{rows.at(0).last(), rows.at(1).last(), rows.at(2).last(), rows.at(3).last(), rows.at(4).last()};
+    EXPECT_EQ(finals, (QStringList{QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Failed."),
+                                   QStringLiteral("Failed."), QStringLiteral("Done.")}));
+    QStringList failures;
+    for (const QList<QVariant>& args : texts) {
+        if (args.at(0).toString().endsWith(QStringLiteral(": Conversion failed.")))
+            failures << args.at(0).toString();
+    }
+    EXPECT_EQ(failures, (QStringList{QStringLiteral("e3: Conversion failed."), QStringLiteral("e4: Conversion failed.")}));
+    EXPECT_EQ(f.state.m_Converted.Get().size(), 2);
+    EXPECT_EQ(f.state.m_Failed.Get().size(), 3);
 }
 
 // #14: however a run ends, the printer side removes its job files (the argument file holds the

@@ -12,6 +12,11 @@
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/JobHandoff.h"
 #include "pdfprinter/PrintJob.h"
+#include "pdfprinter/PrinterInstall.h"
+#include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/ItemPrint.h"
+#include "platform/registry/Registry.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/mailapi/PffStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/mailformat/MemoHeader.h"
@@ -33,6 +38,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QStandardPaths>
@@ -113,9 +119,9 @@ public:
     int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, nullptr, &m_run); }
     QString OutputFile() const override { return g_strGsOutputFile; }
 
-    int ConvertFolderItems(int nRow) override
+    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override
     {
-        folderResults.push_back(m_handler.ConvertFolderItems(nRow));
+        folderResults.push_back(oneAtATime ? m_handler.ConvertFolderItems(nRow) : m_handler.ConvertFolderItems(nRow, jobs));
         return folderResults.back();
     }
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
@@ -123,6 +129,7 @@ public:
         return m_handler.PrintItem(entryId, 0);
     }
     std::vector<int> folderResults;
+    bool oneAtATime = false;  // the row's own job for every item, as the handler does without jobs
 
 private:
     CZorlaOutlookHandler& m_handler;
@@ -433,6 +440,195 @@ TEST_F(FolderConversionRealTest, ACheckedFolderWhoseLabelWasClickedIsConverted)
               (QStringList{QStringLiteral("Current status.pdf"), QStringLiteral("Project budget.pdf"),
                            QStringLiteral("Project plan.pdf")}));
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// #24: the items of a folder printed ahead of the one being saved, through jobs of their own on
+// several companions at once, for real.
+class ItemsInFlightRealTest : public FolderConversionRealTest {
+protected:
+    void SetUp() override
+    {
+        FolderConversionRealTest::SetUp();
+        // Three jobs converted at once: six items in flight.
+        platform::Registry::CreateKey(platform::RegHive::LocalMachine, platform::Spooler::DespoolJobsKey());
+        ASSERT_EQ(platform::Registry::SetDword(platform::RegHive::LocalMachine, platform::Spooler::DespoolJobsKey(),
+                                               platform::Spooler::kDespoolJobsValue, 3),
+                  0);
+    }
+    void TearDown() override
+    {
+        platform::mailapi::SetPrintJobSink({});
+        FolderConversionRealTest::TearDown();
+    }
+
+    // A store of one folder "Inbox" whose items have these subjects and the bodies "body 1", ...
+    QString WriteStore(const QStringList& subjects)
+    {
+        QStringList messages;
+        for (int i = 0; i < subjects.size(); ++i)
+            messages << QStringLiteral(R"({"subject": "%1", "sender_name": "Ann Example", "body": "body %2"})")
+                            .arg(subjects[i])
+                            .arg(i + 1);
+        return testing_support::WritePstFromJson(
+            m_root.Path(), (QStringLiteral(R"({"store_name": "In flight", "folders": [{"name": "Inbox", "messages": [)") +
+                            messages.join(QLatin1Char(',')) + QStringLiteral("]}]}"))
+                               .toUtf8());
+    }
+    // The files of the dated folder, each with the body its PDF shows.
+    std::map<QString, QString> Saved() const
+    {
+        std::map<QString, QString> saved;
+        static const QRegularExpression body(QStringLiteral("body \\d+"));
+        for (const QString& name : QDir(Dated()).entryList(QDir::Files, QDir::Name))
+            saved[name] = body.match(PdfText(Dated() + QLatin1Char('/') + name)).captured();
+        return saved;
+    }
+    QStringList JobFiles() const
+    {
+        return QDir(platform::WorkingFolder()).entryList({QStringLiteral("pdfwrite-*"), QStringLiteral("temp-*")}, QDir::Files);
+    }
+};
+
+TEST_F(ItemsInFlightRealTest, NamesNumbersAndCountsAreThoseOfOneItemAtATime)
+{
+    const QStringList subjects{QStringLiteral("Report"), QStringLiteral("Report"), QStringLiteral("Minutes"),
+                               QStringLiteral("Report"), QString(), QStringLiteral("Minutes"),
+                               QStringLiteral("Budget: Q1/Q2"), QStringLiteral("Report"), QStringLiteral("Notes"),
+                               QString(), QStringLiteral("Report"), QStringLiteral("Minutes")};
+    const QString pst = WriteStore(subjects);
+    ASSERT_FALSE(pst.isEmpty());
+    Open(pst);
+    struct Outcome {
+        std::map<QString, QString> saved;
+        QStringList cells;  // the folder row's subject and progress cells as they were written
+        qsizetype converted = 0;
+        int mostInFlight = 0;  // argument files of jobs of their own, at most, while items were saved
+    };
+    const auto run = [&](bool oneAtATime) {
+        Outcome outcome;
+        m_printer->oneAtATime = oneAtATime;
+        m_list.onText = [&](int, int column, const QString& text) {
+            if (column == FolderSubject || column == FolderProgress)
+                outcome.cells << text;
+            const auto files = QDir(platform::WorkingFolder()).entryList({QStringLiteral("pdfwrite-*.txt")}, QDir::Files);
+            outcome.mostInFlight = std::max(outcome.mostInFlight, static_cast<int>(files.size()));
+        };
+        Run({QStringLiteral("Inbox")});
+        m_list.onText = nullptr;
+        m_list.DeleteAllItems();
+        outcome.saved = Saved();
+        outcome.converted = m_state.m_Converted.Get().size();
+        QDir(Dated()).removeRecursively();
+        return outcome;
+    };
+    Outcome ahead = run(false);
+    const Outcome one = run(true);
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    EXPECT_GE(ahead.mostInFlight, 2) << "the items were printed one at a time";
+    EXPECT_EQ(one.mostInFlight, 0);
+    EXPECT_EQ(ahead.converted, subjects.size());
+    EXPECT_EQ(one.converted, subjects.size());
+    EXPECT_EQ(ahead.cells, one.cells);
+    EXPECT_EQ(ahead.saved, one.saved);
+    // Spelled out: the subjects' names in list order, numbered as they were taken.
+    EXPECT_EQ(ahead.saved[QStringLiteral("Report.pdf")], QStringLiteral("body 1"));
+    EXPECT_EQ(ahead.saved[QStringLiteral("Report(1).pdf")], QStringLiteral("body 2"));
+    EXPECT_EQ(ahead.saved[QStringLiteral("Report(4).pdf")], QStringLiteral("body 11"));
+    EXPECT_EQ(ahead.saved[QStringLiteral("No Subject(1).pdf")], QStringLiteral("body 10"));
+    EXPECT_EQ(ahead.saved[QStringLiteral("Minutes(2).pdf")], QStringLiteral("body 12"));
+    EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
+}
+
+// The jobs' files are the owner's only while they exist, and none is left when the run ends.
+TEST_F(ItemsInFlightRealTest, JobFilesArePrivateAndGoneAfterTheRun)
+{
+    QStringList subjects;
+    for (int i = 1; i <= 8; ++i)
+        subjects << QStringLiteral("Item %1").arg(i);
+    Open(WriteStore(subjects));
+    QStringList seen;
+    m_list.onText = [&](int, int column, const QString&) {
+        if (column != FolderProgress)
+            return;
+        for (const QString& name : JobFiles()) {
+            const QString path = platform::WorkingFolder() + QLatin1Char('/') + name;
+            const int mode = testing_support::FileMode(path);
+            if (mode >= 0 && !seen.contains(name)) {  // a file may go between the listing and the look
+                seen << name;
+                EXPECT_EQ(mode, 0600) << name.toStdString();
+            }
+        }
+    };
+    Run({QStringLiteral("Inbox")});
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    EXPECT_FALSE(seen.filter(QStringLiteral("pdfwrite-")).isEmpty());
+    EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QFileInfo(platform::WorkingFolder()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Stop while items are in flight: the run ends at the item in turn, the jobs printed ahead end
+// and leave nothing, and the results count the PDFs that were written, each of them whole.
+TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
+{
+    QStringList subjects;
+    for (int i = 1; i <= 16; ++i)
+        subjects << QStringLiteral("Item %1").arg(i);
+    Open(WriteStore(subjects));
+    int progress = 0;
+    m_list.onText = [&](int, int column, const QString&) {
+        if (column == FolderProgress && ++progress == 3) {
+            // As Stop does it: the request, then the purge of the printer's queue.
+            m_stop = 1;
+            PurgePrinterQueue();
+        }
+    };
+    Run({QStringLiteral("Inbox")});
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Stopped."));
+    const QStringList written = QDir(Dated()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    EXPECT_EQ(written.size(), m_state.m_Converted.Get().size()) << written.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(written.size(), 3);
+    for (const QString& name : written) {
+        const testing_support::ToolResult check =
+            testing_support::RunToolResult(QStringLiteral("qpdf"), {QStringLiteral("--check"), Dated() + QLatin1Char('/') + name});
+        EXPECT_EQ(check.exitCode, 0) << name.toStdString();
+    }
+    EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QDir(platform::WorkingFolder()).entryList({QStringLiteral("*.part*"), QStringLiteral("*.in*")}, QDir::Files).isEmpty());
+}
+
+// A job that Ghostscript cannot convert fails its own item only, at once and with its reason;
+// the items after it convert. So also one item at a time, where every job goes by the row's
+// argument file and an earlier item's job printed. (A job that does not end within the port's
+// delay fails the same way: the monitor's and the companion's tests end one.)
+TEST_F(ItemsInFlightRealTest, FailedJobFailsOnlyItsItem)
+{
+    Open(WriteStore({QStringLiteral("First"), QStringLiteral("Broken"), QStringLiteral("Middle"), QStringLiteral("Last")}));
+    platform::mailapi::SetPrintJobSink([](const QString& docName, const QByteArray& job) {
+        const QByteArray data = docName == QLatin1String("Broken") ? "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n" : job;
+        if (!platform::Spooler::SubmitJob(QStringLiteral("Dorvak PS Printer"), docName, data))
+            throw platform::dispatch::DispatchFailure(QStringLiteral("the printer refused the job"));
+    });
+    for (const bool oneAtATime : {false, true}) {
+        SCOPED_TRACE(oneAtATime ? "one item at a time" : "items in flight");
+        m_printer->oneAtATime = oneAtATime;
+        m_pauses = 0;
+        m_list.DeleteAllItems();
+        QDir(Dated()).removeRecursively();
+        Run({QStringLiteral("Inbox")});
+        EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));
+        EXPECT_EQ(QDir(Dated()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name),
+                  (QStringList{QStringLiteral("First.pdf"), QStringLiteral("Last.pdf"), QStringLiteral("Middle.pdf")}));
+        EXPECT_EQ(m_state.m_Converted.Get().size(), 3);
+        QStringList failed;
+        for (const auto& [folder, subject] : m_state.m_FailedItems.Get())
+            failed << subject;
+        EXPECT_EQ(failed, QStringList{QStringLiteral("Broken")});
+        EXPECT_TRUE(m_state.m_strFirstFailure.Get().contains(QStringLiteral("zirir: Ghostscript failed")))
+            << m_state.m_strFirstFailure.Get().toStdString();
+        EXPECT_EQ(m_pauses, 0) << "the failed job was known at once, not after the output wait";
+        EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 }  // namespace

@@ -119,6 +119,8 @@ public:
     bool SetItemText(int row, int column, const QString& text) override
     {
         rows.at(static_cast<std::size_t>(row)).text[column] = text;
+        if (onText)
+            onText(row, column, text);
         return true;
     }
     QString GetItemText(int row, int column) const override
@@ -144,6 +146,7 @@ public:
     }
     std::vector<Row> rows;
     std::function<void(int)> onInsert;
+    std::function<void(int row, int column, const QString& text)> onText;
 };
 
 class FakeOwner : public mailstore::FolderTreeOwner {

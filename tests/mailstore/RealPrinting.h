@@ -26,8 +26,9 @@
 
 namespace mailstore_test {
 
-// The direct printer has despooled the job when the print returns; a wait that goes on past
-// this many pauses is a fault, ended instead of waiting without end.
+// The output wait's pauses come after the job has ended (the handler waits for that without
+// pausing); a wait that goes on past this many pauses is a fault, ended instead of waiting
+// without end.
 constexpr int kPollLimit = 100;
 
 inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>& stop, int& pauses)
@@ -53,7 +54,7 @@ inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>&
 class HandlerHandoff : public pdfprinter::JobHandoff {
 public:
     explicit HandlerHandoff(CZorlaOutlookHandler& handler) : m_handler(handler) {}
-    int ConvertFolderItems(int) override { return 0; }
+    int ConvertFolderItems(int, pdfprinter::ItemJobs&) override { return 0; }
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
     {
         return m_handler.PrintItem(entryId, 0);

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -425,6 +428,42 @@ TEST_F(IniFixture, AnotherProcessLockKeepsTheFileClosed)
     ::close(fd);
     ini.OpenReadWrite(path);
     EXPECT_TRUE(ini.IsOpen());
+}
+
+// #24: a process started on another thread (a companion) holds a copy of every open file until
+// it runs its program, so the lock of a settings file this process has just closed is still
+// held for that moment. The next open waits for it instead of failing with "Missing
+// configuration setting file please re-install the software.".
+TEST_F(IniFixture, LockHeldByAProcessBeingStartedIsWaitedFor)
+{
+    const QString path = Write("[s]\r\nA=1\r\n");
+    int release[2] = {-1, -1};
+    ASSERT_EQ(::pipe(release), 0);
+    pid_t child = 0;
+    {
+        CIniFile held(path);
+        ASSERT_TRUE(held.IsOpen());
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {  // holds its copy of the locked file until told to go
+            char go = 0;
+            ::close(release[1]);
+            const ssize_t ignored = ::read(release[0], &go, 1);
+            (void)ignored;
+            ::_exit(0);
+        }
+    }
+    ::close(release[0]);
+    std::thread opener([&] {
+        CIniFile again(path);
+        EXPECT_TRUE(again.IsOpen());
+        EXPECT_EQ(Dump(again), "[s]A=1");
+    });
+    ::close(release[1]);  // the child goes, and its copy with it
+    opener.join();
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(IniFixture, SaveWithAPathWritesANewFileAndKeepsItsOwn)

@@ -2,6 +2,7 @@
 #include "PrinterFixture.h"
 
 #include "pdfprinter/EngineNames.h"
+#include "pdfprinter/ItemJobs.h"
 #include "pdfprinter/PrintJob.h"
 #include "pdfprinter/PrinterInstall.h"
 #include "platform/spooler/Spooler.h"
@@ -244,11 +245,50 @@ TEST_F(PrintJobTest, RemoveJobFilesLeavesOnlyTheSettings)
     WriteFile(working.filePath(QStringLiteral("temp.part4242")), "unencrypted");
     WriteFile(working.filePath(QStringLiteral("temp.part4242.aes")), "half written");
     WriteFile(working.filePath(QStringLiteral("template")), "not ours to remove");
+    // #24: what jobs of their own leave when a run is killed: argument files, outputs, a job's
+    // input and partial outputs.
+    for (const char* name : {"pdfwrite-17.txt", "temp-17", "temp-18.in4242", "temp-18.part4242", "temp-18.part4242.aes"})
+        WriteFile(working.filePath(QString::fromLatin1(name)), "left");
     EXPECT_EQ(working.entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("cfg"), QStringLiteral("pdfwrite.txt"), QStringLiteral("temp"),
+              (QStringList{QStringLiteral("cfg"), QStringLiteral("pdfwrite-17.txt"), QStringLiteral("pdfwrite.txt"),
+                           QStringLiteral("temp"), QStringLiteral("temp-17"), QStringLiteral("temp-18.in4242"),
+                           QStringLiteral("temp-18.part4242"), QStringLiteral("temp-18.part4242.aes"),
                            QStringLiteral("temp.part4242"), QStringLiteral("temp.part4242.aes"), QStringLiteral("template")}));
     pdfprinter::RemoveJobFiles();
     EXPECT_EQ(working.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("cfg"), QStringLiteral("template")}));
+}
+
+// #24: a job of its own per item: its argument file, the owner's only, names its own output and
+// the run's options; the printer sends the jobs printed next by it; its files go with it.
+TEST_F(PrintJobTest, JobsOfTheirOwnHaveTheirOwnFiles)
+{
+    SetSettings(true, QStringLiteral("perm"), QStringLiteral("open"), 1);
+    ASSERT_EQ(InitParams(nullptr), 1);
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::OwnJobs();
+    EXPECT_EQ(jobs->Capacity(), 2 * Spooler::DespoolJobs());
+    pdfprinter::JobFiles first;
+    pdfprinter::JobFiles second;
+    ASSERT_TRUE(jobs->Prepare(&first));
+    ASSERT_TRUE(jobs->Prepare(&second));
+    EXPECT_NE(first.argumentFile, second.argumentFile);
+    EXPECT_NE(first.outputFile, second.outputFile);
+    for (const pdfprinter::JobFiles& job : {first, second}) {
+        SCOPED_TRACE(job.argumentFile.toStdString());
+        EXPECT_EQ(QFileInfo(job.argumentFile).path(), platform::WorkingFolder());
+        EXPECT_EQ(testing_support::FileMode(job.argumentFile), 0600);
+        const QList<QByteArray> lines = ReadFile(job.argumentFile).split('\n');
+        EXPECT_EQ(lines.value(6), "-sOutputFile=" + QFile::encodeName(job.outputFile) + "\r");
+        EXPECT_TRUE(lines.contains("-sUserPassword=open\r"));
+        EXPECT_TRUE(lines.contains("-sPAPERSIZE=letter\r"));
+    }
+    // The job printed now goes by the second file.
+    SubmittingHandoff handoff;
+    ASSERT_EQ(handoff.PrintItem(QStringLiteral("e"), nullptr), 0);  // its output is the second job's, not "temp"
+    ASSERT_TRUE(EndsWithEofMarker(ReadFile(second.outputFile)));
+    EXPECT_FALSE(QFileInfo::exists(first.outputFile));
+    jobs->Remove(first);
+    jobs->Remove(second);
+    EXPECT_TRUE(QDir(platform::WorkingFolder()).entryList({QStringLiteral("pdfwrite-*"), QStringLiteral("temp-*")}, QDir::Files).isEmpty());
 }
 
 TEST_F(PrintJobTest, GhostscriptFailureLeavesNoOutput)
@@ -280,7 +320,16 @@ TEST_F(PrintJobTest, PurgeEndsALongJobAndLeavesNoOutput)
     // Without the purge the job never ends and neither does the test.
     PurgePrinterQueue();
     worker.join();
-    EXPECT_FALSE(printed);
+    Spooler::WaitForQueuedJobs();
+    // NOTE: the printer is queued: the print call took the job; the purge deleted it.
+    EXPECT_TRUE(printed);
+    platform::PrinterHandle printer = 0;
+    ASSERT_TRUE(Spooler::OpenPrinter(QStringLiteral("Dorvak PS Printer"), &printer, platform::PRINTER_ACCESS_USE));
+    std::vector<platform::JobInfo2> jobs;
+    ASSERT_TRUE(Spooler::EnumJobs(printer, &jobs));
+    Spooler::ClosePrinter(printer);
+    ASSERT_EQ(jobs.size(), 1u);
+    EXPECT_EQ(jobs[0].Status, quint32{platform::JOB_STATUS_DELETED});
     EXPECT_TRUE(working.entryList({QStringLiteral("temp*")}, QDir::Files).isEmpty());
     EXPECT_TRUE(messages->Texts().isEmpty());
 }

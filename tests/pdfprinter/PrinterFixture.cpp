@@ -49,7 +49,7 @@ bool EndsWithEofMarker(const QByteArray& bytes)
     return bytes.size() >= 6 && bytes.mid(bytes.size() - 6, 5) == "%%EOF";
 }
 
-int SubmittingHandoff::ConvertFolderItems(int nRow)
+int SubmittingHandoff::ConvertFolderItems(int nRow, pdfprinter::ItemJobs&)
 {
     convertedRows << nRow;
     return 1;
@@ -62,6 +62,7 @@ int SubmittingHandoff::PrintItem(const QString& entryId, pdfprinter::StatusWindo
     QFile::remove(g_strGsOutputFile);
     if (!platform::Spooler::SubmitJob(defaultPrinterSeen, QStringLiteral("item"), job))
         return 0;
+    platform::Spooler::WaitForQueuedJobs();  // the printer is queued: its job converts meanwhile
     return EndsWithEofMarker(ReadFile(g_strGsOutputFile)) ? 1 : 0;
 }
 

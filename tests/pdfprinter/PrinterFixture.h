@@ -39,7 +39,7 @@ public:
 class SubmittingHandoff : public pdfprinter::JobHandoff {
 public:
     explicit SubmittingHandoff(QByteArray job = PostScriptJob()) : job(std::move(job)) {}
-    int ConvertFolderItems(int nRow) override;
+    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override;
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow* parent) override;
 
     QByteArray job;

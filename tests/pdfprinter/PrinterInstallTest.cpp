@@ -61,7 +61,8 @@ TEST_F(PrinterInstallTest, FirstJobInstallsSecondFindsDeletedPortSettingsRepair)
     EXPECT_EQ(printer.pDriverName, QStringLiteral("Dorvak PS Printer"));
     EXPECT_EQ(printer.pPrintProcessor, QStringLiteral("WinPrint"));
     EXPECT_EQ(printer.pDatatype, QStringLiteral("RAW"));
-    EXPECT_EQ(printer.Attributes, 2u);
+    // NOTE: queued (1), not direct (2): its jobs are despooled several at once (#24).
+    EXPECT_EQ(printer.Attributes, quint32{platform::PRINTER_ATTRIBUTE_QUEUED});
     EXPECT_EQ(printer.Priority, 1u);
     EXPECT_EQ(printer.devMode.dmPaperSize, 256);
     EXPECT_EQ(PortText("Command"), testing_support::ProgramBinFolder() + QStringLiteral("/zirir"));
@@ -95,6 +96,24 @@ TEST_F(PrinterInstallTest, FirstJobInstallsSecondFindsDeletedPortSettingsRepair)
     EXPECT_EQ(PortText("Command"), testing_support::ProgramBinFolder() + QStringLiteral("/zirir"));
     EXPECT_EQ(ReadPrinter().pPortName, QStringLiteral("TamrixPDF:"));
     EXPECT_TRUE(window.texts.isEmpty());
+}
+
+// #24: a printer installed direct by an earlier version is made queued when a job is set up,
+// without a message; one the user may not change is left as it is.
+TEST_F(PrinterInstallTest, DirectPrinterOfAnEarlierInstallBecomesQueued)
+{
+    ASSERT_EQ(InitParams(nullptr), 1);
+    platform::PrinterHandle handle = 0;
+    ASSERT_TRUE(Spooler::OpenPrinter(QStringLiteral("Dorvak PS Printer"), &handle, platform::PRINTER_ALL_ACCESS));
+    platform::PrinterInfo2 info = ReadPrinter();
+    info.Attributes = platform::PRINTER_ATTRIBUTE_DIRECT;
+    ASSERT_TRUE(Spooler::SetPrinter(handle, info));
+    Spooler::ClosePrinter(handle);
+    ASSERT_EQ(ReadPrinter().Attributes, quint32{platform::PRINTER_ATTRIBUTE_DIRECT});
+
+    ASSERT_EQ(InitParams(nullptr), 1);
+    EXPECT_EQ(ReadPrinter().Attributes, quint32{platform::PRINTER_ATTRIBUTE_QUEUED});
+    EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PrinterInstallTest, GhostscriptMissingFromRegistryFailsTheInstallSilently)

@@ -2,6 +2,9 @@
 #include "common/TestSupport.h"
 
 #include "platform/companion/ArgumentFile.h"
+#include "platform/monitor/KeptCommands.h"
+#include "platform/monitor/RedirectPort.h"
+#include "platform/registry/Registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +18,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -184,8 +188,8 @@ TEST_F(ZirirTest, NonLatinTextStaysReadable)
     EXPECT_TRUE(testing_support::RunTool(QStringLiteral("pdftotext"), {output, QStringLiteral("-")}).contains(text));
 }
 
-// The companion started before its job, as the port monitor keeps it: Ghostscript starts from
-// the argument file at once, and the job's first byte decides what happens.
+// The companion started before its job arrives: the job's first bytes decide what happens, and
+// the argument file is read as the job comes.
 class ZirirWaitingTest : public ZirirTest {
 protected:
     // True when `number`, the first field of /proc/<pid>/syscall, is poll or ppoll.
@@ -300,6 +304,175 @@ TEST_F(ZirirWaitingTest, NothingIsLeftWhenNoJobComes)
         left.removeAll(QStringLiteral("pdfwrite.txt"));
         EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// The companion as the port monitor runs it: the first job of the port plain, the next ones
+// streamed to one companion that keeps its Ghostscript. The port's command starts zirir through
+// a shell that notes each start in "started" and keeps zirir's standard error in "errors", where
+// PAGEVANE_COMPANION_VERBOSE has it say when it starts Ghostscript.
+class ZirirThroughPortTest : public ::testing::Test {
+protected:
+    static constexpr const char* kLibrary = "/usr/lib/x86_64-linux-gnu/libgs.so.10";
+
+    void SetUp() override
+    {
+        qputenv("PAGEVANE_COMPANION_VERBOSE", "1");
+        SetPort(30);
+    }
+    void TearDown() override
+    {
+        platform::monitor::KeptCommands::EndAll();
+        qunsetenv("PAGEVANE_COMPANION_VERBOSE");
+    }
+    void SetPort(quint32 delay)
+    {
+        const QString key = platform::monitor::RedirectPort::SettingsKey(QStringLiteral("Z:"));
+        platform::Registry::CreateKey(platform::RegHive::LocalMachine, key);
+        const QString command = QStringLiteral("/bin/sh -c \"echo $$ >> '%1/started'; exec '%2' 2>> '%1/errors'\"")
+                                    .arg(m_dir.path(), testing_support::ProgramBinFolder() + QStringLiteral("/zirir"));
+        platform::Registry::SetString(platform::RegHive::LocalMachine, key, QStringLiteral("Command"), command);
+        platform::Registry::SetDword(platform::RegHive::LocalMachine, key, QStringLiteral("Delay"), delay);
+    }
+    // Writes the argument file of job `n` (output "out-<n>") and gives its path.
+    QString Arguments(int n, const QByteArray& options = {})
+    {
+        const QString path = m_dir.path() + QStringLiteral("/args-%1.txt").arg(n);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(kLibrary) + "\r\nPS2PDF\r\n-dNOPAUSE\r\n-dBATCH\r\n-dSAFER\r\n-sDEVICE=pdfwrite\r\n-sOutputFile=" +
+                   QFile::encodeName(Output(n)) + "\r\n" + options + "-\r\n");
+        return path;
+    }
+    QString Output(int n) const { return m_dir.path() + QStringLiteral("/out-%1").arg(n); }
+    static QByteArray Job(int n)
+    {
+        return "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (streamed job " + QByteArray::number(n) +
+               ") show showpage\n";
+    }
+    bool RunJob(const QByteArray& job, const QString& parameters, QString* reason = nullptr)
+    {
+        platform::monitor::RedirectPort port(QStringLiteral("Z:"));
+        if (!port.StartDoc(parameters))
+            return false;
+        const bool ok = port.Write(job.constData(), static_cast<size_t>(job.size())) && port.EndDoc();
+        if (reason != nullptr)
+            *reason = port.ErrorText();
+        return ok;
+    }
+    int CountLines(const QString& name, const QByteArray& containing = {}) const
+    {
+        QFile file(m_dir.path() + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly))
+            return 0;
+        int count = 0;
+        for (const QByteArray& line : file.readAll().split('\n'))
+            count += !line.isEmpty() && line.contains(containing) ? 1 : 0;
+        return count;
+    }
+    int GhostscriptStarts() const { return CountLines(QStringLiteral("errors"), "zirir: Ghostscript started"); }
+    // What the jobs left beside their outputs: job input, partial outputs.
+    QStringList LeftOver() const
+    {
+        return QDir(m_dir.path()).entryList({QStringLiteral("out-*.*")}, QDir::Files | QDir::Hidden);
+    }
+    bool Converted(int n) const
+    {
+        const QString text = testing_support::RunToolResult(QStringLiteral("pdftotext"), {Output(n), QStringLiteral("-")}).out;
+        return text.contains(QStringLiteral("streamed job %1").arg(n));
+    }
+
+    testing_support::TempSystemRoot m_root;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ZirirThroughPortTest, OneGhostscriptConvertsTheStreamedJobs)
+{
+    constexpr int kJobs = 6;
+    for (int n = 1; n <= kJobs; ++n)
+        ASSERT_TRUE(RunJob(Job(n), Arguments(n))) << n;
+    for (int n = 1; n <= kJobs; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(Converted(n));
+        EXPECT_EQ(QFileInfo(Output(n)).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                  QFile::ReadOwner | QFile::WriteOwner);
+    }
+    // The first job started a companion of its own; the others went to one companion kept
+    // running, whose Ghostscript started once.
+    EXPECT_EQ(CountLines(QStringLiteral("started")), 2);
+    EXPECT_EQ(GhostscriptStarts(), 2);
+    EXPECT_TRUE(LeftOver().isEmpty()) << LeftOver().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(ZirirThroughPortTest, OtherOptionsStartAnotherGhostscript)
+{
+    ASSERT_TRUE(RunJob(Job(1), Arguments(1)));
+    ASSERT_TRUE(RunJob(Job(2), Arguments(2)));
+    ASSERT_TRUE(RunJob(Job(3), Arguments(3, "-sPAPERSIZE=letter\r\n-dFIXEDMEDIA\r\n")));
+    ASSERT_TRUE(RunJob(Job(4), Arguments(4, "-sPAPERSIZE=letter\r\n-dFIXEDMEDIA\r\n")));
+    EXPECT_TRUE(testing_support::PdfInfoField(Output(4), QStringLiteral("Page size")).endsWith(QStringLiteral("(letter)")));
+    EXPECT_TRUE(testing_support::PdfInfoField(Output(2), QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")));
+    EXPECT_EQ(CountLines(QStringLiteral("started")), 2);
+    EXPECT_EQ(GhostscriptStarts(), 3);
+}
+
+// A job Ghostscript cannot convert, or one that does not end within the port's delay, fails
+// alone, with its reason; it leaves no part of an output, and the next job converts.
+TEST_F(ZirirThroughPortTest, FailedOrHungJobFailsAloneAndLeavesNothing)
+{
+    struct Case {
+        const char* name;
+        QByteArray job;
+        quint32 delay;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {.name = "failed", .job = "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n", .delay = 30,
+         .reason = "zirir: Ghostscript failed"},
+        {.name = "hung", .job = "%!PS\n{ } loop\n", .delay = 2, .reason = "did not finish the job within 2 s"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetPort(30);
+        n += 2;
+        ASSERT_TRUE(RunJob(Job(n - 1), Arguments(n - 1)));
+        ASSERT_TRUE(RunJob(Job(n), Arguments(n)));  // streamed
+        SetPort(c.delay);
+        QString reason;
+        ++n;
+        EXPECT_FALSE(RunJob(c.job, Arguments(n), &reason));
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(Output(n)));
+        EXPECT_TRUE(LeftOver().isEmpty()) << LeftOver().join(QLatin1Char(' ')).toStdString();
+        SetPort(30);
+        ++n;
+        ASSERT_TRUE(RunJob(Job(n), Arguments(n)));
+        EXPECT_TRUE(Converted(n));
+    }
+}
+
+// #24: an abort (the Stop button's purge) while a streamed job converts ends its companion at
+// once, and nothing of the job is left: neither its input nor a partial output.
+TEST_F(ZirirThroughPortTest, AbortMidJobLeavesNoPartOfIt)
+{
+    ASSERT_TRUE(RunJob(Job(1), Arguments(1)));
+    ASSERT_TRUE(RunJob(Job(2), Arguments(2)));
+    platform::monitor::RedirectPort port(QStringLiteral("Z:"));
+    ASSERT_TRUE(port.StartDoc(Arguments(3)));
+    const QByteArray endless = "%!PS\n{ } loop\n";
+    ASSERT_TRUE(port.Write(endless.constData(), static_cast<size_t>(endless.size())));
+    std::thread stopper([&] {
+        // Once the job is being converted (its input has been kept, Ghostscript runs it).
+        QElapsedTimer waited;
+        waited.start();
+        while (LeftOver().isEmpty() && waited.elapsed() < 30000)
+            QThread::msleep(5);
+        port.Abort();
+    });
+    EXPECT_FALSE(port.EndDoc());
+    stopper.join();
+    EXPECT_FALSE(QFileInfo::exists(Output(3)));
+    EXPECT_TRUE(LeftOver().isEmpty()) << LeftOver().join(QLatin1Char(' ')).toStdString();
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 #include "common/TestSupport.h"
 
 #include "platform/monitor/RedirectPort.h"
-#include "platform/monitor/StandbyCommands.h"
+#include "platform/monitor/KeptCommands.h"
 #include "platform/registry/Registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@
 using platform::RegHive;
 using platform::Registry;
 using platform::monitor::RedirectPort;
-using platform::monitor::StandbyCommands;
+using platform::monitor::KeptCommands;
 
 namespace {
 
@@ -139,42 +140,83 @@ TEST_F(RedirectPortTest, ReasonOfAFailedCommandIsItsStandardError)
     EXPECT_EQ(silent.ErrorText(), QString());
 }
 
-// Commands that offer to wait for their jobs: a script that offers when the monitor asks (the
-// descriptor named in PAGEVANE_STANDBY_FD), notes its process number in "started" and copies its
-// job to "out.<pid>".
-class StandbyPortTest : public RedirectPortTest {
+// Commands that take streams of jobs: a script that offers so when the monitor names its
+// answer descriptor, notes its process number in "started", and keeps each job as
+// "out.<pid>.<n>" with its parameters in "parameters.<pid>.<n>". A job "fail" is answered with a
+// failure and ends the script; a job "hang" is never answered. With the argument "silent" the
+// script never offers: every job comes plain.
+class StreamedPortTest : public RedirectPortTest {
 protected:
     void SetUp() override
     {
-        WriteScript(true);
+        WriteScript();
         SetPort(Command(), 30);
     }
-    void TearDown() override { StandbyCommands::EndAll(); }
+    void TearDown() override { KeptCommands::EndAll(); }
 
-    void WriteScript(bool offers)
+    void WriteScript()
     {
         QFile file(m_script);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("#!/bin/sh\n");
-        if (offers)
-            file.write("[ -n \"$PAGEVANE_STANDBY_FD\" ] && eval \"printf 1 >&$PAGEVANE_STANDBY_FD\"\n");
-        file.write("echo $$ >> \"" + QFile::encodeName(root.Path()) + "/started\"\n");
-        file.write("exec cat > \"" + QFile::encodeName(root.Path()) + "/out.$$\"\n");
+        file.write(R"PY(import os, sys, time
+root, mode = sys.argv[1], (sys.argv[2] if len(sys.argv) > 2 else "offer")
+pid = os.getpid()
+with open(f"{root}/started", "a") as f:
+    f.write(f"{pid}\n")
+answers = int(os.environ.get("PAGEVANE_ANSWER_FD", "-1"))
+if mode == "offer" and answers >= 0:
+    os.write(answers, b"STREAM\n")
+jobs = 0
+def keep(parameters, data):
+    global jobs
+    jobs += 1
+    with open(f"{root}/parameters.{pid}.{jobs}", "wb") as f:
+        f.write(parameters)
+    with open(f"{root}/out.{pid}.{jobs}", "wb") as f:
+        f.write(data)
+stdin = sys.stdin.buffer
+line = stdin.readline()
+if not line.startswith(b"PAGEVANE-JOB "):
+    keep(os.environ.get("PAGEVANE_JOB_PARAMETERS", "").encode(), line + stdin.read())
+    sys.exit(0)
+while line:
+    parameters = stdin.read(int(line.split()[1]))
+    data = b""
+    while True:
+        word = stdin.readline().split()
+        if word[0] == b"END":
+            break
+        data += stdin.read(int(word[1]))
+    keep(parameters, data)
+    if data == b"fail":
+        os.write(answers, b"FAILED it was asked to fail\n")
+        sys.exit(3)
+    if data == b"hang":
+        time.sleep(3600)
+    os.write(answers, b"DONE\n")
+    line = stdin.readline()
+)PY");
     }
-    QString Command(const QString& extra = {}) const { return QStringLiteral("/bin/sh ") + m_script + extra; }
+    QString Command(const QString& extra = {}) const
+    {
+        return QStringLiteral("/usr/bin/python3 ") + m_script + QLatin1Char(' ') + root.Path() + extra;
+    }
     int Kept(const QString& command) const
     {
-        return StandbyCommands::Count(QStringLiteral("T:"), StandbyCommands::StartKey(RedirectPort::SplitCommand(command)));
+        return KeptCommands::Count(QStringLiteral("T:"), KeptCommands::StartKey(RedirectPort::SplitCommand(command)));
     }
-    static void RunJob(const QByteArray& data, bool expected = true)
+    static bool RunJob(const QByteArray& data, const QString& parameters = {}, QString* reason = nullptr)
     {
         RedirectPort port(QStringLiteral("T:"));
-        ASSERT_TRUE(port.StartDoc());
-        ASSERT_TRUE(port.Write(data.constData(), static_cast<size_t>(data.size())));
-        EXPECT_EQ(port.EndDoc(), expected);
+        if (!port.StartDoc(parameters))
+            return false;
+        const bool ok = port.Write(data.constData(), static_cast<size_t>(data.size())) && port.EndDoc();
+        if (reason != nullptr)
+            *reason = port.ErrorText();
+        return ok;
     }
     // The process numbers in "started", once there are `count` of them.
-    QStringList Started(int count) const
+    QStringList Started(int count = 0) const
     {
         QElapsedTimer waited;
         waited.start();
@@ -186,24 +228,41 @@ protected:
         } while (pids.size() < count && waited.elapsed() < 30000 && (QThread::msleep(5), true));
         return pids;
     }
-    // The commands kept started after the job `data`: every started one but the job's own.
-    QStringList KeptAfter(const QByteArray& data) const
-    {
-        QStringList kept = Started(3);
-        kept.removeAll(ProcessOf(data));
-        return kept;
-    }
     // The process that got the job `data`.
     QString ProcessOf(const QByteArray& data) const
     {
         for (const QString& name : QDir(root.Path()).entryList({QStringLiteral("out.*")}, QDir::Files)) {
             QFile file(root.Path() + QLatin1Char('/') + name);
             if (file.open(QIODevice::ReadOnly) && file.readAll() == data)
-                return name.mid(4);
+                return name.section(QLatin1Char('.'), 1, 1);
         }
         return {};
     }
-    static bool Gone(const QString& pid) { return ::kill(pid.toInt(), 0) != 0; }
+    // The parameters the job `data` came with.
+    QByteArray ParametersOf(const QByteArray& data) const
+    {
+        for (const QString& name : QDir(root.Path()).entryList({QStringLiteral("out.*")}, QDir::Files)) {
+            QFile file(root.Path() + QLatin1Char('/') + name);
+            if (file.open(QIODevice::ReadOnly) && file.readAll() == data) {
+                QFile parameters(root.Path() + QStringLiteral("/parameters.") + name.mid(4));
+                return parameters.open(QIODevice::ReadOnly) ? parameters.readAll() : QByteArray();
+            }
+        }
+        return {};
+    }
+    void Forget() const
+    {
+        KeptCommands::EndAll();
+        for (const QString& name : QDir(root.Path()).entryList(QDir::Files)) {
+            if (name != QFileInfo(m_script).fileName())
+                QFile::remove(root.Path() + QLatin1Char('/') + name);
+        }
+    }
+    static bool Gone(const QString& pid)
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        return !stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z ");
+    }
     // Kills a kept command and returns once it has ended (it stays unreaped until the monitor
     // looks at it).
     static void KillAndWaitForItsEnd(const QString& pid)
@@ -211,47 +270,49 @@ protected:
         ::kill(pid.toInt(), SIGKILL);
         QElapsedTimer waited;
         waited.start();
-        while (waited.elapsed() < 30000) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly) || stat.readAll().contains(") Z "))
-                return;
+        while (!Gone(pid) && waited.elapsed() < 30000)
             QThread::msleep(5);
-        }
     }
 
-    QString m_script = root.Path() + QStringLiteral("/job.sh");
+    QString m_script = root.Path() + QStringLiteral("/jobs.py");
 };
 
-TEST_F(StandbyPortTest, NextJobsFindTheirCommandStarted)
+TEST_F(StreamedPortTest, FirstJobPlainThenTheJobsGoToOneCommandKeptRunning)
 {
-    RunJob("one");
-    EXPECT_EQ(Kept(Command()), 2);
-    const QStringList kept = KeptAfter("one");
-    ASSERT_EQ(kept.size(), 2);
-    RunJob("two");
-    RunJob("three");
-    // Each job took a command kept for it and one more was started in its place.
-    const QStringList served{ProcessOf("two"), ProcessOf("three")};
-    EXPECT_TRUE(served.contains(kept[0]) && served.contains(kept[1]));
-    EXPECT_EQ(Started(5).size(), 5);
-    EXPECT_EQ(Kept(Command()), 2);
+    ASSERT_TRUE(RunJob("one", QStringLiteral("/w/pdfwrite-1.txt")));
+    EXPECT_EQ(Kept(Command()), 0) << "a plain job's command ends";
+    ASSERT_TRUE(RunJob("two", QStringLiteral("/w/pdfwrite-2.txt")));
+    ASSERT_TRUE(RunJob("three", QStringLiteral("/w/pdfwrite \u00e9.txt")));
+    EXPECT_EQ(Kept(Command()), 1);
+    const QStringList started = Started();
+    ASSERT_EQ(started.size(), 2) << started.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(ProcessOf("one"), started[0]);
+    EXPECT_EQ(ProcessOf("two"), started[1]);
+    EXPECT_EQ(ProcessOf("three"), started[1]);
+    EXPECT_EQ(ParametersOf("one"), QByteArray("/w/pdfwrite-1.txt"));
+    EXPECT_EQ(ParametersOf("two"), QByteArray("/w/pdfwrite-2.txt"));
+    EXPECT_EQ(ParametersOf("three"), QStringLiteral("/w/pdfwrite \u00e9.txt").toUtf8());
+    // A big job goes through in pieces, and the command's answer comes after all of it.
+    const QByteArray big(3 * 1024 * 1024 + 7, 'b');
+    ASSERT_TRUE(RunJob(big));
+    EXPECT_EQ(ProcessOf(big), started[1]);
 }
 
-TEST_F(StandbyPortTest, CommandThatDoesNotOfferRunsOncePerJob)
+TEST_F(StreamedPortTest, CommandThatDoesNotOfferRunsOncePerJob)
 {
-    WriteScript(false);
-    RunJob("one");
-    RunJob("two");
-    EXPECT_EQ(Kept(Command()), 0);
+    SetPort(Command(QStringLiteral(" silent")), 30);
+    ASSERT_TRUE(RunJob("one"));
+    ASSERT_TRUE(RunJob("two"));
+    EXPECT_EQ(Kept(Command(QStringLiteral(" silent"))), 0);
     const QStringList started = Started(2);
     ASSERT_EQ(started.size(), 2);
     EXPECT_EQ(ProcessOf("one"), started[0]);
     EXPECT_EQ(ProcessOf("two"), started[1]);
 }
 
-TEST_F(StandbyPortTest, KeptCommandsServeOnlyTheCommandTheyWereStartedAs)
+TEST_F(StreamedPortTest, KeptCommandServesOnlyTheCommandItWasStartedAs)
 {
-    enum class Change { Nothing, CommandText, Environment, OldestDied };
+    enum class Change { Nothing, CommandText, Environment, KeptOneDied };
     struct Case {
         const char* name;
         Change change;
@@ -261,69 +322,114 @@ TEST_F(StandbyPortTest, KeptCommandsServeOnlyTheCommandTheyWereStartedAs)
         {.name = "same command", .change = Change::Nothing, .keptServes = true},
         {.name = "other command text", .change = Change::CommandText, .keptServes = false},
         {.name = "other environment", .change = Change::Environment, .keptServes = false},
-        {.name = "one of the kept ones has died", .change = Change::OldestDied, .keptServes = true},
+        {.name = "the kept one has died", .change = Change::KeptOneDied, .keptServes = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StandbyCommands::EndAll();
-        QFile::remove(root.Path() + QStringLiteral("/started"));
-        for (const QString& name : QDir(root.Path()).entryList({QStringLiteral("out.*")}, QDir::Files))
-            QFile::remove(root.Path() + QLatin1Char('/') + name);
+        Forget();
         SetPort(Command(), 30);
-        RunJob("first");
-        const QStringList kept = KeptAfter("first");
-        ASSERT_EQ(kept.size(), 2);
+        ASSERT_TRUE(RunJob("plain"));
+        ASSERT_TRUE(RunJob("first"));
+        const QString kept = ProcessOf("first");
+        ASSERT_EQ(Kept(Command()), 1);
         if (c.change == Change::CommandText)
-            SetPort(Command(QStringLiteral(" other")), 30);
+            SetPort(Command(QStringLiteral(" offer")), 30);
         if (c.change == Change::Environment)
             qputenv("PAGEVANE_TEST_CHANGE", "1");
-        if (c.change == Change::OldestDied)
-            KillAndWaitForItsEnd(kept[0]);
-        RunJob("second");
+        if (c.change == Change::KeptOneDied)
+            KillAndWaitForItsEnd(kept);
+        EXPECT_TRUE(RunJob("second"));
         qunsetenv("PAGEVANE_TEST_CHANGE");
         const QString served = ProcessOf("second");
-        if (c.change == Change::OldestDied) {
-            EXPECT_EQ(served, kept[1]);
-        } else if (c.keptServes) {
-            EXPECT_TRUE(kept.contains(served)) << served.toStdString();
-        } else {
-            EXPECT_FALSE(kept.contains(served)) << served.toStdString();
-            EXPECT_TRUE(Gone(kept[0]) && Gone(kept[1]));
+        EXPECT_FALSE(served.isEmpty());
+        EXPECT_EQ(served == kept, c.keptServes) << served.toStdString();
+        if (!c.keptServes) {
+            EXPECT_TRUE(Gone(kept));
         }
     }
 }
 
-// The kept commands still serve when their program has gone meanwhile; then jobs fail to start.
-TEST_F(StandbyPortTest, ProgramGoneAfterItsCommandsWereKept)
+// The kept command still serves when its program has gone meanwhile; then jobs fail to start.
+TEST_F(StreamedPortTest, ProgramGoneAfterItsCommandWasKept)
 {
-    ASSERT_TRUE(QFile::setPermissions(m_script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    SetPort(m_script, 30);
-    RunJob("one");
-    ASSERT_EQ(Kept(m_script), 2);
-    ASSERT_EQ(KeptAfter("one").size(), 2);  // both have read their script
-    ASSERT_TRUE(QFile::remove(m_script));
-    RunJob("two");
-    RunJob("three");
-    EXPECT_FALSE(ProcessOf("two").isEmpty());
-    EXPECT_FALSE(ProcessOf("three").isEmpty());
+    const QString program = root.Path() + QStringLiteral("/jobs");
+    QFile file(program);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nexec /usr/bin/python3 " + QFile::encodeName(m_script) + " " + QFile::encodeName(root.Path()) + "\n");
+    file.close();
+    ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    SetPort(program, 30);
+    ASSERT_TRUE(RunJob("one"));
+    ASSERT_TRUE(RunJob("two"));
+    ASSERT_EQ(Kept(program), 1);
+    ASSERT_TRUE(QFile::remove(program));
+    EXPECT_TRUE(RunJob("three"));
+    EXPECT_EQ(ProcessOf("three"), ProcessOf("two"));
+    KeptCommands::EndAll();
     RedirectPort port(QStringLiteral("T:"));
     EXPECT_FALSE(port.StartDoc());
 }
 
-TEST_F(StandbyPortTest, AbortEndsTheKeptCommandsToo)
+TEST_F(StreamedPortTest, AbortEndsTheKeptCommandsToo)
 {
-    RunJob("one");
-    const QStringList kept = KeptAfter("one");
-    ASSERT_EQ(kept.size(), 2);
+    ASSERT_TRUE(RunJob("plain"));
+    ASSERT_TRUE(RunJob("one"));
+    const QString kept = ProcessOf("one");
+    ASSERT_EQ(Kept(Command()), 1);
     SetPort(QStringLiteral("/bin/sleep 60"), 30);
     RedirectPort port(QStringLiteral("T:"));
-    ASSERT_TRUE(port.StartDoc());  // a fresh command: the kept ones were started otherwise
+    ASSERT_TRUE(port.StartDoc());
     std::thread stopper([&] { port.Abort(); });
     EXPECT_FALSE(port.EndDoc());
     stopper.join();
-    EXPECT_TRUE(Gone(kept[0]));
-    EXPECT_TRUE(Gone(kept[1]));
+    EXPECT_TRUE(Gone(kept));
     EXPECT_EQ(Kept(Command()), 0);
+}
+
+// A job that fails, or is not answered within the port's delay, fails alone: its command is
+// ended, the reason is the command's own (or the time limit's), and the next job converts on a
+// command started for it.
+TEST_F(StreamedPortTest, FailedOrHungJobFailsAloneWithItsReason)
+{
+    struct Case {
+        const char* name;
+        QByteArray job;
+        quint32 delay;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {.name = "failed", .job = "fail", .delay = 30, .reason = "it was asked to fail"},
+        {.name = "hung", .job = "hang", .delay = 1, .reason = "did not finish the job within 1 s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Forget();
+        SetPort(Command(), 30);
+        ASSERT_TRUE(RunJob("plain"));
+        ASSERT_TRUE(RunJob("before"));
+        const QString first = ProcessOf("before");
+        SetPort(Command(), c.delay);
+        QString reason;
+        EXPECT_FALSE(RunJob(c.job, {}, &reason));
+        EXPECT_TRUE(reason.contains(QLatin1String(c.reason))) << reason.toStdString();
+        EXPECT_EQ(ProcessOf(c.job), first);
+        EXPECT_TRUE(Gone(first));
+        SetPort(Command(), 30);
+        ASSERT_TRUE(RunJob("after"));
+        EXPECT_NE(ProcessOf("after"), first);
+    }
+}
+
+TEST_F(StreamedPortTest, CommandServesItsShareOfJobsThenANewOneTakesOver)
+{
+    ASSERT_TRUE(RunJob("plain"));
+    for (int job = 1; job <= RedirectPort::kJobsPerCommand + 1; ++job)
+        ASSERT_TRUE(RunJob("job " + QByteArray::number(job)));
+    const QString first = ProcessOf("job 1");
+    EXPECT_EQ(ProcessOf("job " + QByteArray::number(RedirectPort::kJobsPerCommand)), first);
+    EXPECT_NE(ProcessOf("job " + QByteArray::number(RedirectPort::kJobsPerCommand + 1)), first);
+    EXPECT_TRUE(Gone(first));
+    EXPECT_EQ(Started().size(), 3);
 }
 
 }  // namespace

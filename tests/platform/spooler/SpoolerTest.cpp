@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using namespace platform;
@@ -149,6 +150,8 @@ TEST_F(SpoolerTest, PurgeEndsTheRunningDirectJob)
 
 TEST_F(SpoolerTest, PurgeEndsTheRunningQueuedJobAndDropsTheWaitingOnes)
 {
+    // One job at a time, so that the second one waits.
+    ASSERT_EQ(Registry::SetDword(RegHive::LocalMachine, Spooler::DespoolJobsKey(), Spooler::kDespoolJobsValue, 1), 0);
     RunAProcess();
     AddEndlessPort(QStringLiteral("Endless:"));
     const PrinterHandle printer = AddPrinter(QStringLiteral("Queued"), 0, QStringLiteral("Endless:"));
@@ -160,6 +163,97 @@ TEST_F(SpoolerTest, PurgeEndsTheRunningQueuedJobAndDropsTheWaitingOnes)
     Spooler::WaitForQueuedJobs();
     ASSERT_TRUE(running);
     EXPECT_EQ(Output(), QByteArray("first\n")) << "the waiting job never reached the port";
+    Spooler::ClosePrinter(printer);
+}
+
+// The queue converts up to DespoolJobs() jobs at once, each by a command of its own; the
+// others wait their turn, in order.
+TEST_F(SpoolerTest, QueuedJobsRunSeveralAtOnce)
+{
+    ASSERT_EQ(Registry::SetDword(RegHive::LocalMachine, Spooler::DespoolJobsKey(), Spooler::kDespoolJobsValue, 3), 0);
+    EXPECT_EQ(Spooler::DespoolJobs(), 3);
+    const QString folder = root.Path();
+    AddPort(QStringLiteral("Wait:"),
+            QStringLiteral("/bin/sh -c \"echo $$ >> '%1/started'; while [ ! -e '%1/go' ]; do sleep 0.02; done; "
+                           "cat > '%1/out.'$$\"").arg(folder));
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Queued"), PRINTER_ATTRIBUTE_QUEUED, QStringLiteral("Wait:"));
+    ASSERT_NE(printer, 0u);
+    for (const char* job : {"one", "two", "three", "four"})
+        ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QString::fromLatin1(job), job));
+    const auto started = [&] {
+        QFile file(folder + QStringLiteral("/started"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+    const QDeadlineTimer deadline(30000);
+    while (started() < 3 && !deadline.hasExpired())
+        QThread::msleep(10);
+    ASSERT_EQ(started(), 3);
+    // None can end before "go": the fourth job waits, the first three run.
+    std::vector<JobInfo2> jobs;
+    ASSERT_TRUE(Spooler::EnumJobs(printer, &jobs));
+    ASSERT_EQ(jobs.size(), 4u);
+    EXPECT_EQ(jobs[0].pDocument, QStringLiteral("four"));
+    EXPECT_EQ(jobs[0].Status, 0u);
+    for (std::size_t i = 1; i < jobs.size(); ++i)
+        EXPECT_EQ(jobs[i].Status, quint32{JOB_STATUS_PRINTING}) << jobs[i].pDocument.toStdString();
+    QFile(folder + QStringLiteral("/go")).open(QIODevice::WriteOnly);
+    Spooler::WaitForQueuedJobs();
+    ASSERT_TRUE(Spooler::EnumJobs(printer, &jobs));
+    for (const JobInfo2& job : jobs)
+        EXPECT_EQ(job.Status, quint32{JOB_STATUS_PRINTED}) << job.pDocument.toStdString();
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("out.*")}, QDir::Files).size(), 4);
+    Spooler::ClosePrinter(printer);
+}
+
+// Each job takes the printer's parameters of its start to its port, and keeps how it ended:
+// printed, failed with its command's reason, or purged.
+TEST_F(SpoolerTest, JobsCarryTheirParametersAndKeepHowTheyEnded)
+{
+    const QString folder = root.Path();
+    AddPort(QStringLiteral("Check:"),
+            QStringLiteral("/bin/sh -c \"printf %s $PAGEVANE_JOB_PARAMETERS > '%1/parameters.'$$; "
+                           "cat > '%1/out.'$$; if grep -q fail '%1/out.'$$; then echo the job was bad >&2; exit 1; fi\"")
+                .arg(folder));
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Queued"), PRINTER_ATTRIBUTE_QUEUED, QStringLiteral("Check:"));
+    ASSERT_NE(printer, 0u);
+    ASSERT_TRUE(Spooler::SetPrinterParameters(printer, QStringLiteral("/w/pdfwrite-1.txt")));
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("good"), "good job"));
+    ASSERT_TRUE(Spooler::SetPrinterParameters(printer, QStringLiteral("/w/pdfwrite-2.txt")));
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("bad"), "fail"));
+    Spooler::WaitForQueuedJobs();
+    std::vector<JobInfo2> jobs;
+    quint64 changes = 0;
+    ASSERT_TRUE(Spooler::EnumJobs(printer, &jobs, &changes));
+    ASSERT_EQ(jobs.size(), 2u);
+    std::sort(jobs.begin(), jobs.end(), [](const JobInfo2& a, const JobInfo2& b) { return a.JobId < b.JobId; });
+    EXPECT_EQ(jobs[0].pParameters, QStringLiteral("/w/pdfwrite-1.txt"));
+    EXPECT_EQ(jobs[0].Status, quint32{JOB_STATUS_PRINTED});
+    EXPECT_EQ(jobs[1].pParameters, QStringLiteral("/w/pdfwrite-2.txt"));
+    EXPECT_EQ(jobs[1].Status, quint32{JOB_STATUS_ERROR});
+    EXPECT_EQ(jobs[1].pStatus, QStringLiteral("the job was bad"));
+    QStringList seen;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("parameters.*")}, QDir::Files)) {
+        QFile file(folder + QLatin1Char('/') + name);
+        if (file.open(QIODevice::ReadOnly))
+            seen << QString::fromUtf8(file.readAll());
+    }
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("/w/pdfwrite-1.txt"), QStringLiteral("/w/pdfwrite-2.txt")}));
+
+    AddEndlessPort(QStringLiteral("Endless:"));
+    const PrinterHandle endless = AddPrinter(QStringLiteral("Endless"), PRINTER_ATTRIBUTE_QUEUED, QStringLiteral("Endless:"));
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Endless"), QStringLiteral("running"), "running\n"));
+    ASSERT_TRUE(WaitForOutput("running\n"));
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Endless"), QStringLiteral("waiting"), "waiting\n"));
+    EXPECT_TRUE(Purge(endless));
+    Spooler::WaitForQueuedJobs();
+    quint64 later = 0;
+    ASSERT_TRUE(Spooler::EnumJobs(endless, &jobs, &later));
+    EXPECT_GT(later, changes);
+    ASSERT_EQ(jobs.size(), 2u);
+    for (const JobInfo2& job : jobs)
+        EXPECT_EQ(job.Status, quint32{JOB_STATUS_DELETED}) << job.pDocument.toStdString();
+    Spooler::ClosePrinter(endless);
     Spooler::ClosePrinter(printer);
 }
 
