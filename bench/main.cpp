@@ -38,6 +38,7 @@
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/PffStore.h"
 #include "platform/setup/SetupStep.h"
+#include "platform/system/GuiThreadCall.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/SystemPaths.h"
 #include "platform/webpage/MailPageEngine.h"
@@ -50,6 +51,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -393,7 +395,11 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     });
     measure.usage = bench::ProcessUsage();
     measure.clock.start();
-    run.Run();
+    // On a thread of its own, as the conversion view starts it: the GUI thread stays free for
+    // the page printer, which lays out each item there.
+    const std::unique_ptr<QThread> worker(platform::MakeThread([&run] { run.Run(); }));
+    worker->start();
+    platform::WaitForThread(worker.get());
     const double seconds = static_cast<double>(measure.clock.nsecsElapsed()) / 1e9;
     measure.usage.Sample();
     state.m_pConversionStop = nullptr;
