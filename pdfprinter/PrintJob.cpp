@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#include <cerrno>
 #include <memory>
 
 #include <fcntl.h>
@@ -70,29 +71,41 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QS
     return true;
 }
 
+// "Cannot write arguments." with the file and the system's reason for `osError` (a full disk
+// said nothing of its cause).
+void ShowCannotWriteArgs(const QString& path, int osError)
+{
+    const CFileException failure(CFileException::OsErrorToCause(osError), osError, path);
+    platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs + QStringLiteral("\n\n") + failure.ErrorMessage(),
+                          platform::MB_OK | platform::MB_ICONSTOP);
+}
+
 // Writes `bytes` to the argument file, readable by its owner only.
 bool WriteOwnerOnlyFile(const QString& path, const QByteArray& bytes)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs, platform::MB_OK | platform::MB_ICONSTOP);
+        ShowCannotWriteArgs(path, errno);
         return false;
     }
     ::flock(fd, LOCK_EX);  // no one else uses the file while it is written
-    bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    int failure = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
     qsizetype done = 0;
-    while (ok && done < bytes.size()) {
+    while (failure == 0 && done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (wrote <= 0)
-            ok = false;
+        if (wrote < 0)
+            failure = errno;
+        else if (wrote == 0)
+            failure = ENOSPC;
         else
             done += wrote;
     }
-    ok = ::close(fd) == 0 && ok;
-    if (!ok)
-        platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs, platform::MB_OK | platform::MB_ICONSTOP);
-    return ok;
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    if (failure != 0)
+        ShowCannotWriteArgs(path, failure);
+    return failure == 0;
 }
 
 void PutUtf16(QByteArray* block, qsizetype offset, const QString& text)

@@ -8,7 +8,11 @@
 #include "platform/spooler/Spooler.h"
 #include "platform/system/SystemPaths.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <functional>
 
 using platform::Spooler;
 
@@ -162,6 +166,35 @@ TEST_F(WriteArgsTest, WorkingFolderOutsideLatin1IsWrittenAsUtf8)
         EXPECT_EQ(lines[6], "-sOutputFile=" + root.toUtf8() + "/qtemp/temp\r");
     }
     EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// #23: a full disk gave "Cannot write arguments." alone; the file and the system's reason follow.
+TEST_F(WriteArgsTest, AFailedWriteNamesTheFileAndTheReason)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> block;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"full disk", [](const QString& path) { QFile::link(QStringLiteral("/dev/full"), path); },
+         "No space left on device"},
+        {"a folder in its place", [](const QString& path) { QDir().mkpath(path); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(ArgsCase{.name = c.name});
+        const QString path = GetArgFilePath();
+        QFile::remove(path);
+        c.block(path);
+        messages->Clear();
+        EXPECT_EQ(WriteArgs(), 0);
+        const QString shown = messages->Texts().join(QLatin1Char('|'));
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Cannot write arguments.\n\n"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(path + QStringLiteral(": ") + QLatin1String(c.reason))) << shown.toStdString();
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+    }
 }
 
 TEST_F(WriteArgsTest, StopBeforeStartLeavesEverythingAlone)
