@@ -71,7 +71,7 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     COleDispatchDriver service;
     try {
         profile = m_Profiles.CallObject(kProfilesAdd, {Text(profileName), Variant::FromBool(false),
-                                            Variant::FromBool(false), Int(window)});
+                                                       Variant::FromBool(false), Int(window)});
     } catch (const COleDispatchException& e) {
         platform::ShowMessage(GetComErrorText(e), kWarning);
     }
@@ -85,8 +85,8 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     if (result == 1 && !services.IsEmpty()) {
         try {
             service = services.CallObject(kServicesAdd, {Text(QStringLiteral("MSPST MS")),
-                                              Text(QStringLiteral("Personal Folders")),
-                                              Variant::FromBool(false), Int(window)});
+                                                         Text(QStringLiteral("Personal Folders")),
+                                                         Variant::FromBool(false), Int(window)});
         } catch (const COleDispatchException& e) {
             platform::ShowMessage(GetComErrorText(e), kWarning);
         }

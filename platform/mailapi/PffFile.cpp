@@ -80,12 +80,12 @@ QString DecodeInFirstKnown(QByteArray bytes, std::initializer_list<quint32> code
     return text.isNull() ? QString::fromLatin1(bytes) : text;
 }
 
-}  // namespace
-
 // As the mail client words a cancelled password prompt of a personal folders file.
 const QString kPasswordCancelledText = QStringLiteral(
     "Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCEL\r\nulVersion: 0\r\n"
     "Component: Personal Folders\r\nulLowLevelError: 0\r\nulContext: 805831942");
+
+}  // namespace
 
 void PffItemDeleter::operator()(libpff_item_t* item) const
 {

@@ -12,6 +12,7 @@ namespace platform::mailapi {
 using namespace dispid;
 
 namespace {
+
 std::shared_ptr<StoreSource> OpenMailboxStore(const QString& profile, const QString& path)
 {
     try {
