@@ -9,6 +9,7 @@
 // run exactly the same calls. Header-only for that reason.
 #include "platform/dispatch/CException.h"
 #include "platform/dispatch/COleDispatchDriver.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/ProfileStore.h"
 #include "platform/mailapi/RegisterMailLibrary.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 
 namespace fuzz {
+
+namespace dispid = platform::mailapi::dispid;
 
 struct WalkLimits {
     int depth = 8;
@@ -72,37 +75,12 @@ public:
 private:
     static QString ProfileName() { return QStringLiteral("Store Walk"); }
 
-    static constexpr DISPID kSessionLogon = 4;
-    static constexpr DISPID kSessionStores = 6;
-    static constexpr DISPID kSessionLogoff = 18;
-    static constexpr DISPID kStoresAddPst = 5;
-    static constexpr DISPID kStoreClose = 6;
-    static constexpr DISPID kStoreLookup = 7;
-    static constexpr DISPID kStoreName = 10;
-    static constexpr DISPID kStoreRoot = 104;
-    static constexpr DISPID kFolderName = 0;
-    static constexpr DISPID kFolderItems = 17;
-    static constexpr DISPID kFolderFolders = 18;
-    static constexpr DISPID kFoldersCount = 1;
-    static constexpr DISPID kFoldersFirst = 5;
-    static constexpr DISPID kFoldersNext = 7;
-    static constexpr DISPID kItemsCount = 1;
-    static constexpr DISPID kItemsItem = 9;
-    static constexpr DISPID kItemSaveAs = 72;
-    static constexpr DISPID kItemAttachments = 73;
-    static constexpr DISPID kItemPrint = 85;
-    static constexpr DISPID kItemEntryId = 201;
-    static constexpr DISPID kAttachmentsCount = 80;
-    static constexpr DISPID kAttachmentsFirst = 0x6002000B;
-    static constexpr DISPID kAttachmentsNext = 0x6002000D;
-    static constexpr DISPID kAttachmentSave = 11;
-    static constexpr DISPID kAttachmentName = 104;
-    static constexpr int kMhtType = 1027;
-    static constexpr int kLookupFlags = 16;
-    // Text (0 subject, 9 bcc, 11 body, 14 cc, 30 class, 52 sender, 64 to, 69 RTF body) and date
-    // (18 created, 29 modified, 57 sent) properties of an item.
-    static constexpr DISPID kTextFields[] = {0, 9, 11, 14, 30, 52, 64, 69};
-    static constexpr DISPID kDateFields[] = {18, 29, 57};
+    // Text (subject, BCC, plain body, CC, class, sender, To, RTF body) and date (created,
+    // modified, sent) properties of an item.
+    static constexpr DISPID kTextFields[] = {dispid::kItemSubject, dispid::kItemBcc, dispid::kItemPlainBody,
+                                             dispid::kItemCc,      dispid::kItemClass, dispid::kItemSender,
+                                             dispid::kItemTo,      dispid::kItemRtfBody};
+    static constexpr DISPID kDateFields[] = {dispid::kItemCreated, dispid::kItemModified, dispid::kItemSent};
 
     template <class F>
     void Guarded(F&& call)
@@ -120,27 +98,27 @@ private:
         COleException error;
         if (!session.CreateDispatch(QStringLiteral("Redemption.RDOSession"), &error))
             throw error;
-        session.InvokeHelper(kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
+        session.InvokeHelper(dispid::kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
                              {Variant::FromText(ProfileName()), Variant::FromText(QString()),
                               Variant::FromInt(0), Variant::FromInt(1), Variant::FromInt(0),
                               Variant::FromInt(1)});
         COleDispatchDriver stores;
-        session.GetProperty(kSessionStores, VT_DISPATCH, &stores);
+        session.GetProperty(dispid::kSessionStores, VT_DISPATCH, &stores);
         COleDispatchDriver store;
-        stores.InvokeHelper(kStoresAddPst, DISPATCH_METHOD, VT_DISPATCH, &store,
+        stores.InvokeHelper(dispid::kStoresAddPst, DISPATCH_METHOD, VT_DISPATCH, &store,
                             {Variant::FromText(path), Variant::FromInt(1),
                              Variant::FromText(QString())});
         Guarded([&] { WalkStore(store); });
-        store.InvokeHelper(kStoreClose, DISPATCH_METHOD, VT_EMPTY, nullptr);
-        session.InvokeHelper(kSessionLogoff, DISPATCH_METHOD, VT_EMPTY, nullptr);
+        store.InvokeHelper(dispid::kStoreClose, DISPATCH_METHOD, VT_EMPTY, nullptr);
+        session.InvokeHelper(dispid::kSessionLogoff, DISPATCH_METHOD, VT_EMPTY, nullptr);
     }
 
     void WalkStore(COleDispatchDriver& store)
     {
         QString name;
-        store.GetProperty(kStoreName, VT_BSTR, &name);
+        store.GetProperty(dispid::kStoreName, VT_BSTR, &name);
         COleDispatchDriver root;
-        store.GetProperty(kStoreRoot, VT_DISPATCH, &root);
+        store.GetProperty(dispid::kStoreRoot, VT_DISPATCH, &root);
         WalkFolder(store, root, 0);
     }
 
@@ -151,19 +129,19 @@ private:
         ++m_count.folders;
         Guarded([&] {
             QString name;
-            folder.GetProperty(kFolderName, VT_BSTR, &name);
+            folder.GetProperty(dispid::kFolderName, VT_BSTR, &name);
         });
         Guarded([&] { ListItems(store, folder); });
         Guarded([&] {
             COleDispatchDriver children;
-            folder.GetProperty(kFolderFolders, VT_DISPATCH, &children);
+            folder.GetProperty(dispid::kFolderFolders, VT_DISPATCH, &children);
             int count = 0;
-            children.GetProperty(kFoldersCount, VT_I4, &count);
+            children.GetProperty(dispid::kFoldersCount, VT_I4, &count);
             COleDispatchDriver child;
-            children.InvokeHelper(kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
+            children.InvokeHelper(dispid::kFoldersFirst, DISPATCH_METHOD, VT_DISPATCH, &child);
             while (!child.IsEmpty() && m_count.folders < m_limits.folders) {
                 WalkFolder(store, child, depth + 1);
-                children.InvokeHelper(kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
+                children.InvokeHelper(dispid::kFoldersNext, DISPATCH_METHOD, VT_DISPATCH, &child);
             }
         });
     }
@@ -171,14 +149,14 @@ private:
     void ListItems(COleDispatchDriver& store, COleDispatchDriver& folder)
     {
         COleDispatchDriver items;
-        folder.GetProperty(kFolderItems, VT_DISPATCH, &items);
+        folder.GetProperty(dispid::kFolderItems, VT_DISPATCH, &items);
         int count = 0;
-        items.GetProperty(kItemsCount, VT_I4, &count);
+        items.GetProperty(dispid::kItemsCount, VT_I4, &count);
         for (int position = 1; position <= count && position <= m_limits.itemsPerFolder;
              ++position) {
             Guarded([&] {
                 COleDispatchDriver item;
-                items.InvokeHelper(kItemsItem, DISPATCH_METHOD, VT_DISPATCH, &item,
+                items.InvokeHelper(dispid::kItemsItem, DISPATCH_METHOD, VT_DISPATCH, &item,
                                    {Variant::FromInt(position)});
                 ReadItem(store, item);
             });
@@ -204,17 +182,17 @@ private:
         if (m_count.prints < m_limits.prints)
             Guarded([&] {
                 ++m_count.prints;
-                item.InvokeHelper(kItemPrint, DISPATCH_METHOD, VT_EMPTY, nullptr);
+                item.InvokeHelper(dispid::kItemPrint, DISPATCH_METHOD, VT_EMPTY, nullptr);
             });
     }
 
     void LookUpAgain(COleDispatchDriver& store, COleDispatchDriver& item)
     {
         QString entryId;
-        item.GetProperty(kItemEntryId, VT_BSTR, &entryId);
+        item.GetProperty(dispid::kItemEntryId, VT_BSTR, &entryId);
         COleDispatchDriver again;
-        store.InvokeHelper(kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &again,
-                           {Variant::FromText(entryId), Variant::FromInt(kLookupFlags)});
+        store.InvokeHelper(dispid::kStoreLookup, DISPATCH_METHOD, VT_DISPATCH, &again,
+                           {Variant::FromText(entryId), Variant::FromInt(dispid::kLookupFlags)});
         QString subject;
         again.GetProperty(kTextFields[0], VT_BSTR, &subject);
     }
@@ -222,8 +200,8 @@ private:
     void SaveAndPreview(COleDispatchDriver& item)
     {
         const QString path = m_workFolder + QStringLiteral("/item.mht");
-        item.InvokeHelper(kItemSaveAs, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                          {Variant::FromText(path), Variant::FromInt(kMhtType)});
+        item.InvokeHelper(dispid::kItemSaveAs, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                          {Variant::FromText(path), Variant::FromInt(dispid::kSaveAsMht)});
         const auto reader = mailformat::MhtReader::FromFile(path);
         mailformat::MailTextDocument document;
         reader.ApplyTo(document);
@@ -233,23 +211,23 @@ private:
     void SaveAttachments(COleDispatchDriver& item)
     {
         COleDispatchDriver attachments;
-        item.GetProperty(kItemAttachments, VT_DISPATCH, &attachments);
+        item.GetProperty(dispid::kItemAttachments, VT_DISPATCH, &attachments);
         int count = 0;
-        attachments.GetProperty(kAttachmentsCount, VT_I4, &count);
+        attachments.GetProperty(dispid::kAttachmentsCount, VT_I4, &count);
         COleDispatchDriver attachment;
-        attachments.InvokeHelper(kAttachmentsFirst, DISPATCH_METHOD, VT_DISPATCH, &attachment);
+        attachments.InvokeHelper(dispid::kAttachmentsFirst, DISPATCH_METHOD, VT_DISPATCH, &attachment);
         for (int n = 0; !attachment.IsEmpty() && n < m_limits.attachmentsPerItem; ++n) {
             ++m_count.attachments;
             Guarded([&] {
                 QString name;
-                attachment.GetProperty(kAttachmentName, VT_BSTR, &name);
+                attachment.GetProperty(dispid::kAttachmentFileName, VT_BSTR, &name);
                 // The handler makes the name safe before saving; the walk uses a fixed one.
                 const QString path = m_workFolder + QStringLiteral("/attachment");
-                attachment.InvokeHelper(kAttachmentSave, DISPATCH_METHOD, VT_EMPTY, nullptr,
+                attachment.InvokeHelper(dispid::kAttachmentSave, DISPATCH_METHOD, VT_EMPTY, nullptr,
                                         {Variant::FromText(path)});
                 QFile::remove(path);
             });
-            attachments.InvokeHelper(kAttachmentsNext, DISPATCH_METHOD, VT_DISPATCH, &attachment);
+            attachments.InvokeHelper(dispid::kAttachmentsNext, DISPATCH_METHOD, VT_DISPATCH, &attachment);
         }
     }
 

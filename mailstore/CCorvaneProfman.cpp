@@ -1,15 +1,17 @@
 #include "mailstore/CCorvaneProfman.h"
 
 #include "platform/dispatch/COleDispatchException.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
 
 #include <QUuid>
 
+using namespace platform::mailapi::dispid;
+
 namespace {
 
-constexpr int kPrPstPath = 0x6700001E;
 constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
 
 Variant Text(const QString& text)
@@ -68,23 +70,23 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     COleDispatchDriver services;
     COleDispatchDriver service;
     try {
-        profile = m_Profiles.CallObject(3, {Text(profileName), Variant::FromBool(false),
-                                            Variant::FromBool(false), Int(window)});
+        profile = m_Profiles.CallObject(kProfilesAdd, {Text(profileName), Variant::FromBool(false),
+                                                       Variant::FromBool(false), Int(window)});
     } catch (const COleDispatchException& e) {
         platform::ShowMessage(GetComErrorText(e), kWarning);
     }
     if (!profile.IsEmpty()) {
         try {
-            services = profile.GetObject(5);
+            services = profile.GetObject(kProfileServices);
         } catch (const COleDispatchException&) {
             result = 0;
         }
     }
     if (result == 1 && !services.IsEmpty()) {
         try {
-            service = services.CallObject(3, {Text(QStringLiteral("MSPST MS")),
-                                              Text(QStringLiteral("Personal Folders")),
-                                              Variant::FromBool(false), Int(window)});
+            service = services.CallObject(kServicesAdd, {Text(QStringLiteral("MSPST MS")),
+                                                         Text(QStringLiteral("Personal Folders")),
+                                                         Variant::FromBool(false), Int(window)});
         } catch (const COleDispatchException& e) {
             platform::ShowMessage(GetComErrorText(e), kWarning);
         }
@@ -92,12 +94,12 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     if (result == 1) {
         COleDispatchDriver bag;
         bag.CreateDispatch(QStringLiteral("ProfMan.PropertyBag"));
-        bag.Call(3, {Int(kPrPstPath), Text(pstPath)});
+        bag.Call(kPropertyBagAdd, {Int(kPrPstPath), Text(pstPath)});
         result = 0;
         if (!service.IsEmpty()) {
             result = 1;
             try {
-                service.Call(7, {Int(0), Int(window), Variant::FromObject(bag.Object())});
+                service.Call(kServiceConfigure, {Int(0), Int(window), Variant::FromObject(bag.Object())});
             } catch (const COleDispatchException&) {
                 // The logon and the adding of the store are tried all the same.
             }
@@ -111,17 +113,17 @@ int CCorvaneProfman::DeleteProfile(const QString& profileName)
     if (m_Profiles.IsEmpty() && !m_Profiles.CreateDispatch(QStringLiteral("ProfMan.Profiles")))
         return 0;
     int count = 0;
-    count = m_Profiles.GetInt(1);
+    count = m_Profiles.GetInt(kProfilesCount);
     for (int position = 1; position <= count; ++position) {
         COleDispatchDriver profile;
-        profile = m_Profiles.GetObject(2, {Int(position)});
+        profile = m_Profiles.GetObject(kProfilesItem, {Int(position)});
         if (profile.IsEmpty())
             continue;
         QString name;
-        name = profile.GetText(1);
+        name = profile.GetText(kProfileName);
         profile.ReleaseDispatch();
         if (name == profileName) {
-            m_Profiles.Call(4, {Int(position)});
+            m_Profiles.Call(kProfilesRemove, {Int(position)});
             break;
         }
     }

@@ -12,6 +12,7 @@
 #include "mailstore/StoreRunState.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/dispatch/OleDate.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/MailClient.h"
 #include "platform/mailapi/RegisterMailLibrary.h"
 #include "platform/system/MessageBox.h"
@@ -27,62 +28,14 @@
 #include <cstdio>
 #include <utility>
 
+using namespace platform::mailapi::dispid;
+
 namespace {
 
-// Session.
-constexpr DISPID kSessionProfileName = 1;
-constexpr DISPID kSessionLoggedOn = 2;
-constexpr DISPID kSessionLogon = 4;
-constexpr DISPID kSessionStores = 6;
-constexpr DISPID kSessionLogoff = 18;
-constexpr DISPID kSessionProfileNames = 0x60020018;
-constexpr DISPID kSessionVersion = 0x6002001D;
-constexpr DISPID kSessionParentWindow = 0x6002002B;
-// Profile-name collection.
-constexpr DISPID kNamesCount = 0x60020000;
-constexpr DISPID kNamesItem = 0x60020002;
-// Store collection.
-constexpr DISPID kStoresCount = 2;
-constexpr DISPID kStoresDefault = 4;
-constexpr DISPID kStoresAddPst = 5;
-// Store.
-constexpr DISPID kStoreClose = 6;
-constexpr DISPID kStoreLookup = 7;
-constexpr DISPID kStoreFolderLookup = 8;
-constexpr DISPID kStoreName = 10;
-constexpr DISPID kStoreRoot = 104;
-// Folder and child-folder collection.
-constexpr DISPID kFolderName = 0;
-constexpr DISPID kFolderItems = 17;
-constexpr DISPID kFolderFolders = 18;
-constexpr DISPID kFolderEntryId = 201;
-constexpr DISPID kFoldersCount = 1;
-constexpr DISPID kFoldersAdd = 4;
-constexpr DISPID kFoldersFirst = 5;
-constexpr DISPID kFoldersNext = 7;
-// Item collection and item.
-constexpr DISPID kItemsCount = 1;
-constexpr DISPID kItemsItem = 9;
-constexpr DISPID kItemSubject = 0;
-constexpr DISPID kItemBcc = 9;
-constexpr DISPID kItemCc = 14;
-constexpr DISPID kItemCreated = 18;
-constexpr DISPID kItemModified = 29;
-constexpr DISPID kItemClass = 30;
-constexpr DISPID kItemSender = 52;
-constexpr DISPID kItemTo = 64;
-constexpr DISPID kItemSaveAs = 72;
-constexpr DISPID kItemAttachments = 73;
-constexpr DISPID kItemEntryId = 201;
-constexpr DISPID kAttachmentsCount = 80;
-
-constexpr int kLookupFlags = 16;
-constexpr int kMhtType = 1027;
 constexpr int kAttachmentImage = 11;
 constexpr int kUnchecked = 1;
 constexpr int kPartial = 2;
 constexpr int kChecked = 3;
-
 
 constexpr unsigned kWarning = platform::MB_OK | platform::MB_ICONEXCLAMATION;
 constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION;
@@ -91,9 +44,6 @@ constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION
 const QString kUnreadFolderLabel = QStringLiteral("(unreadable folder)");
 const QString kMsgUnreadFolders = QStringLiteral("Some folders of this store could not be read completely:\n%1");
 const QString kMsgUnreadItems = QStringLiteral("%1 item(s) of the folder \"%2\" could not be read.");
-
-// The library's description of a cancelled password prompt, once cleaned.
-const QString kCancelText = QStringLiteral("Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCELulVersion: 0Component: Personal FoldersulLowLevelError: 0ulContext: 805831942");
 
 Variant Text(const QString& text)
 {
@@ -164,13 +114,12 @@ void ShowFailure(const CException& failure)
 
 }  // namespace
 
-CZorlaOutlookHandler::CZorlaOutlookHandler(mailstore::StoreRunState* run) : m_pRun(run)
+CZorlaOutlookHandler::CZorlaOutlookHandler(mailstore::StoreRunState* run,
+                                           mailstore::HandlerOptions options)
+    : m_options(std::move(options)), m_pRun(run)
 {
     platform::mailapi::RegisterMailLibrary();
     m_Folder.ReleaseDispatch();
-    m_chooseProfile = [](const QStringList& names, QString* chosen) {
-        return mailstore::ShowProfileChooser(names, chosen);
-    };
 }
 
 CZorlaOutlookHandler::~CZorlaOutlookHandler()
@@ -255,23 +204,6 @@ QString CZorlaOutlookHandler::BodyFile(int bRtf) const
     return bRtf == 1 ? m_strRtfFile : m_strTxtFile;
 }
 
-void CZorlaOutlookHandler::SetProfileChooser(ProfileChooser choose)
-{
-    std::lock_guard lock(m_lock);
-    m_chooseProfile = std::move(choose);
-}
-
-void CZorlaOutlookHandler::SetPause(std::function<void(int ms)> pause)
-{
-    std::lock_guard lock(m_lock);
-    m_pause = std::move(pause);
-}
-
-void CZorlaOutlookHandler::SetPrintRichText(std::function<void(const QString& strFile, int bRtf)> print)
-{
-    std::lock_guard lock(m_lock);
-    m_printRichText = std::move(print);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Session and mailbox logon
@@ -348,8 +280,10 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
         }
         try {
             QString chosen;
-            const ProfileChooser choose = Copy(m_chooseProfile);
-            if (!choose || choose(names, &chosen) != platform::IDOK)
+            const int answer = m_options.chooseProfile
+                                   ? m_options.chooseProfile(names, &chosen)
+                                   : mailstore::ShowProfileChooser(names, &chosen);
+            if (answer != platform::IDOK)
                 return 0;
             try {
                 m_Session.Call(kSessionLogon,
@@ -494,10 +428,9 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
     try {
         store = stores.CallObject(kStoresAddPst, {Text(path), Int(1), Text(QString())});
     } catch (const COleDispatchException& failure) {
-        const QString cleaned = CleanErrorText(failure.m_strDescription);
-        if (cleaned == QStringLiteral("The path cannot be empty")) {
+        if (CleanErrorText(failure.m_strDescription) == QStringLiteral("The path cannot be empty")) {
             // Nothing to say: no file was chosen.
-        } else if (cleaned == kCancelText) {
+        } else if (failure.m_scError == platform::mailapi::kPasswordCancelled) {
             platform::ShowMessage(QStringLiteral("File Canceled by user"), kWarning);
         } else {
             platform::ShowMessage(GetComErrorText(failure), kWarning);
@@ -986,7 +919,7 @@ QString CZorlaOutlookHandler::SaveItemPreview(const QString& entryId)
     try {
         COleDispatchDriver again;
         again = m_Store.CallObject(kStoreLookup, {Text(entryId), Int(kLookupFlags)});
-        again.Call(kItemSaveAs, {Text(path), Int(kMhtType)});
+        again.Call(kItemSaveAs, {Text(path), Int(kSaveAsMht)});
     } catch (const CException&) {
         RemovePreviewFile(path);
         return {};

@@ -20,11 +20,12 @@
 // lookups may run on loader or conversion threads. The library objects serialise their own
 // calls; the handler guards what those threads share (the store and its collection, the current
 // folder and item, the preview file, the client's version, the texts a print or an attachment
-// save leaves, the hooks and printers handed in) with its own lock, which is never held while a
+// save leaves, the printer handed in) with its own lock, which is never held while a
 // tree, list or preview control is called. The owner tree and the preview pane are atomic; the
 // session, the profile names and the profiles are the GUI thread's alone.
 // Messages go through platform::ShowMessage; the tree, the lists and the preview are written
 // only through TreeControl, ListControl and PreviewTarget.
+#include "mailstore/HandlerOptions.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/TreeControl.h"
 #include "pdfprinter/ItemJobs.h"
@@ -50,7 +51,10 @@ class CZorlaOutlookHandler {
 public:
     // `run`: the program's run state, which outlives the handler (stop requests, logon choice,
     // current folder, folder-conversion results); none: nothing is stopped or recorded.
-    explicit CZorlaOutlookHandler(mailstore::StoreRunState* run = nullptr);
+    // `options`: what replaces the profile chooser, the output wait's sleep and the rich-text
+    // printer (by default, none of them is replaced).
+    explicit CZorlaOutlookHandler(mailstore::StoreRunState* run = nullptr,
+                                  mailstore::HandlerOptions options = {});
     virtual ~CZorlaOutlookHandler();
     CZorlaOutlookHandler(const CZorlaOutlookHandler&) = delete;
     CZorlaOutlookHandler& operator=(const CZorlaOutlookHandler&) = delete;
@@ -151,7 +155,7 @@ public:
     // outside a run.
     void SetConvertedFileSink(mailstore::ConvertedFileSink* run);
     // The printer of the rich-text route, handed in when the main window is assembled; none: the
-    // rich-text route prints nothing (SetPrintRichText's function, when set, goes first).
+    // rich-text route prints nothing (the options' printRichText, when given, goes first).
     void SetRichTextPrinter(std::shared_ptr<mailstore::RichTextPrinter> printer);
 
     // The folder tree view that holds the handler (set once, by that view) and the preview pane
@@ -164,9 +168,8 @@ public:
     // (the system's reason, "No space left on device"); empty after a call that saved all.
     QString AttachmentError() const;
     // The mail client's version text read by the last CheckOutlookReady; PrintItem takes the
-    // rich-text route when it holds "14.0". SetOutlookVersion puts one as that check would.
+    // rich-text route when it holds "14.0".
     QString OutlookVersion() const;
-    void SetOutlookVersion(const QString& version);
     // The profile of the last logon through the chooser, logged on to again when the run state
     // asks to reuse it; SetProfile puts one as such a logon would.
     QString Profile() const { return m_strProfile; }
@@ -182,20 +185,7 @@ public:
     // The item of the rich-text route, whose header BuildItemHeaderText gives (set by
     // PrintItemViaRichText), and the body file that route wrote last (bRtf 1: the RTF file).
     QString PrintEntryId() const;
-    void SetPrintEntryId(const QString& entryId);
     QString BodyFile(int bRtf) const;
-
-    // Shows the profile chooser with `names` and returns IDOK with the chosen name, or another
-    // answer. By default the "Choose Profile..." dialog (GUI thread only); tests put a script.
-    using ProfileChooser = std::function<int(const QStringList& names, QString* chosen)>;
-    void SetProfileChooser(ProfileChooser choose);
-    // The pause between two looks at the print output, in milliseconds (by default a real
-    // sleep); tests shorten it.
-    void SetPause(std::function<void(int ms)> pause);
-    // Prints a body file ("abc.rtf" with bRtf 1, "abc.txt" with 0) with the item's header block
-    // to the default printer. When unset the printer given by SetRichTextPrinter does it; tests
-    // put their own.
-    void SetPrintRichText(std::function<void(const QString& strFile, int bRtf)> print);
 
 private:
     // The wait for the item's job in the printer's queue: 1 it has ended, 0 it failed (its
@@ -208,6 +198,8 @@ private:
     // Shows the one message that names the folders the tree fill could not read whole, if any.
     void ReportUnreadFolders(TreeControl* tree, HTREEITEM root);
     void SetAttachmentError(const QString& error);
+    void SetOutlookVersion(const QString& version);
+    void SetPrintEntryId(const QString& entryId);
     // A copy of a member taken under m_lock, to be used without it.
     template <class T>
     T Copy(const T& member) const
@@ -234,9 +226,7 @@ private:
     QString m_strOutlookVersion;                                      // L
     QString m_strAttachmentError;                                     // L
     std::atomic<mailstore::PreviewTarget*> m_pPreview{nullptr};      // A
-    ProfileChooser m_chooseProfile;                                   // L
-    std::function<void(int ms)> m_pause;                              // L
-    std::function<void(const QString& strFile, int bRtf)> m_printRichText;  // L
+    const mailstore::HandlerOptions m_options;  // fixed at construction
     std::shared_ptr<mailstore::RichTextPrinter> m_pRichTextPrinter;  // L
     // The folders the running tree fill could not read whole (only the tree fill writes it).
     QStringList m_unreadFolders;

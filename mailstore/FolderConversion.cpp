@@ -10,6 +10,7 @@
 #include "mailstore/ListControl.h"
 #include "mailstore/StoreRunState.h"
 #include "platform/dispatch/COleDispatchException.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
 #include "mailstore/PathHelpers.h"
@@ -25,34 +26,15 @@
 
 Q_LOGGING_CATEGORY(lcFolderConversion, "pagevane.mailstore.folders")
 
-namespace {
+using namespace platform::mailapi::dispid;
 
-constexpr DISPID kStoreRoot = 104;
-constexpr DISPID kStoreLookup = 7;
-constexpr DISPID kFolderName = 0;
-constexpr DISPID kFolderItems = 17;
-constexpr DISPID kFolderFolders = 18;
-constexpr DISPID kFoldersFirst = 5;
-constexpr DISPID kFoldersNext = 7;
-constexpr DISPID kItemsCount = 1;
-constexpr DISPID kItemsItem = 9;
-constexpr DISPID kItemSubject = 0;
-constexpr DISPID kItemClass = 30;
-constexpr DISPID kItemAttachments = 73;
-constexpr DISPID kItemEntryId = 201;
-constexpr DISPID kAttachmentsFirst = 0x6002000B;
-constexpr DISPID kAttachmentsNext = 0x6002000D;
-constexpr DISPID kAttachmentFileName = 104;
-constexpr DISPID kAttachmentSave = 11;
-constexpr DISPID kAttachmentItem = 112;  // the item an attachment holds, none for a file
+namespace {
 
 // The attachments of attached items are saved this many levels of attached items down and no
 // further: mail nests a few levels at most, a damaged or hostile store without end.
 constexpr int kMaxAttachedItemDepth = 16;
 
-constexpr int kLookupFlags = 16;
 constexpr int kChecked = 3;  // CheckState
-
 
 const QString kPending = QStringLiteral("Pending.");
 const QString kNoItems = QStringLiteral("100%");

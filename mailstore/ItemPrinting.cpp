@@ -7,6 +7,7 @@
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/dispatch/OleDate.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/mailformat/MemoLayout.h"
 #include "platform/spooler/Spooler.h"
@@ -21,20 +22,10 @@
 #include <memory>
 #include <thread>
 
+using namespace platform::mailapi::dispid;
+
 namespace {
 
-constexpr DISPID kStoreLookup = 7;
-constexpr DISPID kItemSubject = 0;
-constexpr DISPID kItemPlainBody = 11;
-constexpr DISPID kItemCc = 14;
-constexpr DISPID kItemClass = 30;
-constexpr DISPID kItemSender = 52;
-constexpr DISPID kItemSent = 57;
-constexpr DISPID kItemTo = 64;
-constexpr DISPID kItemRtfBody = 69;
-constexpr DISPID kItemPrint = 85;
-
-constexpr int kLookupFlags = 16;
 constexpr int kOtherClassFlags = 528;
 constexpr int kPollMs = 2000;
 constexpr int kFallbackAfterPauses = 30;
@@ -185,8 +176,8 @@ int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindo
 
 void CZorlaOutlookHandler::Pause(int ms)
 {
-    if (const auto hook = Copy(m_pause))
-        hook(ms);
+    if (m_options.pause)
+        m_options.pause(ms);
     else
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -367,8 +358,8 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
                 std::lock_guard lock(m_lock);
                 printer = m_pRichTextPrinter;
             }
-            if (const auto print = Copy(m_printRichText))
-                print(path, bRtf);
+            if (m_options.printRichText)
+                m_options.printRichText(path, bRtf);
             else if (printer)
                 printer->PrintBodyFile(*this, path, bRtf);
         } catch (...) {

@@ -113,23 +113,6 @@ void ItemListModel::SetItemImage(int row, int column, int image)
     });
 }
 
-bool ItemListModel::SetItemData(int row, qintptr value)
-{
-    return platform::CallOnThreadOf(this, m_bDetached, [&] {
-        if (!Valid(row, 0))
-            return false;
-        m_rows[static_cast<std::size_t>(row)].data = value;
-        return true;
-    });
-}
-
-qintptr ItemListModel::GetItemData(int row) const
-{
-    return platform::CallOnThreadOf(this, m_bDetached, [&] {
-        return Valid(row, 0) ? m_rows[static_cast<std::size_t>(row)].data : qintptr{0};
-    });
-}
-
 void ItemListModel::Reorder(const std::vector<int>& order)
 {
     Q_ASSERT(order.size() == m_rows.size());

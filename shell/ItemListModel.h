@@ -1,6 +1,6 @@
 #pragma once
 // The item list's rows: nine text columns (ItemListColumns), a picture per row (column 0) and
-// per cell (the paper clip of column 7), and a number of the caller's per row (item data).
+// per cell (the paper clip of column 7).
 // It is the ListControl through which the mail-store handler fills the list: calls made on the
 // GUI thread run directly. From a worker, AppendRows and DeleteAllItems are handed to the GUI
 // thread without waiting (a batch of rows arrives as one insertion), in the order of every other
@@ -39,10 +39,6 @@ public:
     // mailstore::ListImageControl: the picture of a cell (-1: none).
     void SetItemImage(int row, int column, int image) override;
 
-    // Any thread, like the ListControl calls.
-    bool SetItemData(int row, qintptr data);
-    qintptr GetItemData(int row) const;
-
     // GUI thread only.
     // Puts the rows in the given order: order[i] is the old index of the row that goes to i.
     void Reorder(const std::vector<int>& order);
@@ -59,7 +55,6 @@ private:
     struct Row {
         std::array<QString, ItemListColumnCount> texts;
         std::array<int, ItemListColumnCount> images;
-        qintptr data = 0;
     };
     bool Valid(int row, int column) const;
     void InsertRows(const std::vector<ListRow>& rows);

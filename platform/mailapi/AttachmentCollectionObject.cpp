@@ -1,13 +1,11 @@
 #include "platform/mailapi/AttachmentCollectionObject.h"
 
 #include "platform/mailapi/AttachmentObject.h"
+#include "platform/mailapi/DispatchIds.h"
 
 namespace platform::mailapi {
 
-namespace {
-constexpr DISPID kFirst = 0x6002000B;
-constexpr DISPID kNext = 0x6002000D;
-}  // namespace
+using namespace dispid;
 
 Variant AttachmentCollectionObject::At(int index)
 {
@@ -19,13 +17,13 @@ Variant AttachmentCollectionObject::At(int index)
 
 Variant AttachmentCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>&)
 {
-    if (dispid == 80 && IsGet(kind))
+    if (dispid == kAttachmentsCount && IsGet(kind))
         return Variant::FromInt(m_message->AttachmentCount());
-    if (dispid == kFirst && IsMethod(kind)) {
+    if (dispid == kAttachmentsFirst && IsMethod(kind)) {
         m_cursor = 0;
         return At(m_cursor);
     }
-    if (dispid == kNext && IsMethod(kind))
+    if (dispid == kAttachmentsNext && IsMethod(kind))
         return At(++m_cursor);
     NotFound();
 }

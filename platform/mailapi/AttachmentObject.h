@@ -5,8 +5,6 @@
 
 namespace platform::mailapi {
 
-constexpr DISPID kAttachmentAttachedItem = 112;
-
 class AttachmentObject : public StoreBoundObject {
 public:
     AttachmentObject(std::shared_ptr<StoreSource> store,

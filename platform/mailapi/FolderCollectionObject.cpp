@@ -1,8 +1,11 @@
 #include "platform/mailapi/FolderCollectionObject.h"
 
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/FolderObject.h"
 
 namespace platform::mailapi {
+
+using namespace dispid;
 
 Variant FolderCollectionObject::At(int index)
 {
@@ -13,17 +16,17 @@ Variant FolderCollectionObject::At(int index)
 
 Variant FolderCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>& args)
 {
-    if (dispid == 1 && IsGet(kind))
+    if (dispid == kFoldersCount && IsGet(kind))
         return Variant::FromInt(m_folder->FolderCount());
     if (!IsMethod(kind))
         NotFound();
     switch (dispid) {
-    case 4: {
+    case kFoldersAdd: {
         auto added = m_folder->AddFolder(Arg(args, 0).ToText(), Arg(args, 1).ToText());
         return Variant::FromObject(std::make_shared<FolderObject>(m_store, added));
     }
-    case 5: m_cursor = 0; return At(m_cursor);
-    case 7: return At(++m_cursor);
+    case kFoldersFirst: m_cursor = 0; return At(m_cursor);
+    case kFoldersNext: return At(++m_cursor);
     default: NotFound();
     }
 }

@@ -1,20 +1,23 @@
 #include "platform/mailapi/FolderObject.h"
 
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/FolderCollectionObject.h"
 #include "platform/mailapi/ItemCollectionObject.h"
 
 namespace platform::mailapi {
+
+using namespace dispid;
 
 Variant FolderObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>&)
 {
     if (!IsGet(kind))
         NotFound();
     switch (dispid) {
-    case 0: return Variant::FromText(m_folder->Name());
-    case 17: return Variant::FromObject(std::make_shared<ItemCollectionObject>(m_store, m_folder));
-    case 18:
+    case kFolderName: return Variant::FromText(m_folder->Name());
+    case kFolderItems: return Variant::FromObject(std::make_shared<ItemCollectionObject>(m_store, m_folder));
+    case kFolderFolders:
         return Variant::FromObject(std::make_shared<FolderCollectionObject>(m_store, m_folder));
-    case 201: return Variant::FromText(m_folder->EntryId());
+    case kFolderEntryId: return Variant::FromText(m_folder->EntryId());
     default: NotFound();
     }
 }

@@ -1,15 +1,18 @@
 #include "platform/mailapi/ItemCollectionObject.h"
 
 #include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ItemObject.h"
 
 namespace platform::mailapi {
 
+using namespace dispid;
+
 Variant ItemCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>& args)
 {
-    if (dispid == 1 && IsGet(kind))
+    if (dispid == kItemsCount && IsGet(kind))
         return Variant::FromInt(m_folder->MessageCount());
-    if (dispid == 9) {
+    if (dispid == kItemsItem) {
         const int position = Arg(args, 0).ToInt();
         if (position < 1 || position > m_folder->MessageCount())
             throw dispatch::DispatchFailure(

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/AttachmentCollectionObject.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/MhtFile.h"
 
@@ -9,23 +10,25 @@
 
 namespace platform::mailapi {
 
+using namespace dispid;
+
 namespace {
 
 std::optional<ItemField> FieldOf(DISPID dispid)
 {
     switch (dispid) {
-    case 0: return ItemField::Subject;
-    case 9: return ItemField::Bcc;
-    case 11: return ItemField::PlainBody;
-    case 14: return ItemField::Cc;
-    case 18: return ItemField::Created;
-    case 29: return ItemField::Modified;
-    case 30: return ItemField::MessageClass;
-    case 52: return ItemField::SenderName;
-    case 57: return ItemField::Sent;
-    case 64: return ItemField::To;
-    case 69: return ItemField::RtfBody;
-    case 201: return ItemField::EntryId;
+    case kItemSubject: return ItemField::Subject;
+    case kItemBcc: return ItemField::Bcc;
+    case kItemPlainBody: return ItemField::PlainBody;
+    case kItemCc: return ItemField::Cc;
+    case kItemCreated: return ItemField::Created;
+    case kItemModified: return ItemField::Modified;
+    case kItemClass: return ItemField::MessageClass;
+    case kItemSender: return ItemField::SenderName;
+    case kItemSent: return ItemField::Sent;
+    case kItemTo: return ItemField::To;
+    case kItemRtfBody: return ItemField::RtfBody;
+    case kItemEntryId: return ItemField::EntryId;
     default: return std::nullopt;
     }
 }
@@ -47,15 +50,15 @@ Variant ItemObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant
     if (IsGet(kind)) {
         if (const auto field = FieldOf(dispid))
             return m_message->Field(*field);
-        if (dispid == 73)
+        if (dispid == kItemAttachments)
             return Variant::FromObject(
                 std::make_shared<AttachmentCollectionObject>(m_store, m_message));
     }
-    if (IsMethod(kind) && dispid == 72) {
+    if (IsMethod(kind) && dispid == kItemSaveAs) {
         SaveAs(Arg(args, 0).ToText(), Arg(args, 1).ToInt());
         return {};
     }
-    if (IsMethod(kind) && dispid == 85) {
+    if (IsMethod(kind) && dispid == kItemPrint) {
         PrintItemMemo(m_message->Content());
         return {};
     }

@@ -6,9 +6,6 @@
 
 namespace platform::mailapi {
 
-// The file type of "save as file" that writes MHT.
-constexpr int kSaveAsMht = 1027;
-
 class ItemObject : public StoreBoundObject {
 public:
     ItemObject(std::shared_ptr<StoreSource> store, std::shared_ptr<MessageSource> message)

@@ -3,6 +3,7 @@
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/Codepage.h"
 #include "platform/mailapi/MailApiLock.h"
+#include "platform/mailapi/MailClient.h"
 #include "platform/mailapi/StorePassword.h"
 #include "platform/system/StoreFile.h"
 
@@ -79,12 +80,12 @@ QString DecodeInFirstKnown(QByteArray bytes, std::initializer_list<quint32> code
     return text.isNull() ? QString::fromLatin1(bytes) : text;
 }
 
-}  // namespace
-
 // As the mail client words a cancelled password prompt of a personal folders file.
-const QString kPasswordCancelled = QStringLiteral(
+const QString kPasswordCancelledText = QStringLiteral(
     "Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCEL\r\nulVersion: 0\r\n"
     "Component: Personal Folders\r\nulLowLevelError: 0\r\nulContext: 805831942");
+
+}  // namespace
 
 void PffItemDeleter::operator()(libpff_item_t* item) const
 {
@@ -155,7 +156,7 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path)
     // own prompt does: its modal dialog keeps the library's lock until it is answered.
     const auto checksum = static_cast<quint32>(ReadPffInt(store, kPstPassword));
     if (checksum != 0 && !ConfirmStorePassword(path, checksum))
-        Fail(kPasswordCancelled);
+        throw dispatch::DispatchFailure(kPasswordCancelledText, kPasswordCancelled);
     // Said once for this copy of the file, after the opening, as other damage is.
     FileVersion version;
     if (cutShort && StoreFile::CurrentVersion(path, &version))

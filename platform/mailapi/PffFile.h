@@ -39,7 +39,8 @@ public:
     // shorter than its header says opens all the same: the user is told once which part of it is
     // missing (StoreFile::ReportDamage), and what lay there fails when it is read. A store
     // protected by a password opens once the password is given (see StorePassword.h); a
-    // cancelled prompt throws the mail client's description of a cancel (kPasswordCancelled).
+    // cancelled prompt throws the mail client's description of a cancel with the
+    // code kPasswordCancelled (MailClient.h).
     static std::shared_ptr<PffFile> Open(const QString& path);
     ~PffFile();
     PffFile(const PffFile&) = delete;
@@ -58,9 +59,6 @@ private:
     QString m_path;
     bool m_closed = false;
 };
-
-// The description of a cancelled password prompt.
-extern const QString kPasswordCancelled;
 
 // Property readers over the first record set of an item. Text is decoded from the stored
 // bytes (UTF-16 with correct surrogate pairs, or the 8-bit code page), not through libpff's

@@ -1,10 +1,13 @@
 #include "platform/mailapi/ProfileCollectionObject.h"
 
 #include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ProfileObject.h"
 #include "platform/mailapi/ProfileStore.h"
 
 namespace platform::mailapi {
+
+using namespace dispid;
 
 namespace {
 
@@ -23,13 +26,13 @@ Variant ProfileCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
 {
     const QList<MailProfile> profiles = ProfileStore::Profiles();
     const int count = static_cast<int>(profiles.size());
-    if (dispid == 1 && IsGet(kind))
+    if (dispid == kProfilesCount && IsGet(kind))
         return Variant::FromInt(count);
-    if (dispid == 2) {
+    if (dispid == kProfilesItem) {
         const int position = Position(args, count);
         return Variant::FromObject(std::make_shared<ProfileObject>(profiles[position - 1].name));
     }
-    if (dispid == 3 && IsMethod(kind)) {
+    if (dispid == kProfilesAdd && IsMethod(kind)) {
         const QString name = Arg(args, 0).ToText();
         if (name.isEmpty())
             throw dispatch::DispatchFailure(QStringLiteral("A profile name cannot be empty."));
@@ -41,7 +44,7 @@ Variant ProfileCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
                     : QStringLiteral("The profile \"%1\" cannot be created: it exists already.").arg(name));
         return Variant::FromObject(std::make_shared<ProfileObject>(name));
     }
-    if (dispid == 4 && IsMethod(kind)) {
+    if (dispid == kProfilesRemove && IsMethod(kind)) {
         QString writeError;
         if (!ProfileStore::RemoveAt(Position(args, count) - 1, &writeError))
             throw dispatch::DispatchFailure(

@@ -1,14 +1,17 @@
 #include "platform/mailapi/ProfileNamesObject.h"
 
 #include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/DispatchIds.h"
 
 namespace platform::mailapi {
 
+using namespace dispid;
+
 Variant ProfileNamesObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
 {
-    if (dispid == 0x60020000 && IsGet(kind))
+    if (dispid == kNamesCount && IsGet(kind))
         return Variant::FromInt(static_cast<int>(m_names.size()));
-    if (dispid == 0x60020002) {
+    if (dispid == kNamesItem) {
         const int position = Arg(args, 0).ToInt();
         if (position < 1 || position > m_names.size())
             throw dispatch::DispatchFailure(

@@ -1,8 +1,11 @@
 #include "platform/mailapi/PropertyBagObject.h"
 
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/MailApiLock.h"
 
 namespace platform::mailapi {
+
+using namespace dispid;
 
 Variant PropertyBagObject::Property(int tag) const
 {
@@ -13,7 +16,7 @@ Variant PropertyBagObject::Property(int tag) const
 
 Variant PropertyBagObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
 {
-    if (dispid != 3 || !IsMethod(kind))
+    if (dispid != kPropertyBagAdd || !IsMethod(kind))
         NotFound();
     m_properties[Arg(args, 0).ToInt()] = Arg(args, 1);
     return {};

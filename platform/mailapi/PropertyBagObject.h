@@ -6,9 +6,6 @@
 
 namespace platform::mailapi {
 
-// The property tag of a Personal Folders service's file path.
-constexpr int kPrPstPath = 0x6700001E;
-
 class PropertyBagObject : public MailObject {
 public:
     Variant Property(int tag) const;

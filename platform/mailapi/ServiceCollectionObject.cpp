@@ -1,14 +1,17 @@
 #include "platform/mailapi/ServiceCollectionObject.h"
 
 #include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ProfileStore.h"
 #include "platform/mailapi/ServiceObject.h"
 
 namespace platform::mailapi {
 
+using namespace dispid;
+
 Variant ServiceCollectionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
 {
-    if (dispid != 3 || !IsMethod(kind))
+    if (dispid != kServicesAdd || !IsMethod(kind))
         NotFound();
     auto profile = ProfileStore::Find(m_profile);
     if (!profile)

@@ -1,14 +1,17 @@
 #include "platform/mailapi/ServiceObject.h"
 
 #include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ProfileStore.h"
 #include "platform/mailapi/PropertyBagObject.h"
 
 namespace platform::mailapi {
 
+using namespace dispid;
+
 Variant ServiceObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
 {
-    if (dispid != 7 || !IsMethod(kind))
+    if (dispid != kServiceConfigure || !IsMethod(kind))
         NotFound();
     auto bag = std::dynamic_pointer_cast<PropertyBagObject>(Arg(args, 2).ToObject());
     if (bag == nullptr)

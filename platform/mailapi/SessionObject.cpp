@@ -1,25 +1,24 @@
 #include "platform/mailapi/SessionObject.h"
 
 #include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/MailClient.h"
-#include "platform/mailapi/PffFile.h"
 #include "platform/mailapi/ProfileNamesObject.h"
 #include "platform/mailapi/ProfileStore.h"
 #include "platform/mailapi/StoreCollectionObject.h"
 
 namespace platform::mailapi {
 
+using namespace dispid;
+
 namespace {
-constexpr DISPID kProfileNames = 0x60020018;
-constexpr DISPID kVersion = 0x6002001D;
-constexpr DISPID kParentWindow = 0x6002002B;
 
 std::shared_ptr<StoreSource> OpenMailboxStore(const QString& profile, const QString& path)
 {
     try {
         return OpenStoreFile(path);
     } catch (const dispatch::DispatchFailure& failure) {
-        if (!failure.HasDescription() || failure.Description() == kPasswordCancelled)
+        if (!failure.HasDescription() || failure.Code() == kPasswordCancelled)
             throw;
         throw dispatch::DispatchFailure(
             QStringLiteral("The mailbox of the profile \"%1\" cannot be opened. %2")
@@ -50,13 +49,13 @@ void SessionObject::Logon(const std::vector<Variant>& args)
 
 Variant SessionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& args)
 {
-    if (IsPut(kind) && dispid == kParentWindow)
+    if (IsPut(kind) && dispid == kSessionParentWindow)
         return {};
-    if (IsMethod(kind) && dispid == 4) {
+    if (IsMethod(kind) && dispid == kSessionLogon) {
         Logon(args);
         return {};
     }
-    if (IsMethod(kind) && dispid == 18) {
+    if (IsMethod(kind) && dispid == kSessionLogoff) {
         m_loggedOn = false;
         m_stores.reset();
         return {};
@@ -64,19 +63,19 @@ Variant SessionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>
     if (!IsGet(kind))
         NotFound();
     switch (dispid) {
-    case 1: return Variant::FromText(m_loggedOn ? m_profile : QString());
-    case 2: return Variant::FromBool(m_loggedOn);
-    case 6:
+    case kSessionProfileName: return Variant::FromText(m_loggedOn ? m_profile : QString());
+    case kSessionLoggedOn: return Variant::FromBool(m_loggedOn);
+    case kSessionStores:
         if (!m_loggedOn)
             throw dispatch::DispatchFailure(QStringLiteral("The session is not logged on."));
         return Variant::FromObject(std::make_shared<StoreCollectionObject>(m_stores));
-    case kProfileNames: {
+    case kSessionProfileNames: {
         QStringList names;
         for (const MailProfile& p : ProfileStore::Profiles())
             names << p.name;
         return Variant::FromObject(std::make_shared<ProfileNamesObject>(names));
     }
-    case kVersion: return Variant::FromText(MailClientVersion());
+    case kSessionVersion: return Variant::FromText(MailClientVersion());
     default: NotFound();
     }
 }

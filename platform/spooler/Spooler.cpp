@@ -426,11 +426,6 @@ bool Spooler::EndDocPrinter(PrinterHandle handle)
     return Fail(error);
 }
 
-bool Spooler::AbortPrinter(PrinterHandle handle)
-{
-    return Handles().TakeJob(handle, nullptr) || Fail(ERROR_INVALID_HANDLE);
-}
-
 bool Spooler::SubmitJob(const QString& printerName, const QString& docName, const QByteArray& data)
 {
     PrinterHandle handle = 0;

@@ -165,7 +165,6 @@ public:
     static bool WritePrinter(PrinterHandle handle, const void* data, quint32 size,
                              quint32* written);
     static bool EndDocPrinter(PrinterHandle handle);
-    static bool AbortPrinter(PrinterHandle handle);
     // Opens the printer, prints `data` as one job and closes it.
     static bool SubmitJob(const QString& printerName, const QString& docName,
                           const QByteArray& data);

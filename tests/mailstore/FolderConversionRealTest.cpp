@@ -161,7 +161,7 @@ protected:
     // From now on the run prints and saves through `handler` (one made on m_state).
     void Use(CZorlaOutlookHandler& handler)
     {
-        mailstore_test::PrepareRealPrinting(handler, m_stop, m_pauses);
+        mailstore_test::PrepareRealPrinting(handler);
         m_printer = std::make_unique<EnginePrinter>(handler, m_state);
         m_mail = std::make_unique<HandlerMail>(handler);
     }
@@ -218,13 +218,13 @@ protected:
     testing_support::MessageScript m_messages;
     RunState m_state;
     std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler{&m_state};
+    int m_pauses = 0;
+    CZorlaOutlookHandler m_handler{&m_state, mailstore_test::RealPrintingOptions(m_stop, m_pauses)};
     std::unique_ptr<EnginePrinter> m_printer;
     std::unique_ptr<HandlerMail> m_mail;
     mailstore_test::FakeList m_list;
     std::map<int, QString> m_statuses;
     QString m_destination;
-    int m_pauses = 0;
 };
 
 TEST_F(FolderConversionRealTest, FoldersOfAWrittenPstWithAttachments)

@@ -207,12 +207,6 @@ protected:
         m_state.m_nScope = Folders;
         m_destination = m_dir.filePath(QStringLiteral("out"));
         QDir().mkpath(m_destination);
-        m_handler.SetPause([this](int) {
-            if (++m_pauses > 50) {
-                ADD_FAILURE() << "the output wait never ended";
-                m_stop = 1;
-            }
-        });
         // The printer's output: the job's PDF, unless the test says otherwise.
         m_previousSink = platform::mailapi::SetPrintJobSink([this](const QString&, const QByteArray& job) {
             ++m_jobs;
@@ -303,13 +297,18 @@ protected:
     QString m_destination;
     RunState m_state;
     std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler{&m_state};
+    int m_pauses = 0;
+    CZorlaOutlookHandler m_handler{&m_state, {.pause = [this](int) {
+                                                  if (++m_pauses > 50) {
+                                                      ADD_FAILURE() << "the output wait never ended";
+                                                      m_stop = 1;
+                                                  }
+                                              }}};
     HandlerPrinter m_printer{m_handler};
     HandlerMail m_mail{m_handler, m_stop};
     RecordingList m_list;
     std::shared_ptr<MemoryStore> m_store;
     std::map<int, QString> m_statuses;  // row -> last status
-    int m_pauses = 0;
     int m_jobs = 0;
     std::function<bool(int job)> m_onJob;  // false: the job leaves no output
     std::function<void(const CallRecord&)> m_onCall;

@@ -18,6 +18,7 @@
 #include "shell/RunState.h"
 #include "common/MailBodyLine.h"
 #include "common/TestSupport.h"
+#include "MailstoreTestSupport.h"
 #include "RealPrinting.h"
 
 #include <QFile>
@@ -302,7 +303,7 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
          + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}")).toUtf8());
     auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("rich-route"));
     m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
-    m_handler.SetOutlookVersion(QStringLiteral("14.0.7015.1000"));
+    mailstore_test::ReadClientVersion(m_handler, QStringLiteral("14.0.7015.1000"));
     auto inbox = store->RootFolder()->Folder(0);
     ASSERT_EQ(inbox->MessageCount(), static_cast<int>(std::size(kCases)));
     for (int i = 0; i < inbox->MessageCount(); ++i) {
@@ -450,7 +451,7 @@ TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
 
     int index = 0;
     for (const Road& road : kRoads) {
-        m_handler.SetOutlookVersion(road.version);
+        mailstore_test::ReadClientVersion(m_handler, road.version);
         for (const Case& c : kCases) {
             SCOPED_TRACE(std::string(c.name) + " through the " + road.name);
             auto message = inbox->Message(index++);
@@ -508,7 +509,7 @@ TEST_F(ItemPrintingRealTest, FailedJobFailsTheItemAtOnce)
 
     for (const QString& version : {QString(), QStringLiteral("14.0.7015.1000")}) {
         SCOPED_TRACE(version.isEmpty() ? "library print" : "rich-text route");
-        m_handler.SetOutlookVersion(version);
+        mailstore_test::ReadClientVersion(m_handler, version);
         m_pauses = 0;
         EXPECT_EQ(m_handler.PrintItem(entryId, 0), 0);
         EXPECT_EQ(m_pauses, 0);

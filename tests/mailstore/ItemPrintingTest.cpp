@@ -15,6 +15,7 @@
 #include "platform/system/SystemPaths.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
+#include "MailstoreTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -85,20 +86,6 @@ protected:
         g_strGsOutputFile = m_output;
         g_strPaperSize = QStringLiteral("A4");
         m_state.m_pConversionStop = &m_stop;
-        m_handler.SetPause([this](int ms) {
-            m_pauses.push_back(ms);
-            if (m_onPause)
-                m_onPause(m_pauses.size());
-            if (m_pauses.size() == kRunawayPauses) {
-                ADD_FAILURE() << "the output wait never ended";
-                m_stop = 1;
-            }
-        });
-        m_handler.SetPrintRichText([this](const QString& path, int bRtf) {
-            m_richPrints.push_back({path, bRtf, ReadAll(path), m_pauses.size()});
-            if (m_onRichPrint)
-                m_onRichPrint();
-        });
         m_previousSink = platform::mailapi::SetPrintJobSink([this](const QString&, const QByteArray&) {
             ++m_libraryPrints;
             if (m_onLibraryPrint)
@@ -135,6 +122,24 @@ protected:
 
     QString OneItem(const QString& fields = {}) { return OpenStore(Message(fields)).front(); }
 
+    // The handler's output-wait pause and rich-text printer.
+    void Pause(int ms)
+    {
+        m_pauses.push_back(ms);
+        if (m_onPause)
+            m_onPause(m_pauses.size());
+        if (m_pauses.size() == kRunawayPauses) {
+            ADD_FAILURE() << "the output wait never ended";
+            m_stop = 1;
+        }
+    }
+    void PrintRichText(const QString& path, int bRtf)
+    {
+        m_richPrints.push_back({path, bRtf, ReadAll(path), m_pauses.size()});
+        if (m_onRichPrint)
+            m_onRichPrint();
+    }
+
     void StopAtPause(std::size_t n)
     {
         m_onPause = [this, n](std::size_t made) {
@@ -147,7 +152,9 @@ protected:
     testing_support::MessageScript m_messages;
     RunState m_state;
     std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler{&m_state};
+    CZorlaOutlookHandler m_handler{
+        &m_state, {.pause = [this](int ms) { Pause(ms); },
+                   .printRichText = [this](const QString& path, int bRtf) { PrintRichText(path, bRtf); }}};
     QString m_output;
 
     std::vector<int> m_pauses;
@@ -253,7 +260,7 @@ TEST_F(ItemPrintingTest, PassesTheParentWindowToThePrint)
 TEST_F(ItemPrintingTest, OldClientVersionPrintsEveryItemThroughRichText)
 {
     const QString id = OneItem();
-    m_handler.SetOutlookVersion(QStringLiteral("14.0.7015.1000"));
+    mailstore_test::ReadClientVersion(m_handler, QStringLiteral("14.0.7015.1000"));
     m_onRichPrint = [&] { WriteAll(m_output, kComplete); };
     EXPECT_EQ(m_handler.PrintItem(id, 0), 1);
     EXPECT_EQ(m_libraryPrints, 0);
@@ -431,7 +438,7 @@ TEST_F(ItemPrintingTest, BodyFiles)
 TEST_F(ItemPrintingTest, RichTextPrintFailureIsIgnored)
 {
     const QString id = OneItem();
-    m_handler.SetPrintRichText([](const QString&, int) { throw std::runtime_error("no printer"); });
+    m_onRichPrint = [] { throw std::runtime_error("no printer"); };
     EXPECT_EQ(m_handler.PrintItemViaRichText(id), 1);
     EXPECT_FALSE(QFileInfo::exists(m_root.WorkingFolder() + QStringLiteral("/abc.txt")));
 }
@@ -449,17 +456,21 @@ TEST_F(ItemPrintingTest, HeaderBlock)
     const QString id = OpenStore(Message(QStringLiteral(
         R"("cc": [], "subject": "Caf\u00e9 \u65e5\u672c", "to": [{"name": "Bob"}, {"name": "Carl"}])")))
                            .front();
-    m_handler.SetPrintEntryId(id);
+    // The header is asked for while the item's body prints, as the rich-text printer asks.
+    QString header;
+    m_onRichPrint = [&] { header = m_handler.BuildItemHeaderText(); };
+    ASSERT_EQ(m_handler.PrintItemViaRichText(id), 1);
     QString sent;
     ASSERT_TRUE(platform::dispatch::OleDateToText(
         platform::dispatch::ToOleDate(QDateTime(QDate(2026, 3, 12), QTime(14, 5, 6), Qt::UTC)), &sent));
     ASSERT_FALSE(sent.isEmpty());
-    const QString header = m_handler.BuildItemHeaderText();
     const QString expected = QStringLiteral("From: \tAnn Example\nSent: \t") + sent
                              + QStringLiteral("\nTo: \t\tBob; Carl\nCc: \t\t\nSubject: \tCaf\u00e9 \u65e5\u672c\n\n");
     EXPECT_EQ(header, expected);
 
-    m_handler.SetPrintEntryId(QStringLiteral("00000000DEADBEEF"));
+    // The item of the rich-text route is gone: no header, and the user is told.
+    EXPECT_EQ(m_handler.PrintItemViaRichText(QStringLiteral("00000000DEADBEEF")), 0);
+    m_messages.Clear();
     EXPECT_EQ(m_handler.BuildItemHeaderText(), QString());
     EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("mail item not found.")});
 }

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <map>
 #include <vector>
@@ -169,6 +171,16 @@ class TestRunState : public RunState {};
 inline bool OpenStore(CZorlaOutlookHandler& handler, const QString& path)
 {
     return handler.OpenPstFile(path) == 1;
+}
+
+// Has `handler` read `version` as the mail client's version (empty: the default one), through the
+// readiness check that reads it before every conversion.
+inline void ReadClientVersion(CZorlaOutlookHandler& handler, const QString& version)
+{
+    const QByteArray before = qgetenv("PAGEVANE_MAIL_CLIENT_VERSION");
+    qputenv("PAGEVANE_MAIL_CLIENT_VERSION", version.toUtf8());
+    EXPECT_EQ(handler.CheckOutlookReady(), 1);
+    qputenv("PAGEVANE_MAIL_CLIENT_VERSION", before);
 }
 
 // A handler on a temporary system root, with its messages scripted, a run state, a fake tree

@@ -31,7 +31,19 @@ namespace mailstore_test {
 // without end.
 constexpr int kPollLimit = 100;
 
-inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>& stop, int& pauses)
+// The output wait's pause of a handler that prints for real: short, and counted.
+inline mailstore::HandlerOptions RealPrintingOptions(std::atomic<int>& stop, int& pauses)
+{
+    return {.pause = [&stop, &pauses](int) {
+        if (++pauses == kPollLimit) {
+            ADD_FAILURE() << "the output never became complete";
+            stop = 1;
+        }
+        QThread::msleep(20);
+    }};
+}
+
+inline void PrepareRealPrinting(CZorlaOutlookHandler& handler)
 {
     g_bIs64BitOS = platform::NativeIs64Bit();
     SetMonitorNames();
@@ -41,13 +53,6 @@ inline void PrepareRealPrinting(CZorlaOutlookHandler& handler, std::atomic<int>&
     ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
     cfg.close();
     handler.SetRichTextPrinter(std::make_shared<conversion::RichEditBodyPrinter>());
-    handler.SetPause([&stop, &pauses](int) {
-        if (++pauses == kPollLimit) {
-            ADD_FAILURE() << "the output never became complete";
-            stop = 1;
-        }
-        QThread::msleep(20);
-    });
 }
 
 // The conversion job's hand-off of an item row to the handler.
@@ -71,7 +76,7 @@ protected:
     void SetUp() override
     {
         m_state.m_pConversionStop = &m_stop;
-        PrepareRealPrinting(m_handler, m_stop, m_pauses);
+        PrepareRealPrinting(m_handler);
     }
 
     void TearDown() override
@@ -106,8 +111,8 @@ protected:
     testing_support::MessageScript m_messages;
     RunState m_state;
     std::atomic<int> m_stop{0};
-    CZorlaOutlookHandler m_handler{&m_state};
     int m_pauses = 0;
+    CZorlaOutlookHandler m_handler{&m_state, RealPrintingOptions(m_stop, m_pauses)};
     int m_printed = 0;
 };
 

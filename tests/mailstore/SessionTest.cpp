@@ -8,12 +8,15 @@
 #include "mailstore/CCorvaneProfman.h"
 #include "mailstore/CDlgProfileName.h"
 #include "mailstore/ListColumns.h"
+#include "mailstore/ProfileChooser.h"
 #include "platform/dispatch/DispatchFactory.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/CallInjector.h"
+#include "platform/mailapi/MailClient.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/ProfileStore.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 using namespace mailstore_test;
 using platform::dispatch::DispatchFactory;
@@ -42,7 +46,12 @@ struct Fixture {
     testing_support::TempSystemRoot root;
     testing_support::MessageScript messages;
     TestRunState state;
-    CZorlaOutlookHandler handler{&state};
+    // The answers of the profile chooser; none: the dialog itself.
+    std::function<int(const QStringList& names, QString* chosen)> choose;
+    CZorlaOutlookHandler handler{
+        &state, {.chooseProfile = [this](const QStringList& names, QString* chosen) {
+            return choose ? choose(names, chosen) : mailstore::ShowProfileChooser(names, chosen);
+        }}};
 };
 
 bool AnyGuidProfile()
@@ -175,14 +184,14 @@ namespace {
 const QByteArray kWorkProfile = R"({"profiles": [{"name": "Work", "stores": ["/home/ann/work.ost"]}]})";
 
 // The names the chooser of My Mailbox is offered; the chooser is cancelled.
-QStringList OfferedByTheChooser(CZorlaOutlookHandler& handler)
+QStringList OfferedByTheChooser(Fixture& f)
 {
     QStringList offered;
-    handler.SetProfileChooser([&offered](const QStringList& names, QString*) {
+    f.choose = [&offered](const QStringList& names, QString*) {
         offered = names;
         return int{platform::IDCANCEL};
-    });
-    EXPECT_EQ(handler.LogonMailbox(), 0);
+    };
+    EXPECT_EQ(f.handler.LogonMailbox(), 0);
     return offered;
 }
 
@@ -219,7 +228,7 @@ TEST(ProfileStore, DamagedFileIsReportedOnceNeverWrittenAndPstFilesStillOpen)
             EXPECT_EQ(RootFolderName(f.handler), QStringLiteral("Top of Personal Folders"));
             f.handler.CloseSession();
             EXPECT_EQ(f.handler.OpenPstFile(pst), 1);
-            EXPECT_TRUE(OfferedByTheChooser(f.handler).isEmpty());
+            EXPECT_TRUE(OfferedByTheChooser(f).isEmpty());
             EXPECT_TRUE(ProfileStore::Profiles().isEmpty());  // no temporary profile left behind
             EXPECT_FALSE(watchdog.Fired()) << "a call blocked on opening the profile file";
         }
@@ -256,7 +265,7 @@ TEST(ProfileStore, EmptyFileAndLinkToAFileAreUsed)
             ASSERT_TRUE(QFile::link(target, ProfileStore::FilePath()));
         }
         EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 1);
-        EXPECT_EQ(OfferedByTheChooser(f.handler), c.offered);
+        EXPECT_EQ(OfferedByTheChooser(f), c.offered);
         EXPECT_EQ(QFileInfo(ProfileStore::FilePath()).isSymLink(), c.link);
         QFile written(target);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
@@ -276,11 +285,18 @@ TEST(OpenPstFile, LibraryFailuresOnTheMemoryStore)
         const char* object;
         DISPID dispid;
         QString description;  // empty: a failure without a description
+        SCODE code = E_FAIL;
         int result;
         QStringList messages;
     };
     const Case cases[] = {
-        {.name = "user cancel", .object = "Stores", .dispid = 5, .description = cancel, .result = 0,
+        {.name = "user cancel", .object = "Stores", .dispid = 5, .description = cancel,
+         .code = platform::mailapi::kPasswordCancelled, .result = 0,
+         .messages = {QStringLiteral("File Canceled by user")}},
+        // A cancel is told by its code: the wording of the description does not matter.
+        {.name = "user cancel in other words", .object = "Stores", .dispid = 5,
+         .description = QStringLiteral("The user cancelled."),
+         .code = platform::mailapi::kPasswordCancelled, .result = 0,
          .messages = {QStringLiteral("File Canceled by user")}},
         {.name = "empty path text", .object = "Stores", .dispid = 5,
          .description = QStringLiteral("The path cannot be empty.\r\n"), .result = 0, .messages = {}},
@@ -315,7 +331,7 @@ TEST(OpenPstFile, LibraryFailuresOnTheMemoryStore)
                 if (call.object == QLatin1String(c.object) && call.dispid == c.dispid) {
                     if (c.description.isEmpty())
                         throw DispatchFailure(E_FAIL);
-                    throw DispatchFailure(c.description);
+                    throw DispatchFailure(c.description, c.code);
                 }
             });
             EXPECT_EQ(f.handler.OpenPstFile(QStringLiteral("memory:m")), c.result);
@@ -422,11 +438,11 @@ TEST(LogonMailbox, Cases)
         f.state.m_bReuseProfile = c.reuse ? 1 : 0;
         f.handler.SetProfile(c.remembered);
         QStringList offered;
-        f.handler.SetProfileChooser([&](const QStringList& names, QString* chosen) {
+        f.choose = [&](const QStringList& names, QString* chosen) {
             offered = names;
             *chosen = c.chosen;
             return c.chooserAnswer;
-        });
+        };
         QString logonName = QStringLiteral("-");
         int newSession = 0;
         ScopedHook hook([&](const CallRecord& call) {
@@ -482,15 +498,37 @@ TEST(LogonMailbox, AStoreFileThatCannotBeOpenedIsNamed)
             ASSERT_TRUE(ProfileStore::Add(MailProfile{QStringLiteral("Work"), {c.store}, {}}));
             f.state.m_bReuseProfile = reuse ? 1 : 0;
             f.handler.SetProfile(QStringLiteral("Work"));
-            f.handler.SetProfileChooser([](const QStringList&, QString* chosen) {
+            f.choose = [](const QStringList&, QString* chosen) {
                 *chosen = QStringLiteral("Work");
                 return int{platform::IDOK};
-            });
+            };
             EXPECT_EQ(f.handler.LogonMailbox(), 0);
             EXPECT_EQ(f.messages.Texts(),
                       QStringList{QStringLiteral("The mailbox of the profile \"Work\" cannot be opened. ") + c.reason});
             EXPECT_TRUE(f.handler.Store().IsEmpty());
         }
+    }
+}
+
+// A cancelled password prompt of the profile's store ends the logon without naming the store:
+// the cancel keeps its code on the way through the logon and is not taken for a broken file.
+TEST(LogonMailbox, ACancelledPasswordPromptIsNotReportedAsABrokenStore)
+{
+    const QString pst = testing_support::TestDataPath(QStringLiteral("pst/passworded.pst"));
+    for (const bool reuse : {false, true}) {
+        SCOPED_TRACE(reuse ? "Refresh" : "the chooser");
+        Fixture f;
+        ASSERT_TRUE(ProfileStore::Add(MailProfile{QStringLiteral("Work"), {pst}, {}}));
+        f.state.m_bReuseProfile = reuse ? 1 : 0;
+        f.handler.SetProfile(QStringLiteral("Work"));
+        f.choose = [](const QStringList&, QString* chosen) {
+            *chosen = QStringLiteral("Work");
+            return int{platform::IDOK};
+        };
+        // Nobody answers the prompt: as a cancel.
+        EXPECT_EQ(f.handler.LogonMailbox(), 0);
+        EXPECT_TRUE(f.messages.Texts().isEmpty()) << f.messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(f.handler.Store().IsEmpty());
     }
 }
 
@@ -503,6 +541,35 @@ TEST(LogonMailbox, SessionCannotBeCreated)
     DispatchFactory::Register(QStringLiteral("Redemption.RDOSession"), previous);
     EXPECT_EQ(f.messages.Texts(),
               QStringList{QStringLiteral("Please make sure Outlook is installed and configured properly.")});
+}
+
+// A handler given no options asks with the "Choose Profile..." dialog itself.
+TEST(LogonMailbox, WithoutOptionsTheChooserIsTheDialog)
+{
+    Fixture f;
+    CZorlaOutlookHandler handler{&f.state};
+    MemoryStore::Register(QStringLiteral("work"), QByteArray(R"json({"folders": [{"name": "Inbox"}]})json"));
+    ASSERT_TRUE(ProfileStore::Add(MailProfile{QStringLiteral("Work"), {QStringLiteral("memory:work")}, {}}));
+    QStringList offered;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<CDlgProfileName*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        answer.stop();
+        for (int i = 0; i < dialog->m_cboProfiles->count(); ++i)
+            offered << dialog->m_cboProfiles->itemText(i);
+        dialog->m_cboProfiles->setEditText(QStringLiteral("Work"));
+        dialog->m_btnOK->click();
+    });
+    answer.start();
+    EXPECT_EQ(handler.LogonMailbox(), 1);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Work")});
+    EXPECT_EQ(handler.Profile(), QStringLiteral("Work"));
+    EXPECT_FALSE(handler.Store().IsEmpty());
+    handler.CloseSession();
+    MemoryStore::Unregister(QStringLiteral("work"));
 }
 
 TEST(ProfileChooserDialog, OkTakesTheEditText)

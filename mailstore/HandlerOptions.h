@@ -1,0 +1,22 @@
+#pragma once
+// What a mail-store handler is given in place of the program's own dialog, sleep and printer.
+// A field left empty keeps the program's behaviour; tests and tools fill the ones they replace.
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace mailstore {
+
+struct HandlerOptions {
+    // Shows the profile chooser with `names` and returns IDOK with the chosen name, or another
+    // answer. Empty: the "Choose Profile..." dialog (GUI thread only).
+    std::function<int(const QStringList& names, QString* chosen)> chooseProfile{};
+    // The pause between two looks at the print output, in milliseconds. Empty: a real sleep.
+    std::function<void(int ms)> pause{};
+    // Prints a body file ("abc.rtf" with bRtf 1, "abc.txt" with 0) with the item's header block
+    // to the default printer. Empty: the printer handed to SetRichTextPrinter does it.
+    std::function<void(const QString& strFile, int bRtf)> printRichText{};
+};
+
+}  // namespace mailstore
