@@ -13,7 +13,7 @@
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/dispatch/OleDate.h"
 #include "platform/mailapi/MailClient.h"
-#include "platform/mailapi/RegisterMailLibrary.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
@@ -164,9 +164,9 @@ void ShowFailure(const CException& failure)
 
 }  // namespace
 
-CZorlaOutlookHandler::CZorlaOutlookHandler(mailstore::StoreRunState* run) : m_pRun(run)
+CZorlaOutlookHandler::CZorlaOutlookHandler(mailstore::StoreRunState* run, platform::mailapi::MailLibraryOptions library)
+    : m_library(std::make_unique<const platform::mailapi::MailLibrary>(std::move(library))), m_pRun(run)
 {
-    platform::mailapi::RegisterMailLibrary();
     m_Folder.ReleaseDispatch();
     m_chooseProfile = [](const QStringList& names, QString* chosen) {
         return mailstore::ShowProfileChooser(names, chosen);
@@ -323,7 +323,7 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
         m_Stores.ReleaseDispatch();
         m_Store.ReleaseDispatch();
     }
-    if (!m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession"))) {
+    if (!m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession"))) {
         platform::ShowMessage(
             QStringLiteral("Please make sure Outlook is installed and configured properly."),
             kWarning);
@@ -399,7 +399,7 @@ int CZorlaOutlookHandler::CheckOutlookReady()
     m_Session.ReleaseDispatch();
     bool created = false;
     try {
-        created = m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession")) != 0;
+        created = m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession")) != 0;
     } catch (...) {
         created = false;
     }
@@ -431,7 +431,7 @@ int CZorlaOutlookHandler::CheckOutlookReady()
 
 BOOL CZorlaOutlookHandler::OpenPstFile(const QString& path, quintptr parentWindow)
 {
-    CCorvaneProfman profman;
+    CCorvaneProfman profman(m_library->Factory());
     m_strTempProfile.clear();
     int created = 0;
     int added = 0;
@@ -455,7 +455,7 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
 {
     const int window = static_cast<int>(parentWindow);
     COleException error;
-    if (!m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession"), &error))
+    if (!m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession"), &error))
         return 0;
     try {
         m_Session.SetProperty(kSessionParentWindow, Int(window));

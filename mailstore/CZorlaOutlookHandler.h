@@ -29,6 +29,7 @@
 #include "mailstore/TreeControl.h"
 #include "pdfprinter/ItemJobs.h"
 #include "platform/dispatch/COleDispatchDriver.h"
+#include "platform/mailapi/MailLibraryOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+namespace platform::mailapi {
+class MailLibrary;
+}
 
 namespace mailstore {
 class ConvertedFileSink;
@@ -50,7 +55,9 @@ class CZorlaOutlookHandler {
 public:
     // `run`: the program's run state, which outlives the handler (stop requests, logon choice,
     // current folder, folder-conversion results); none: nothing is stopped or recorded.
-    explicit CZorlaOutlookHandler(mailstore::StoreRunState* run = nullptr);
+    // `library`: the seams of the handler's own mail library (tests script them).
+    explicit CZorlaOutlookHandler(mailstore::StoreRunState* run = nullptr,
+                                  platform::mailapi::MailLibraryOptions library = {});
     virtual ~CZorlaOutlookHandler();
     CZorlaOutlookHandler(const CZorlaOutlookHandler&) = delete;
     CZorlaOutlookHandler& operator=(const CZorlaOutlookHandler&) = delete;
@@ -218,6 +225,8 @@ private:
 
     // G: the GUI thread's alone. L: read and written under m_lock. A: atomic.
     mutable std::recursive_mutex m_lock;
+    // The mail library the handler creates its objects from; no other handler shares it.
+    const std::unique_ptr<const platform::mailapi::MailLibrary> m_library;
     std::atomic<mailstore::FolderTreeOwner*> m_pOwnerTree{nullptr};  // A
     COleDispatchDriver m_Session;                                     // G
     COleDispatchDriver m_ProfileNames;                                // G

@@ -11,9 +11,9 @@ Variant FolderObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Varia
         NotFound();
     switch (dispid) {
     case 0: return Variant::FromText(m_folder->Name());
-    case 17: return Variant::FromObject(std::make_shared<ItemCollectionObject>(m_store, m_folder));
+    case 17: return Variant::FromObject(std::make_shared<ItemCollectionObject>(Library(), m_store, m_folder));
     case 18:
-        return Variant::FromObject(std::make_shared<FolderCollectionObject>(m_store, m_folder));
+        return Variant::FromObject(std::make_shared<FolderCollectionObject>(Library(), m_store, m_folder));
     case 201: return Variant::FromText(m_folder->EntryId());
     default: NotFound();
     }

@@ -4,6 +4,7 @@
 #include "platform/mailapi/AttachmentCollectionObject.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/MhtFile.h"
+#include "platform/spooler/Spooler.h"
 
 #include <optional>
 
@@ -30,6 +31,13 @@ std::optional<ItemField> FieldOf(DISPID dispid)
     }
 }
 
+// The paper a print is laid out on: the paper code (DMPAPER_LETTER or DMPAPER_A4) its caller
+// gives after the parent window; A4 when there is none.
+QPageSize::PageSizeId PaperOf(const Variant& paper)
+{
+    return paper.ToInt() == DMPAPER_LETTER ? QPageSize::Letter : QPageSize::A4;
+}
+
 }  // namespace
 
 void ItemObject::SaveAs(const QString& path, int type)
@@ -49,14 +57,14 @@ Variant ItemObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant
             return m_message->Field(*field);
         if (dispid == 73)
             return Variant::FromObject(
-                std::make_shared<AttachmentCollectionObject>(m_store, m_message));
+                std::make_shared<AttachmentCollectionObject>(Library(), m_store, m_message));
     }
     if (IsMethod(kind) && dispid == 72) {
         SaveAs(Arg(args, 0).ToText(), Arg(args, 1).ToInt());
         return {};
     }
     if (IsMethod(kind) && dispid == 85) {
-        PrintItemMemo(m_message->Content());
+        PrintItemMemo(m_message->Content(), {PaperOf(Arg(args, 1)), Library()->printJobSink});
         return {};
     }
     NotFound();

@@ -27,7 +27,7 @@ Variant ProfileCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
         return Variant::FromInt(count);
     if (dispid == 2) {
         const int position = Position(args, count);
-        return Variant::FromObject(std::make_shared<ProfileObject>(profiles[position - 1].name));
+        return Variant::FromObject(std::make_shared<ProfileObject>(Library(), profiles[position - 1].name));
     }
     if (dispid == 3 && IsMethod(kind)) {
         const QString name = Arg(args, 0).ToText();
@@ -39,7 +39,7 @@ Variant ProfileCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
                 !writeError.isEmpty()
                     ? writeError
                     : QStringLiteral("The profile \"%1\" cannot be created: it exists already.").arg(name));
-        return Variant::FromObject(std::make_shared<ProfileObject>(name));
+        return Variant::FromObject(std::make_shared<ProfileObject>(Library(), name));
     }
     if (dispid == 4 && IsMethod(kind)) {
         QString writeError;

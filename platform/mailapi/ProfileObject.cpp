@@ -9,7 +9,7 @@ Variant ProfileObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>
     if (dispid == 1 && IsGet(kind))
         return Variant::FromText(m_name);
     if (dispid == 5 && IsGet(kind))
-        return Variant::FromObject(std::make_shared<ServiceCollectionObject>(m_name));
+        return Variant::FromObject(std::make_shared<ServiceCollectionObject>(Library(), m_name));
     NotFound();
 }
 

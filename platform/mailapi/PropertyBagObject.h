@@ -11,6 +11,8 @@ constexpr int kPrPstPath = 0x6700001E;
 
 class PropertyBagObject : public MailObject {
 public:
+    using MailObject::MailObject;
+
     Variant Property(int tag) const;
 
 protected:

@@ -3,14 +3,14 @@
 // and the readiness check before a conversion.
 #include "MailstoreTestSupport.h"
 #include "common/DamagedFiles.h"
+#include "common/CallScript.h"
 #include "common/TestSupport.h"
 
 #include "mailstore/CCorvaneProfman.h"
 #include "mailstore/CDlgProfileName.h"
 #include "mailstore/ListColumns.h"
-#include "platform/dispatch/DispatchFactory.h"
 #include "platform/dispatch/DispatchFailure.h"
-#include "platform/mailapi/CallInjector.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/ProfileStore.h"
 
@@ -28,9 +28,7 @@
 #include <cerrno>
 
 using namespace mailstore_test;
-using platform::dispatch::DispatchFactory;
 using platform::dispatch::DispatchFailure;
-using platform::mailapi::CallInjector;
 using platform::mailapi::CallRecord;
 using platform::mailapi::MailProfile;
 using platform::mailapi::MemoryStore;
@@ -42,7 +40,9 @@ struct Fixture {
     testing_support::TempSystemRoot root;
     testing_support::MessageScript messages;
     TestRunState state;
-    CZorlaOutlookHandler handler{&state};
+    testing_support::CallScript calls;  // the calls into the handler's mail library
+    CZorlaOutlookHandler handler{&state, calls.Options()};
+    ~Fixture() { calls.Set({}); }  // the handler closes its session unscripted
 };
 
 bool AnyGuidProfile()
@@ -72,11 +72,6 @@ QString RootFolderName(CZorlaOutlookHandler& handler)
     return name;
 }
 
-// Installs a hook for the scope of a test.
-struct ScopedHook {
-    explicit ScopedHook(platform::mailapi::CallHook hook) { CallInjector::SetHook(std::move(hook)); }
-    ~ScopedHook() { CallInjector::SetHook({}); }
-};
 
 }  // namespace
 
@@ -93,7 +88,7 @@ TEST(OpenPstFile, EverySampleOpensThroughATemporaryProfile)
         SCOPED_TRACE(c.file);
         Fixture f;
         std::vector<QString> loggedOn;
-        ScopedHook hook([&](const CallRecord& call) {
+        f.calls.Set([&](const CallRecord& call) {
             if (call.object == QStringLiteral("Session") && call.dispid == 4) {
                 loggedOn.push_back(call.args.at(0).ToText());
                 // While the session logs on, the temporary profile exists with its service.
@@ -311,7 +306,7 @@ TEST(OpenPstFile, LibraryFailuresOnTheMemoryStore)
         Fixture f;
         MemoryStore::Register(QStringLiteral("m"), QByteArray(R"json({"folders": [{"name": "Inbox"}]})json"));
         {
-            ScopedHook hook([&](const CallRecord& call) {
+            f.calls.Set([&](const CallRecord& call) {
                 if (call.object == QLatin1String(c.object) && call.dispid == c.dispid) {
                     if (c.description.isEmpty())
                         throw DispatchFailure(E_FAIL);
@@ -346,9 +341,11 @@ TEST(OpenPstFile, AProfileFileThatCannotBeWrittenIsNamedWithTheReason)
 TEST(OpenPstFile, ProfileManagerMissing)
 {
     Fixture f;
-    auto previous = DispatchFactory::Register(QStringLiteral("ProfMan.Profiles"), {});
+    f.calls.Set([](const CallRecord& call) {
+        if (call.object == QStringLiteral("ProfMan.Profiles"))
+            throw DispatchFailure(REGDB_E_CLASSNOTREG);
+    });
     EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 0);
-    DispatchFactory::Register(QStringLiteral("ProfMan.Profiles"), previous);
     EXPECT_EQ(f.messages.Texts(),
               QStringList{QStringLiteral("Class not registered. Please make sure Outlook is "
                                          "installed and configured properly.")});
@@ -359,7 +356,8 @@ TEST(DeleteProfile, RemovesOnlyTheFirstExactMatch)
     Fixture f;
     for (const char* name : {"Abc", "abc", "x"})
         ASSERT_TRUE(ProfileStore::Add(MailProfile{QLatin1String(name), {}, {}}));
-    CCorvaneProfman profman;
+    const platform::mailapi::MailLibrary library;
+    CCorvaneProfman profman(library.Factory());
     EXPECT_EQ(profman.DeleteProfile(QStringLiteral("abc")), 1);
     QStringList names;
     for (const MailProfile& p : ProfileStore::Profiles())
@@ -429,7 +427,7 @@ TEST(LogonMailbox, Cases)
         });
         QString logonName = QStringLiteral("-");
         int newSession = 0;
-        ScopedHook hook([&](const CallRecord& call) {
+        f.calls.Set([&](const CallRecord& call) {
             if (call.object != QStringLiteral("Session"))
                 return;
             if (call.dispid == 4) {
@@ -497,10 +495,12 @@ TEST(LogonMailbox, AStoreFileThatCannotBeOpenedIsNamed)
 TEST(LogonMailbox, SessionCannotBeCreated)
 {
     Fixture f;
-    auto previous = DispatchFactory::Register(QStringLiteral("Redemption.RDOSession"), {});
+    f.calls.Set([](const CallRecord& call) {
+        if (call.object == QStringLiteral("Redemption.RDOSession"))
+            throw DispatchFailure(REGDB_E_CLASSNOTREG);
+    });
     EXPECT_EQ(f.handler.LogonMailbox(), 0);
     EXPECT_EQ(f.handler.CheckOutlookReady(), 0);
-    DispatchFactory::Register(QStringLiteral("Redemption.RDOSession"), previous);
     EXPECT_EQ(f.messages.Texts(),
               QStringList{QStringLiteral("Please make sure Outlook is installed and configured properly.")});
 }
