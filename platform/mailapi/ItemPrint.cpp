@@ -26,7 +26,8 @@ constexpr quint32 kPrinterNameChars = 260;
 // application ends (before the engine, whose own clean-up comes after). One per process, as the
 // browser engine it drives is.
 std::atomic<webpage::MailPagePrinter*> g_pagePrinter{nullptr};
-// How many times CancelItemPrints was called.
+// How many times CancelItemPrints was called: a Stop ends every item print of the process, as
+// the one engine printer it cancels serves them all.
 std::atomic<quint64> g_cancels{0};
 
 void DeletePagePrinter()
