@@ -10,9 +10,8 @@
 #include "platform/dispatch/CException.h"
 #include "platform/dispatch/COleDispatchDriver.h"
 #include "platform/mailapi/DispatchIds.h"
-#include "platform/mailapi/ItemPrint.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/ProfileStore.h"
-#include "platform/mailapi/RegisterMailLibrary.h"
 #include "platform/mailformat/MailTextDocument.h"
 #include "platform/mailformat/MhtReader.h"
 
@@ -49,10 +48,9 @@ public:
     }
 
     // Makes the empty mail profile the walk logs on to, under the current system root
-    // (PAGEVANE_SYSTEM_ROOT), and registers the mail library. False when it cannot be written.
+    // (PAGEVANE_SYSTEM_ROOT). False when it cannot be written.
     static bool PrepareProfile()
     {
-        platform::mailapi::RegisterMailLibrary();
         if (platform::mailapi::ProfileStore::Find(ProfileName()))
             return true;
         return platform::mailapi::ProfileStore::Add({.name = ProfileName(), .stores = {}, .services = {}});
@@ -65,10 +63,7 @@ public:
     WalkCount Run(const QString& path)
     {
         m_count = {};
-        const auto oldSink =
-            platform::mailapi::SetPrintJobSink([](const QString&, const QByteArray&) {});
         Guarded([&] { OpenAndWalk(path); });
-        platform::mailapi::SetPrintJobSink(oldSink);
         return m_count;
     }
 
@@ -96,7 +91,7 @@ private:
     {
         COleDispatchDriver session;
         COleException error;
-        if (!session.CreateDispatch(QStringLiteral("Redemption.RDOSession"), &error))
+        if (!session.CreateDispatch(m_library.Factory(), QStringLiteral("Redemption.RDOSession"), &error))
             throw error;
         session.InvokeHelper(dispid::kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
                              {Variant::FromText(ProfileName()), Variant::FromText(QString()),
@@ -234,6 +229,8 @@ private:
     QString m_workFolder;
     WalkLimits m_limits;
     WalkCount m_count;
+    // The walk's own mail library: its print jobs are dropped.
+    platform::mailapi::MailLibrary m_library{{.callHook = {}, .printJobSink = [](const QString&, const QByteArray&) {}}};
 };
 
 }  // namespace fuzz

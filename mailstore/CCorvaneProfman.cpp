@@ -57,7 +57,7 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     const int window = static_cast<int>(parentWindow);
 
     COleException error;
-    if (!m_Profiles.CreateDispatch(QStringLiteral("ProfMan.Profiles"), &error)) {
+    if (!m_Profiles.CreateDispatch(m_objects, QStringLiteral("ProfMan.Profiles"), &error)) {
         platform::ShowMessage(
             CleanErrorText(error.ErrorText())
                 + QStringLiteral(". Please make sure Outlook is installed and configured properly."),
@@ -93,7 +93,7 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     }
     if (result == 1) {
         COleDispatchDriver bag;
-        bag.CreateDispatch(QStringLiteral("ProfMan.PropertyBag"));
+        bag.CreateDispatch(m_objects, QStringLiteral("ProfMan.PropertyBag"));
         bag.Call(kPropertyBagAdd, {Int(kPrPstPath), Text(pstPath)});
         result = 0;
         if (!service.IsEmpty()) {
@@ -110,7 +110,7 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
 
 int CCorvaneProfman::DeleteProfile(const QString& profileName)
 {
-    if (m_Profiles.IsEmpty() && !m_Profiles.CreateDispatch(QStringLiteral("ProfMan.Profiles")))
+    if (m_Profiles.IsEmpty() && !m_Profiles.CreateDispatch(m_objects, QStringLiteral("ProfMan.Profiles")))
         return 0;
     int count = 0;
     count = m_Profiles.GetInt(kProfilesCount);

@@ -2,12 +2,14 @@
 // The profile manager of a PST opening: makes the temporary profile (a GUID name, one
 // "Personal Folders" service) and deletes it again. One is made for each opening.
 #include "platform/dispatch/COleDispatchDriver.h"
+#include "platform/dispatch/DispatchFactory.h"
 
 class COleDispatchException;
 
 class CCorvaneProfman {
 public:
-    CCorvaneProfman() = default;
+    // `objects`: the mail library the profile manager's objects come from; it outlives this.
+    explicit CCorvaneProfman(const platform::dispatch::DispatchFactory& objects) : m_objects(objects) {}
     virtual ~CCorvaneProfman();
     CCorvaneProfman(const CCorvaneProfman&) = delete;
     CCorvaneProfman& operator=(const CCorvaneProfman&) = delete;
@@ -19,6 +21,9 @@ public:
     int DeleteProfile(const QString& profileName);
 
     COleDispatchDriver m_Profiles;
+
+private:
+    const platform::dispatch::DispatchFactory& m_objects;
 };
 
 // A new GUID in registry form, with braces and upper-case digits (38 characters).

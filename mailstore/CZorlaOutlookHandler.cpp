@@ -14,7 +14,7 @@
 #include "platform/dispatch/OleDate.h"
 #include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/MailClient.h"
-#include "platform/mailapi/RegisterMailLibrary.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
@@ -116,9 +116,9 @@ void ShowFailure(const CException& failure)
 
 CZorlaOutlookHandler::CZorlaOutlookHandler(mailstore::StoreRunState* run,
                                            mailstore::HandlerOptions options)
-    : m_options(std::move(options)), m_pRun(run)
+    : m_library(std::make_unique<const platform::mailapi::MailLibrary>(std::move(options.library))),
+      m_options(std::move(options)), m_pRun(run)
 {
-    platform::mailapi::RegisterMailLibrary();
     m_Folder.ReleaseDispatch();
 }
 
@@ -255,7 +255,7 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
         m_Stores.ReleaseDispatch();
         m_Store.ReleaseDispatch();
     }
-    if (!m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession"))) {
+    if (!m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession"))) {
         platform::ShowMessage(
             QStringLiteral("Please make sure Outlook is installed and configured properly."),
             kWarning);
@@ -333,7 +333,7 @@ int CZorlaOutlookHandler::CheckOutlookReady()
     m_Session.ReleaseDispatch();
     bool created = false;
     try {
-        created = m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession")) != 0;
+        created = m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession")) != 0;
     } catch (...) {
         created = false;
     }
@@ -365,7 +365,7 @@ int CZorlaOutlookHandler::CheckOutlookReady()
 
 BOOL CZorlaOutlookHandler::OpenPstFile(const QString& path, quintptr parentWindow)
 {
-    CCorvaneProfman profman;
+    CCorvaneProfman profman(m_library->Factory());
     m_strTempProfile.clear();
     int created = 0;
     int added = 0;
@@ -389,7 +389,7 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
 {
     const int window = static_cast<int>(parentWindow);
     COleException error;
-    if (!m_Session.CreateDispatch(QStringLiteral("Redemption.RDOSession"), &error))
+    if (!m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession"), &error))
         return 0;
     try {
         m_Session.SetProperty(kSessionParentWindow, Int(window));

@@ -30,6 +30,7 @@
 #include "mailstore/TreeControl.h"
 #include "pdfprinter/ItemJobs.h"
 #include "platform/dispatch/COleDispatchDriver.h"
+#include "platform/mailapi/MailLibraryOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+namespace platform::mailapi {
+class MailLibrary;
+}
 
 namespace mailstore {
 class ConvertedFileSink;
@@ -51,8 +56,9 @@ class CZorlaOutlookHandler {
 public:
     // `run`: the program's run state, which outlives the handler (stop requests, logon choice,
     // current folder, folder-conversion results); none: nothing is stopped or recorded.
-    // `options`: what replaces the profile chooser, the output wait's sleep and the rich-text
-    // printer (by default, none of them is replaced).
+    // `options`: what replaces the profile chooser, the output wait's sleep, the rich-text
+    // printer and the seams of the handler's own mail library (by default, none of them is
+    // replaced).
     explicit CZorlaOutlookHandler(mailstore::StoreRunState* run = nullptr,
                                   mailstore::HandlerOptions options = {});
     virtual ~CZorlaOutlookHandler();
@@ -210,6 +216,8 @@ private:
 
     // G: the GUI thread's alone. L: read and written under m_lock. A: atomic.
     mutable std::recursive_mutex m_lock;
+    // The mail library the handler creates its objects from; no other handler shares it.
+    const std::unique_ptr<const platform::mailapi::MailLibrary> m_library;
     std::atomic<mailstore::FolderTreeOwner*> m_pOwnerTree{nullptr};  // A
     COleDispatchDriver m_Session;                                     // G
     COleDispatchDriver m_ProfileNames;                                // G

@@ -11,6 +11,7 @@
 #include "mailstore/StoreRunState.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/mailapi/DispatchIds.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
 #include "mailstore/PathHelpers.h"
@@ -124,11 +125,11 @@ void AddFolderRow(ListControl* list, TreeControl* tree, HTREEITEM item)
 // The folder of row `row`: by the EntryID the row keeps, or, for a row without one, by its path.
 // None when the store has no such folder; a folder the path walk would have to create is not
 // the one the user checked.
-COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, const ConvertedFileSink* run, int row,
-                             const QString& pathWithSlash)
+COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, const platform::dispatch::DispatchFactory& objects,
+                             const ConvertedFileSink* run, int row, const QString& pathWithSlash)
 {
     COleDispatchDriver folder;
-    folder.CreateDispatch(QStringLiteral("Redemption.RDOFolder"));
+    folder.CreateDispatch(objects, QStringLiteral("Redemption.RDOFolder"));
     ListControl* list = FolderList(run);
     const QString entryId = list != nullptr ? list->GetRowKey(row) : QString();
     if (!entryId.isEmpty()) {
@@ -349,7 +350,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
     int count = 0;
     try {
         // A folder that is no longer in the store is a failed row, never an empty one.
-        COleDispatchDriver folder = RowFolder(*this, run, nRow, path);
+        COleDispatchDriver folder = RowFolder(*this, m_library->Factory(), run, nRow, path);
         if (folder.IsEmpty()) {
             qCWarning(lcFolderConversion) << "the folder" << path << "is not in the store";
             return 0;
@@ -475,7 +476,7 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     const QString directory = made + QLatin1Char('/');
 
     COleDispatchDriver attachment;
-    attachment.CreateDispatch(QStringLiteral("Redemption.IRDOAttachment"));
+    attachment.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.IRDOAttachment"));
     attachment = attachments.CallObject(kAttachmentsFirst);
     if (!attachment.IsEmpty() && folderError != 0) {
         SetAttachmentError(ErrorText(folderError));

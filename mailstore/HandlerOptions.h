@@ -1,6 +1,9 @@
 #pragma once
-// What a mail-store handler is given in place of the program's own dialog, sleep and printer.
+// What a mail-store handler is given in place of the program's own dialog, sleep, printer and
+// mail-library seams.
 // A field left empty keeps the program's behaviour; tests and tools fill the ones they replace.
+#include "platform/mailapi/MailLibraryOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,6 +20,8 @@ struct HandlerOptions {
     // Prints a body file ("abc.rtf" with bRtf 1, "abc.txt" with 0) with the item's header block
     // to the default printer. Empty: the printer handed to SetRichTextPrinter does it.
     std::function<void(const QString& strFile, int bRtf)> printRichText{};
+    // The seams of the handler's own mail library (its call hook, the print job sink).
+    platform::mailapi::MailLibraryOptions library{};
 };
 
 }  // namespace mailstore

@@ -8,7 +8,6 @@
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/dispatch/OleDate.h"
 #include "platform/mailapi/DispatchIds.h"
-#include "platform/mailapi/ItemPrint.h"
 #include "platform/mailformat/MemoLayout.h"
 #include "platform/spooler/Spooler.h"
 #include "platform/system/MessageBox.h"
@@ -212,10 +211,10 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
             PrintItemViaRichText(entryId);
         } else {
             try {
-                platform::mailapi::SetPrintPaperSize(
-                    g_strPaperSize == QLatin1String("Letter") ? QPageSize::Letter : QPageSize::A4);
+                // The row's paper goes with the print, after the parent window.
+                const int paper = g_strPaperSize == QLatin1String("Letter") ? platform::DMPAPER_LETTER : platform::DMPAPER_A4;
                 COleDispatchDriver printed = LookUp(Store(), entryId, PrintLookupFlags(messageClass));
-                printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow))});
+                printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow)), Variant::FromInt(paper)});
             } catch (const COleDispatchException&) {
                 // A stopped run's print ends with an error too: nothing is printed after it.
                 if (StopRequested(m_pRun)) {

@@ -25,16 +25,21 @@ std::atomic<quint64> g_nextJob{1};
 
 class RowFiles : public ItemJobs {
 public:
+    explicit RowFiles(JobFiles files) : m_files(std::move(files)) {}
+
     int Capacity() const override { return 1; }
     bool Prepare(JobFiles* job) override
     {
-        *job = {GetArgFilePath(), g_strGsOutputFile};
+        *job = m_files;
         Select(*job);
         return true;
     }
     void Select(const JobFiles& job) override { SelectOnPrinter(job); }
     // The row's output stays until the next print removes it, as it always has.
     void Remove(const JobFiles&) override {}
+
+private:
+    const JobFiles m_files;
 };
 
 class OwnFiles : public ItemJobs {
@@ -79,7 +84,7 @@ private:
 
 std::unique_ptr<ItemJobs> ItemJobs::RowJob()
 {
-    return std::make_unique<RowFiles>();
+    return std::make_unique<RowFiles>(JobFiles{GetArgFilePath(), g_strGsOutputFile});
 }
 
 std::unique_ptr<ItemJobs> ItemJobs::OwnJobs()

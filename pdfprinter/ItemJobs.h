@@ -33,7 +33,7 @@ enum class JobState {
 
 class ItemJobs {
 public:
-    // The row's own job.
+    // The row's own job: the row's argument file and g_strGsOutputFile, as they are now.
     static std::unique_ptr<ItemJobs> RowJob();
     // Jobs of their own, for a row set up by InitParams, and how many of them may be in flight:
     // twice as many as the spooler despools at once (one converting, one waiting behind it),

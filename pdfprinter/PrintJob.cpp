@@ -209,11 +209,6 @@ void RemoveOutputFiles(const QString& outputFile)
         QFile::remove(output.dir().filePath(name));
 }
 
-QStringList ArgumentLines(const QString& gsPath, const QString& gsLib)
-{
-    return ArgumentLines(gsPath, gsLib, g_strGsOutputFile);
-}
-
 QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile)
 {
     QStringList lines{gsPath,

@@ -43,7 +43,6 @@ quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool a
 // The lines of the argument file for the current job values, the output file and the settings
 // file's two paths.
 QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile);
-QStringList ArgumentLines(const QString& gsPath, const QString& gsLib);  // output g_strGsOutputFile
 // "GsPath" and "GsLib" of the settings file (empty when missing).
 void ReadGhostscriptPaths(QString* gsPath, QString* gsLib);
 // Writes an argument file for the current job values and `outputFile` at `path`, readable by its

@@ -38,8 +38,10 @@ class CTreeviewfolders : public QTreeView,
                          public TreeControl {
     Q_OBJECT
 public:
-    // `state`: the main window's run state, which outlives the view; its handler is made on it.
-    explicit CTreeviewfolders(RunState& state, QWidget* parent = nullptr);
+    // `state`: the main window's run state, which outlives the view; its handler is made on it,
+    // with the seams `library` of its mail library (tests script them).
+    explicit CTreeviewfolders(RunState& state, QWidget* parent = nullptr,
+                              platform::mailapi::MailLibraryOptions library = {});
     ~CTreeviewfolders() override;
 
     // Opens the PST file at `path` (bMailbox FALSE) or the profile's mailbox (TRUE: the path is

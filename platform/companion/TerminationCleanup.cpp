@@ -11,7 +11,8 @@
 namespace platform::companion {
 namespace {
 
-// What the handler may touch: plain memory and descriptors.
+// What the handler may touch: plain memory and descriptors. Process-wide, as a signal's
+// disposition is.
 char g_files[TerminationCleanup::kSlots][4096] = {};
 volatile sig_atomic_t g_converting = 0;
 volatile sig_atomic_t g_terminatedBy = 0;

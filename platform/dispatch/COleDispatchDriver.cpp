@@ -3,11 +3,12 @@
 #include "platform/dispatch/DispatchFactory.h"
 #include "platform/dispatch/InvokeGuarded.h"
 
-BOOL COleDispatchDriver::CreateDispatch(const QString& progId, COleException* error)
+BOOL COleDispatchDriver::CreateDispatch(const platform::dispatch::DispatchFactory& factory, const QString& progId,
+                                        COleException* error)
 {
     m_lpDispatch.reset();
     SCODE code = S_OK;
-    DispPtr object = platform::dispatch::DispatchFactory::Create(progId, &code);
+    DispPtr object = factory.Create(progId, &code);
     if (object == nullptr) {
         if (error != nullptr)
             error->m_sc = code == S_OK ? E_FAIL : code;

@@ -22,15 +22,19 @@
 
 #include <vector>
 
+namespace platform::dispatch {
+class DispatchFactory;
+}
+
 class COleDispatchDriver {
 public:
     COleDispatchDriver() = default;
     explicit COleDispatchDriver(DispPtr object) : m_lpDispatch(std::move(object)) {}
 
-    // Creates the object registered under `progId` (see platform::dispatch::DispatchFactory).
-    // TRUE with the object held; FALSE with the driver empty and the code in `error` when one
-    // is given. Never throws.
-    BOOL CreateDispatch(const QString& progId, COleException* error = nullptr);
+    // Creates the object `factory` registers under `progId`. TRUE with the object held; FALSE
+    // with the driver empty and the code in `error` when one is given. Never throws.
+    BOOL CreateDispatch(const platform::dispatch::DispatchFactory& factory, const QString& progId,
+                        COleException* error = nullptr);
 
     void AttachDispatch(DispPtr object) { m_lpDispatch = std::move(object); }
     void ReleaseDispatch() { m_lpDispatch.reset(); }

@@ -2,49 +2,30 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 
-#include <map>
-#include <mutex>
-
 namespace platform::dispatch {
-
-namespace {
-
-std::mutex& Lock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-std::map<QString, Factory>& Factories()
-{
-    static std::map<QString, Factory> factories;
-    return factories;
-}
-
-}  // namespace
 
 Factory DispatchFactory::Register(const QString& progId, Factory factory)
 {
-    std::lock_guard lock(Lock());
+    std::lock_guard lock(m_lock);
     const QString key = progId.toLower();
     Factory previous;
-    auto it = Factories().find(key);
-    if (it != Factories().end()) {
+    auto it = m_factories.find(key);
+    if (it != m_factories.end()) {
         previous = std::move(it->second);
-        Factories().erase(it);
+        m_factories.erase(it);
     }
     if (factory)
-        Factories().emplace(key, std::move(factory));
+        m_factories.emplace(key, std::move(factory));
     return previous;
 }
 
-DispPtr DispatchFactory::Create(const QString& progId, SCODE* code)
+DispPtr DispatchFactory::Create(const QString& progId, SCODE* code) const
 {
     Factory factory;
     {
-        std::lock_guard lock(Lock());
-        auto it = Factories().find(progId.toLower());
-        if (it != Factories().end())
+        std::lock_guard lock(m_lock);
+        auto it = m_factories.find(progId.toLower());
+        if (it != m_factories.end())
             factory = it->second;
     }
     SCODE result = REGDB_E_CLASSNOTREG;

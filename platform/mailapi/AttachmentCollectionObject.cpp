@@ -12,7 +12,7 @@ Variant AttachmentCollectionObject::At(int index)
     if (index < 0 || index >= m_message->AttachmentCount())
         return Variant::FromObject(nullptr);
     return Variant::FromObject(
-        std::make_shared<AttachmentObject>(m_store, m_message->Attachment(index)));
+        std::make_shared<AttachmentObject>(Library(), m_store, m_message->Attachment(index)));
 }
 
 Variant AttachmentCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>&)

@@ -17,6 +17,7 @@ constexpr quint32 kWesternEuropean = 1252;
 const QString kCodepageKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage");
 const QString kAnsiCodepage = QStringLiteral("ACP");
 
+// Process-wide: a cache of the machine's ANSI code page, read once from the registry stand-in.
 std::atomic<quint32> g_defaultCodepage{0};
 
 struct NamedCodepage {

@@ -14,9 +14,10 @@ Variant FolderObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Varia
         NotFound();
     switch (dispid) {
     case kFolderName: return Variant::FromText(m_folder->Name());
-    case kFolderItems: return Variant::FromObject(std::make_shared<ItemCollectionObject>(m_store, m_folder));
+    case kFolderItems:
+        return Variant::FromObject(std::make_shared<ItemCollectionObject>(Library(), m_store, m_folder));
     case kFolderFolders:
-        return Variant::FromObject(std::make_shared<FolderCollectionObject>(m_store, m_folder));
+        return Variant::FromObject(std::make_shared<FolderCollectionObject>(Library(), m_store, m_folder));
     case kFolderEntryId: return Variant::FromText(m_folder->EntryId());
     default: NotFound();
     }

@@ -18,7 +18,7 @@ Variant ItemCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::vect
             throw dispatch::DispatchFailure(
                 QStringLiteral("The item position %1 is out of range.").arg(position));
         return Variant::FromObject(
-            std::make_shared<ItemObject>(m_store, m_folder->Message(position - 1)));
+            std::make_shared<ItemObject>(Library(), m_store, m_folder->Message(position - 1)));
     }
     NotFound();
 }

@@ -5,6 +5,7 @@
 #include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/MhtFile.h"
+#include "platform/spooler/Spooler.h"
 
 #include <optional>
 
@@ -33,6 +34,13 @@ std::optional<ItemField> FieldOf(DISPID dispid)
     }
 }
 
+// The paper a print is laid out on: the paper code (DMPAPER_LETTER or DMPAPER_A4) its caller
+// gives after the parent window; A4 when there is none.
+QPageSize::PageSizeId PaperOf(const Variant& paper)
+{
+    return paper.ToInt() == DMPAPER_LETTER ? QPageSize::Letter : QPageSize::A4;
+}
+
 }  // namespace
 
 void ItemObject::SaveAs(const QString& path, int type)
@@ -52,14 +60,14 @@ Variant ItemObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant
             return m_message->Field(*field);
         if (dispid == kItemAttachments)
             return Variant::FromObject(
-                std::make_shared<AttachmentCollectionObject>(m_store, m_message));
+                std::make_shared<AttachmentCollectionObject>(Library(), m_store, m_message));
     }
     if (IsMethod(kind) && dispid == kItemSaveAs) {
         SaveAs(Arg(args, 0).ToText(), Arg(args, 1).ToInt());
         return {};
     }
     if (IsMethod(kind) && dispid == kItemPrint) {
-        PrintItemMemo(m_message->Content());
+        PrintItemMemo(m_message->Content(), {PaperOf(Arg(args, 1)), Library()->printJobSink});
         return {};
     }
     NotFound();

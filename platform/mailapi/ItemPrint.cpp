@@ -22,15 +22,12 @@ namespace {
 constexpr qreal kMarginMm = 20;
 constexpr quint32 kPrinterNameChars = 260;
 
-std::atomic<int> g_paper{QPageSize::A4};
-
-std::mutex g_sinkLock;
-PrintJobSink g_sink;
-
 // The engine's printer of items: made on the GUI thread at the first print, deleted when the
-// application ends (before the engine, whose own clean-up comes after).
+// application ends (before the engine, whose own clean-up comes after). One per process, as the
+// browser engine it drives is.
 std::atomic<webpage::MailPagePrinter*> g_pagePrinter{nullptr};
-// How many times CancelItemPrints was called.
+// How many times CancelItemPrints was called: a Stop ends every item print of the process, as
+// the one engine printer it cancels serves them all.
 std::atomic<quint64> g_cancels{0};
 
 void DeletePagePrinter()
@@ -62,12 +59,6 @@ void SubmitToDefaultPrinter(const QString& docName, const QByteArray& job)
                                             .arg(printer, Spooler::ErrorMessage(Spooler::LastError())));
 }
 
-PrintJobSink CurrentSink()
-{
-    std::lock_guard lock(g_sinkLock);
-    return g_sink;
-}
-
 quint32 PrintSetting(const QString& name, quint32 fallback)
 {
     quint32 value = 0;
@@ -78,16 +69,6 @@ quint32 PrintSetting(const QString& name, quint32 fallback)
 }
 
 }  // namespace
-
-void SetPrintPaperSize(QPageSize::PageSizeId paper)
-{
-    g_paper.store(paper);
-}
-
-QPageSize::PageSizeId PrintPaperSize()
-{
-    return static_cast<QPageSize::PageSizeId>(g_paper.load());
-}
 
 webpage::MailPageLimits ItemPrintLimits()
 {
@@ -119,19 +100,19 @@ ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSi
     return {PdfJobMender::MendEngineJob(printed.pdf, content.subject, printed.text + source->html), {}};
 }
 
-void PrintItemMemo(const mailformat::MailContent& content)
+void PrintItemMemo(const mailformat::MailContent& content, const ItemPrintJob& job)
 {
-    const ItemPdf job = RenderItemMemo(content, PrintPaperSize());
-    if (!job.failure.isEmpty()) {
-        if (!job.stopped)
-            Spooler::FailJob(job.failure);
-        throw dispatch::DispatchFailure(job.failure);
+    const ItemPdf printed = RenderItemMemo(content, job.paper);
+    if (!printed.failure.isEmpty()) {
+        if (!printed.stopped)
+            Spooler::FailJob(printed.failure);
+        throw dispatch::DispatchFailure(printed.failure);
     }
     const QString docName = content.subject.isEmpty() ? QStringLiteral("(Untitled)") : content.subject;
-    if (const PrintJobSink sink = CurrentSink())
-        sink(docName, job.pdf);
+    if (job.sink)
+        job.sink(docName, printed.pdf);
     else
-        SubmitToDefaultPrinter(docName, job.pdf);
+        SubmitToDefaultPrinter(docName, printed.pdf);
 }
 
 void CancelItemPrints()
@@ -139,14 +120,6 @@ void CancelItemPrints()
     ++g_cancels;
     if (webpage::MailPagePrinter* printer = g_pagePrinter.load())
         printer->CancelAll();
-}
-
-PrintJobSink SetPrintJobSink(PrintJobSink sink)
-{
-    std::lock_guard lock(g_sinkLock);
-    PrintJobSink previous = std::move(g_sink);
-    g_sink = std::move(sink);
-    return previous;
 }
 
 }  // namespace platform::mailapi

@@ -11,12 +11,12 @@
 //
 // Threads: any thread but the GUI thread for a print within a run (the engine lives on the GUI
 // thread, which keeps answering while a worker waits); a call on the GUI thread waits in a local
-// event loop. The paper size and the job sink are process-wide and thread-safe.
+// event loop. The paper and the job sink are the print's own (ItemPrintJob).
+#include "platform/mailapi/MailLibraryOptions.h"
+
 #include <QByteArray>
 #include <QPageSize>
 #include <QString>
-
-#include <functional>
 
 namespace mailformat {
 struct MailContent;
@@ -28,12 +28,6 @@ struct MailPageLimits;
 
 namespace platform::mailapi {
 
-// The paper every following item print is laid out on (A4 until set). The library's print call
-// takes no paper size, so whoever sets up the print job (the printer engine, per job) sets it
-// here, as a printer's current paper would be set.
-void SetPrintPaperSize(QPageSize::PageSizeId paper);
-QPageSize::PageSizeId PrintPaperSize();
-
 // The item as PDF bytes on `paper`, with 20 mm margins, or why it could not be made.
 struct ItemPdf {
     QByteArray pdf;
@@ -42,12 +36,19 @@ struct ItemPdf {
 };
 ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper);
 
-// Prints the item on the default printer as one job named after the subject, on
-// PrintPaperSize(). Throws platform::dispatch::DispatchFailure with a description when there is
+// What one item print is given by whoever sets up its job: the paper it is laid out on, and
+// where the finished job goes (none: the spooler's default printer).
+struct ItemPrintJob {
+    QPageSize::PageSizeId paper = QPageSize::A4;
+    PrintJobSink sink;
+};
+
+// Prints the item as one job named after the subject, on `job.paper`, to `job.sink` or else the
+// default printer. Throws platform::dispatch::DispatchFailure with a description when there is
 // no default printer, the printer refuses the job, or the item could not be laid out (then
 // counted, with its reason, as a failed job of the calling thread: Spooler::FailJob, unless the
 // print was cancelled).
-void PrintItemMemo(const mailformat::MailContent& content);
+void PrintItemMemo(const mailformat::MailContent& content, const ItemPrintJob& job);
 
 // Ends every item print waiting or running now (a stopped run); each fails as "Stopped.".
 void CancelItemPrints();
@@ -59,12 +60,5 @@ webpage::MailPageLimits ItemPrintLimits();
 inline const QString kPrintSettingsKey = QStringLiteral("Software\\Pagevane\\Print");
 inline const QString kItemTimeLimitValue = QStringLiteral("ItemTimeLimit");
 inline const QString kItemMemoryLimitValue = QStringLiteral("ItemMemoryLimit");
-
-// Where a finished job goes: (document name, PDF bytes); throws DispatchFailure on failure.
-// By default the spooler's default printer. Tests put a sink that stands in for the printer's
-// output where the real pipeline cannot produce the case; an empty sink restores the default.
-// Returns the sink it replaced.
-using PrintJobSink = std::function<void(const QString& docName, const QByteArray& job)>;
-PrintJobSink SetPrintJobSink(PrintJobSink sink);
 
 }  // namespace platform::mailapi

@@ -1,7 +1,6 @@
 #include "platform/mailapi/MailObject.h"
 
 #include "platform/dispatch/DispatchFailure.h"
-#include "platform/mailapi/CallInjector.h"
 #include "platform/mailapi/MailApiLock.h"
 
 namespace platform::mailapi {
@@ -9,7 +8,8 @@ namespace platform::mailapi {
 Variant MailObject::Invoke(DISPID dispid, WORD kind, const std::vector<Variant>& args)
 {
     std::lock_guard lock(MailApiLock());
-    CallInjector::Notify(CallRecord{Kind(), dispid, kind, args});
+    if (m_library->callHook)
+        m_library->callHook(CallRecord{Kind(), dispid, kind, args});
     return Call(dispid, kind, args);
 }
 

@@ -11,6 +11,7 @@ namespace {
 
 QString NewFolderEntryId()
 {
+    // Process-wide: an EntryID is unique among all stores of the process.
     static std::atomic<quint64> next{1};
     return QStringLiteral("MEMORYFOLDER%1").arg(next.fetch_add(1), 16, 16, QLatin1Char('0')).toUpper();
 }

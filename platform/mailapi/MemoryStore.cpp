@@ -22,6 +22,8 @@ struct Registered {
     std::shared_ptr<MemoryFolder> root;
 };
 
+// Process-wide: a registered store stands in for a file on disk, which any session of the
+// process may open by its name.
 std::mutex& RegistryLock()
 {
     static std::mutex lock;

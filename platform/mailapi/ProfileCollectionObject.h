@@ -7,6 +7,9 @@
 namespace platform::mailapi {
 
 class ProfileCollectionObject : public MailObject {
+public:
+    using MailObject::MailObject;
+
 protected:
     QString Kind() const override { return QStringLiteral("Profiles"); }
     Variant Call(DISPID dispid, WORD kind, const std::vector<Variant>& args) override;

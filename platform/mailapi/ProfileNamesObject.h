@@ -8,7 +8,10 @@ namespace platform::mailapi {
 
 class ProfileNamesObject : public MailObject {
 public:
-    explicit ProfileNamesObject(QStringList names) : m_names(std::move(names)) {}
+    ProfileNamesObject(std::shared_ptr<const MailLibraryOptions> library, QStringList names)
+        : MailObject(std::move(library)), m_names(std::move(names))
+    {
+    }
 
 protected:
     QString Kind() const override { return QStringLiteral("ProfileNames"); }

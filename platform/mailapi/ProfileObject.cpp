@@ -12,7 +12,7 @@ Variant ProfileObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>
     if (dispid == kProfileName && IsGet(kind))
         return Variant::FromText(m_name);
     if (dispid == kProfileServices && IsGet(kind))
-        return Variant::FromObject(std::make_shared<ServiceCollectionObject>(m_name));
+        return Variant::FromObject(std::make_shared<ServiceCollectionObject>(Library(), m_name));
     NotFound();
 }
 

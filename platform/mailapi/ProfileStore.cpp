@@ -15,6 +15,8 @@ namespace platform::mailapi {
 
 namespace {
 
+// Process-wide: the profiles are one file of the machine (as the mail client's are); its cache
+// and its lock are the process's.
 std::mutex& Lock()
 {
     static std::mutex lock;

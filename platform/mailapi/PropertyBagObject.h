@@ -8,6 +8,8 @@ namespace platform::mailapi {
 
 class PropertyBagObject : public MailObject {
 public:
+    using MailObject::MailObject;
+
     Variant Property(int tag) const;
 
 protected:

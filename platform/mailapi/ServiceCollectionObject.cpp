@@ -22,7 +22,7 @@ Variant ServiceCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
         throw dispatch::DispatchFailure(
             !writeError.isEmpty() ? writeError : QStringLiteral("The profile no longer exists."));
     return Variant::FromObject(
-        std::make_shared<ServiceObject>(m_profile, static_cast<int>(profile->services.size()) - 1));
+        std::make_shared<ServiceObject>(Library(), m_profile, static_cast<int>(profile->services.size()) - 1));
 }
 
 }  // namespace platform::mailapi

@@ -6,7 +6,10 @@ namespace platform::mailapi {
 
 class ServiceCollectionObject : public MailObject {
 public:
-    explicit ServiceCollectionObject(QString profile) : m_profile(std::move(profile)) {}
+    ServiceCollectionObject(std::shared_ptr<const MailLibraryOptions> library, QString profile)
+        : MailObject(std::move(library)), m_profile(std::move(profile))
+    {
+    }
 
 protected:
     QString Kind() const override { return QStringLiteral("Services"); }

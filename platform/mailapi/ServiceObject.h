@@ -7,7 +7,10 @@ namespace platform::mailapi {
 
 class ServiceObject : public MailObject {
 public:
-    ServiceObject(QString profile, int index) : m_profile(std::move(profile)), m_index(index) {}
+    ServiceObject(std::shared_ptr<const MailLibraryOptions> library, QString profile, int index)
+        : MailObject(std::move(library)), m_profile(std::move(profile)), m_index(index)
+    {
+    }
 
 protected:
     QString Kind() const override { return QStringLiteral("Service"); }

@@ -68,12 +68,12 @@ Variant SessionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>
     case kSessionStores:
         if (!m_loggedOn)
             throw dispatch::DispatchFailure(QStringLiteral("The session is not logged on."));
-        return Variant::FromObject(std::make_shared<StoreCollectionObject>(m_stores));
+        return Variant::FromObject(std::make_shared<StoreCollectionObject>(Library(), m_stores));
     case kSessionProfileNames: {
         QStringList names;
         for (const MailProfile& p : ProfileStore::Profiles())
             names << p.name;
-        return Variant::FromObject(std::make_shared<ProfileNamesObject>(names));
+        return Variant::FromObject(std::make_shared<ProfileNamesObject>(Library(), names));
     }
     case kSessionVersion: return Variant::FromText(MailClientVersion());
     default: NotFound();

@@ -17,6 +17,9 @@ namespace platform::mailapi {
 using StoreList = std::vector<std::shared_ptr<StoreSource>>;
 
 class SessionObject : public MailObject {
+public:
+    using MailObject::MailObject;
+
 protected:
     QString Kind() const override { return QStringLiteral("Session"); }
     Variant Call(DISPID dispid, WORD kind, const std::vector<Variant>& args) override;

@@ -8,7 +8,10 @@ namespace platform::mailapi {
 
 class StoreBoundObject : public MailObject {
 public:
-    explicit StoreBoundObject(std::shared_ptr<StoreSource> store) : m_store(std::move(store)) {}
+    StoreBoundObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreSource> store)
+        : MailObject(std::move(library)), m_store(std::move(store))
+    {
+    }
 
 protected:
     Variant Call(DISPID dispid, WORD kind, const std::vector<Variant>& args) final;

@@ -17,12 +17,12 @@ Variant StoreCollectionObject::Call(DISPID dispid, WORD kind, const std::vector<
         if (m_stores->empty())
             throw dispatch::DispatchFailure(
                 QStringLiteral("The profile has no mailbox store."));
-        return Variant::FromObject(std::make_shared<StoreObject>(m_stores->front()));
+        return Variant::FromObject(std::make_shared<StoreObject>(Library(), m_stores->front()));
     }
     if (dispid == kStoresAddPst && IsMethod(kind)) {
         auto store = OpenStoreFile(Arg(args, 0).ToText());
         m_stores->push_back(store);
-        return Variant::FromObject(std::make_shared<StoreObject>(store));
+        return Variant::FromObject(std::make_shared<StoreObject>(Library(), store));
     }
     NotFound();
 }

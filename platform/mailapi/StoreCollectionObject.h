@@ -8,7 +8,8 @@ namespace platform::mailapi {
 
 class StoreCollectionObject : public MailObject {
 public:
-    explicit StoreCollectionObject(std::shared_ptr<StoreList> stores) : m_stores(std::move(stores))
+    StoreCollectionObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreList> stores)
+        : MailObject(std::move(library)), m_stores(std::move(stores))
     {
     }
 

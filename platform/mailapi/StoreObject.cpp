@@ -20,17 +20,17 @@ Variant StoreObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& 
     if (dispid == kStoreLookup && IsMethod(kind)) {
         const QString entryId = Arg(args, 0).ToText();
         return Variant::FromObject(
-            std::make_shared<ItemObject>(m_store, m_store->FindMessage(entryId)));
+            std::make_shared<ItemObject>(Library(), m_store, m_store->FindMessage(entryId)));
     }
     if (dispid == kStoreFolderLookup && IsMethod(kind)) {
         const QString entryId = Arg(args, 0).ToText();
         return Variant::FromObject(
-            std::make_shared<FolderObject>(m_store, m_store->FindFolder(entryId)));
+            std::make_shared<FolderObject>(Library(), m_store, m_store->FindFolder(entryId)));
     }
     if (dispid == kStoreName && IsGet(kind))
         return Variant::FromText(m_store->DisplayName());
     if (dispid == kStoreRoot && IsGet(kind))
-        return Variant::FromObject(std::make_shared<FolderObject>(m_store, m_store->RootFolder()));
+        return Variant::FromObject(std::make_shared<FolderObject>(Library(), m_store, m_store->RootFolder()));
     NotFound();
 }
 

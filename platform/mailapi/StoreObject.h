@@ -8,7 +8,10 @@ namespace platform::mailapi {
 
 class StoreObject : public MailObject {
 public:
-    explicit StoreObject(std::shared_ptr<StoreSource> store) : m_store(std::move(store)) {}
+    StoreObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreSource> store)
+        : MailObject(std::move(library)), m_store(std::move(store))
+    {
+    }
 
 protected:
     QString Kind() const override { return QStringLiteral("Store"); }

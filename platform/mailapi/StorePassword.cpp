@@ -9,6 +9,7 @@ namespace platform::mailapi {
 
 namespace {
 
+// Process-wide: the user's prompt, like the message box seam, has one handler (the GUI thread's).
 std::mutex g_handlerLock;
 PasswordHandler g_handler;
 

@@ -67,6 +67,7 @@ struct Pool {
     }
 };
 
+// Per loaded monitor library, as a port monitor's state is: the spooler loads it once.
 Pool g_pool;
 
 }  // namespace

@@ -22,6 +22,8 @@ const QString kSubKeys = QStringLiteral("keys");
 const QString kValues = QStringLiteral("values");
 const QString kDenied = QStringLiteral("denied");
 
+// Process-wide: the registry is one store of the machine, kept in one file; this lock orders
+// the process's reads and writes of it.
 std::recursive_mutex g_lock;
 
 QString HiveName(RegHive hive)

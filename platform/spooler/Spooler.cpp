@@ -36,9 +36,13 @@ constexpr long ERROR_INVALID_ENVIRONMENT = 1805;
 constexpr long ERROR_UNKNOWN_PRINT_MONITOR = 3000;
 constexpr quint32 kMonitorInfo1Size = 8;  // one pointer per entry
 
+// Per thread, as the system's last error is: the failure of the calling thread's last call and
+// of the jobs it printed.
 thread_local long t_lastError = 0;
 thread_local quint64 t_failedJobs = 0;
 thread_local QString t_jobFailure;
+// Process-wide: the print spooler is one service of the machine, running or stopped, numbering
+// its jobs.
 std::atomic<bool> g_serviceRunning{true};
 std::atomic<quint32> g_nextJob{1};
 
@@ -58,6 +62,7 @@ struct Service {
     MonitorLoader monitors;
     DespoolQueue queue{store, monitors, CoresOrSetting};
 
+    // The one spooler service of the machine (see g_serviceRunning).
     static Service& Instance()
     {
         static Service service;

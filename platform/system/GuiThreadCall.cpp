@@ -76,7 +76,8 @@ public:
 
 HandOverReceiver& Receiver()
 {
-    // Never deleted: workers may hand over until the very end of the process.
+    // The process's one hand-off to its GUI thread. Never deleted: workers may hand over until
+    // the very end of the process.
     static HandOverReceiver* receiver = new HandOverReceiver;
     return *receiver;
 }

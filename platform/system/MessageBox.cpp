@@ -7,6 +7,7 @@
 namespace platform {
 namespace {
 
+// Process-wide: the one seam of the user's message boxes, served by the one GUI thread.
 std::mutex g_handlerLock;
 MessageHandler g_handler;
 

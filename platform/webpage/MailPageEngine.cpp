@@ -66,6 +66,7 @@ void MailPageEngine::PrepareBeforeApplication()
 
 void MailPageEngine::Ready()
 {
+    // Once per process: the browser engine and its URL schemes are the process's.
     static std::once_flag once;
     std::call_once(once, [] {
         RegisterScheme(kPageScheme, QWebEngineUrlScheme::Syntax::Host);

@@ -2,6 +2,7 @@
 // The browser as the main window lays it out, without the rest of the window: the folder tree on
 // the left, the item list above the preview on the right, wired to each other and shown.
 // The tests of the browser and the benchmark's listing through the window share it.
+#include "CallScript.h"
 #include "shell/CListviewmails.h"
 #include "shell/CTreeviewfolders.h"
 #include "shell/Chtmlpreview.h"
@@ -12,6 +13,7 @@
 
 struct BrowserPanes {
     RunState state;
+    testing_support::CallScript calls;  // the calls into the tree's mail library
     QSplitter splitter;
     CTreeviewfolders* tree = nullptr;
     CListviewmails* list = nullptr;
@@ -23,7 +25,7 @@ struct BrowserPanes {
         auto* right = new QSplitter(Qt::Vertical);
         right->addWidget(list = new CListviewmails);
         right->addWidget(preview = new Chtmlpreview);
-        splitter.addWidget(tree = new CTreeviewfolders(state));
+        splitter.addWidget(tree = new CTreeviewfolders(state, nullptr, calls.Options()));
         splitter.addWidget(right);
         tree->SetItemListView(list);
         tree->SetPreview(preview);

@@ -17,6 +17,7 @@
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/PffStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/mailformat/MemoHeader.h"
@@ -172,10 +173,12 @@ protected:
         m_state.m_pConversionStop = nullptr;
     }
 
-    void Open(const QString& pst)
+    // `library`: the seams of the store's objects (none: the items print on the default printer).
+    void Open(const QString& pst, platform::mailapi::MailLibraryOptions library = {})
     {
         auto store = platform::mailapi::PffStore::Open(pst);
-        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
+        const platform::mailapi::MailLibrary objects(std::move(library));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(objects.Options(), store)));
     }
 
     void Run(const QStringList& folders)
@@ -455,11 +458,6 @@ protected:
                                                platform::Spooler::kDespoolJobsValue, 3),
                   0);
     }
-    void TearDown() override
-    {
-        platform::mailapi::SetPrintJobSink({});
-        FolderConversionRealTest::TearDown();
-    }
 
     // A store of one folder "Inbox" whose items have these subjects and the bodies "body 1", ...
     QString WriteStore(const QStringList& subjects)
@@ -603,12 +601,13 @@ TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
 // delay fails the same way: the monitor's and the companion's tests end one.)
 TEST_F(ItemsInFlightRealTest, FailedJobFailsOnlyItsItem)
 {
-    Open(WriteStore({QStringLiteral("First"), QStringLiteral("Broken"), QStringLiteral("Middle"), QStringLiteral("Last")}));
-    platform::mailapi::SetPrintJobSink([](const QString& docName, const QByteArray& job) {
+    const auto breakOne = [](const QString& docName, const QByteArray& job) {
         const QByteArray data = docName == QLatin1String("Broken") ? "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n" : job;
         if (!platform::Spooler::SubmitJob(QStringLiteral("Dorvak PS Printer"), docName, data))
             throw platform::dispatch::DispatchFailure(QStringLiteral("the printer refused the job"));
-    });
+    };
+    Open(WriteStore({QStringLiteral("First"), QStringLiteral("Broken"), QStringLiteral("Middle"), QStringLiteral("Last")}),
+         {.callHook = {}, .printJobSink = breakOne});
     for (const bool oneAtATime : {false, true}) {
         SCOPED_TRACE(oneAtATime ? "one item at a time" : "items in flight");
         m_printer->oneAtATime = oneAtATime;

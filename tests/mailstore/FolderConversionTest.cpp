@@ -9,7 +9,7 @@
 #include "mailstore/ListColumns.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/DispatchFailure.h"
-#include "platform/mailapi/CallInjector.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/StoreObject.h"
@@ -37,7 +37,6 @@
 #include <optional>
 #include <vector>
 
-using platform::mailapi::CallInjector;
 using platform::mailapi::CallRecord;
 using platform::mailapi::ItemField;
 using platform::mailapi::MemoryStore;
@@ -207,25 +206,10 @@ protected:
         m_state.m_nScope = Folders;
         m_destination = m_dir.filePath(QStringLiteral("out"));
         QDir().mkpath(m_destination);
-        // The printer's output: the job's PDF, unless the test says otherwise.
-        m_previousSink = platform::mailapi::SetPrintJobSink([this](const QString&, const QByteArray& job) {
-            ++m_jobs;
-            if (m_onJob && !m_onJob(m_jobs))
-                return;
-            QFile file(g_strGsOutputFile);
-            if (file.open(QIODevice::WriteOnly))
-                file.write(job);
-        });
-        m_previousHook = CallInjector::SetHook([this](const CallRecord& call) {
-            if (m_onCall)
-                m_onCall(call);
-        });
     }
 
     void TearDown() override
     {
-        CallInjector::SetHook(m_previousHook);
-        platform::mailapi::SetPrintJobSink(m_previousSink);
         m_state.m_pConversionStop = nullptr;
         MemoryStore::Unregister(kStoreName);
     }
@@ -236,7 +220,7 @@ protected:
                                       {QStringLiteral("folders"), folders}};
         MemoryStore::Register(kStoreName, QJsonDocument(description).toJson());
         m_store = MemoryStore::Open(kStoreName);
-        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store)));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), m_store)));
     }
 
     // EntryIDs of the items of the first-level folder `index`.
@@ -312,8 +296,24 @@ protected:
     int m_jobs = 0;
     std::function<bool(int job)> m_onJob;  // false: the job leaves no output
     std::function<void(const CallRecord&)> m_onCall;
-    platform::mailapi::PrintJobSink m_previousSink;
-    platform::mailapi::CallHook m_previousHook;
+    // The store's objects: calls go to m_onCall; the printer's output is the job's PDF, unless
+    // the test says otherwise.
+    platform::mailapi::MailLibrary m_library{{
+        .callHook =
+            [this](const CallRecord& call) {
+                if (m_onCall)
+                    m_onCall(call);
+            },
+        .printJobSink =
+            [this](const QString&, const QByteArray& job) {
+                ++m_jobs;
+                if (m_onJob && !m_onJob(m_jobs))
+                    return;
+                QFile file(g_strGsOutputFile);
+                if (file.open(QIODevice::WriteOnly))
+                    file.write(job);
+            },
+    }};
 };
 
 TEST_F(FolderConversionTest, RowsForTheCheckedFoldersDepthFirstWithTheirEntryIds)
@@ -370,7 +370,7 @@ TEST_F(FolderConversionTest, FoldersNamedAlikeAreEachConvertedOnce)
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     MemoryStore::Register(kStoreName, json.readAll());
     m_store = MemoryStore::Open(kStoreName);
-    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_store)));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), m_store)));
     mailstore_test::FakeTree tree;
     const HTREEITEM root = tree.InsertItem(QStringLiteral("Folders named alike"), 0, 0, TVI_NONE);
     ASSERT_EQ(m_handler.FillFolderTree(&tree, root), 1);

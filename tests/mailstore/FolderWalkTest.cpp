@@ -1,16 +1,16 @@
 // The folder walk into the tree, folder paths and finding a folder by its path: on support.pst
 // and contacts.pst through libpff, and the path rules on the in-memory store.
 #include "MailstoreTestSupport.h"
+#include "common/CallScript.h"
 #include "common/TestSupport.h"
 
 #include "platform/dispatch/DispatchFailure.h"
-#include "platform/mailapi/CallInjector.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/MemoryStore.h"
 
 #include <gtest/gtest.h>
 
 using namespace mailstore_test;
-using platform::mailapi::CallInjector;
 using platform::mailapi::CallRecord;
 using platform::mailapi::MemoryStore;
 
@@ -27,7 +27,9 @@ struct Fixture {
     testing_support::TempSystemRoot root;
     testing_support::MessageScript messages;
     TestRunState state;
-    CZorlaOutlookHandler handler{&state};
+    testing_support::CallScript calls;  // the calls into the handler's mail library
+    CZorlaOutlookHandler handler{&state, {.library = calls.Options()}};
+    ~Fixture() { calls.Set({}); }  // the handler closes its session unscripted
 };
 
 }  // namespace
@@ -119,12 +121,12 @@ TEST(FolderWalk, StopEmptiesTheTreeAndClearsTheRequest)
         if (++inserted == 3)
             f.state.m_bStopLoad = 1;
     };
-    CallInjector::SetHook([&](const CallRecord& call) {
+    f.calls.Set([&](const CallRecord& call) {
         if (f.state.m_bStopLoad == 1 && call.object == QStringLiteral("Folder") && call.dispid == 0)
             ++seenAtStop;
     });
     EXPECT_EQ(f.handler.FillFolderTree(&tree, TVI_NONE), 1);
-    CallInjector::SetHook({});
+    f.calls.Set({});
     EXPECT_EQ(tree.Count(), 0u);
     EXPECT_EQ(f.state.m_bStopLoad.load(), 0);
     EXPECT_EQ(seenAtStop, 0u) << "no folder name is read after the stop";
@@ -202,13 +204,13 @@ TEST(FolderPathWalk, RulesOnTheMemoryStore)
         MemoryStore::Register(QStringLiteral("rules"), QByteArray(kRulesStore));
         ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:rules")));
         std::vector<QString> added;
-        CallInjector::SetHook([&](const CallRecord& call) {
+        f.calls.Set([&](const CallRecord& call) {
             if (call.object == QStringLiteral("Folders") && call.dispid == 4)
                 added.push_back(call.args.at(0).ToText() + QLatin1Char('|') + call.args.at(1).ToText());
         });
         COleDispatchDriver folder;
         EXPECT_EQ(f.handler.SelectFolderByPath(QString::fromUtf8(c.path), folder), 1);
-        CallInjector::SetHook({});
+        f.calls.Set({});
         EXPECT_EQ(FolderName(folder), QString::fromUtf8(c.reached));
         if (*c.childOfReached != '\0') {
             EXPECT_TRUE(ChildNames(folder).contains(QString::fromUtf8(c.childOfReached)));
@@ -226,13 +228,13 @@ TEST(FolderPathWalk, RefusedCreationHandsBackNoFolder)
     Fixture f;
     MemoryStore::Register(QStringLiteral("rules"), QByteArray(kRulesStore));
     ASSERT_TRUE(OpenStore(f.handler, QStringLiteral("memory:rules")));
-    CallInjector::SetHook([](const CallRecord& call) {
+    f.calls.Set([](const CallRecord& call) {
         if (call.object == QStringLiteral("Folders") && call.dispid == 4)
             throw platform::dispatch::DispatchFailure(QStringLiteral("The store is read-only."));
     });
     COleDispatchDriver folder;
     EXPECT_EQ(f.handler.SelectFolderByPath(QStringLiteral("Missing\\"), folder), 1);
-    CallInjector::SetHook({});
+    f.calls.Set({});
     EXPECT_TRUE(folder.IsEmpty());
     EXPECT_TRUE(f.handler.CurrentFolder().IsEmpty());
     EXPECT_TRUE(f.messages.Texts().isEmpty());
@@ -294,14 +296,14 @@ TEST(FolderWalk, FailuresInsideTheWalkAreReportedAndTheWalkGoesOn)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int calls = 0;
-        CallInjector::SetHook([&](const CallRecord& call) {
+        f.calls.Set([&](const CallRecord& call) {
             if (call.object == QLatin1String(c.object) && call.dispid == c.dispid && ++calls == c.nth)
                 throw platform::dispatch::DispatchFailure(QStringLiteral("broken folder"));
         });
         FakeTree tree;
         const HTREEITEM root = tree.InsertItem(QStringLiteral("store"), 0, 0, TVI_NONE);
         EXPECT_EQ(f.handler.FillFolderTree(&tree, root), 1);
-        CallInjector::SetHook({});
+        f.calls.Set({});
         EXPECT_EQ(tree.Lines(root), c.lines);
         EXPECT_EQ(f.messages.Texts(), QStringList{c.message});
         f.messages.Clear();
@@ -310,14 +312,14 @@ TEST(FolderWalk, FailuresInsideTheWalkAreReportedAndTheWalkGoesOn)
     // A failure at the root is shown and the fill returns 0.
     FakeTree tree;
     const HTREEITEM root = tree.InsertItem(QStringLiteral("store"), 0, 0, TVI_NONE);
-    CallInjector::SetHook([](const CallRecord& call) {
+    f.calls.Set([](const CallRecord& call) {
         if (call.object == QStringLiteral("Store") && call.dispid == 104)
             throw platform::dispatch::DispatchFailure(QStringLiteral("root unreadable"));
     });
     EXPECT_EQ(f.handler.FillFolderTree(&tree, root), 0);
     COleDispatchDriver folder;
     EXPECT_EQ(f.handler.SelectFolderByPath(QStringLiteral("One\\"), folder), 0);
-    CallInjector::SetHook({});
+    f.calls.Set({});
     EXPECT_EQ(f.messages.Texts(),
               (QStringList{QStringLiteral("root unreadable"), QStringLiteral("root unreadable")}));
     MemoryStore::Unregister(QStringLiteral("fail"));

@@ -9,7 +9,7 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/dispatch/OleDate.h"
-#include "platform/mailapi/CallInjector.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailformat/MhtReader.h"
 #include "shell/ItemListModel.h"
@@ -31,7 +31,6 @@
 #include <thread>
 
 using namespace mailstore_test;
-using platform::mailapi::CallInjector;
 using platform::mailapi::CallRecord;
 using platform::mailapi::MemoryStore;
 
@@ -256,7 +255,7 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
         if (c.stopBefore == 0)
             f.state.m_bStopLoad = 1;
         int opens = 0;
-        CallInjector::SetHook([&](const CallRecord& call) {
+        f.calls.Set([&](const CallRecord& call) {
             if (call.object != QStringLiteral("Items") || call.dispid != 9)
                 return;
             if (++opens == c.stopBefore)
@@ -265,7 +264,7 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
                 throw platform::dispatch::DispatchFailure(QStringLiteral("unreadable item"));
         });
         EXPECT_EQ(f.handler.FillItemList(folder, &list, QString::fromUtf8(c.folder) + QLatin1Char('\\')), 1);
-        CallInjector::SetHook({});
+        f.calls.Set({});
         QStringList subjects;
         for (int row = 0; row < list.GetItemCount(); ++row)
             subjects << list.GetItemText(row, ColSubject);
@@ -292,12 +291,12 @@ TEST(ItemList, StopOfTheHandlersOwnRunStateEndsTheFill)
     ASSERT_FALSE(folder.IsEmpty());
     FakeList list;
     int opens = 0;
-    CallInjector::SetHook([&](const CallRecord& call) {
+    f.calls.Set([&](const CallRecord& call) {
         if (call.object == QStringLiteral("Items") && call.dispid == 9 && ++opens == 2)
             f.state.m_bStopLoad = 1;  // the rows reach the list in batches: stop from the store
     });
     EXPECT_EQ(f.handler.FillItemList(folder, &list, QStringLiteral("Five\\")), 1);
-    CallInjector::SetHook({});
+    f.calls.Set({});
     EXPECT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(f.state.m_bStopLoad.load(), 0) << "the stop was answered";
     EXPECT_EQ(later.m_bStopLoad.load(), 0);

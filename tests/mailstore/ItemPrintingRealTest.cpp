@@ -55,7 +55,7 @@ class ItemPrintingRealTest : public mailstore_test::RealPrintingTest {};
 TEST_F(ItemPrintingRealTest, EveryMailItemOfSupportPst)
 {
     auto store = platform::mailapi::PffStore::Open(testing_support::TestDataPath(QStringLiteral("pst/support.pst")));
-    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(nullptr, store)));
     std::vector<std::shared_ptr<platform::mailapi::MessageSource>> items;
     const std::function<void(platform::mailapi::FolderSource&)> collect = [&](platform::mailapi::FolderSource& folder) {
         for (int i = 0; i < folder.MessageCount(); ++i) {
@@ -247,7 +247,7 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
         SCOPED_TRACE(c.name);
         auto store = platform::mailapi::PffStore::Open(
             c.store.isEmpty() ? generated : testing_support::TestDataPath(c.store));
-        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(nullptr, store)));
         const auto item = FindItem(*store, c.folder, c.subject);
         if (item == nullptr) {
             ADD_FAILURE() << "no such item";
@@ -302,7 +302,7 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
         (QStringLiteral(R"({"store_name": "Route", "folders": [{"name": "Inbox", "messages": [)")
          + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}")).toUtf8());
     auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("rich-route"));
-    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(nullptr, store)));
     mailstore_test::ReadClientVersion(m_handler, QStringLiteral("14.0.7015.1000"));
     auto inbox = store->RootFolder()->Folder(0);
     ASSERT_EQ(inbox->MessageCount(), static_cast<int>(std::size(kCases)));
@@ -433,7 +433,7 @@ TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
                            .toUtf8());
     ASSERT_FALSE(pst.isEmpty());
     auto store = platform::mailapi::PffStore::Open(pst);
-    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(nullptr, store)));
     std::shared_ptr<platform::mailapi::FolderSource> inbox;
     const std::function<void(const std::shared_ptr<platform::mailapi::FolderSource>&)> find =
         [&](const std::shared_ptr<platform::mailapi::FolderSource>& folder) {
@@ -491,7 +491,7 @@ TEST_F(ItemPrintingRealTest, FailedJobFailsTheItemAtOnce)
         QByteArrayLiteral(R"({"store_name": "Jobs", "folders": [{"name": "Inbox", "messages": [
             {"subject": "Never printed", "sender_name": "Ann Example", "body": "A body"}]}]})"));
     auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("failing-job"));
-    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
+    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(nullptr, store)));
     const QString entryId = store->RootFolder()->Folder(0)->Message(0)->Field(ItemField::EntryId).ToText();
     auto settings = std::make_unique<ConversionSettings>();
     settings->pszCurrentItem = entryId;

@@ -8,7 +8,7 @@
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/dispatch/OleDate.h"
-#include "platform/mailapi/CallInjector.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/StoreObject.h"
@@ -28,7 +28,6 @@
 #include <functional>
 #include <vector>
 
-using platform::mailapi::CallInjector;
 using platform::mailapi::CallRecord;
 using platform::mailapi::MemoryStore;
 
@@ -86,23 +85,10 @@ protected:
         g_strGsOutputFile = m_output;
         g_strPaperSize = QStringLiteral("A4");
         m_state.m_pConversionStop = &m_stop;
-        m_previousSink = platform::mailapi::SetPrintJobSink([this](const QString&, const QByteArray&) {
-            ++m_libraryPrints;
-            if (m_onLibraryPrint)
-                m_onLibraryPrint();
-        });
-        m_previousHook = CallInjector::SetHook([this](const CallRecord& call) {
-            if (call.object == QLatin1String("Store") && call.dispid == 7 && call.args.size() > 1)
-                m_lookupFlags.push_back(call.args[1].ToInt());
-            if (m_onCall)
-                m_onCall(call);
-        });
     }
 
     void TearDown() override
     {
-        CallInjector::SetHook(m_previousHook);
-        platform::mailapi::SetPrintJobSink(m_previousSink);
         m_state.m_pConversionStop = nullptr;
         MemoryStore::Unregister(QStringLiteral("print-test"));
     }
@@ -112,7 +98,7 @@ protected:
     {
         MemoryStore::Register(QStringLiteral("print-test"), Json(messages));
         auto store = MemoryStore::Open(QStringLiteral("print-test"));
-        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(store)));
+        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), store)));
         std::vector<QString> ids;
         auto inbox = store->RootFolder()->Folder(0);
         for (int i = 0; i < inbox->MessageCount(); ++i)
@@ -165,10 +151,22 @@ protected:
     std::function<void()> m_onRichPrint;
     std::function<void()> m_onLibraryPrint;
     std::function<void(const CallRecord&)> m_onCall;
-
-private:
-    platform::mailapi::PrintJobSink m_previousSink;
-    platform::mailapi::CallHook m_previousHook;
+    // The store's objects: the library's prints are counted, its calls recorded.
+    platform::mailapi::MailLibrary m_library{{
+        .callHook =
+            [this](const CallRecord& call) {
+                if (call.object == QLatin1String("Store") && call.dispid == 7 && call.args.size() > 1)
+                    m_lookupFlags.push_back(call.args[1].ToInt());
+                if (m_onCall)
+                    m_onCall(call);
+            },
+        .printJobSink =
+            [this](const QString&, const QByteArray&) {
+                ++m_libraryPrints;
+                if (m_onLibraryPrint)
+                    m_onLibraryPrint();
+            },
+    }};
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "mailstore/ListImageControl.h"
 #include "mailstore/PreviewTarget.h"
 #include "shell/RunState.h"
+#include "common/CallScript.h"
 #include "common/TestSupport.h"
 
 #include <QFile>
@@ -191,12 +192,14 @@ struct HandlerFixture {
     TestRunState state;
     FakeOwner owner;
     FakePreview preview;
-    CZorlaOutlookHandler handler{&state};
+    testing_support::CallScript calls;  // the calls into the handler's mail library
+    CZorlaOutlookHandler handler{&state, {.library = calls.Options()}};
     HandlerFixture()
     {
         handler.SetOwnerTree(&owner);
         handler.SetPreview(&preview);
     }
+    ~HandlerFixture() { calls.Set({}); }  // the handler closes its session unscripted
     // The folder at a FolderPath, reached by the folder walk.
     COleDispatchDriver Folder(const QString& path)
     {

@@ -3,16 +3,16 @@
 // and the readiness check before a conversion.
 #include "MailstoreTestSupport.h"
 #include "common/DamagedFiles.h"
+#include "common/CallScript.h"
 #include "common/TestSupport.h"
 
 #include "mailstore/CCorvaneProfman.h"
 #include "mailstore/CDlgProfileName.h"
 #include "mailstore/ListColumns.h"
 #include "mailstore/ProfileChooser.h"
-#include "platform/dispatch/DispatchFactory.h"
 #include "platform/dispatch/DispatchFailure.h"
-#include "platform/mailapi/CallInjector.h"
 #include "platform/mailapi/MailClient.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/ProfileStore.h"
 
@@ -32,9 +32,7 @@
 #include <functional>
 
 using namespace mailstore_test;
-using platform::dispatch::DispatchFactory;
 using platform::dispatch::DispatchFailure;
-using platform::mailapi::CallInjector;
 using platform::mailapi::CallRecord;
 using platform::mailapi::MailProfile;
 using platform::mailapi::MemoryStore;
@@ -48,10 +46,13 @@ struct Fixture {
     TestRunState state;
     // The answers of the profile chooser; none: the dialog itself.
     std::function<int(const QStringList& names, QString* chosen)> choose;
+    testing_support::CallScript calls;  // the calls into the handler's mail library
     CZorlaOutlookHandler handler{
         &state, {.chooseProfile = [this](const QStringList& names, QString* chosen) {
-            return choose ? choose(names, chosen) : mailstore::ShowProfileChooser(names, chosen);
-        }}};
+                     return choose ? choose(names, chosen) : mailstore::ShowProfileChooser(names, chosen);
+                 },
+                 .library = calls.Options()}};
+    ~Fixture() { calls.Set({}); }  // the handler closes its session unscripted
 };
 
 bool AnyGuidProfile()
@@ -81,11 +82,6 @@ QString RootFolderName(CZorlaOutlookHandler& handler)
     return name;
 }
 
-// Installs a hook for the scope of a test.
-struct ScopedHook {
-    explicit ScopedHook(platform::mailapi::CallHook hook) { CallInjector::SetHook(std::move(hook)); }
-    ~ScopedHook() { CallInjector::SetHook({}); }
-};
 
 }  // namespace
 
@@ -102,7 +98,7 @@ TEST(OpenPstFile, EverySampleOpensThroughATemporaryProfile)
         SCOPED_TRACE(c.file);
         Fixture f;
         std::vector<QString> loggedOn;
-        ScopedHook hook([&](const CallRecord& call) {
+        f.calls.Set([&](const CallRecord& call) {
             if (call.object == QStringLiteral("Session") && call.dispid == 4) {
                 loggedOn.push_back(call.args.at(0).ToText());
                 // While the session logs on, the temporary profile exists with its service.
@@ -327,7 +323,7 @@ TEST(OpenPstFile, LibraryFailuresOnTheMemoryStore)
         Fixture f;
         MemoryStore::Register(QStringLiteral("m"), QByteArray(R"json({"folders": [{"name": "Inbox"}]})json"));
         {
-            ScopedHook hook([&](const CallRecord& call) {
+            f.calls.Set([&](const CallRecord& call) {
                 if (call.object == QLatin1String(c.object) && call.dispid == c.dispid) {
                     if (c.description.isEmpty())
                         throw DispatchFailure(E_FAIL);
@@ -362,9 +358,11 @@ TEST(OpenPstFile, AProfileFileThatCannotBeWrittenIsNamedWithTheReason)
 TEST(OpenPstFile, ProfileManagerMissing)
 {
     Fixture f;
-    auto previous = DispatchFactory::Register(QStringLiteral("ProfMan.Profiles"), {});
+    f.calls.Set([](const CallRecord& call) {
+        if (call.object == QStringLiteral("ProfMan.Profiles"))
+            throw DispatchFailure(REGDB_E_CLASSNOTREG);
+    });
     EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 0);
-    DispatchFactory::Register(QStringLiteral("ProfMan.Profiles"), previous);
     EXPECT_EQ(f.messages.Texts(),
               QStringList{QStringLiteral("Class not registered. Please make sure Outlook is "
                                          "installed and configured properly.")});
@@ -375,7 +373,8 @@ TEST(DeleteProfile, RemovesOnlyTheFirstExactMatch)
     Fixture f;
     for (const char* name : {"Abc", "abc", "x"})
         ASSERT_TRUE(ProfileStore::Add(MailProfile{QLatin1String(name), {}, {}}));
-    CCorvaneProfman profman;
+    const platform::mailapi::MailLibrary library;
+    CCorvaneProfman profman(library.Factory());
     EXPECT_EQ(profman.DeleteProfile(QStringLiteral("abc")), 1);
     QStringList names;
     for (const MailProfile& p : ProfileStore::Profiles())
@@ -445,7 +444,7 @@ TEST(LogonMailbox, Cases)
         };
         QString logonName = QStringLiteral("-");
         int newSession = 0;
-        ScopedHook hook([&](const CallRecord& call) {
+        f.calls.Set([&](const CallRecord& call) {
             if (call.object != QStringLiteral("Session"))
                 return;
             if (call.dispid == 4) {
@@ -535,10 +534,12 @@ TEST(LogonMailbox, ACancelledPasswordPromptIsNotReportedAsABrokenStore)
 TEST(LogonMailbox, SessionCannotBeCreated)
 {
     Fixture f;
-    auto previous = DispatchFactory::Register(QStringLiteral("Redemption.RDOSession"), {});
+    f.calls.Set([](const CallRecord& call) {
+        if (call.object == QStringLiteral("Redemption.RDOSession"))
+            throw DispatchFailure(REGDB_E_CLASSNOTREG);
+    });
     EXPECT_EQ(f.handler.LogonMailbox(), 0);
     EXPECT_EQ(f.handler.CheckOutlookReady(), 0);
-    DispatchFactory::Register(QStringLiteral("Redemption.RDOSession"), previous);
     EXPECT_EQ(f.messages.Texts(),
               QStringList{QStringLiteral("Please make sure Outlook is installed and configured properly.")});
 }

@@ -3,7 +3,7 @@
 // (support.pst): open it through the PST dialog, check and list "Sent Messages", sort it and
 // preview an item.
 #include "shell/CTreeviewfolders.h"
-#include "platform/mailapi/CallInjector.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "app/ProgramViews.h"
 
 #include "shell/CListviewmails.h"
@@ -552,7 +552,7 @@ TEST_F(BrowserOnSupportPst, ClicksBehindTheWaitDialogAreCarriedOutAfterTheFill)
     std::promise<void> clicked;
     std::shared_future<void> clickedDone = clicked.get_future().share();
     std::atomic<bool> held{false};
-    platform::mailapi::CallInjector::SetHook([&](const platform::mailapi::CallRecord& call) {
+    panes.calls.Set([&](const platform::mailapi::CallRecord& call) {
         if (call.object == QStringLiteral("Items") && !held.exchange(true))
             clickedDone.wait_for(std::chrono::seconds(20));
     });
@@ -576,7 +576,7 @@ TEST_F(BrowserOnSupportPst, ClicksBehindTheWaitDialogAreCarriedOutAfterTheFill)
     whileWaiting.start(5);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
     whileWaiting.stop();
-    platform::mailapi::CallInjector::SetHook({});
+    panes.calls.Set({});
     if (!dialogShown)
         clicked.set_value();
     ASSERT_TRUE(dialogShown);

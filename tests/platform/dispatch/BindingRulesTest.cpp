@@ -185,26 +185,28 @@ TEST(BindingRules, ArgumentsKindAndPropertyWrite)
 
 TEST(BindingRules, CreationByProgId)
 {
+    DispatchFactory factory;
     COleDispatchDriver driver(std::make_shared<Scripted>([] { return Variant(); }));
     COleException error;
-    EXPECT_EQ(driver.CreateDispatch(QStringLiteral("No.SuchObject"), &error), 0);
+    EXPECT_EQ(driver.CreateDispatch(factory, QStringLiteral("No.SuchObject"), &error), 0);
     EXPECT_TRUE(driver.IsEmpty());
     EXPECT_EQ(error.m_sc, REGDB_E_CLASSNOTREG);
 
-    DispatchFactory::Register(QStringLiteral("Test.Throwing"), []() -> DispPtr {
-        throw std::runtime_error("cannot start");
-    });
-    EXPECT_NO_THROW(EXPECT_EQ(driver.CreateDispatch(QStringLiteral("Test.Throwing"), &error), 0));
+    factory.Register(QStringLiteral("Test.Throwing"), []() -> DispPtr { throw std::runtime_error("cannot start"); });
+    EXPECT_NO_THROW(EXPECT_EQ(driver.CreateDispatch(factory, QStringLiteral("Test.Throwing"), &error), 0));
     EXPECT_EQ(error.m_sc, E_FAIL);
 
-    DispatchFactory::Register(QStringLiteral("Test.Object"),
-                              [] { return std::make_shared<Scripted>([] { return Variant::FromInt(5); }); });
-    EXPECT_EQ(driver.CreateDispatch(QStringLiteral("test.object")), 1);
+    factory.Register(QStringLiteral("Test.Object"),
+                     [] { return std::make_shared<Scripted>([] { return Variant::FromInt(5); }); });
+    EXPECT_EQ(driver.CreateDispatch(factory, QStringLiteral("test.object")), 1);
     int value = 0;
     driver.GetProperty(1, VT_I4, &value);
     EXPECT_EQ(value, 5);
-    DispatchFactory::Register(QStringLiteral("Test.Object"), {});
-    DispatchFactory::Register(QStringLiteral("Test.Throwing"), {});
+
+    // Another factory in the same process knows nothing of this one's objects.
+    DispatchFactory other;
+    EXPECT_EQ(COleDispatchDriver().CreateDispatch(other, QStringLiteral("Test.Object"), &error), 0);
+    EXPECT_EQ(error.m_sc, REGDB_E_CLASSNOTREG);
 }
 
 // The typed reads and calls: each gives its result as a value, by the same rules as InvokeHelper

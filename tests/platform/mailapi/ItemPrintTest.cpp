@@ -4,10 +4,12 @@
 
 #include "platform/dispatch/COleDispatchDriver.h"
 #include "platform/dispatch/COleDispatchException.h"
+#include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/PffStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/mailformat/MailContent.h"
+#include "platform/spooler/Spooler.h"
 #include "common/MailBodyLine.h"
 #include "common/TestSupport.h"
 
@@ -149,45 +151,62 @@ protected:
         platform::mailapi::MemoryStore::Register(QStringLiteral("item-print"), QByteArrayLiteral(R"({
             "store_name": "Print", "folders": [{"name": "Inbox", "messages": [
               {"subject": "Paper test", "sender_name": "Ann", "body": "One line of body."}]}]})"));
-        auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("item-print"));
-        const QString id = store->RootFolder()->Folder(0)->Message(0)->Field(ItemField::EntryId).ToText();
-        COleDispatchDriver storeDriver(std::make_shared<platform::mailapi::StoreObject>(store));
-        storeDriver.InvokeHelper(7, DISPATCH_METHOD, VT_DISPATCH, &m_item,
-                                 {Variant::FromText(id), Variant::FromInt(16)});
+        m_item = ItemOf(m_library);
         ASSERT_FALSE(m_item.IsEmpty());
     }
-    void TearDown() override
+    void TearDown() override { platform::mailapi::MemoryStore::Unregister(QStringLiteral("item-print")); }
+
+    // The store's item, as an object of `library`.
+    static COleDispatchDriver ItemOf(const platform::mailapi::MailLibrary& library)
     {
-        platform::mailapi::SetPrintJobSink({});
-        platform::mailapi::SetPrintPaperSize(QPageSize::A4);
-        platform::mailapi::MemoryStore::Unregister(QStringLiteral("item-print"));
+        auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("item-print"));
+        const QString id = store->RootFolder()->Folder(0)->Message(0)->Field(ItemField::EntryId).ToText();
+        COleDispatchDriver storeDriver(std::make_shared<platform::mailapi::StoreObject>(library.Options(), store));
+        COleDispatchDriver item;
+        storeDriver.InvokeHelper(7, DISPATCH_METHOD, VT_DISPATCH, &item, {Variant::FromText(id), Variant::FromInt(16)});
+        return item;
     }
-    void Print() { m_item.InvokeHelper(85, DISPATCH_METHOD, VT_EMPTY, nullptr, {Variant::FromInt(0)}); }
+    void Print(int paper) { m_item.InvokeHelper(85, DISPATCH_METHOD, VT_EMPTY, nullptr, {Variant::FromInt(0), Variant::FromInt(paper)}); }
 
     testing_support::TempSystemRoot m_root;
+    QStringList m_docNames;
+    QByteArray m_job;
+    platform::mailapi::MailLibrary m_library{{.callHook = {}, .printJobSink = [this](const QString& docName, const QByteArray& bytes) {
+        m_docNames << docName;
+        m_job = bytes;
+    }}};
     COleDispatchDriver m_item;
 };
 
-TEST_F(ItemPrintCall, JobOnThePaperSetForThePrint)
+TEST_F(ItemPrintCall, JobOnThePaperGivenWithThePrintToTheLibrarysOwnSink)
 {
-    QStringList docNames;
-    QByteArray job;
-    platform::mailapi::SetPrintJobSink([&](const QString& docName, const QByteArray& bytes) {
-        docNames << docName;
-        job = bytes;
-    });
-    platform::mailapi::SetPrintPaperSize(QPageSize::Letter);
-    Print();
-    EXPECT_EQ(docNames, QStringList{QStringLiteral("Paper test")});
-    const PdfFacts pdf = Inspect(job);
+    // Another library in the same process has a sink of its own: each print reaches its own.
+    QStringList otherDocNames;
+    const platform::mailapi::MailLibrary other(
+        {.callHook = {}, .printJobSink = [&](const QString& docName, const QByteArray&) { otherDocNames << docName; }});
+    COleDispatchDriver otherItem = ItemOf(other);
+    otherItem.InvokeHelper(85, DISPATCH_METHOD, VT_EMPTY, nullptr, {Variant::FromInt(0)});
+    EXPECT_EQ(otherDocNames, QStringList{QStringLiteral("Paper test")});
+    EXPECT_EQ(m_docNames, QStringList());
+
+    Print(platform::DMPAPER_LETTER);
+    EXPECT_EQ(m_docNames, QStringList{QStringLiteral("Paper test")});
+    EXPECT_EQ(otherDocNames.size(), 1);
+    const PdfFacts pdf = Inspect(m_job);
     EXPECT_TRUE(pdf.pageSize.endsWith(QStringLiteral("(letter)"))) << pdf.pageSize.toStdString();
     EXPECT_TRUE(pdf.text.contains(QStringLiteral("One line of body.")));
+
+    Print(platform::DMPAPER_A4);
+    const QString a4 = Inspect(m_job).pageSize;
+    EXPECT_TRUE(a4.endsWith(QStringLiteral("(A4)"))) << a4.toStdString();
 }
 
 TEST_F(ItemPrintCall, WithoutADefaultPrinterTheLibraryReportsAnError)
 {
+    const platform::mailapi::MailLibrary printing;  // no sink: the spooler's default printer
+    COleDispatchDriver item = ItemOf(printing);
     try {
-        Print();
+        item.InvokeHelper(85, DISPATCH_METHOD, VT_EMPTY, nullptr, {Variant::FromInt(0)});
         FAIL() << "the print call must fail";
     } catch (const COleDispatchException& failure) {
         EXPECT_EQ(failure.m_strDescription, QStringLiteral("There is no default printer."));

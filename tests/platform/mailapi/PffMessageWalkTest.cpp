@@ -10,7 +10,7 @@
 #include "platform/mailapi/PffMessageWalk.h"
 #include "platform/mailapi/PffNodeTree.h"
 #include "platform/mailapi/ProfileStore.h"
-#include "platform/mailapi/RegisterMailLibrary.h"
+#include "platform/mailapi/MailLibrary.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -202,10 +202,10 @@ TEST(PffMessageWalk, ItemCollectionGivesEachPositionItsItemInAnyOrder)
                + messages + "]}]}";
     }());
     ASSERT_FALSE(pst.isEmpty());
-    platform::mailapi::RegisterMailLibrary();
     ProfileStore::Add(MailProfile{QStringLiteral("Walk"), {pst}, {}});
+    const platform::mailapi::MailLibrary library;
     COleDispatchDriver session;
-    ASSERT_TRUE(session.CreateDispatch(QStringLiteral("Redemption.RDOSession")));
+    ASSERT_TRUE(session.CreateDispatch(library.Factory(), QStringLiteral("Redemption.RDOSession")));
     const auto Int = [](int v) { return Variant::FromInt(v); };
     session.InvokeHelper(4, DISPATCH_METHOD, VT_EMPTY, nullptr,
                          {Variant::FromText(QStringLiteral("Walk")), Int(0), Int(0), Int(1), Int(0), Int(0)});

@@ -5,7 +5,7 @@
 #include "platform/dispatch/COleDispatchDriver.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/mailapi/ProfileStore.h"
-#include "platform/mailapi/RegisterMailLibrary.h"
+#include "platform/mailapi/MailLibrary.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,9 +26,9 @@ Variant Int(int v) { return Variant::FromInt(v); }
 // A session logged on to a profile whose mailbox is `pst`; hands back its default store.
 COleDispatchDriver OpenMailbox(COleDispatchDriver& session, const QString& pst)
 {
-    platform::mailapi::RegisterMailLibrary();
+    const platform::mailapi::MailLibrary library;  // its objects keep what they need of it
     ProfileStore::Add(MailProfile{QStringLiteral("Mailbox"), {pst}, {}});
-    session.CreateDispatch(QStringLiteral("Redemption.RDOSession"));
+    session.CreateDispatch(library.Factory(), QStringLiteral("Redemption.RDOSession"));
     session.InvokeHelper(4, DISPATCH_METHOD, VT_EMPTY, nullptr,
                          {Text(QStringLiteral("Mailbox")), Int(0), Int(0), Int(1), Int(0), Int(0)});
     COleDispatchDriver stores;
