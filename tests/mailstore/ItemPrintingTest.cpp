@@ -13,8 +13,8 @@
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/system/SystemPaths.h"
-#include "shell/RunState.h"
 #include "common/TestSupport.h"
+#include "MailstoreTestSupport.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -145,7 +145,7 @@ protected:
 
     testing_support::TempSystemRoot m_root;
     testing_support::MessageScript m_messages;
-    RunState m_state;
+    mailstore_test::TestRunState m_state;
     std::atomic<int> m_stop{0};
     CZorlaOutlookHandler m_handler{&m_state};
     QString m_output;
