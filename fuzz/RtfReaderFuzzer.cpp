@@ -1,4 +1,4 @@
-// Feeds arbitrary bytes to the RTF decompressor and the RTF reader (see tests/common/FormatReads.h).
+// Feeds arbitrary bytes to the RTF decompressor and the RTF reader (tests/common/FormatReads.h).
 #include "tests/common/FormatReads.h"
 #include "fuzz/FuzzSupport.h"
 

@@ -38,8 +38,8 @@ ModelCheck::ModelCheck(QAbstractItemModel* model)
         if (g_checks++ == 0)
             g_previous = qInstallMessageHandler(TakeFindings);
     }
-    m_tester = std::make_unique<QAbstractItemModelTester>(
-        model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    m_tester = std::make_unique<QAbstractItemModelTester>(model,
+                                                          QAbstractItemModelTester::FailureReportingMode::Warning);
 }
 
 ModelCheck::~ModelCheck()

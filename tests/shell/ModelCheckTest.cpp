@@ -14,10 +14,7 @@ namespace {
 // Announces a new row but goes on counting the old ones when `lying` is set.
 class CountingModel : public QAbstractListModel {
 public:
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : m_rows;
-    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : m_rows; }
     QVariant data(const QModelIndex& index, int role) const override
     {
         return role == Qt::DisplayRole && index.isValid() ? QVariant(index.row()) : QVariant();
