@@ -7,6 +7,7 @@
 #include "mailstore/PreviewTarget.h"
 #include "mailstore/StoreRunState.h"
 #include "platform/mailapi/MemoryStore.h"
+#include "platform/system/Guarded.h"
 #include "common/TestSupport.h"
 
 #include <QFile>
@@ -17,7 +18,6 @@
 #include <atomic>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <vector>
 
 namespace mailstore_test {
@@ -171,42 +171,16 @@ public:
 // handler the same way. Any thread.
 class TestRunState : public mailstore::StoreRunState {
 public:
-    // A value the test and the handler's threads share; every access takes the lock.
-    template <class T>
-    class Locked {
-    public:
-        T Get() const
-        {
-            std::lock_guard lock(m_lock);
-            return m_value;
-        }
-        void Set(T value)
-        {
-            std::lock_guard lock(m_lock);
-            m_value = std::move(value);
-        }
-        template <class F>
-        void With(F&& f)
-        {
-            std::lock_guard lock(m_lock);
-            f(m_value);
-        }
-
-    private:
-        mutable std::mutex m_lock;
-        T m_value{};
-    };
-
     std::atomic<int> m_bStopLoad{0};
     std::atomic<int> m_bReuseProfile{0};
     std::atomic<int> m_nScope{Items};
     // The conversion's stop request while a test sets one.
     std::atomic<std::atomic<int>*> m_pConversionStop{nullptr};
-    Locked<QString> m_strCurrentFolder;
-    Locked<QStringList> m_Converted;
-    Locked<QStringList> m_Failed;
-    Locked<std::multimap<QString, QString>> m_FailedItems;
-    Locked<QString> m_strFirstFailure;
+    platform::Guarded<QString> m_strCurrentFolder;
+    platform::Guarded<QStringList> m_Converted;
+    platform::Guarded<QStringList> m_Failed;
+    platform::Guarded<std::multimap<QString, QString>> m_FailedItems;
+    platform::Guarded<QString> m_strFirstFailure;
 
     bool ConversionStopRequested() const override
     {

@@ -1,6 +1,7 @@
 // Where the preview of an item is saved (#14): in the private temporary folder of the system root,
 // mode 0600, never through a link planted in a shared folder or in place of the private one.
 #include "MailstoreTestSupport.h"
+#include "common/OpenWatch.h"
 #include "common/TestSupport.h"
 #include "mailstore/ListColumns.h"
 
@@ -12,7 +13,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
 
 #include <sys/inotify.h>
@@ -55,64 +55,6 @@ private:
     QTemporaryDir m_dir;
     bool m_wasSet;
     QByteArray m_previous;
-};
-
-// Watches a folder (inotify): every entry made, opened, written, moved in or changed in it from
-// now on, by anyone, as "<name> <what>", in order. Any name at all, even one removed again, and
-// a file opened through a link in the folder counts as well (the open reaches the file).
-class FolderWatch {
-public:
-    explicit FolderWatch(const QString& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        const int watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                              IN_CREATE | IN_OPEN | IN_MODIFY | IN_MOVED_TO | IN_ATTRIB);
-        m_watching = m_fd >= 0 && watch >= 0;
-    }
-    ~FolderWatch()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FolderWatch(const FolderWatch&) = delete;
-    FolderWatch& operator=(const FolderWatch&) = delete;
-
-    bool Watching() const { return m_watching; }
-
-    // What happened to entries of the folder since the watch began or the last call. The kernel
-    // queues an event as the call that causes it runs, so nothing done before is missing.
-    QStringList Touched()
-    {
-        QStringList touched;
-        alignas(inotify_event) char buffer[64 * 1024];
-        for (;;) {
-            const ssize_t got = ::read(m_fd, buffer, sizeof buffer);
-            if (got <= 0)
-                return touched;
-            for (ssize_t at = 0; at < got;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0)  // an entry; the folder itself was only looked at
-                    touched << QStringLiteral("%1 %2").arg(QFile::decodeName(event->name), What(event->mask));
-                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            }
-        }
-    }
-
-private:
-    static QString What(std::uint32_t mask)
-    {
-        if (mask & IN_CREATE)
-            return QStringLiteral("made");
-        if (mask & IN_OPEN)
-            return QStringLiteral("opened");
-        if (mask & IN_MODIFY)
-            return QStringLiteral("written");
-        if (mask & IN_MOVED_TO)
-            return QStringLiteral("moved in");
-        return QStringLiteral("changed");
-    }
-
-    int m_fd;
-    bool m_watching = false;
 };
 
 struct Case {
@@ -178,10 +120,13 @@ TEST(PreviewFile, PrivateAndNeverThroughALink)
         const QStringList names = QDir(shared.Path()).entryList(QDir::AllEntries | QDir::System);
         const QSet<QString> sharedBefore(names.begin(), names.end());
 
-        FolderWatch watch(shared.Path());
-        ASSERT_TRUE(watch.Watching());
+        // Whatever the save makes, opens or writes in the shared folder, under any name (a file
+        // opened through a planted link is the victim, which lives there as well).
+        testing_support::OpenWatch watch;
+        ASSERT_NO_FATAL_FAILURE(
+            watch.Watch(shared.Path(), IN_CREATE | IN_OPEN | IN_MODIFY | IN_MOVED_TO | IN_ATTRIB));
         const QString preview = handler.SaveItemPreview(list.GetItemText(0, ColEntryID));
-        const QStringList touched = watch.Touched();
+        const QStringList touched = watch.Take();
 
         EXPECT_TRUE(touched.isEmpty()) << "in the shared folder: "
                                        << touched.join(QStringLiteral(", ")).toStdString();
