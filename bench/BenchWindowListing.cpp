@@ -28,8 +28,9 @@ double ThreadCpuMs()
 
 HTREEITEM FindFolder(const CTreeviewfolders& tree, HTREEITEM parent, const QString& path)
 {
-    for (HTREEITEM child = tree.GetChildItem(parent); child != TVI_NONE;
-         child = tree.GetNextSiblingItem(child)) {
+    const TreeControl& folders = *tree.m_pTree;
+    for (HTREEITEM child = folders.GetChildItem(parent); child != TVI_NONE;
+         child = folders.GetNextSiblingItem(child)) {
         if (tree.GetFolderPathFromTree(child) == path)
             return child;
         if (const HTREEITEM found = FindFolder(tree, child, path); found != TVI_NONE)
@@ -41,7 +42,7 @@ HTREEITEM FindFolder(const CTreeviewfolders& tree, HTREEITEM parent, const QStri
 void ListOne(BrowserPanes& browser, const QString& path)
 {
     CTreeviewfolders& tree = *browser.tree;
-    const HTREEITEM item = FindFolder(tree, tree.GetRootItem(), path);
+    const HTREEITEM item = FindFolder(tree, tree.m_pTree->GetRootItem(), path);
     if (item == TVI_NONE) {
         Out() << "listing " << path << " in the window: folder not found\n";
         return;
@@ -69,7 +70,7 @@ int ListInWindow(const QString& pst, const QStringList& folderPaths)
     BrowserPanes browser;
     browser.Show();
     browser.tree->LoadStore(pst, false);
-    if (browser.tree->GetRootItem() == TVI_NONE) {
+    if (browser.tree->m_pTree->GetRootItem() == TVI_NONE) {
         Out() << "the store cannot be opened in the window\n";
         return 1;
     }

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the MHT reader, as the preview does with a saved item, and shows
-// the result in a mail document (see FormatReads.h).
-#include "fuzz/FormatReads.h"
+// the result in a mail document (see tests/common/FormatReads.h).
+#include "tests/common/FormatReads.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

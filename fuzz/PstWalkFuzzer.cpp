@@ -1,8 +1,8 @@
 // Opens the input bytes as a PST file and walks it through the mail library as the mail-store
-// handler does (see StoreWalk.h). Seeds: the sample stores in tests/data/pst (run with
+// handler does (see tests/common/StoreWalk.h). Seeds: the sample stores in tests/data/pst (run with
 // -max_len of at least their size; fuzz/README.md has the command).
 #include "fuzz/FuzzSupport.h"
-#include "fuzz/StoreWalk.h"
+#include "tests/common/StoreWalk.h"
 
 #include <QFile>
 #include <QTemporaryDir>

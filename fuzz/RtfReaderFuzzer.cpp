@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the RTF decompressor and the RTF reader (see FormatReads.h).
-#include "fuzz/FormatReads.h"
+// Feeds arbitrary bytes to the RTF decompressor and the RTF reader (tests/common/FormatReads.h).
+#include "tests/common/FormatReads.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)

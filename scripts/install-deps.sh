@@ -12,6 +12,7 @@ packages=(
   xvfb x11-utils fonts-dejavu-core fonts-noto-cjk
   fonts-symbola libqpdf-dev
   fonts-dejavu-extra xdg-utils
+  clang-format
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -31,8 +31,8 @@ run_asan() {
 }
 
 # The test programs that hold threaded tests; only they (and what they need) are built.
-tsan_programs=(pv_tests_shell pv_tests_conversion pv_tests_mailstore pv_tests_pdfprinter
-               pv_tests_spooler pv_tests_monitor pv_tests_system)
+tsan_programs=(pv_tests_shell pv_tests_conversion pv_tests_mailstore pv_tests_mailstore_integration
+               pv_tests_pdfprinter pv_tests_spooler pv_tests_monitor pv_tests_system)
 
 run_tsan() {
   cmake --preset tsan >/dev/null

@@ -1,9 +1,10 @@
 #include "shell/CListviewmails.h"
 
-#include "shell/CMainFrame.h"
+#include "shell/BusyState.h"
 #include "shell/CSortClass.h"
 #include "shell/CTreeviewfolders.h"
 #include "shell/Chtmlpreview.h"
+#include "shell/RunState.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -149,30 +150,13 @@ int CListviewmails::FirstSelectedRowFromTop() const
     return -1;
 }
 
-Chtmlpreview* CListviewmails::PreviewView() const
-{
-    if (auto* frame = qobject_cast<CMainFrame*>(window())) {
-        if (Chtmlpreview* preview = frame->GetPreviewView())
-            return preview;
-        return nullptr;  // another lower view is shown: no page is loaded
-    }
-    return m_pPreview;
-}
-
-CTreeviewfolders* CListviewmails::FolderTree() const
-{
-    if (auto* frame = qobject_cast<CMainFrame*>(window()); frame != nullptr && frame->m_pFolderTree)
-        return frame->m_pFolderTree;
-    return m_pFolderTree;
-}
-
 void CListviewmails::PreviewFirstSelected()
 {
     if (m_bFillActive) {
         m_bPreviewPending = true;
         return;
     }
-    CTreeviewfolders* tree = FolderTree();
+    CTreeviewfolders* tree = m_pFolderTree;
     if (tree == nullptr)
         return;
     shell::BusyState::WaitCursor wait(tree->State().m_busy);
@@ -184,7 +168,7 @@ void CListviewmails::PreviewFirstSelected()
         tree->SaveItemPreview(m_pModel->GetItemText(row, ColEntryID));
     if (!path)
         return;
-    if (Chtmlpreview* preview = PreviewView())
+    if (Chtmlpreview* preview = tree->ShownPreview())
         preview->Navigate2(*path);
 }
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 class CTreeviewfolders;
-class Chtmlpreview;
 class QMenu;
 
 // The sort of the process: the column and direction of the last heading click.
@@ -35,10 +34,9 @@ public:
     // EntryIDs (column 8) of the selected rows, top to bottom.
     QStringList GetSelectedEntryIDs() const;
 
-    // Where a row click gets the item's preview file and shows it. The preview taken is the
-    // main window's preview view when there is a main window, else this one.
+    // Where a row click gets the item's preview file, and the preview pane it shows it in (the
+    // tree's, CTreeviewfolders::ShownPreview). The tree tells the list when it is given it.
     void SetFolderTree(CTreeviewfolders* tree) { m_pFolderTree = tree; }
-    void SetPreview(Chtmlpreview* preview) { m_pPreview = preview; }
     // While a loader fills the list, a heading or row click waits for the fill: it is kept and
     // carried out, in the order clicked, when the fill ends (SetFillActive(false)), so that a
     // sort never mixes with the rows still to come and the fill's preview never hides the one
@@ -78,12 +76,9 @@ protected:
 
 private:
     int FirstSelectedRowFromTop() const;
-    Chtmlpreview* PreviewView() const;
-    CTreeviewfolders* FolderTree() const;
 
     shell::ItemListModel* m_pModel = nullptr;
     CTreeviewfolders* m_pFolderTree = nullptr;
-    Chtmlpreview* m_pPreview = nullptr;
     bool m_bFillActive = false;
     // Heading clicks and a row click made during a fill, carried out when it ends.
     std::vector<int> m_PendingSorts;

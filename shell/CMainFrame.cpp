@@ -264,6 +264,12 @@ void CMainFrame::OnCreateClient()
     m_wndRightSplitter->SwitchView(0);
     GetPreviewView();
 
+    // The tree lists into the item list and previews into the preview pane while the lower pane
+    // shows it; m_pItemListView is set once a source is opened or a folder listed.
+    m_pFolderTree->SetItemListView(m_pListPane);
+    m_pFolderTree->SetPreview(preview);
+    connect(m_pFolderTree, &CTreeviewfolders::ItemListTaken, this,
+            [this](CListviewmails* list) { m_pItemListView = list; });
     connect(m_pListPane, &CListviewmails::ConvertSelectedItemsRequested, this,
             &CMainFrame::OnConvertSelectedItems);
 }
@@ -528,7 +534,7 @@ TreeControl* CMainFrame::FolderTreeControl() const
 {
     if (m_pTreeControl != nullptr)
         return m_pTreeControl;
-    return m_pFolderTree;
+    return m_pFolderTree->m_pTree;
 }
 
 void CMainFrame::OnHelpFile()

@@ -69,7 +69,7 @@ public:
     QString StatusText() const;
     // Sets m_nPhase and brings the commands up to date at once.
     void SetPhase(int phase);
-    // The folder tree the convert command searches; by default the folder tree view.
+    // The folder tree the convert command searches; by default the folder tree view's model.
     void SetFolderTreeControl(TreeControl* tree);
     // The checks both convert commands make before anything else: the mail client is ready and
     // Ghostscript is found (else GSLinkDlg). False: the command stops. Tests replace them.

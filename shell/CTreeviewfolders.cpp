@@ -1,7 +1,6 @@
 #include "shell/CTreeviewfolders.h"
 
 #include "shell/CListviewmails.h"
-#include "shell/CMainFrame.h"
 #include "shell/CdlgProgressCtrl.h"
 #include "shell/Chtmlpreview.h"
 #include "shell/FolderImages.h"
@@ -174,7 +173,6 @@ void CTreeviewfolders::SetItemListView(CListviewmails* list)
     m_pItemListView = list;
     if (list != nullptr) {
         list->SetFolderTree(this);
-        list->SetPreview(m_pPreviewView.data());
         // A fill must end before the list it writes goes away.
         connect(list, &QObject::destroyed, this, &CTreeviewfolders::StopQuietFill);
     }
@@ -184,86 +182,19 @@ void CTreeviewfolders::SetPreview(Chtmlpreview* preview)
 {
     m_pPreviewView = preview;
     m_Handler.SetPreview(preview);
-    if (m_pItemListView)
-        m_pItemListView->SetPreview(preview);
 }
 
-CListviewmails* CTreeviewfolders::ItemListView() const
+Chtmlpreview* CTreeviewfolders::ShownPreview() const
 {
-    if (auto* frame = qobject_cast<CMainFrame*>(window()))
-        return frame->ItemListPane();
-    return m_pItemListView.data();
-}
-
-Chtmlpreview* CTreeviewfolders::PreviewView() const
-{
-    if (auto* frame = qobject_cast<CMainFrame*>(window()))
-        return frame->GetPreviewView();
-    return m_pPreviewView.data();
+    Chtmlpreview* preview = m_pPreviewView.data();
+    return preview != nullptr && !preview->isHidden() ? preview : nullptr;
 }
 
 void CTreeviewfolders::TakeItemList()
 {
-    CListviewmails* list = ItemListView();
-    if (auto* frame = qobject_cast<CMainFrame*>(window()))
-        frame->m_pItemListView = list;
+    CListviewmails* list = m_pItemListView.data();
+    emit ItemListTaken(list);
     m_pItemList.store(list != nullptr ? list->GetListCtrl() : nullptr);
-}
-
-HTREEITEM CTreeviewfolders::InsertItem(const QString& text, int image, int selectedImage,
-                                       HTREEITEM parent)
-{
-    return m_pModel->InsertItem(text, image, selectedImage, parent);
-}
-
-bool CTreeviewfolders::DeleteAllItems()
-{
-    return m_pModel->DeleteAllItems();
-}
-
-void CTreeviewfolders::SetCheckState(HTREEITEM item, int state)
-{
-    m_pModel->SetCheckState(item, state);
-}
-
-int CTreeviewfolders::GetCheckState(HTREEITEM item) const
-{
-    return m_pModel->GetCheckState(item);
-}
-
-HTREEITEM CTreeviewfolders::GetRootItem() const
-{
-    return m_pModel->GetRootItem();
-}
-
-HTREEITEM CTreeviewfolders::GetChildItem(HTREEITEM item) const
-{
-    return m_pModel->GetChildItem(item);
-}
-
-HTREEITEM CTreeviewfolders::GetNextSiblingItem(HTREEITEM item) const
-{
-    return m_pModel->GetNextSiblingItem(item);
-}
-
-HTREEITEM CTreeviewfolders::GetParentItem(HTREEITEM item) const
-{
-    return m_pModel->GetParentItem(item);
-}
-
-QString CTreeviewfolders::GetItemText(HTREEITEM item) const
-{
-    return m_pModel->GetItemText(item);
-}
-
-void CTreeviewfolders::SetItemKey(HTREEITEM item, const QString& key)
-{
-    m_pModel->SetItemKey(item, key);
-}
-
-QString CTreeviewfolders::GetItemKey(HTREEITEM item) const
-{
-    return m_pModel->GetItemKey(item);
 }
 
 QString CTreeviewfolders::GetRootName() const
@@ -302,7 +233,7 @@ void CTreeviewfolders::LoadStore(QString path, BOOL bMailbox)
     TakeItemList();
     if (ListControl* list = m_pItemList.load())
         list->DeleteAllItems();
-    Chtmlpreview* preview = PreviewView();
+    Chtmlpreview* preview = ShownPreview();
     m_Handler.SetPreview(preview);
     if (const QString previewFile = m_Handler.GetPreviewFile(); !previewFile.isEmpty()) {
         if (preview != nullptr)
@@ -328,7 +259,7 @@ void CTreeviewfolders::LoadStore(QString path, BOOL bMailbox)
 
 void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
 {
-    CListviewmails* list = ItemListView();
+    CListviewmails* list = m_pItemListView.data();
     if (list != nullptr)
         list->SetFillActive(true);
     std::unique_ptr<QThread> loader(platform::MakeThread(std::move(work)));
@@ -354,7 +285,7 @@ void CTreeviewfolders::RunWithWaitDialog(std::function<void()> work)
 
 void CTreeviewfolders::StartQuietFill()
 {
-    CListviewmails* list = ItemListView();
+    CListviewmails* list = m_pItemListView.data();
     if (list != nullptr)
         list->SetFillActive(true);
     QThread* thread = platform::MakeThread([this] { LoadFolderItemsQuietThreadProc(this); });

@@ -10,6 +10,10 @@
 // tree and the item list only through TreeControl / ListControl (their calls are carried out
 // on the GUI thread while it waits in the wait dialog or its own event loop). Only one item-list
 // fill runs at a time.
+//
+// The view is handed the item list and the preview it works with (SetItemListView, SetPreview)
+// by whoever lays the panes out: the main window, or a test. The tree control the handler fills
+// is the view's model (m_pTree).
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "mailstore/FolderTreeOwner.h"
 
@@ -33,9 +37,7 @@ namespace shell {
 class FolderTreeModel;
 }
 
-class CTreeviewfolders : public QTreeView,
-                         public mailstore::FolderTreeOwner,
-                         public TreeControl {
+class CTreeviewfolders : public QTreeView, public mailstore::FolderTreeOwner {
     Q_OBJECT
 public:
     // `state`: the main window's run state, which outlives the view; its handler is made on it,
@@ -62,25 +64,13 @@ public:
     // item could not be looked up (then no page is loaded).
     std::optional<QString> SaveItemPreview(const QString& entryId);
 
-    // Where the tree finds the item list and the preview when there is no main window to ask
-    // (the list is told the tree and the preview as well).
+    // The item list a folder's items are listed in and the preview pane an item is shown in;
+    // the list is told the tree. Set once, by whoever lays the panes out.
     void SetItemListView(CListviewmails* list);
     void SetPreview(Chtmlpreview* preview);
-
-    // TreeControl: the view is the tree control the mail-store handler fills; the calls go to
-    // its model (m_pTree), from any thread.
-    HTREEITEM InsertItem(const QString& text, int image, int selectedImage,
-                         HTREEITEM parent) override;
-    bool DeleteAllItems() override;
-    void SetCheckState(HTREEITEM item, int state) override;
-    int GetCheckState(HTREEITEM item) const override;
-    HTREEITEM GetRootItem() const override;
-    HTREEITEM GetChildItem(HTREEITEM item) const override;
-    HTREEITEM GetNextSiblingItem(HTREEITEM item) const override;
-    HTREEITEM GetParentItem(HTREEITEM item) const override;
-    QString GetItemText(HTREEITEM item) const override;
-    void SetItemKey(HTREEITEM item, const QString& key) override;
-    QString GetItemKey(HTREEITEM item) const override;
+    // The preview pane given, while it is shown: a preview the lower pane hides behind another
+    // view (a hidden one) loads no page. Null otherwise.
+    Chtmlpreview* ShownPreview() const;
 
     // mailstore::FolderTreeOwner
     TreeControl* Tree() override { return m_pTree; }
@@ -116,6 +106,9 @@ public:
 signals:
     // The quiet item-list fill has ended (tests and the frame may wait for it).
     void QuietFillFinished();
+    // A store load or a folder's listing takes the item list (`list`; null when none was given)
+    // before it writes to it.
+    void ItemListTaken(CListviewmails* list);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -149,8 +142,6 @@ private:
     void StopQuietFill();
     // The quiet fill's thread has finished: it goes, and the list is idle again.
     void OnQuietFillEnded(CListviewmails* list);
-    CListviewmails* ItemListView() const;
-    Chtmlpreview* PreviewView() const;
     void TakeItemList();
 
     shell::FolderTreeModel* m_pModel = nullptr;

@@ -6,6 +6,7 @@
 // the printer engine (as pdfprinter::PrintRunState). Numbers are atomics and the containers are
 // guarded, so any thread may read or write them. Make it on the GUI thread.
 #include "mailstore/StoreRunState.h"
+#include "platform/system/Guarded.h"
 #include "shell/BusyState.h"
 #include "shell/ShownValue.h"
 
@@ -14,7 +15,6 @@
 
 #include <atomic>
 #include <map>
-#include <mutex>
 
 // FramePhase
 enum FramePhase : int { Browsing = 0, Wizard = 1, Converting = 2 };
@@ -22,32 +22,6 @@ enum FramePhase : int { Browsing = 0, Wizard = 1, Converting = 2 };
 // DoneWithFailures: it converted items, and some others failed. Both name m_strFirstFailure.
 enum StatusPaneText : int { Wait = 0, Stopped = 1, Done = 2, Unchanged = 3, Failed = 4, DoneWithFailures = 5 };
 // ConversionScope: pdfprinter/PrintRunState.h
-
-// A value shared between threads; every access takes the lock.
-template <class T>
-class Guarded {
-public:
-    T Get() const
-    {
-        std::lock_guard lock(m_lock);
-        return m_value;
-    }
-    void Set(T value)
-    {
-        std::lock_guard lock(m_lock);
-        m_value = std::move(value);
-    }
-    template <class F>
-    auto With(F&& f)
-    {
-        std::lock_guard lock(m_lock);
-        return f(m_value);
-    }
-
-private:
-    mutable std::mutex m_lock;
-    T m_value{};
-};
 
 using TextMultiMap = std::multimap<QString, QString>;
 
@@ -68,15 +42,15 @@ public:
     std::atomic<int> m_bStopShown{1};
     std::atomic<int> m_bStopLoad{0};
     std::atomic<int> m_bStoreLoaded{0};
-    Guarded<TextMultiMap> m_SelectedItems;
-    Guarded<QStringList> m_Converted;
-    Guarded<QStringList> m_Failed;
-    Guarded<TextMultiMap> m_FailedItems;
-    Guarded<QString> m_strCurrentFolder;
+    platform::Guarded<TextMultiMap> m_SelectedItems;
+    platform::Guarded<QStringList> m_Converted;
+    platform::Guarded<QStringList> m_Failed;
+    platform::Guarded<TextMultiMap> m_FailedItems;
+    platform::Guarded<QString> m_strCurrentFolder;
     // Why the run's first failed item failed, as its status line said ("Read-only file system",
     // "No space left on device"); empty when nothing failed or no reason is known. Written by the
     // conversion worker (emptied when a run starts), shown by the status pane at the run's end.
-    Guarded<QString> m_strFirstFailure;
+    platform::Guarded<QString> m_strFirstFailure;
 
     // The conversion view's stop request (its m_bStop), set while a conversion view exists; the
     // printer engine and the mail-store handler poll it through ConversionStopRequested().

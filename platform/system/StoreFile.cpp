@@ -1,6 +1,7 @@
 #include "platform/system/StoreFile.h"
 
 #include "platform/system/FileWrites.h"
+#include "platform/system/GuiThreadCall.h"
 #include "platform/system/MessageBox.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QMetaObject>
 
 #include <cerrno>
 #include <mutex>
@@ -205,9 +205,9 @@ void StoreFile::ReportDamage(const QString& path, const FileVersion& version, co
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [path, version, text, ticket] { ShowIfStillDamaged(path, version, text, ticket); },
-        Qt::QueuedConnection);
+    PostToThreadOf(app, [path, version, text, ticket] {
+        ShowIfStillDamaged(path, version, text, ticket);
+    });
 }
 
 void StoreFile::ShowDamage(const QString& path, const FileVersion& version, const QString& text)

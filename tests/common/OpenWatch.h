@@ -1,6 +1,7 @@
 #pragma once
 // Reports every open and read of a file in the watched folders (Linux inotify), so that a test
-// can show that mail content never made the program touch a local file.
+// can show that mail content never made the program touch a local file; or, watched for more,
+// every entry made, written, moved in or changed there.
 #include <QFile>
 #include <QImage>
 #include <QString>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 
 #include <sys/inotify.h>
@@ -23,15 +25,16 @@ public:
     OpenWatch(const OpenWatch&) = delete;
     OpenWatch& operator=(const OpenWatch&) = delete;
 
-    void Watch(const QString& folder)
+    // The kernel queues an event as the call that causes it runs: Take misses nothing done
+    // before it.
+    void Watch(const QString& folder, std::uint32_t events = IN_OPEN | IN_ACCESS)
     {
-        const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
-                                           IN_OPEN | IN_ACCESS);
+        const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), events);
         ASSERT_GE(wd, 0) << folder.toStdString();
         m_folders[wd] = folder;
     }
 
-    // "folder/name" of every open or read since the last call.
+    // "folder/name" of every event since the last call ("folder/": the folder itself).
     QStringList Take()
     {
         QStringList seen;

@@ -4,6 +4,7 @@
 // looks at the pane's pixels.
 #include "shell/Chtmlpreview.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QPointer>
@@ -19,6 +20,8 @@ namespace testing_support {
 // Waits until the page asked for last has loaded (true), or `ms` passed (false).
 inline bool WaitForPreview(Chtmlpreview& preview, int ms = 20000)
 {
+    // A page asked for reaches the pane queued (Chtmlpreview::Navigate): it starts loading first.
+    QCoreApplication::sendPostedEvents();
     if (!preview.IsLoading())
         return true;
     QSignalSpy loaded(&preview, &Chtmlpreview::PageLoaded);

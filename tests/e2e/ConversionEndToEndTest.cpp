@@ -503,14 +503,14 @@ protected:
         m_frame->m_strPstPath = pst;
         Tree()->LoadStore(pst, 0);
         ASSERT_EQ(m_frame->m_bStoreLoaded.load(), 1);
-        ASSERT_NE(Tree()->GetRootItem(), TVI_NONE) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        ASSERT_NE(Tree()->m_pTree->GetRootItem(), TVI_NONE) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
     }
 
     // The first folder below `item` labelled `name`.
     HTREEITEM FindChild(HTREEITEM item, const QString& name) const
     {
-        for (HTREEITEM child = Tree()->GetChildItem(item); child != TVI_NONE; child = Tree()->GetNextSiblingItem(child)) {
-            if (Tree()->GetItemText(child) == name)
+        for (HTREEITEM child = Tree()->m_pTree->GetChildItem(item); child != TVI_NONE; child = Tree()->m_pTree->GetNextSiblingItem(child)) {
+            if (Tree()->m_pTree->GetItemText(child) == name)
                 return child;
         }
         return TVI_NONE;
@@ -519,7 +519,7 @@ protected:
     // The folder's tree item, shown on screen.
     HTREEITEM ShowFolder(const QString& folderPath)
     {
-        HTREEITEM item = Tree()->GetRootItem();
+        HTREEITEM item = Tree()->m_pTree->GetRootItem();
         for (const QString& name : FolderNames(folderPath)) {
             if (item != TVI_NONE)
                 item = FindChild(item, name);
@@ -699,7 +699,7 @@ protected:
         if (folder == TVI_NONE)
             return {};
         ClickCheckBox(folder);
-        EXPECT_EQ(Tree()->GetCheckState(folder), 3);
+        EXPECT_EQ(Tree()->m_pTree->GetCheckState(folder), 3);
         RememberOutput();
 
         QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);

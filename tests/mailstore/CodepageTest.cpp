@@ -186,13 +186,17 @@ TEST(Codepage, DefaultComesFromTheSettingElseTheLocale)
         {.name = "unknown setting: the locale's", .acp = 77777, .locale = "ja_JP.UTF-8",
          .folder = "連絡先", .subject = "既定のコードページ"},
     };
+    // One store for every case: each opens it afresh, with its own setting and locale.
+    QTemporaryDir dir;
+    const QString pst = testing_support::WritePstFromJson(dir.path(), kAnsiStore);
+    ASSERT_FALSE(pst.isEmpty());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const testing_support::ScopedEnvironmentVariable locale("LC_ALL", QString::fromLatin1(c.locale));
         Fixture f;
         if (c.acp != 0)
             f.SetDefaultCodepage(c.acp);
-        f.Open(kAnsiStore);
+        ASSERT_TRUE(OpenStore(f.handler, pst));
         EXPECT_EQ(f.FolderLabel(), QString::fromUtf8(c.folder));
         if (c.subject == nullptr)
             continue;

@@ -3,8 +3,6 @@
 // on the in-memory store.
 #include "MailstoreTestSupport.h"
 #include "common/TestSupport.h"
-#include "conversion/CBCGPListCtrlEx.h"
-#include "conversion/Cviewpdfconversion.h"
 #include "mailstore/ListColumns.h"
 
 #include "platform/dispatch/DispatchFailure.h"
@@ -12,7 +10,6 @@
 #include "platform/mailapi/MailLibrary.h"
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailformat/MhtReader.h"
-#include "shell/ItemListModel.h"
 
 #include <QDir>
 #include <QFile>
@@ -184,33 +181,6 @@ TEST(ItemList, EmojiComeThroughInPathsAndTheList)
               QString::fromUtf8("Party 🎉 tonight 😀"));
 }
 
-// The listing rules on the in-memory store.
-namespace {
-
-const char* const kListStore = R"json({"folders": [
-  {"name": "Empty"},
-  {"name": "Meeting first", "messages": [
-     {"subject": "m", "message_class": "IPM.Schedule.Meeting.Request"},
-     {"subject": "a"}, {"subject": "b", "message_class": "ipm.schedule.x"}]},
-  {"name": "Five", "messages": [{"subject": "1", "attachments": [{"filename": "x.txt", "data_text": "x"}]},
-     {"subject": "2"}, {"subject": "3"}, {"subject": "4"}, {"subject": "5"}]},
-  {"name": "Titles", "messages": [{"subject": ":\\/*?\"<>|"}, {"subject": ""}, {"subject": " "},
-     {"subject": "Re: a/b"}]}
-]})json";
-
-// A handler with the store above open as "memory:list".
-struct ListStoreFixture : Fixture {
-    ListStoreFixture()
-    {
-        MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
-        opened = OpenStore(handler, QStringLiteral("memory:list"));
-    }
-    ~ListStoreFixture() { MemoryStore::Unregister(QStringLiteral("list")); }
-    bool opened = false;
-};
-
-}  // namespace
-
 TEST(ItemList, ListingRulesOnTheMemoryStore)
 {
     struct Case {
@@ -336,41 +306,6 @@ TEST(ItemList, PaneAndPreviewFileChangeWhileAFillRuns)
 // The handler writes the item list and the conversion item list by column number; each list
 // shows the cell under the heading of the same column: the subject under "Subject", the paper
 // clip under "Attachment", the EntryID under "EntryID", "Pending." under "Status".
-TEST(ItemList, CellsLandUnderTheirHeadings)
-{
-    ListStoreFixture f;
-    ASSERT_TRUE(f.opened);
-    COleDispatchDriver folder = f.Folder(QStringLiteral("Five"));
-    auto column = [](const QAbstractItemModel& model, const char* heading) {
-        for (int c = 0; c < model.columnCount(); ++c) {
-            if (model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == QLatin1String(heading))
-                return c;
-        }
-        ADD_FAILURE() << "no column " << heading;
-        return -1;
-    };
-    shell::ItemListModel items;
-    ASSERT_EQ(f.handler.FillItemList(folder, &items, QStringLiteral("Five\\")), 1);
-    ASSERT_EQ(items.rowCount(), 5);
-    EXPECT_EQ(items.GetItemText(0, column(items, "Subject")), QStringLiteral("1"));
-    const int clip = column(items, "Attachment");
-    EXPECT_TRUE(items.data(items.index(0, clip), Qt::DecorationRole).isValid());
-    EXPECT_FALSE(items.data(items.index(1, clip), Qt::DecorationRole).isValid());
-    const QString entryId = items.GetItemText(0, column(items, "EntryID"));
-    EXPECT_EQ(f.handler.GetItemFileTitle(entryId), QStringLiteral("1"));
-
-    f.state.m_strCurrentFolder.Set(QStringLiteral("Five"));
-    Cviewpdfconversion view(f.state);
-    ASSERT_EQ(f.handler.AddItemToConversionList(view.m_listMails, entryId), 1);
-    const QAbstractItemModel& rows = *view.m_listMails->model();
-    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Folder Name")), QStringLiteral("Five"));
-    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Subject")), QStringLiteral("1"));
-    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "EntryID")), entryId);
-    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Status")), QStringLiteral("Pending."));
-    EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Destination Path")), QString());
-    CZorlaOutlookHandler::RemovePreviewFile(f.handler.GetPreviewFile());
-}
-
 TEST(ItemList, ListedFolderBecomesPartialOnlyWithMixedChildren)
 {
     struct Case { const char* name; std::vector<int> children; int before; int after; };

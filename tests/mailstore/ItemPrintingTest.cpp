@@ -13,7 +13,6 @@
 #include "platform/mailapi/MemoryStore.h"
 #include "platform/mailapi/StoreObject.h"
 #include "platform/system/SystemPaths.h"
-#include "shell/RunState.h"
 #include "common/TestSupport.h"
 #include "MailstoreTestSupport.h"
 
@@ -136,7 +135,7 @@ protected:
 
     testing_support::TempSystemRoot m_root;
     testing_support::MessageScript m_messages;
-    RunState m_state;
+    mailstore_test::TestRunState m_state;
     std::atomic<int> m_stop{0};
     CZorlaOutlookHandler m_handler{
         &m_state, {.pause = [this](int ms) { Pause(ms); },

@@ -5,7 +5,9 @@
 #include "mailstore/FolderTreeOwner.h"
 #include "mailstore/ListImageControl.h"
 #include "mailstore/PreviewTarget.h"
-#include "shell/RunState.h"
+#include "mailstore/StoreRunState.h"
+#include "platform/mailapi/MemoryStore.h"
+#include "platform/system/Guarded.h"
 #include "common/CallScript.h"
 #include "common/TestSupport.h"
 
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <vector>
@@ -166,7 +169,56 @@ public:
     QStringList paths;
 };
 
-class TestRunState : public RunState {};
+// The run state the handler is made on in these tests, in place of the program's (shell's
+// RunState, which the main window is): its members are named like RunState's and answer the
+// handler the same way. Any thread.
+class TestRunState : public mailstore::StoreRunState {
+public:
+    std::atomic<int> m_bStopLoad{0};
+    std::atomic<int> m_bReuseProfile{0};
+    std::atomic<int> m_nScope{Items};
+    // The conversion's stop request while a test sets one.
+    std::atomic<std::atomic<int>*> m_pConversionStop{nullptr};
+    platform::Guarded<QString> m_strCurrentFolder;
+    platform::Guarded<QStringList> m_Converted;
+    platform::Guarded<QStringList> m_Failed;
+    platform::Guarded<std::multimap<QString, QString>> m_FailedItems;
+    platform::Guarded<QString> m_strFirstFailure;
+
+    bool ConversionStopRequested() const override
+    {
+        const std::atomic<int>* stop = m_pConversionStop.load();
+        return stop != nullptr && stop->load() != 0;
+    }
+    int Scope() const override { return m_nScope.load(); }
+    bool LoadStopRequested() const override { return m_bStopLoad.load() == 1; }
+    void ClearLoadStop() override { m_bStopLoad = 0; }
+    bool ReuseProfile() const override { return m_bReuseProfile.load() == 1; }
+    QString CurrentFolder() const override { return m_strCurrentFolder.Get(); }
+    void ClearRunResults() override
+    {
+        m_Converted.Set({});
+        m_Failed.Set({});
+    }
+    void AddConverted(const QString& entryId) override
+    {
+        m_Converted.With([&](QStringList& list) { list << entryId; });
+    }
+    void AddFailed(const QString& entryId, const QString& folderPath, const QString& subject,
+                   const QString& reason) override
+    {
+        m_Failed.With([&](QStringList& list) { list << entryId; });
+        m_FailedItems.With([&](auto& items) { items.emplace(folderPath, subject); });
+        KeepFirstFailure(reason);
+    }
+    void KeepFirstFailure(const QString& reason) override
+    {
+        m_strFirstFailure.With([&](QString& first) {
+            if (first.isEmpty())
+                first = reason;
+        });
+    }
+};
 
 // Opens `path` through the handler's PST opening; the message script must be in place.
 inline bool OpenStore(CZorlaOutlookHandler& handler, const QString& path)
@@ -207,6 +259,30 @@ struct HandlerFixture {
         handler.SelectFolderByPath(path + QLatin1Char('\\'), folder);
         return folder;
     }
+};
+
+// An in-memory store for the listing rules: an empty folder, meeting requests among notes, five
+// items (the first with an attachment), and subjects that are no good as file titles.
+const char* const kListStore = R"json({"folders": [
+  {"name": "Empty"},
+  {"name": "Meeting first", "messages": [
+     {"subject": "m", "message_class": "IPM.Schedule.Meeting.Request"},
+     {"subject": "a"}, {"subject": "b", "message_class": "ipm.schedule.x"}]},
+  {"name": "Five", "messages": [{"subject": "1", "attachments": [{"filename": "x.txt", "data_text": "x"}]},
+     {"subject": "2"}, {"subject": "3"}, {"subject": "4"}, {"subject": "5"}]},
+  {"name": "Titles", "messages": [{"subject": ":\\/*?\"<>|"}, {"subject": ""}, {"subject": " "},
+     {"subject": "Re: a/b"}]}
+]})json";
+
+// A handler with the store above open as "memory:list".
+struct ListStoreFixture : HandlerFixture {
+    ListStoreFixture()
+    {
+        platform::mailapi::MemoryStore::Register(QStringLiteral("list"), QByteArray(kListStore));
+        opened = OpenStore(handler, QStringLiteral("memory:list"));
+    }
+    ~ListStoreFixture() { platform::mailapi::MemoryStore::Unregister(QStringLiteral("list")); }
+    bool opened = false;
 };
 
 }  // namespace mailstore_test

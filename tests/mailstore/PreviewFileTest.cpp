@@ -1,8 +1,8 @@
 // Where the preview of an item is saved (#14): in the private temporary folder of the system root,
 // mode 0600, never through a link planted in a shared folder or in place of the private one.
 #include "MailstoreTestSupport.h"
+#include "common/OpenWatch.h"
 #include "common/TestSupport.h"
-#include "conversion/QtPrinters.h"
 #include "mailstore/ListColumns.h"
 
 #include <QDir>
@@ -15,6 +15,7 @@
 
 #include <functional>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,9 +39,6 @@ public:
     }
     ~SharedTempFolder()
     {
-        // Faster than the folder's own removal, which takes seconds for this many entries.
-        for (int unique = 1; unique <= 0xFFFF; ++unique)
-            ::unlink(QFile::encodeName(LinkName(Path(), unique)).constData());
         if (m_wasSet)
             qputenv("TMPDIR", m_previous);
         else
@@ -75,10 +73,10 @@ TEST(PreviewFile, PrivateAndNeverThroughALink)
         {.name = "links planted in the shared temporary folder",
          .prepare =
              [](const QString& shared, const QString&, const QString& target) {
-                 // Every name the preview could take. The target named relative to the link:
-                 // long link texts take a block each and make the test slow.
-                 const QByteArray to = QFile::encodeName(QDir(shared).relativeFilePath(target));
-                 for (int unique = 1; unique <= 0xFFFF; ++unique) {
+                 // Names the preview could take, across the range. The folder is watched besides:
+                 // a save that touches it at all, under any name, is caught.
+                 const QByteArray to = QFile::encodeName(target);
+                 for (int unique = 1; unique <= 0xFFFF; unique += 0x1000) {
                      const QString link = SharedTempFolder::LinkName(shared, unique);
                      ASSERT_EQ(::symlink(to.constData(), QFile::encodeName(link).constData()), 0);
                  }
@@ -122,8 +120,16 @@ TEST(PreviewFile, PrivateAndNeverThroughALink)
         const QStringList names = QDir(shared.Path()).entryList(QDir::AllEntries | QDir::System);
         const QSet<QString> sharedBefore(names.begin(), names.end());
 
+        // Whatever the save makes, opens or writes in the shared folder, under any name (a file
+        // opened through a planted link is the victim, which lives there as well).
+        testing_support::OpenWatch watch;
+        ASSERT_NO_FATAL_FAILURE(
+            watch.Watch(shared.Path(), IN_CREATE | IN_OPEN | IN_MODIFY | IN_MOVED_TO | IN_ATTRIB));
         const QString preview = handler.SaveItemPreview(list.GetItemText(0, ColEntryID));
+        const QStringList touched = watch.Take();
 
+        EXPECT_TRUE(touched.isEmpty()) << "in the shared folder: "
+                                       << touched.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(Read(target), QByteArray("untouched"));
         QStringList added;
         for (const QString& name : QDir(shared.Path()).entryList(QDir::AllEntries | QDir::System)) {

@@ -5,6 +5,7 @@
 #include "platform/system/GuiThreadCall.h"
 #include "shell/ItemListModel.h"
 
+#include "common/ModelCheck.h"
 #include "common/OpenWatch.h"
 #include "conversion/QtPrinters.h"
 
@@ -54,6 +55,7 @@ protected:
     }
 
     CListviewmails view;
+    testing_support::ModelCheck check{view.model()};
 };
 
 TEST_F(ListFixture, Columns)
@@ -262,6 +264,7 @@ TEST_F(ListFixture, TipShowsTheTextAndOpensNothing)
 TEST(ItemListModel, RowsWrittenFromALoaderThread)
 {
     CListviewmails view;
+    const testing_support::ModelCheck check(view.model());
     ListControl* list = view.GetListCtrl();
     auto* images = dynamic_cast<mailstore::ListImageControl*>(list);
     ASSERT_NE(images, nullptr);
@@ -315,6 +318,7 @@ std::vector<ListRow> NumberedRows(int first, int count)
 TEST(ItemListModel, RowBatchesFromALoaderThreadDoNotWait)
 {
     CListviewmails view;
+    const testing_support::ModelCheck check(view.model());
     ListControl* list = view.GetListCtrl();
     list->AppendRows(NumberedRows(100, 2));  // rows of the folder listed before
     QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);

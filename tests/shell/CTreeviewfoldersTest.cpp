@@ -17,11 +17,13 @@
 #include "shell/RunState.h"
 
 #include "common/BrowserPanes.h"
+#include "common/ModelCheck.h"
 #include "common/TestSupport.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -41,6 +43,7 @@
 #include <chrono>
 #include <future>
 #include <map>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -89,6 +92,7 @@ protected:
 
     RunState state;
     CTreeviewfolders tree{state};
+    testing_support::ModelCheck check{tree.model()};
     std::map<QString, HTREEITEM> items;
 };
 
@@ -238,6 +242,7 @@ TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)
 {
     RunState state;
     CTreeviewfolders tree(state);
+    const testing_support::ModelCheck check(tree.model());
     tree.m_strRootName = QStringLiteral("C:/mail/archive.pst");
     TreeControl* control = tree.m_pTree;
     QString deepPath;
@@ -283,6 +288,8 @@ protected:
         tree = panes.tree;
         list = panes.list;
         preview = panes.preview;
+        treeCheck = std::make_unique<testing_support::ModelCheck>(tree->model());
+        listCheck = std::make_unique<testing_support::ModelCheck>(list->model());
     }
 
     HTREEITEM FindFolder(const QString& label) const
@@ -337,6 +344,8 @@ protected:
     CTreeviewfolders* tree = nullptr;
     CListviewmails* list = nullptr;
     Chtmlpreview* preview = nullptr;
+    std::unique_ptr<testing_support::ModelCheck> treeCheck;
+    std::unique_ptr<testing_support::ModelCheck> listCheck;
 };
 
 TEST_F(BrowserOnSupportPst, OpenCheckListSortAndPreview)
@@ -392,6 +401,26 @@ TEST_F(BrowserOnSupportPst, OpenCheckListSortAndPreview)
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_TRUE(testing_support::PreviewText(*preview).contains(QStringLiteral("AV invisibility enhancements")))
         << testing_support::PreviewText(*preview).left(300).toStdString();
+    EXPECT_TRUE(preview->CurrentPath().endsWith(QStringLiteral(".mht")));
+}
+
+// The views work with the panes they are handed: a preview pane that is hidden (in the main
+// window, while the lower pane shows another view) loads no page, neither for a row click nor for
+// the first item of a listing.
+TEST_F(BrowserOnSupportPst, AHiddenPreviewLoadsNoPage)
+{
+    preview->hide();
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    const HTREEITEM sent = FindFolder(QStringLiteral("Sent Messages"));
+    ASSERT_NE(sent, TVI_NONE);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sent).center());
+    ASSERT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
+    const QRect cell = list->visualRect(list->model()->index(1, ColSubject));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(preview->CurrentPath(), QString()) << "nothing loaded while hidden";
+
+    preview->show();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_TRUE(preview->CurrentPath().endsWith(QStringLiteral(".mht")));
 }
 
@@ -628,6 +657,46 @@ TEST_F(BrowserOnSupportPst, UnreadableFileLeavesTheTreeEmpty)
     EXPECT_EQ(tree->model()->rowCount(), 0);
     EXPECT_FALSE(messages.Texts().isEmpty()) << "the handler says why";
     EXPECT_EQ(state.m_bStoreLoaded.load(), 1);
+}
+
+// The main window hands its tree the item list and the preview pane: a listed folder's rows land
+// in the window's list, a row click previews in the window's preview, and while a wizard view
+// takes the lower pane no page is loaded.
+TEST(MainWindowPanes, TheTreeAndTheListWorkWithTheWindowsPanes)
+{
+    testing_support::TempSystemRoot root;
+    testing_support::MessageScript messages;
+    CMainFrame frame{std::make_unique<app::ProgramViews>()};
+    frame.resize(1200, 800);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CTreeviewfolders* tree = frame.m_pFolderTree;
+    CListviewmails* list = frame.ItemListPane();
+    Chtmlpreview* preview = frame.GetPreviewView();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(frame.m_pItemListView, nullptr) << "no source opened yet";
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    EXPECT_EQ(frame.m_pItemListView, list);
+    const QModelIndexList sent = tree->model()->match(
+        tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Sent Messages"), 1,
+        Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_EQ(sent.size(), 1);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
+                      tree->LabelRect(tree->ItemFromIndex(sent.constFirst())).center());
+    ASSERT_EQ(list->GetListCtrl()->GetItemCount(), kSentMessages);
+    const QString firstItem = preview->CurrentPath();
+    EXPECT_TRUE(firstItem.endsWith(QStringLiteral(".mht"))) << "the listing previews its first item";
+
+    frame.ShowPageSettingsView();
+    list->selectionModel()->select(list->model()->index(2, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    list->PreviewFirstSelected();
+    EXPECT_EQ(preview->CurrentPath(), firstItem) << "the lower pane shows the page settings";
+
+    frame.ReturnToBrowsing();
+    list->PreviewFirstSelected();
+    EXPECT_NE(preview->CurrentPath(), firstItem);
+    EXPECT_TRUE(preview->CurrentPath().endsWith(QStringLiteral(".mht")));
 }
 
 // The browser inside the main window with support.pst open: the tree, the listed folder sorted

@@ -1,11 +1,10 @@
 // Inputs that once broke the store walk or the content readers, replayed through exactly the
-// calls the fuzz targets make (fuzz/StoreWalk.h, fuzz/FormatReads.h). An input passes when it
+// calls the fuzz targets make (common/StoreWalk.h, common/FormatReads.h). An input passes when it
 // is read to the end without a crash, a sanitizer report or an exception other than the mail
 // library's own failures. The inputs live in tests/data/fuzz-regressions/<target>/, one file
 // each, named after what they broke.
-#include "fuzz/FormatReads.h"
-#include "fuzz/StoreWalk.h"
-
+#include "common/FormatReads.h"
+#include "common/StoreWalk.h"
 #include "common/TestSupport.h"
 
 #include <QDir>

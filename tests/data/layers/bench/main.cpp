@@ -1,0 +1,3 @@
+#include "shell/View.h"
+#include "bench/Bench.h"
+#include "fuzz/Fuzz.h"

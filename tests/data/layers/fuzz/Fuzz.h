@@ -1,0 +1,3 @@
+#pragma once
+#include "fuzz/Fuzz.h"
+#include "platform/high/High.h"

@@ -1,0 +1,2 @@
+#include "platform/low/Low.h"
+#include "shell/View.h"

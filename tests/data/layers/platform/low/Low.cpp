@@ -1,0 +1,1 @@
+#include "platform/low/Low.h"

@@ -1,0 +1,3 @@
+#include "platform/monitor/Monitor.h"
+#include "platform/monitor/MonitorInterface.h"
+#include "platform/low/Low.h"

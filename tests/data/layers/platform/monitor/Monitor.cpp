@@ -1,0 +1,2 @@
+#include "platform/monitor/Monitor.h"
+#include "platform/low/Low.h"

@@ -1,0 +1,2 @@
+#include "bench/Bench.h"
+#include "shell/View.h"
