@@ -1,5 +1,6 @@
 // pagevane-bench [--encrypt] [--limit N] [--floor] PST [FOLDER]
 // pagevane-bench --list-only PST [FOLDER]
+// pagevane-bench --walk-phases PST [FOLDER]
 // pagevane-bench --profiles N [PST]   (the profile chooser with N profiles, see BenchChooser.h)
 //
 // Converts the items of a PST the way the window does when the user checks folders and chooses
@@ -23,9 +24,13 @@
 // on the folder's label ("listing FOLDER in the window: N items in M ms", with the GUI thread's
 // CPU time).
 //
+// --walk-phases converts nothing either: it walks each folder's items straight from the store and
+// prints where the time goes (BenchWalkPhases.h).
+//
 // A folder that cannot be read (a damaged store) is named with the reason, and the others go on.
 #include "bench/BenchChooser.h"
 #include "bench/BenchList.h"
+#include "bench/BenchWalkPhases.h"
 #include "bench/BenchWindowListing.h"
 #include "bench/FloorRun.h"
 #include "bench/ProcessUsage.h"
@@ -68,6 +73,7 @@ constexpr std::size_t kReportEvery = 250;  // a line on the way, to show whether
 struct Arguments {
     bool encrypt = false;
     bool listOnly = false;
+    bool walkPhases = false;
     bool floor = false;
     int limit = 0;  // 0: every item
     QString pst;
@@ -96,6 +102,8 @@ Arguments ParseArguments(const QStringList& args)
             parsed.encrypt = true;
         } else if (args[i] == QLatin1String("--list-only")) {
             parsed.listOnly = true;
+        } else if (args[i] == QLatin1String("--walk-phases")) {
+            parsed.walkPhases = true;
         } else if (args[i] == QLatin1String("--floor")) {
             parsed.floor = true;
         } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
@@ -455,6 +463,7 @@ int main(int argc, char* argv[])
     if (!args.ok) {
         std::fputs("usage: pagevane-bench [--encrypt] [--limit N] [--floor] PST [FOLDER]\n"
                    "       pagevane-bench --list-only PST [FOLDER]\n"
+                   "       pagevane-bench --walk-phases PST [FOLDER]\n"
                    "       pagevane-bench --profiles N [PST]\n",
                    stderr);
         return 2;
@@ -479,6 +488,13 @@ int main(int argc, char* argv[])
     }
     Out() << "store: " << args.pst << (args.encrypt ? QStringLiteral(" (encryption on)") : QString())
           << "\n";
+    if (args.walkPhases) {
+        std::vector<bench::WalkFolder> walked;
+        for (const FolderInfo& folder : folders)
+            walked.push_back({folder.path, folder.entryId});
+        Out().flush();
+        return bench::WalkPhases(args.pst, walked);
+    }
 
     RunState state;
     CZorlaOutlookHandler handler(&state);

@@ -10,8 +10,10 @@
 //
 // libpff 20180714 reaches a child only by its index, walking from the nearer end of the
 // folder's list of children, so the one pass still takes n * n / 4 short steps: for 20,000
-// items 0.2 s when libpff's nodes lie close together in memory, some seconds when they do not
-// (a store opened after others in the same process).
+// items 0.25 to 0.4 s, nearer 1 s in the window's process, where libpff's nodes lie farther
+// apart in memory. Its other ways to an item are no shorter: by identifier it searches the
+// folder's children from the first one (libpff_item_get_sub_item_by_identifier) or the whole
+// item tree (libpff_file_get_item_by_identifier). pagevane-bench --walk-phases times the pass.
 //
 // Not thread-safe: callers hold MailApiLock. The folder item must outlive the walk.
 #include "platform/mailapi/PffFile.h"
