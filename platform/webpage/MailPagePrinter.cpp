@@ -76,8 +76,11 @@ qint64 ResidentBytes(qint64 pid)
 // with the rest. The width the page needs is the larger of its narrowest layout and what runs past
 // its edge when laid out as wide as it prints: content centred in a wider box (a card around a
 // long link) runs past by more the wider the page, half as fast as the page grows, so the width
-// is widened by twice the part past the edge until nothing is (a few steps at most). One pixel
-// more keeps an edge that falls on a fraction of a pixel on the paper. The header block is zoomed
+// is widened by twice the part past the edge until nothing is (a few steps at most). Content
+// that runs past by as much however wide the page is (a box of width 100% with padding) fits at
+// no width: there the narrowest layout counts, as it would without these steps, rather than
+// shrinking the page further at each one. One pixel more keeps an edge that falls on a fraction
+// of a pixel on the paper. The header block is zoomed
 // back: it keeps its size, and spans the paper.
 QString FitScript(const QPageLayout& layout)
 {
@@ -91,12 +94,15 @@ QString FitScript(const QPageLayout& layout)
                           "    root.style.width = width;"
                           "    return taken;"
                           "  }"
-                          "  var needed = Math.max(extent(1), extent(fit));"
-                          "  for (var step = 0; step < 4 && needed > fit; ++step) {"
+                          "  var narrowest = extent(1);"
+                          "  var needed = Math.max(narrowest, extent(fit));"
+                          "  var fits = needed <= fit;"
+                          "  for (var step = 0; step < 4 && !fits; ++step) {"
                           "    var taken = extent(needed);"
-                          "    if (taken <= needed) break;"
-                          "    needed += 2 * (taken - needed);"
+                          "    fits = taken <= needed;"
+                          "    if (!fits) needed += 2 * (taken - needed);"
                           "  }"
+                          "  if (!fits) needed = narrowest;"
                           "  if (needed <= fit) return needed;"
                           "  root.style.zoom = String(fit / (needed + 1));"
                           "  var header = document.querySelector(headerName);"

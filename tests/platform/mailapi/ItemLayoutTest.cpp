@@ -190,6 +190,12 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
     ASSERT_GT(centredLink.page, 0) << "the link is printed whole, none of it past the page's edge";
     const double marginPt = 20 / 25.4 * 72;
     EXPECT_LE(centredLink.xMax, centredLink.pageWidth - marginPt);
+
+    // A box of width 100% with padding runs past by as much however wide the page is: no zoom
+    // makes it fit, and none shrinks it as if one could.
+    const QList<WordBox> padded = ReadWordBoxes(PrintToFile(
+        Mail(QStringLiteral("<div style=\"width:100%;padding:0 30px\"><p style=\"font-size:16px\">Padded</p></div>")), folder));
+    EXPECT_GT(FindWord(padded, QStringLiteral("Padded")).Height(), sixteen.Height() * 0.8);
 }
 
 TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
