@@ -72,7 +72,15 @@ qint64 ResidentBytes(qint64 pid)
 // A script of ours (the page's own never run) that makes the page as narrow as its content lets
 // it, and zooms it out when even that is wider than the paper: a table or a picture of fixed
 // width, wider than the page, prints smaller instead of being cut at the page's edge, as a
-// browser's shrink-to-fit does. Chromium shrinks only so far itself. The header block is zoomed
+// browser's shrink-to-fit does. Chromium shrinks only so far itself, and shrinks the header block
+// with the rest. The width the page needs is the larger of its narrowest layout and what runs past
+// its edge when laid out as wide as it prints: content centred in a wider box (a card around a
+// long link) runs past by more the wider the page, half as fast as the page grows, so the width
+// is widened by twice the part past the edge until nothing is (a few steps at most). Content
+// that runs past by as much however wide the page is (a box of width 100% with padding) fits at
+// no width: there the narrowest layout counts, as it would without these steps, rather than
+// shrinking the page further at each one. One pixel more keeps an edge that falls on a fraction
+// of a pixel on the paper. The header block is zoomed
 // back: it keeps its size, and spans the paper.
 QString FitScript(const QPageLayout& layout)
 {
@@ -80,13 +88,25 @@ QString FitScript(const QPageLayout& layout)
     return QStringLiteral("(function (fit, headerName) {"
                           "  var root = document.documentElement;"
                           "  var width = root.style.width;"
-                          "  root.style.width = '1px';"
-                          "  var needed = root.scrollWidth;"
-                          "  root.style.width = width;"
+                          "  function extent(px) {"
+                          "    root.style.width = px + 'px';"
+                          "    var taken = root.scrollWidth;"
+                          "    root.style.width = width;"
+                          "    return taken;"
+                          "  }"
+                          "  var narrowest = extent(1);"
+                          "  var needed = Math.max(narrowest, extent(fit));"
+                          "  var fits = needed <= fit;"
+                          "  for (var step = 0; step < 4 && !fits; ++step) {"
+                          "    var taken = extent(needed);"
+                          "    fits = taken <= needed;"
+                          "    if (!fits) needed += 2 * (taken - needed);"
+                          "  }"
+                          "  if (!fits) needed = narrowest;"
                           "  if (needed <= fit) return needed;"
-                          "  root.style.zoom = String(fit / needed);"
+                          "  root.style.zoom = String(fit / (needed + 1));"
                           "  var header = document.querySelector(headerName);"
-                          "  if (header) header.style.setProperty('zoom', String(needed / fit), 'important');"
+                          "  if (header) header.style.setProperty('zoom', String((needed + 1) / fit), 'important');"
                           "  return needed;"
                           "})(%1, '%2')")
         .arg(printablePx, 0, 'f', 1)

@@ -175,6 +175,27 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
     EXPECT_NEAR(wideFrom.Height(), from.Height(), 0.2);
     EXPECT_NEAR(wideFrom.xMax - wideFrom.xMin, from.xMax - from.xMin, 0.2);
     EXPECT_LT(FindWord(wide, QStringLiteral("Broad")).Height(), sixteen.Height() * 0.6);
+
+    // A box centred on the page, held wider by a long link in a table (a confirmation mail's
+    // card): it runs past the paper's right margin by more the wider the page is laid out. It
+    // prints smaller, all of it inside the margin, and the header block keeps its size.
+    const QString link = QStringLiteral("Link") + QString(110, QLatin1Char('x'));
+    const QList<WordBox> centred = ReadWordBoxes(PrintToFile(
+        Mail(QStringLiteral("<div style=\"width:500px;margin:0 auto\"><table><tr><td>Centred %1</td></tr></table></div>").arg(link)),
+        folder));
+    const WordBox centredFrom = FindWord(centred, QStringLiteral("From:"));
+    EXPECT_NEAR(centredFrom.Height(), from.Height(), 0.2);
+    EXPECT_NEAR(centredFrom.xMax - centredFrom.xMin, from.xMax - from.xMin, 0.2);
+    const WordBox centredLink = FindWord(centred, link);
+    ASSERT_GT(centredLink.page, 0) << "the link is printed whole, none of it past the page's edge";
+    const double marginPt = 20 / 25.4 * 72;
+    EXPECT_LE(centredLink.xMax, centredLink.pageWidth - marginPt);
+
+    // A box of width 100% with padding runs past by as much however wide the page is: no zoom
+    // makes it fit, and none shrinks it as if one could.
+    const QList<WordBox> padded = ReadWordBoxes(PrintToFile(
+        Mail(QStringLiteral("<div style=\"width:100%;padding:0 30px\"><p style=\"font-size:16px\">Padded</p></div>")), folder));
+    EXPECT_GT(FindWord(padded, QStringLiteral("Padded")).Height(), sixteen.Height() * 0.8);
 }
 
 TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
