@@ -1,7 +1,7 @@
 #pragma once
 // What a mail-store handler is given in place of the program's own dialog, sleep, printer and
-// mail-library seams.
-// A field left empty keeps the program's behaviour; tests and tools fill the ones they replace.
+// mail-library seams. A field left empty keeps the program's behaviour; tests and tools fill the
+// ones they replace.
 #include "platform/mailapi/MailLibraryOptions.h"
 
 #include <QString>
