@@ -13,6 +13,8 @@ MailPage::MailPage(MailPageProfile& profile, QObject* parent)
     : QWebEnginePage(profile.Profile(), parent), m_owner(profile)
 {
     connect(this, &QWebEnginePage::loadingChanged, this, &MailPage::OnLoadingChanged);
+    // Connected before any owner's slot: a load the owner starts on this signal starts anew.
+    connect(this, &QWebEnginePage::renderProcessTerminated, this, [this] { m_loading.clear(); });
 }
 
 MailPage::~MailPage()
@@ -24,6 +26,13 @@ void MailPage::Show(std::shared_ptr<const MailPageSource> source)
 {
     m_owner.Forget(m_shown);
     m_shown = m_owner.Serve(std::move(source));
+    if (m_loading.isEmpty())
+        LoadShown();
+}
+
+void MailPage::LoadShown()
+{
+    m_loading = m_shown;
     load(m_shown);
 }
 
@@ -35,16 +44,20 @@ bool MailPage::EndRenderProcess()
 
 void MailPage::OnLoadingChanged(const QWebEngineLoadingInfo& info)
 {
-    if (info.url() != m_shown || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+    if (info.url() != m_loading || info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
         return;
-    emit ShownLoaded(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    m_loading.clear();
+    if (info.url() != m_shown)
+        LoadShown();  // an earlier page has ended; the one asked for since loads now
+    else
+        emit ShownLoaded(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
 }
 
 bool MailPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     // Only our own load of the page: a link, a form, a refresh or a frame of the mail never
     // navigates, here or anywhere else.
-    return isMainFrame && url == m_shown && type == NavigationTypeTyped;
+    return isMainFrame && url == m_loading && type == NavigationTypeTyped;
 }
 
 QWebEnginePage* MailPage::createWindow(WebWindowType)

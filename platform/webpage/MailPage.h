@@ -22,7 +22,9 @@ public:
     ~MailPage() override;
 
     // Loads `source` in place of what the page showed; that one is no longer served. Every Show
-    // has a URL of its own, so the end of an earlier load is never taken for this one's.
+    // has a URL of its own, so the end of an earlier load is never taken for this one's. One load
+    // at a time: a page asked for while another loads starts when that one ends (the engine,
+    // given a load during another, may report the earlier one's end and never this one's).
     void Show(std::shared_ptr<const MailPageSource> source);
     QUrl ShownUrl() const { return m_shown; }
 
@@ -43,9 +45,12 @@ protected:
 
 private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
+    void LoadShown();
 
     MailPageProfile& m_owner;
     QUrl m_shown;
+    // The page whose load is in flight; empty when none is.
+    QUrl m_loading;
 };
 
 }  // namespace platform::webpage

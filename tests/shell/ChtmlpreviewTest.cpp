@@ -248,3 +248,27 @@ TEST(Chtmlpreview, AHeavyPageKeepsNeitherTheWindowNorTheNextPageWaiting)
         EXPECT_TRUE(testing_support::PreviewText(preview).contains(QStringLiteral("Next item")));
     }
 }
+
+// Pages asked for while one loads (the user moving down the list): the pane ends on the last one,
+// whichever stage the earlier load had reached.
+TEST(Chtmlpreview, PagesAskedForInQuickSuccessionEndOnTheLast)
+{
+    QTemporaryDir folder;
+    QByteArray long_;
+    for (int i = 0; i < 20000; ++i)
+        long_ += "<p>Line " + QByteArray::number(i) + "</p>";
+    const QString pages[] = {WriteMht(folder, long_, QStringLiteral("first.mht")),
+                             WriteMht(folder, "<p>Second item</p>", QStringLiteral("second.mht")),
+                             WriteMht(folder, "<p>Third item</p>", QStringLiteral("third.mht"))};
+    for (const int apartMs : {0, 10, 30, 60, 120}) {
+        SCOPED_TRACE(apartMs);
+        Chtmlpreview preview;
+        preview.resize(640, 480);
+        preview.show();
+        for (const QString& page : pages) {
+            preview.Navigate2(page);
+            QTest::qWait(apartMs);
+        }
+        EXPECT_TRUE(testing_support::PreviewText(preview).contains(QStringLiteral("Third item")));
+    }
+}
