@@ -10,8 +10,9 @@
 
 namespace app {
 
-shell::RightPaneViews::WizardViews ProgramViews::CreateWizardViews(
-    CMainFrame& frame, std::function<TreeControl*()> folderTree, QWidget* parent)
+shell::RightPaneViews::WizardViews
+ProgramViews::CreateWizardViews(CMainFrame& frame, std::function<TreeControl*()> folderTree,
+                                QWidget* parent)
 {
     CZorlaOutlookHandler& handler = frame.m_pFolderTree->m_Handler;
 

@@ -2,8 +2,8 @@
 // The main window's wizard views as the program assembles them: the page and security settings
 // pages and the conversion view over the real services (the folder tree's mail-store handler and
 // the printer engine, conversion::EngineServices), tied to the window's slots; the Ghostscript
-// prompt is GSLinkDlg. The program, the tests of the window and the benchmark all build CMainFrame on it.
-// GUI thread only.
+// prompt is GSLinkDlg. The program, the tests of the window and the benchmark all build CMainFrame
+// on it. GUI thread only.
 #include "shell/RightPaneViews.h"
 
 namespace app {

@@ -38,8 +38,9 @@ QTextStream& Out()
 // store file (never opened: the timing ends at the logon).
 bool WriteProfiles(int count)
 {
-    const QStringList words{QStringLiteral("Sales"), QStringLiteral("Support"), QStringLiteral("Archive"),
-                            QStringLiteral("Büro"), QStringLiteral("販売"), QStringLiteral("Home")};
+    const QStringList words{QStringLiteral("Sales"),   QStringLiteral("Support"),
+                            QStringLiteral("Archive"), QStringLiteral("Büro"),
+                            QStringLiteral("販売"),    QStringLiteral("Home")};
     QRandomGenerator random(14);
     QJsonArray profiles;
     for (int i = 0; i < count; ++i) {
@@ -54,7 +55,8 @@ bool WriteProfiles(int count)
     QFile file(platform::mailapi::ProfileStore::FilePath());
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    return file.write(QJsonDocument(QJsonObject{{QStringLiteral("profiles"), profiles}}).toJson()) > 0;
+    return file.write(QJsonDocument(QJsonObject{{QStringLiteral("profiles"), profiles}}).toJson())
+           > 0;
 }
 
 QString Ms(qint64 nanoseconds)
@@ -63,10 +65,10 @@ QString Ms(qint64 nanoseconds)
 }
 
 struct Timings {
-    qint64 shown = -1;   // the dialog is on screen with its list filled
-    qint64 popup = -1;   // the drop-down list opened and closed again
-    qint64 typed = -1;   // a name typed letter by letter into the edit field
-    qint64 total = -1;   // OK pressed and the logon attempted
+    qint64 shown = -1;  // the dialog is on screen with its list filled
+    qint64 popup = -1;  // the drop-down list opened and closed again
+    qint64 typed = -1;  // a name typed letter by letter into the edit field
+    qint64 total = -1;  // OK pressed and the logon attempted
     int offered = 0;
     QString chosen;  // what OK took from the edit field
 };
@@ -136,7 +138,8 @@ int RunChooserBench(int profiles, const QString& pst)
           << "chooser shown: " << Ms(t.shown) << "\n"
           << "list opened and closed: " << Ms(t.popup) << "\n"
           << "name typed (" << target.size() << " keys): " << Ms(t.typed)
-          << (t.chosen == target ? QString() : QStringLiteral(", but OK took \"%1\"").arg(t.chosen)) << "\n"
+          << (t.chosen == target ? QString() : QStringLiteral(", but OK took \"%1\"").arg(t.chosen))
+          << "\n"
           << "My Mailbox to logon tried: " << Ms(t.total) << "\n";
     Out().flush();
     if (!pst.isEmpty()) {

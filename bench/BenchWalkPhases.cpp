@@ -24,9 +24,9 @@ QTextStream& Out()
 // What a row of the item list reads from its item.
 void ReadRowValues(MessageSource& message)
 {
-    for (const ItemField field : {ItemField::MessageClass, ItemField::SenderName, ItemField::Subject,
-                                  ItemField::To, ItemField::Cc, ItemField::Bcc, ItemField::Created,
-                                  ItemField::Modified, ItemField::EntryId})
+    for (const ItemField field : {ItemField::MessageClass, ItemField::SenderName,
+                                  ItemField::Subject, ItemField::To, ItemField::Cc, ItemField::Bcc,
+                                  ItemField::Created, ItemField::Modified, ItemField::EntryId})
         message.Field(field);
     message.AttachmentCount();
 }
@@ -99,8 +99,8 @@ int WalkPhases(const QString& pst, const std::vector<WalkFolder>& folders)
             try {
                 WalkOne(*store, folder);
             } catch (const std::exception& e) {
-                Out() << "walk of " << folder.path << ": ended on a failed read: "
-                      << QString::fromLocal8Bit(e.what()) << "\n";
+                Out() << "walk of " << folder.path
+                      << ": ended on a failed read: " << QString::fromLocal8Bit(e.what()) << "\n";
             }
         }
     } catch (const std::exception& e) {

@@ -62,7 +62,8 @@ FloorResult RunFloor(const QStringList& pdfs, const QString& password, const QSt
     QString gsLib;
     pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib);
     QByteArray lines;
-    for (const QString& line : pdfprinter::ArgumentLines(gsPath, gsLib, QStringLiteral("/dev/null")))
+    for (const QString& line :
+         pdfprinter::ArgumentLines(gsPath, gsLib, QStringLiteral("/dev/null")))
         lines += line.toUtf8() + "\r\n";
     platform::companion::ArgumentFile arguments;
     arguments.Parse(lines);
@@ -78,7 +79,8 @@ FloorResult RunFloor(const QStringList& pdfs, const QString& password, const QSt
     wall.start();
     const double cpuStart = ThreadCpuMs();
     if (gs.Start(words) != 0) {
-        result.problem = QStringLiteral("Ghostscript did not start: ") + QString::fromUtf8(gs.Messages());
+        result.problem = QStringLiteral("Ghostscript did not start: ")
+                         + QString::fromUtf8(gs.Messages());
         return result;
     }
     for (int i = 0; i < inputs.size(); ++i) {

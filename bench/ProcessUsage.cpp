@@ -52,7 +52,8 @@ std::vector<Running> RunningDescendants()
 {
     std::map<int, int> parentOf;
     std::map<int, QByteArray> statOf;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& entry :
+         QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool ok = false;
         const int pid = entry.toInt(&ok);
         if (!ok)
@@ -102,7 +103,9 @@ double RunningCpuMs()
 }  // namespace
 
 ProcessUsage::ProcessUsage()
-    : m_selfStartMs(CpuMs(RUSAGE_SELF)), m_reapedStartMs(CpuMs(RUSAGE_CHILDREN)), m_runningStartMs(RunningCpuMs())
+    : m_selfStartMs(CpuMs(RUSAGE_SELF)),
+      m_reapedStartMs(CpuMs(RUSAGE_CHILDREN)),
+      m_runningStartMs(RunningCpuMs())
 {
 }
 
@@ -118,7 +121,8 @@ double ProcessUsage::ChildrenCpuMs() const
 
 void ProcessUsage::Sample()
 {
-    const QString self = QString::fromUtf8(ReadProc(static_cast<int>(::getpid()), "comm")).trimmed();
+    const QString self =
+        QString::fromUtf8(ReadProc(static_cast<int>(::getpid()), "comm")).trimmed();
     long& own = m_peakKb[self];
     own = std::max(own, StatusKb(ReadProc(static_cast<int>(::getpid()), "status"), "VmHWM"));
     for (const Running& one : RunningDescendants()) {

@@ -243,7 +243,8 @@ double Percentile(std::vector<double> values, double fraction)
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1)
+                                                + 0.5);
     return values[std::min(index, values.size() - 1)];
 }
 
@@ -270,32 +271,35 @@ void PrintUsage(const RunMeasure& measure, double seconds, std::size_t items)
     const double self = measure.usage.SelfCpuMs();
     const double children = measure.usage.ChildrenCpuMs();
     const double perItem = items > 0 ? (self + children) / static_cast<double>(items) : 0;
-    Out() << "wall per item: " << Ms(items > 0 ? seconds * 1e3 / static_cast<double>(items) : 0) << "\n";
+    Out() << "wall per item: " << Ms(items > 0 ? seconds * 1e3 / static_cast<double>(items) : 0)
+          << "\n";
     Out() << "CPU per item (all processes): " << Ms(perItem) << " (this program "
           << Ms(items > 0 ? self / static_cast<double>(items) : 0) << ", the processes it started "
           << Ms(items > 0 ? children / static_cast<double>(items) : 0) << ")\n";
-    Out() << "cores used (CPU / wall): " << QString::number(seconds > 0 ? (self + children) / (seconds * 1e3) : 0, 'f', 2)
-          << "\n";
+    Out() << "cores used (CPU / wall): "
+          << QString::number(seconds > 0 ? (self + children) / (seconds * 1e3) : 0, 'f', 2) << "\n";
     QStringList peaks;
     for (const auto& [name, kb] : measure.usage.PeakKb())
         peaks << name + QLatin1Char(' ') + Mb(kb);
-    Out() << "peak memory by process: " << peaks.join(QStringLiteral(", ")) << " (largest ended child "
-          << Mb(bench::ProcessUsage::EndedChildPeakKb()) << ")\n";
+    Out() << "peak memory by process: " << peaks.join(QStringLiteral(", "))
+          << " (largest ended child " << Mb(bench::ProcessUsage::EndedChildPeakKb()) << ")\n";
 }
 
 // The run's dated folders' PDFs.
 QStringList RunPdfs(const QString& destination)
 {
     QStringList pdfs;
-    for (const QFileInfo& dated : QDir(destination).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        for (const QFileInfo& pdf : QDir(dated.filePath()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+    for (const QFileInfo& dated :
+         QDir(destination).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo& pdf :
+             QDir(dated.filePath()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
             pdfs << pdf.filePath();
     }
     return pdfs;
 }
 
-void PrintFloor(const QStringList& pdfs, const QString& password, const QString& scratch, double runWallMs,
-                double runCpuMs, std::size_t runItems)
+void PrintFloor(const QStringList& pdfs, const QString& password, const QString& scratch,
+                double runWallMs, double runCpuMs, std::size_t runItems)
 {
     const bench::FloorResult floor = bench::RunFloor(pdfs, password, scratch);
     if (floor.items == 0) {
@@ -306,10 +310,11 @@ void PrintFloor(const QStringList& pdfs, const QString& password, const QString&
     const double cpu = floor.cpuMs / floor.items;
     const double runWall = runItems > 0 ? runWallMs / static_cast<double>(runItems) : 0;
     const double runCpu = runItems > 0 ? runCpuMs / static_cast<double>(runItems) : 0;
-    Out() << "floor: one persistent Ghostscript re-wrote " << floor.items << " PDFs (" << floor.failed
-          << " failed): wall per item " << Ms(wall) << ", CPU per item " << Ms(cpu) << "\n";
-    Out() << "run against the floor: wall " << QString::number(runWall / wall, 'f', 2) << " times, CPU "
-          << QString::number(runCpu / cpu, 'f', 2) << " times\n";
+    Out() << "floor: one persistent Ghostscript re-wrote " << floor.items << " PDFs ("
+          << floor.failed << " failed): wall per item " << Ms(wall) << ", CPU per item " << Ms(cpu)
+          << "\n";
+    Out() << "run against the floor: wall " << QString::number(runWall / wall, 'f', 2)
+          << " times, CPU " << QString::number(runCpu / cpu, 'f', 2) << " times\n";
 }
 
 conversion::RunOptions MakeOptions(const Arguments& args, const std::vector<FolderInfo>& folders,
@@ -385,7 +390,8 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
             measure.usage.Sample();
         if (done % kReportEvery == 0) {
             const double seconds = static_cast<double>(now) / 1e9;
-            Out() << "after " << done << " items: " << QString::number(static_cast<double>(done) / seconds, 'f', 2)
+            Out() << "after " << done
+                  << " items: " << QString::number(static_cast<double>(done) / seconds, 'f', 2)
                   << " items/s, VmHWM " << Mb(StatusKb("VmHWM")) << ", largest companion VmRSS "
                   << Mb(bench::ProcessUsage::LargestRunningKb(QStringLiteral("zirir"))) << "\n";
             Out().flush();
@@ -394,8 +400,8 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
             stop = 1;
     };
 
-    ConversionWorker run(MakeOptions(args, folders, destination), services.Printer(), services.Mail(),
-                         stop, state);
+    ConversionWorker run(MakeOptions(args, folders, destination), services.Printer(),
+                         services.Mail(), stop, state);
     run.SetFolderList(&rows);
     QObject::connect(&run, &ConversionWorker::RowStatusChanged, [&](int, const QString&) {
         // A folder starts or ends: its first item is timed from here.
@@ -416,21 +422,26 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     const int converted = static_cast<int>(state.m_Converted.Get().size());
     const int failed = static_cast<int>(state.m_Failed.Get().size());
     Out() << "converted: " << converted << " of " << items << " items (" << failed << " failed)"
-          << (stop != 0 && args.limit > 0 ? QStringLiteral(", stopped at --limit") : QString()) << "\n";
+          << (stop != 0 && args.limit > 0 ? QStringLiteral(", stopped at --limit") : QString())
+          << "\n";
     PrintFailures(state.m_FailedItems.Get());
     Out() << "PDFs on disk: " << CountFiles(destination, QStringLiteral("*.pdf")) << "\n";
     Out() << "run time: " << QString::number(seconds, 'f', 1) << " s\n";
-    Out() << "items per second: " << QString::number(seconds > 0 ? items / seconds : 0, 'f', 2) << "\n";
+    Out() << "items per second: " << QString::number(seconds > 0 ? items / seconds : 0, 'f', 2)
+          << "\n";
     Out() << "ms per item: median " << QString::number(Percentile(measure.itemMs, 0.5), 'f', 0)
-          << ", 95th percentile " << QString::number(Percentile(measure.itemMs, 0.95), 'f', 0) << "\n";
+          << ", 95th percentile " << QString::number(Percentile(measure.itemMs, 0.95), 'f', 0)
+          << "\n";
     Out() << "VmHWM after " << kEarlyItems << " items: "
-          << (measure.hwmEarlyKb < 0 ? QStringLiteral("(fewer items)") : Mb(measure.hwmEarlyKb)) << "\n";
+          << (measure.hwmEarlyKb < 0 ? QStringLiteral("(fewer items)") : Mb(measure.hwmEarlyKb))
+          << "\n";
     Out() << "VmHWM after all items: " << Mb(StatusKb("VmHWM")) << "\n";
     PrintUsage(measure, seconds, measure.itemMs.size());
     if (args.floor) {
         const double cpu = measure.usage.SelfCpuMs() + measure.usage.ChildrenCpuMs();
-        PrintFloor(RunPdfs(destination), args.encrypt ? kOpenPassword : QString(), destination + QStringLiteral("-floor"),
-                   seconds * 1e3, cpu, measure.itemMs.size());
+        PrintFloor(RunPdfs(destination), args.encrypt ? kOpenPassword : QString(),
+                   destination + QStringLiteral("-floor"), seconds * 1e3, cpu,
+                   measure.itemMs.size());
     }
     return failed == 0 ? 0 : 1;
 }
@@ -457,15 +468,17 @@ int main(int argc, char* argv[])
     platform::webpage::MailPageEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() >= 3 && arguments.size() <= 4 && arguments[1] == QLatin1String("--profiles"))
+    if (arguments.size() >= 3 && arguments.size() <= 4
+        && arguments[1] == QLatin1String("--profiles"))
         return bench::RunChooserBench(arguments[2].toInt(), arguments.value(3));
     const Arguments args = ParseArguments(QCoreApplication::arguments());
     if (!args.ok) {
-        std::fputs("usage: pagevane-bench [--encrypt] [--limit N] [--floor] PST [FOLDER]\n"
-                   "       pagevane-bench --list-only PST [FOLDER]\n"
-                   "       pagevane-bench --walk-phases PST [FOLDER]\n"
-                   "       pagevane-bench --profiles N [PST]\n",
-                   stderr);
+        std::fputs(
+            "usage: pagevane-bench [--encrypt] [--limit N] [--floor] PST [FOLDER]\n"
+            "       pagevane-bench --list-only PST [FOLDER]\n"
+            "       pagevane-bench --walk-phases PST [FOLDER]\n"
+            "       pagevane-bench --profiles N [PST]\n",
+            stderr);
         return 2;
     }
     // A message box would wait for a user: its text goes to the output and OK is the answer.
@@ -486,8 +499,8 @@ int main(int argc, char* argv[])
         Out() << "no folder with items to convert in " << args.pst << "\n";
         return 1;
     }
-    Out() << "store: " << args.pst << (args.encrypt ? QStringLiteral(" (encryption on)") : QString())
-          << "\n";
+    Out() << "store: " << args.pst
+          << (args.encrypt ? QStringLiteral(" (encryption on)") : QString()) << "\n";
     if (args.walkPhases) {
         std::vector<bench::WalkFolder> walked;
         for (const FolderInfo& folder : folders)

@@ -68,8 +68,7 @@ private:
 
 using namespace conversion;
 
-CBCGPListCtrlEx::CBCGPListCtrlEx(QWidget* parent)
-    : QTableWidget(parent)
+CBCGPListCtrlEx::CBCGPListCtrlEx(QWidget* parent) : QTableWidget(parent)
 {
     setItemDelegate(new StatusCellDelegate(this));
     setSelectionBehavior(QAbstractItemView::SelectRows);

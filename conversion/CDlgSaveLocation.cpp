@@ -27,7 +27,6 @@ QRect Dlu(int x, int y, int w, int h)
     return QRect(cx(x), cy(y), cx(w), cy(h));
 }
 
-
 constexpr int kLinkMaxWidth = 300;
 
 // The label's layout size fits its text in an 8-point font; in a wider font the text would be cut
@@ -45,7 +44,8 @@ void KeepLabelBeforeLink(QLabel* label, QWidget* link)
 }  // namespace
 
 CDlgSaveLocation::CDlgSaveLocation(RunState& state, QWidget* parent)
-    : QDialog(parent), m_state(state)
+    : QDialog(parent),
+      m_state(state)
 {
     setWindowTitle(QStringLiteral("Save Location"));
     setFixedSize(Dlu(0, 0, 271, 210).size());
@@ -69,7 +69,8 @@ CDlgSaveLocation::CDlgSaveLocation(RunState& state, QWidget* parent)
     m_lnkOutputFolder->setFlat(true);
     m_lnkOutputFolder->setCursor(Qt::PointingHandCursor);
     m_lnkOutputFolder->setStyleSheet(
-        QStringLiteral("QPushButton { color: blue; text-decoration: underline; text-align: left; border: none; }"));
+        QStringLiteral("QPushButton { color: blue; text-decoration: underline; text-align: left; "
+                       "border: none; }"));
     m_lnkOutputFolder->setGeometry(Dlu(63, 46, 194, 23));
     KeepLabelBeforeLink(location, m_lnkOutputFolder);
     auto* failed = new QLabel(QStringLiteral("Failed File"), this);
@@ -81,7 +82,8 @@ CDlgSaveLocation::CDlgSaveLocation(RunState& state, QWidget* parent)
 
     m_listFailed = new QTableWidget(0, 2, this);
     m_listFailed->setObjectName(IdName(IDC_FAILED_LIST));
-    m_listFailed->setHorizontalHeaderLabels({QStringLiteral("Folder Name"), QStringLiteral("Subject")});
+    m_listFailed->setHorizontalHeaderLabels(
+        {QStringLiteral("Folder Name"), QStringLiteral("Subject")});
     m_listFailed->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_listFailed->setColumnWidth(FailedFolderName, 200);
     m_listFailed->setColumnWidth(FailedSubject, 200);
@@ -117,8 +119,10 @@ void CDlgSaveLocation::OnInitDialog()
     m_lnkOutputFolder->setText(m_strOutputFolder);
     m_lnkOutputFolder->setToolTip(m_strOutputFolder);
     const QRect at = m_lnkOutputFolder->geometry();
-    const int textWidth = QFontMetrics(m_lnkOutputFolder->font()).horizontalAdvance(m_strOutputFolder) + 8;
-    m_lnkOutputFolder->setGeometry(at.left(), at.top(), std::min(textWidth, kLinkMaxWidth), at.height());
+    const int textWidth =
+        QFontMetrics(m_lnkOutputFolder->font()).horizontalAdvance(m_strOutputFolder) + 8;
+    m_lnkOutputFolder->setGeometry(at.left(), at.top(), std::min(textWidth, kLinkMaxWidth),
+                                   at.height());
 
     // Each entry goes in at the top, so the list shows the last entry first.
     m_listFailed->setRowCount(0);

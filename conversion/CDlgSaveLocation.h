@@ -47,10 +47,10 @@ public:
     QString m_strOutputFolder;
     QString m_strSuccessText;
     QString m_strFailText;
-    QLabel* m_stFail = nullptr;      // 1040
-    QLabel* m_stSuccess = nullptr;   // 1013
+    QLabel* m_stFail = nullptr;            // 1040
+    QLabel* m_stSuccess = nullptr;         // 1013
     QTableWidget* m_listFailed = nullptr;  // 214, FailedItemsColumns
-    QPushButton* m_btnOK = nullptr;  // 1017
+    QPushButton* m_btnOK = nullptr;        // 1017
 
 private:
     RunState& m_state;

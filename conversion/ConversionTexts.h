@@ -45,10 +45,10 @@ inline const QString kStatusFailed = QStringLiteral("Failed.");
 inline const QString kStatusStopped = QStringLiteral("Stopped.");
 
 // Messages.
-inline const QString kMsgInvalidDestination =
-    QStringLiteral("Please provide a valid path to save the converted PDF..");
-inline const QString kMsgPermissionPassword =
-    QStringLiteral("Please enter password in Permission Settings.");
+inline const QString kMsgInvalidDestination = QStringLiteral(
+    "Please provide a valid path to save the converted PDF..");
+inline const QString kMsgPermissionPassword = QStringLiteral(
+    "Please enter password in Permission Settings.");
 inline const QString kMsgPasswordTooLong = QStringLiteral(
     "The password is too long. A PDF password can have at most 127 bytes of UTF-8 text: 127 "
     "Latin letters, fewer in other scripts (a Chinese character takes 3 bytes).");
@@ -61,8 +61,8 @@ inline const QString kMsgNotYetConverted = QStringLiteral("File still not conver
 inline const QString kMsgUnknown = QStringLiteral("Unknown");
 
 // The download page named by the Ghostscript prompt.
-inline const QString kGhostscriptDownloadUrl =
-    QStringLiteral("https://ghostscript.com/releases/gsdnld.html");
+inline const QString kGhostscriptDownloadUrl = QStringLiteral(
+    "https://ghostscript.com/releases/gsdnld.html");
 
 // Output naming (kOutputFolderWord and kNoSubject: mailstore/OutputNaming.h).
 inline const QString kUnknownTitle = QStringLiteral("Unknown");

@@ -24,11 +24,11 @@ using namespace conversion;
 
 namespace {
 
-
 // The text after the last "\" (folder paths) or "/".
 QString NameOfKey(const QString& key)
 {
-    const qsizetype cut = std::max(key.lastIndexOf(QLatin1Char('\\')), key.lastIndexOf(QLatin1Char('/')));
+    const qsizetype cut = std::max(key.lastIndexOf(QLatin1Char('\\')),
+                                   key.lastIndexOf(QLatin1Char('/')));
     return key.mid(cut + 1);
 }
 
@@ -41,7 +41,11 @@ bool Exists(const QString& path)
 
 ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer, RunMailSide& mail,
                                    std::atomic<int>& stop, RunState& state)
-    : m_options(std::move(options)), m_printer(printer), m_mail(mail), m_stop(stop), m_state(state)
+    : m_options(std::move(options)),
+      m_printer(printer),
+      m_mail(mail),
+      m_stop(stop),
+      m_state(state)
 {
     m_copyFile = [this](const QString& from, const QString& to) {
         m_nCopyError = platform::CopyToNewFile(from, to);
@@ -173,10 +177,13 @@ int ConversionWorker::FinishKeyGuarded(int index, RunPrinterSide::KeyStart start
 {
     const QString name = NameOfKey(m_options.keys.value(index));
     try {
-        if (start == RunPrinterSide::KeyStart::NotReady || start == RunPrinterSide::KeyStart::Stopped)
+        if (start == RunPrinterSide::KeyStart::NotReady
+            || start == RunPrinterSide::KeyStart::Stopped)
             return -1;
         QString output;
-        const int printed = start == RunPrinterSide::KeyStart::Printing ? m_printer.FinishKey(index, &output) : 0;
+        const int printed = start == RunPrinterSide::KeyStart::Printing
+                                ? m_printer.FinishKey(index, &output)
+                                : 0;
         if (printed != 1) {
             ReportFailure(name, QStringLiteral("Conversion failed."));
             return -1;
@@ -204,7 +211,8 @@ void ConversionWorker::RecordFailure(int index, qsizetype failuresBefore)
     // results dialog never shows no failure beside a failed row.
     if (m_state.m_Failed.Get().size() == failuresBefore) {
         m_state.m_Failed.With([&](QStringList& list) { list << key; });
-        m_state.m_FailedItems.With([&](TextMultiMap& map) { map.emplace(key + QLatin1Char('\\'), QString()); });
+        m_state.m_FailedItems.With(
+            [&](TextMultiMap& map) { map.emplace(key + QLatin1Char('\\'), QString()); });
     }
 }
 

@@ -58,7 +58,7 @@ public:
     QString m_strLastPdf;           // the PDF saved last
     QString m_strRecordFolder;      // destination, then the sub-folder once it exists
     int m_nCurrent = 0;
-    int m_nCopyError = 0;           // errno of the last failed default copy, else 0
+    int m_nCopyError = 0;  // errno of the last failed default copy, else 0
 
 signals:
     void RowStatusChanged(int row, const QString& status);

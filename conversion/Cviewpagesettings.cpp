@@ -18,7 +18,8 @@
 using namespace conversion;
 
 Cviewpagesettings::Cviewpagesettings(RunState& state, QWidget* parent)
-    : QWidget(parent), m_state(state)
+    : QWidget(parent),
+      m_state(state)
 {
     m_chooseFolder = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, QString(), QString(),
@@ -52,8 +53,9 @@ void Cviewpagesettings::CreateControls()
     m_font = WizardFont(font(), {{m_stcDestination, room.destinationText.width()},
                                  {m_stcPageSize, room.pageSizeText.width()}});
     const QFont font = m_font;
-    for (QWidget* w : {static_cast<QWidget*>(m_cmbPageSize), static_cast<QWidget*>(m_stcDestination),
-                       static_cast<QWidget*>(m_stcPageSize), static_cast<QWidget*>(m_editPath)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_cmbPageSize), static_cast<QWidget*>(m_stcDestination),
+          static_cast<QWidget*>(m_stcPageSize), static_cast<QWidget*>(m_editPath)})
         w->setFont(font);
 
     m_btnBack = MakeButton(this, QStringLiteral("Back"), IDC_BACK, QStringLiteral("Back"),
@@ -93,7 +95,8 @@ void Cviewpagesettings::OnNext()
     m_strPath = m_editPath->text().trimmed();
     // Only an existing folder is accepted: a file here would make every item of the run fail.
     if (!IsUsableDestination(m_strPath)) {
-        platform::ShowMessage(kMsgInvalidDestination, platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::ShowMessage(kMsgInvalidDestination,
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
         return;
     }
     emit ShowSecuritySettingsRequested();

@@ -43,7 +43,8 @@ std::vector<ListColumn> Columns(const std::array<mailstore::ColumnLayout, N>& la
 }  // namespace
 
 Cviewpdfconversion::Cviewpdfconversion(RunState& state, QWidget* parent)
-    : QWidget(parent), m_state(state)
+    : QWidget(parent),
+      m_state(state)
 {
     m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
@@ -56,10 +57,12 @@ Cviewpdfconversion::Cviewpdfconversion(RunState& state, QWidget* parent)
     m_listMails->SetColumns(Columns(kConversionMailColumns));
     m_listMails->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    m_btnBack = MakeButton(this, QStringLiteral("Back"), IDC_BACK, QStringLiteral("Back"), QStringLiteral("332"));
-    m_btnStop = MakeButton(this, QStringLiteral("Stop"), IDC_STOP, QStringLiteral("Stop"), QStringLiteral("331"));
-    m_btnWait = MakeButton(this, QStringLiteral("Please Wait..."), IDC_WAIT, QStringLiteral("Please Wait..."),
-                           QStringLiteral("334"));
+    m_btnBack = MakeButton(this, QStringLiteral("Back"), IDC_BACK, QStringLiteral("Back"),
+                           QStringLiteral("332"));
+    m_btnStop = MakeButton(this, QStringLiteral("Stop"), IDC_STOP, QStringLiteral("Stop"),
+                           QStringLiteral("331"));
+    m_btnWait = MakeButton(this, QStringLiteral("Please Wait..."), IDC_WAIT,
+                           QStringLiteral("Please Wait..."), QStringLiteral("334"));
     m_menuPopup = new QMenu(this);
     QAction* open = m_menuPopup->addAction(QStringLiteral("Open"));
     open->setObjectName(IdName(IDC_OPEN));
@@ -69,8 +72,10 @@ Cviewpdfconversion::Cviewpdfconversion(RunState& state, QWidget* parent)
     connect(m_btnBack, &QPushButton::clicked, this, &Cviewpdfconversion::OnBack);
     connect(m_btnStop, &QPushButton::clicked, this, &Cviewpdfconversion::OnStop);
     connect(open, &QAction::triggered, this, &Cviewpdfconversion::OnOpen);
-    connect(m_listMails, &QWidget::customContextMenuRequested, this, &Cviewpdfconversion::OnListContextMenu);
-    connect(m_listMails, &QAbstractItemView::doubleClicked, this, &Cviewpdfconversion::OnListDoubleClick);
+    connect(m_listMails, &QWidget::customContextMenuRequested, this,
+            &Cviewpdfconversion::OnListContextMenu);
+    connect(m_listMails, &QAbstractItemView::doubleClicked, this,
+            &Cviewpdfconversion::OnListDoubleClick);
     connect(m_dlgResult, &QDialog::finished, this, &Cviewpdfconversion::OnResultsClosed);
 
     m_state.m_pConversionStop = &m_bStop;
@@ -254,15 +259,17 @@ int Cviewpdfconversion::RunConversion()
     m_listFolders->setVisible(m_nScope == Folders);
     state.m_nStatusText = Wait;
 
-    m_pRun = std::make_unique<ConversionWorker>(CollectOptions(), m_services->Printer(), m_services->Mail(),
-                                                m_bStop, state);
+    m_pRun = std::make_unique<ConversionWorker>(CollectOptions(), m_services->Printer(),
+                                                m_services->Mail(), m_bStop, state);
     if (m_nScope == Folders)
         m_pRun->SetFolderList(m_listFolders);
     // The run's signals reach this view queued, in the order emitted.
     m_pWorker.reset(platform::MakeThread([run = m_pRun.get()] { run->Run(); }));
     m_pWorker->setObjectName(QStringLiteral("ConversionWorker"));
-    connect(m_pRun.get(), &ConversionWorker::RowStatusChanged, this, &Cviewpdfconversion::OnRowStatus);
-    connect(m_pRun.get(), &ConversionWorker::RowDestinationChanged, this, &Cviewpdfconversion::OnRowDestination);
+    connect(m_pRun.get(), &ConversionWorker::RowStatusChanged, this,
+            &Cviewpdfconversion::OnRowStatus);
+    connect(m_pRun.get(), &ConversionWorker::RowDestinationChanged, this,
+            &Cviewpdfconversion::OnRowDestination);
     connect(m_pRun.get(), &ConversionWorker::RunEnded, this, &Cviewpdfconversion::OnRunEnded);
     connect(m_pRun.get(), &ConversionWorker::ConversionStatus, this,
             [](const QString& text) { qCInfo(lcConversion) << text; });
@@ -316,7 +323,8 @@ void Cviewpdfconversion::WaitForWorker()
             continue;
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!thread->isFinished() && m_bStop.load() != 0) {
-            qCWarning(lcConversion) << "the stopped run has not ended yet; its printer queue is purged again";
+            qCWarning(lcConversion)
+                << "the stopped run has not ended yet; its printer queue is purged again";
             if (m_services)
                 m_services->PurgePrinterQueue();
         }
@@ -326,7 +334,8 @@ void Cviewpdfconversion::WaitForWorker()
 
 void Cviewpdfconversion::OnRowStatus(int row, const QString& status)
 {
-    ScopeList()->SetItemText(row, m_nScope == Folders ? int{FolderStatus} : int{MailStatus}, status);
+    ScopeList()->SetItemText(row, m_nScope == Folders ? int{FolderStatus} : int{MailStatus},
+                             status);
     emit RowStatusShown(row, status);
 }
 
@@ -357,7 +366,8 @@ void Cviewpdfconversion::OnResultsClosed()
 
 void Cviewpdfconversion::OnStop()
 {
-    const int answer = platform::ShowMessage(kMsgConfirmStop, platform::MB_YESNO | platform::MB_ICONQUESTION);
+    const int answer = platform::ShowMessage(kMsgConfirmStop,
+                                             platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (answer != platform::IDYES)
         return;
     // The request is set before the purge ends the running job, so that the worker, whose

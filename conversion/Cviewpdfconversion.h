@@ -26,7 +26,6 @@ class QMenu;
 class QPushButton;
 class QThread;
 
-
 class Cviewpdfconversion : public QWidget {
     Q_OBJECT
 public:

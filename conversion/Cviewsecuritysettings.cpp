@@ -26,9 +26,10 @@ constexpr qsizetype kMaxPasswordBytes = 127;
 // is ever cut or changed later (#14).
 bool PasswordIsUsable(const QString& password)
 {
-    if (password.contains(QLatin1Char('\r')) || password.contains(QLatin1Char('\n')) ||
-        password.contains(QChar(u'\0'))) {
-        platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak, platform::MB_OK | platform::MB_ICONINFORMATION);
+    if (password.contains(QLatin1Char('\r')) || password.contains(QLatin1Char('\n'))
+        || password.contains(QChar(u'\0'))) {
+        platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak,
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
     }
     if (password.toUtf8().size() > kMaxPasswordBytes) {
@@ -44,7 +45,8 @@ Cviewsecuritysettings::Cviewsecuritysettings(QWidget* parent) : QWidget(parent)
 {
     m_askOpenPassword = [](QWidget* owner) {
         CDlgPassword dialog(owner);
-        return dialog.exec() == QDialog::Accepted ? CDlgPassword::IDYES_STAY : CDlgPassword::IDNO_GO_ON;
+        return dialog.exec() == QDialog::Accepted ? CDlgPassword::IDYES_STAY
+                                                  : CDlgPassword::IDNO_GO_ON;
     };
     CreateControls();
 }
@@ -57,17 +59,20 @@ CButtonCheckTransparent* Cviewsecuritysettings::MakePermission(const QString& te
     box->setObjectName(IdName(id));
     box->setChecked(true);
     box->setEnabled(false);
-    connect(box, &CButtonCheckTransparent::clicked, this, &Cviewsecuritysettings::OnPermissionChanged);
+    connect(box, &CButtonCheckTransparent::clicked, this,
+            &Cviewsecuritysettings::OnPermissionChanged);
     return box;
 }
 
 void Cviewsecuritysettings::CreateControls()
 {
     // The groups come first so the controls drawn over them stay on top.
-    m_grpSecurity = MakeGroup(this, QStringLiteral(" Security settings "), QStringLiteral("m_grpSecurity"));
-    m_grpPermissions =
-        MakeGroup(this, QStringLiteral(" Permission settings "), QStringLiteral("m_grpPermissions"));
-    m_stcEncryption = MakeStatic(this, QStringLiteral("Encryption "), QStringLiteral("m_stcEncryption"));
+    m_grpSecurity = MakeGroup(this, QStringLiteral(" Security settings "),
+                              QStringLiteral("m_grpSecurity"));
+    m_grpPermissions = MakeGroup(this, QStringLiteral(" Permission settings "),
+                                 QStringLiteral("m_grpPermissions"));
+    m_stcEncryption = MakeStatic(this, QStringLiteral("Encryption "),
+                                 QStringLiteral("m_stcEncryption"));
     // The radios do not check themselves: OnYes and OnNo set both.
     m_radYes = new Cbuttontransparent(QStringLiteral("Yes"), this);
     m_radYes->setObjectName(IdName(IDC_YES));
@@ -76,8 +81,8 @@ void Cviewsecuritysettings::CreateControls()
     m_radNo->setObjectName(IdName(IDC_NO));
     m_radNo->setAutoExclusive(false);
     m_radNo->setChecked(true);
-    m_stcOpenPassword =
-        MakeStatic(this, QStringLiteral("Open password "), QStringLiteral("m_stcOpenPassword"));
+    m_stcOpenPassword = MakeStatic(this, QStringLiteral("Open password "),
+                                   QStringLiteral("m_stcOpenPassword"));
     m_editOpenPassword = new QLineEdit(this);
     m_editOpenPassword->setObjectName(QStringLiteral("m_editOpenPassword"));
     m_editOpenPassword->setEchoMode(QLineEdit::Password);
@@ -192,8 +197,8 @@ void Cviewsecuritysettings::OnNext()
         if (!PasswordIsUsable(m_editOpenPassword->text()))
             return;
         m_strOpenPassword = m_editOpenPassword->text();
-        if (m_strOpenPassword.isEmpty() && m_askOpenPassword &&
-            m_askOpenPassword(this) == CDlgPassword::IDYES_STAY)
+        if (m_strOpenPassword.isEmpty() && m_askOpenPassword
+            && m_askOpenPassword(this) == CDlgPassword::IDYES_STAY)
             return;
     }
     if (!AllPermissionsChecked()) {

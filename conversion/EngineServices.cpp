@@ -19,7 +19,9 @@ namespace conversion {
 
 EngineServices::EngineServices(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run,
                                std::function<TreeControl*()> tree)
-    : m_handler(handler), m_run(run), m_tree(std::move(tree))
+    : m_handler(handler),
+      m_run(run),
+      m_tree(std::move(tree))
 {
     // The handler's rich-text route prints through this layer's rich-text holder.
     m_handler.SetRichTextPrinter(std::make_shared<RichEditBodyPrinter>());
@@ -118,7 +120,8 @@ RunPrinterSide::KeyStart EngineServices::StartKey(int index)
     // Made once the printer is installed: the jobs take the settings file's paths.
     if (!m_itemJobs)
         m_itemJobs = pdfprinter::ItemJobs::OwnJobs();
-    m_keyPrints[index] = m_handler.StartPrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), 0, *m_itemJobs);
+    m_keyPrints[index] = m_handler.StartPrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), 0,
+                                                  *m_itemJobs);
     return KeyStart::Printing;
 }
 

@@ -22,7 +22,8 @@ GSLinkDlg::GSLinkDlg(QWidget* parent) : QDialog(parent)
     m_lnkDownload->setTextFormat(Qt::RichText);
     m_lnkDownload->setTextInteractionFlags(Qt::TextBrowserInteraction);
     m_lnkDownload->setOpenExternalLinks(true);
-    auto* again = new QLabel(QStringLiteral("Start the conversion again after installing Ghostscript."), this);
+    auto* again = new QLabel(
+        QStringLiteral("Start the conversion again after installing Ghostscript."), this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);

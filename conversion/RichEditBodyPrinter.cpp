@@ -5,7 +5,8 @@
 
 namespace conversion {
 
-void RichEditBodyPrinter::PrintBodyFile(CZorlaOutlookHandler& handler, const QString& strFile, int bRtf)
+void RichEditBodyPrinter::PrintBodyFile(CZorlaOutlookHandler& handler, const QString& strFile,
+                                        int bRtf)
 {
     CRichEditCtrlCustom richEdit;
     PrintRtfToVirtualPrinter(richEdit, &handler, strFile, bRtf);

@@ -1,7 +1,7 @@
 #pragma once
 // The rich-text route of the mail store's item print over this layer's rich-text holder: each
-// body file is loaded into a holder of its own and printed with PrintRtfToVirtualPrinter. Stateless;
-// any thread (the run's worker thread in the program).
+// body file is loaded into a holder of its own and printed with PrintRtfToVirtualPrinter.
+// Stateless; any thread (the run's worker thread in the program).
 #include "mailstore/RichTextPrinter.h"
 
 namespace conversion {

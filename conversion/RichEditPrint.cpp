@@ -57,7 +57,8 @@ std::optional<PrinterSelection> SelectPrinter()
     std::lock_guard lock(g_selectionLock);
     if (GetPrinterDevSettings(&devNames, &devMode) && devNames.size() >= 8) {
         PrinterSelection selection;
-        selection.deviceName = Utf16At(devNames, qFromLittleEndian<quint16>(devNames.constData() + 2));
+        selection.deviceName = Utf16At(devNames,
+                                       qFromLittleEndian<quint16>(devNames.constData() + 2));
         if (devMode.size() >= kDevModePaperOffset + 2)
             selection.paper = qFromLittleEndian<qint16>(devMode.constData() + kDevModePaperOffset);
         g_selection = selection;
@@ -115,20 +116,22 @@ int LoadFileIntoControl(CRichEditCtrlCustom& ctrl, const QString& strFile, int b
 namespace conversion {
 
 int PaintRichEditPages(CRichEditCtrlCustom& ctrl, const QRect& printable, int dpi,
-                       const std::function<QPainter*()>& startPage, const std::function<void()>& endPage)
+                       const std::function<QPainter*()>& startPage,
+                       const std::function<void()>& endPage)
 {
-    const QRect render =
-        mailformat::DocumentPainter::WholeInchRenderRect(printable.width(), printable.height(), dpi, dpi);
+    const QRect render = mailformat::DocumentPainter::WholeInchRenderRect(
+        printable.width(), printable.height(), dpi, dpi);
     if (render.isEmpty())
         return 0;
     QPainter* painter = startPage();
     if (painter == nullptr)
         return 0;
     // The layout never runs past its last page, so every page advances.
-    const int pages = mailformat::DocumentPainter::PaintPages(ctrl.Document(), *painter, QRectF(render), [&] {
-        endPage();
-        return startPage() != nullptr;
-    });
+    const int pages = mailformat::DocumentPainter::PaintPages(ctrl.Document(), *painter,
+                                                              QRectF(render), [&] {
+                                                                  endPage();
+                                                                  return startPage() != nullptr;
+                                                              });
     endPage();
     return pages;
 }
@@ -185,7 +188,8 @@ void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandle
     if (dc.StartDoc(kDocumentName) == 0)
         return;
     const int pages = conversion::PaintRichEditPages(
-        richEdit, dc.PageRect(), dc.Resolution(), [&dc] { return dc.StartPage(); }, [&dc] { dc.EndPage(); });
+        richEdit, dc.PageRect(), dc.Resolution(), [&dc] { return dc.StartPage(); },
+        [&dc] { dc.EndPage(); });
     dc.SetDocumentText(richEdit.Document().toPlainText());
     if (pages > 0)
         dc.EndDoc();

@@ -48,7 +48,11 @@ public:
     // them. Keys are finished and ended in the order they were started.
     enum class KeyStart { Printing, NotReady, PrintFailed, Stopped };
     virtual int KeysInFlight() const { return 1; }
-    virtual KeyStart StartKey(int index) { static_cast<void>(index); return KeyStart::NotReady; }
+    virtual KeyStart StartKey(int index)
+    {
+        static_cast<void>(index);
+        return KeyStart::NotReady;
+    }
     virtual int FinishKey(int index, QString* output)
     {
         static_cast<void>(index);

@@ -36,8 +36,8 @@ bool AllFit(const QFont& font, const std::vector<LabelWidth>& labels)
 {
     const QFontMetrics metrics(font);
     return std::all_of(labels.begin(), labels.end(), [&](const LabelWidth& label) {
-        return metrics.horizontalAdvance(TextOf(*label.control)) <=
-               TextRoom(*label.control, label.width);
+        return metrics.horizontalAdvance(TextOf(*label.control))
+               <= TextRoom(*label.control, label.width);
     });
 }
 

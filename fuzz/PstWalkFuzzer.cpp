@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     g_workFolder = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/pv-fuzz-XXXXXX"));
     std::atexit([] { delete g_workFolder; });
     // The mail profiles live under the system root: keep them in the work folder.
-    qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(g_workFolder->filePath(QStringLiteral("root"))));
+    qputenv("PAGEVANE_SYSTEM_ROOT",
+            QFile::encodeName(g_workFolder->filePath(QStringLiteral("root"))));
     if (!QDir().mkpath(g_workFolder->filePath(QStringLiteral("root")))
         || !fuzz::StoreWalk::PrepareProfile())
         std::abort();

@@ -41,7 +41,9 @@ QString FolderAsCreated(const QString& folder)
 {
     const QString component = LastComponent(folder);
     qsizetype end = component.size();
-    while (end > 0 && (component.at(end - 1) == QLatin1Char(' ') || component.at(end - 1) == QLatin1Char('.')))
+    while (
+        end > 0
+        && (component.at(end - 1) == QLatin1Char(' ') || component.at(end - 1) == QLatin1Char('.')))
         --end;
     if (end == 0)
         return folder;
@@ -60,7 +62,8 @@ QString AttachedItemFolder(const QString& file)
 bool IsOwnFolderName(const QString& folder)
 {
     const QString component = LastComponent(folder);
-    return !component.isEmpty() && component != QLatin1String(".") && component != QLatin1String("..");
+    return !component.isEmpty() && component != QLatin1String(".")
+           && component != QLatin1String("..");
 }
 
 }  // namespace mailstore

@@ -52,15 +52,16 @@ QString CleanErrorText(QString text)
 int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileName)
 {
     const QString tempFolder = platform::PrivateTempFolder();
-    const QString pstPath =
-        tempFolder.isEmpty() ? QString() : tempFolder + QStringLiteral("/tempNew.pst");
+    const QString pstPath = tempFolder.isEmpty() ? QString()
+                                                 : tempFolder + QStringLiteral("/tempNew.pst");
     const int window = static_cast<int>(parentWindow);
 
     COleException error;
     if (!m_Profiles.CreateDispatch(m_objects, QStringLiteral("ProfMan.Profiles"), &error)) {
         platform::ShowMessage(
             CleanErrorText(error.ErrorText())
-                + QStringLiteral(". Please make sure Outlook is installed and configured properly."),
+                + QStringLiteral(
+                    ". Please make sure Outlook is installed and configured properly."),
             kWarning);
         return 0;
     }
@@ -99,7 +100,8 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
         if (!service.IsEmpty()) {
             result = 1;
             try {
-                service.Call(kServiceConfigure, {Int(0), Int(window), Variant::FromObject(bag.Object())});
+                service.Call(kServiceConfigure,
+                             {Int(0), Int(window), Variant::FromObject(bag.Object())});
             } catch (const COleDispatchException&) {
                 // The logon and the adding of the store are tried all the same.
             }
@@ -110,7 +112,8 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
 
 int CCorvaneProfman::DeleteProfile(const QString& profileName)
 {
-    if (m_Profiles.IsEmpty() && !m_Profiles.CreateDispatch(m_objects, QStringLiteral("ProfMan.Profiles")))
+    if (m_Profiles.IsEmpty()
+        && !m_Profiles.CreateDispatch(m_objects, QStringLiteral("ProfMan.Profiles")))
         return 0;
     int count = 0;
     count = m_Profiles.GetInt(kProfilesCount);

@@ -9,7 +9,10 @@ class COleDispatchException;
 class CCorvaneProfman {
 public:
     // `objects`: the mail library the profile manager's objects come from; it outlives this.
-    explicit CCorvaneProfman(const platform::dispatch::DispatchFactory& objects) : m_objects(objects) {}
+    explicit CCorvaneProfman(const platform::dispatch::DispatchFactory& objects)
+        : m_objects(objects)
+    {
+    }
     virtual ~CCorvaneProfman();
     CCorvaneProfman(const CCorvaneProfman&) = delete;
     CCorvaneProfman& operator=(const CCorvaneProfman&) = delete;

@@ -42,8 +42,10 @@ constexpr unsigned kInformation = platform::MB_OK | platform::MB_ICONINFORMATION
 
 // The label of a folder whose name cannot be read (#15).
 const QString kUnreadFolderLabel = QStringLiteral("(unreadable folder)");
-const QString kMsgUnreadFolders = QStringLiteral("Some folders of this store could not be read completely:\n%1");
-const QString kMsgUnreadItems = QStringLiteral("%1 item(s) of the folder \"%2\" could not be read.");
+const QString kMsgUnreadFolders = QStringLiteral(
+    "Some folders of this store could not be read completely:\n%1");
+const QString kMsgUnreadItems = QStringLiteral(
+    "%1 item(s) of the folder \"%2\" could not be read.");
 
 Variant Text(const QString& text)
 {
@@ -117,7 +119,8 @@ void ShowFailure(const CException& failure)
 CZorlaOutlookHandler::CZorlaOutlookHandler(mailstore::StoreRunState* run,
                                            mailstore::HandlerOptions options)
     : m_library(std::make_unique<const platform::mailapi::MailLibrary>(std::move(options.library))),
-      m_options(std::move(options)), m_pRun(run)
+      m_options(std::move(options)),
+      m_pRun(run)
 {
     m_Folder.ReleaseDispatch();
 }
@@ -203,7 +206,6 @@ QString CZorlaOutlookHandler::BodyFile(int bRtf) const
     std::lock_guard lock(m_lock);
     return bRtf == 1 ? m_strRtfFile : m_strTxtFile;
 }
-
 
 // ---------------------------------------------------------------------------------------------
 // Session and mailbox logon
@@ -333,7 +335,9 @@ int CZorlaOutlookHandler::CheckOutlookReady()
     m_Session.ReleaseDispatch();
     bool created = false;
     try {
-        created = m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession")) != 0;
+        created = m_Session.CreateDispatch(m_library->Factory(),
+                                           QStringLiteral("Redemption.RDOSession"))
+                  != 0;
     } catch (...) {
         created = false;
     }
@@ -389,7 +393,8 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
 {
     const int window = static_cast<int>(parentWindow);
     COleException error;
-    if (!m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession"), &error))
+    if (!m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession"),
+                                  &error))
         return 0;
     try {
         m_Session.SetProperty(kSessionParentWindow, Int(window));
@@ -428,7 +433,8 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
     try {
         store = stores.CallObject(kStoresAddPst, {Text(path), Int(1), Text(QString())});
     } catch (const COleDispatchException& failure) {
-        if (CleanErrorText(failure.m_strDescription) == QStringLiteral("The path cannot be empty")) {
+        if (CleanErrorText(failure.m_strDescription)
+            == QStringLiteral("The path cannot be empty")) {
             // Nothing to say: no file was chosen.
         } else if (failure.m_scError == platform::mailapi::kPasswordCancelled) {
             platform::ShowMessage(QStringLiteral("File Canceled by user"), kWarning);
@@ -611,8 +617,8 @@ COleDispatchDriver CZorlaOutlookHandler::OpenFolderPath(const QString& pathWithS
         if (FolderExists(name, folders)) {
             folders = GetChildFolder(name, folders);
         } else {
-            const QString folderClass =
-                k == count - 1 ? QStringLiteral("IPF.NOTE") : QStringLiteral("IPF.Note");
+            const QString folderClass = k == count - 1 ? QStringLiteral("IPF.NOTE")
+                                                       : QStringLiteral("IPF.Note");
             folders = AddChildFolder(name, folders, folderClass);
         }
     }
@@ -649,7 +655,8 @@ COleDispatchDriver CZorlaOutlookHandler::AddChildFolder(const QString& name,
     std::lock_guard lock(m_lock);
     try {
         COleDispatchDriver added;
-        added = folders.CallObject(kFoldersAdd, {Text(MapSpecialFolderName(name)), Text(folderClass)});
+        added = folders.CallObject(kFoldersAdd,
+                                   {Text(MapSpecialFolderName(name)), Text(folderClass)});
         m_Folder = added;
         COleDispatchDriver children;
         children = added.GetObject(kFolderFolders);
@@ -680,10 +687,18 @@ bool FolderExists(const QString& name, COleDispatchDriver& folders)
 QString MapSpecialFolderName(const QString& name)
 {
     static const std::pair<const char*, const char*> kSpecial[] = {
-        {"($Inbox)", "Inbox"},       {"($All)", "All"},           {"($Sent)", "Sent"},
-        {"($Trash)", "Trash"},       {"My Contacts", "My Contacts"}, {"($Alarms)", "Alarms"},
-        {"($JunkMail)", "Junk Mails"}, {"($Drafts)", "Drafts"},     {"($Meetings)", "Calendar"},
-        {"($ToDo)", "To Do"},        {"($Journal)", "Journals"},  {"($Follow-Up)", "Follow Up"},
+        {"($Inbox)", "Inbox"},
+        {"($All)", "All"},
+        {"($Sent)", "Sent"},
+        {"($Trash)", "Trash"},
+        {"My Contacts", "My Contacts"},
+        {"($Alarms)", "Alarms"},
+        {"($JunkMail)", "Junk Mails"},
+        {"($Drafts)", "Drafts"},
+        {"($Meetings)", "Calendar"},
+        {"($ToDo)", "To Do"},
+        {"($Journal)", "Journals"},
+        {"($Follow-Up)", "Follow Up"},
     };
     QString value = name;
     for (const auto& [from, to] : kSpecial) {
@@ -699,8 +714,8 @@ int GetFolderIconIndex(const QString& name)
     if (upper == QStringLiteral("CALENDAR"))
         return 1;
     static const std::pair<const char*, int> kPrefixes[] = {
-        {"CONTACTS", 12}, {"DELETED ITEMS", 10}, {"DRAFTS", 2},  {"INBOX", 3},
-        {"JOURNAL", 4},   {"JUNK E-MAIL", 10},   {"NOTES", 5},   {"OUTBOX", 6},
+        {"CONTACTS", 12},  {"DELETED ITEMS", 10}, {"DRAFTS", 2}, {"INBOX", 3},
+        {"JOURNAL", 4},    {"JUNK E-MAIL", 10},   {"NOTES", 5},  {"OUTBOX", 6},
         {"SENT ITEMS", 7}, {"TASKS", 8},
     };
     for (const auto& [prefix, image] : kPrefixes) {
@@ -802,7 +817,8 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
                                        QString folderText)
 {
     // The folder as the user knows it, for the message about items that cannot be read (#15).
-    const QString folderPath = folderText.endsWith(QLatin1Char('\\')) ? folderText.chopped(1) : folderText;
+    const QString folderPath = folderText.endsWith(QLatin1Char('\\')) ? folderText.chopped(1)
+                                                                      : folderText;
     int unread = 0;
     try {
         // Whatever way the fill ends, the rows read so far reach the list.
@@ -870,8 +886,8 @@ QString MakeTempFileName()
         const quint32 unique = (start + i) % 0x10000u;
         if (unique == 0)
             continue;
-        const QString name = QStringLiteral("%1/NEW%2.tmp")
-                                 .arg(folder, QString::number(unique, 16).toUpper());
+        const QString name =
+            QStringLiteral("%1/NEW%2.tmp").arg(folder, QString::number(unique, 16).toUpper());
         if (platform::CreatePrivateFile(name))
             return name;
         if (!QFileInfo(name).isSymLink() && !QFileInfo::exists(name))

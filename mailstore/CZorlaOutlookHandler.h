@@ -92,8 +92,7 @@ public:
     // folder the user picked is found again (#15). 1 with the folder; 0 when the store has no
     // such folder (driver empty, nothing shown).
     int SelectFolderByEntryId(const QString& entryId, COleDispatchDriver& folder);
-    COleDispatchDriver OpenFolderPath(const QString& pathWithSlash,
-                                      COleDispatchDriver rootFolders);
+    COleDispatchDriver OpenFolderPath(const QString& pathWithSlash, COleDispatchDriver rootFolders);
     COleDispatchDriver GetChildFolder(const QString& name, COleDispatchDriver& folders);
     COleDispatchDriver AddChildFolder(const QString& name, COleDispatchDriver& folders,
                                       const QString& folderClass);
@@ -125,11 +124,12 @@ public:
     struct PendingPrint {
         QString entryId;
         pdfprinter::JobFiles job;
-        int result = 0;         // 1 while the output is awaited; else the result, known already
+        int result = 0;          // 1 while the output is awaited; else the result, known already
         quint64 failedJobs = 0;  // the spooler's count of the printing thread's failed jobs before
         quint32 jobsBefore = 0;  // the number of the printer's last job before
     };
-    PendingPrint StartPrintItem(const QString& entryId, quintptr parentWindow, pdfprinter::ItemJobs& jobs);
+    PendingPrint StartPrintItem(const QString& entryId, quintptr parentWindow,
+                                pdfprinter::ItemJobs& jobs);
     int FinishPrintItem(PendingPrint& print, pdfprinter::ItemJobs& jobs);
     // Lets go of an item whose print has started, finished or not: once its jobs have ended
     // (waited for at most 30 s), its job's files go.
@@ -219,22 +219,22 @@ private:
     // The mail library the handler creates its objects from; no other handler shares it.
     const std::unique_ptr<const platform::mailapi::MailLibrary> m_library;
     std::atomic<mailstore::FolderTreeOwner*> m_pOwnerTree{nullptr};  // A
-    COleDispatchDriver m_Session;                                     // G
-    COleDispatchDriver m_ProfileNames;                                // G
-    COleDispatchDriver m_Stores;                                      // L
-    COleDispatchDriver m_Store;                                       // L
-    COleDispatchDriver m_Item;                                        // L
-    COleDispatchDriver m_Folder;                                      // L
-    QString m_strPrintEntryId;                                        // L
-    QString m_strTempProfile;                                         // G
-    QString m_strProfile;                                             // G
-    QString m_strPreviewFile;                                         // L
-    QString m_strRtfFile;                                             // L
-    QString m_strTxtFile;                                             // L
-    QString m_strOutlookVersion;                                      // L
-    QString m_strAttachmentError;                                     // L
+    COleDispatchDriver m_Session;                                    // G
+    COleDispatchDriver m_ProfileNames;                               // G
+    COleDispatchDriver m_Stores;                                     // L
+    COleDispatchDriver m_Store;                                      // L
+    COleDispatchDriver m_Item;                                       // L
+    COleDispatchDriver m_Folder;                                     // L
+    QString m_strPrintEntryId;                                       // L
+    QString m_strTempProfile;                                        // G
+    QString m_strProfile;                                            // G
+    QString m_strPreviewFile;                                        // L
+    QString m_strRtfFile;                                            // L
+    QString m_strTxtFile;                                            // L
+    QString m_strOutlookVersion;                                     // L
+    QString m_strAttachmentError;                                    // L
     std::atomic<mailstore::PreviewTarget*> m_pPreview{nullptr};      // A
-    const mailstore::HandlerOptions m_options;  // fixed at construction
+    const mailstore::HandlerOptions m_options;                       // fixed at construction
     std::shared_ptr<mailstore::RichTextPrinter> m_pRichTextPrinter;  // L
     // The folders the running tree fill could not read whole (only the tree fill writes it).
     QStringList m_unreadFolders;

@@ -125,7 +125,8 @@ void AddFolderRow(ListControl* list, TreeControl* tree, HTREEITEM item)
 // The folder of row `row`: by the EntryID the row keeps, or, for a row without one, by its path.
 // None when the store has no such folder; a folder the path walk would have to create is not
 // the one the user checked.
-COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler, const platform::dispatch::DispatchFactory& objects,
+COleDispatchDriver RowFolder(CZorlaOutlookHandler& handler,
+                             const platform::dispatch::DispatchFactory& objects,
                              const ConvertedFileSink* run, int row, const QString& pathWithSlash)
 {
     COleDispatchDriver folder;
@@ -217,7 +218,8 @@ QString SaveAttachmentOrUnknown(COleDispatchDriver& attachment, const QString& t
 class AttachmentSaver {
 public:
     AttachmentSaver(const mailstore::StoreRunState* run, QString entryId)
-        : m_run(run), m_entryId(std::move(entryId))
+        : m_run(run),
+          m_entryId(std::move(entryId))
     {
     }
 
@@ -288,9 +290,10 @@ private:
         if (first.IsEmpty())
             return 1;
         if (depth >= kMaxAttachedItemDepth) {
-            qCWarning(lcFolderConversion) << "the attached items of" << m_entryId << "nest deeper than"
-                                          << kMaxAttachedItemDepth << "levels; the attachments of"
-                                          << written << "are not saved";
+            qCWarning(lcFolderConversion)
+                << "the attached items of" << m_entryId << "nest deeper than"
+                << kMaxAttachedItemDepth << "levels; the attachments of" << written
+                << "are not saved";
             return 1;
         }
         int error = 0;
@@ -298,7 +301,8 @@ private:
             mailstore::FolderAsCreated(mailstore::AttachedItemFolder(written)), &error);
         if (error != 0) {
             m_failure = ErrorText(error);
-            qCWarning(lcFolderConversion) << "no folder for the attachments of" << written << ":" << m_failure;
+            qCWarning(lcFolderConversion)
+                << "no folder for the attachments of" << written << ":" << m_failure;
             return mailstore::kAttachmentsNotSaved;
         }
         m_folders << folder;
@@ -319,7 +323,8 @@ int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, H
 {
     if (m_pRun != nullptr)
         m_pRun->ClearRunResults();
-    if (mailstore::FolderTreeOwner* owner = m_pOwnerTree.load(); tree == nullptr && owner != nullptr)
+    if (mailstore::FolderTreeOwner* owner = m_pOwnerTree.load();
+        tree == nullptr && owner != nullptr)
         tree = owner->Tree();
     if (tree == nullptr || list == nullptr)
         return 1;
@@ -358,7 +363,8 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
         items = folder.GetObject(kFolderItems);
         count = items.GetInt(kItemsCount);
     } catch (const CException& failure) {
-        qCWarning(lcFolderConversion) << "the folder" << path << "cannot be read:" << failure.what();
+        qCWarning(lcFolderConversion)
+            << "the folder" << path << "cannot be read:" << failure.what();
         return 0;
     }
     if (count == 0)
@@ -384,10 +390,11 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
             SetCell(run, nRow, FolderSubject, item.subject);
         if (item.started) {
             try {
-                converted = FinishPrintItem(item.print, jobs) == 1 &&
-                            SaveToRun(run, item.print.job.outputFile, item.print.entryId) == 0;
+                converted = FinishPrintItem(item.print, jobs) == 1
+                            && SaveToRun(run, item.print.job.outputFile, item.print.entryId) == 0;
             } catch (const std::exception& failure) {
-                qCWarning(lcFolderConversion) << "item" << item.k << "of" << path << "failed:" << failure.what();
+                qCWarning(lcFolderConversion)
+                    << "item" << item.k << "of" << path << "failed:" << failure.what();
                 item.reason = QString::fromUtf8(failure.what());
             }
             EndPrintItem(item.print, jobs);
@@ -398,7 +405,8 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
             else
                 m_pRun->AddFailed(item.print.entryId, path, item.subject, item.reason);
         }
-        SetCell(run, nRow, FolderProgress, QString::number(100 * item.k / count) + QStringLiteral(" %"));
+        SetCell(run, nRow, FolderProgress,
+                QString::number(100 * item.k / count) + QStringLiteral(" %"));
         return !StopRequested(m_pRun);
     };
     mailstore::InOrderFinisher finisher(static_cast<std::size_t>(std::max(1, jobs.Capacity())));
@@ -424,7 +432,8 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
             item->print = StartPrintItem(entryId, 0, jobs);
         } catch (const std::exception& failure) {
             // One item's failure fails that item, not the folder.
-            qCWarning(lcFolderConversion) << "item" << k << "of" << path << "failed:" << failure.what();
+            qCWarning(lcFolderConversion)
+                << "item" << k << "of" << path << "failed:" << failure.what();
             item->reason = QString::fromUtf8(failure.what());
         }
         const auto letGo = [this, item, &jobs] {
@@ -480,8 +489,8 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
     attachment = attachments.CallObject(kAttachmentsFirst);
     if (!attachment.IsEmpty() && folderError != 0) {
         SetAttachmentError(ErrorText(folderError));
-        qCWarning(lcFolderConversion) << "no attachment folder for" << entryId << "at" << made << ":"
-                                      << AttachmentError();
+        qCWarning(lcFolderConversion)
+            << "no attachment folder for" << entryId << "at" << made << ":" << AttachmentError();
         return mailstore::kAttachmentsNotSaved;
     }
     AttachmentSaver saver(m_pRun, entryId);

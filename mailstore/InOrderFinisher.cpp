@@ -6,7 +6,10 @@
 
 namespace mailstore {
 
-InOrderFinisher::InOrderFinisher(std::size_t capacity) : m_capacity(std::max<std::size_t>(1, capacity)) {}
+InOrderFinisher::InOrderFinisher(std::size_t capacity)
+    : m_capacity(std::max<std::size_t>(1, capacity))
+{
+}
 
 InOrderFinisher::~InOrderFinisher()
 {
@@ -16,7 +19,9 @@ InOrderFinisher::~InOrderFinisher()
 bool InOrderFinisher::WaitForRoom()
 {
     std::unique_lock wait(m_lock);
-    m_changed.wait(wait, [this] { return m_stopped || m_waiting.size() + (m_finishing ? 1 : 0) < m_capacity; });
+    m_changed.wait(wait, [this] {
+        return m_stopped || m_waiting.size() + (m_finishing ? 1 : 0) < m_capacity;
+    });
     return !m_stopped;
 }
 

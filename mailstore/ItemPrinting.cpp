@@ -45,8 +45,8 @@ struct ClassRule {
     bool prefix;  // the class begins with it, case kept; otherwise equal, case ignored
 };
 constexpr ClassRule kPlainLookupClasses[] = {
-    {"IPM.Note", false},     {"IPM.Task", false},    {"IPM.Appointment", false},
-    {"IPM.Contact", false},  {"IPM.Activity", false}, {"IPM.Post", true},
+    {"IPM.Note", false},       {"IPM.Task", false},     {"IPM.Appointment", false},
+    {"IPM.Contact", false},    {"IPM.Activity", false}, {"IPM.Post", true},
     {"IPM.StickyNote", false}, {"IPM.Document", true},
 };
 
@@ -181,7 +181,8 @@ void CZorlaOutlookHandler::Pause(int ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QString& entryId, quintptr parentWindow,
+CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QString& entryId,
+                                                                        quintptr parentWindow,
                                                                         pdfprinter::ItemJobs& jobs)
 {
     PendingPrint print;
@@ -212,9 +213,13 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
         } else {
             try {
                 // The row's paper goes with the print, after the parent window.
-                const int paper = g_strPaperSize == QLatin1String("Letter") ? platform::DMPAPER_LETTER : platform::DMPAPER_A4;
-                COleDispatchDriver printed = LookUp(Store(), entryId, PrintLookupFlags(messageClass));
-                printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow)), Variant::FromInt(paper)});
+                const int paper = g_strPaperSize == QLatin1String("Letter")
+                                      ? platform::DMPAPER_LETTER
+                                      : platform::DMPAPER_A4;
+                COleDispatchDriver printed = LookUp(Store(), entryId,
+                                                    PrintLookupFlags(messageClass));
+                printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow)),
+                                          Variant::FromInt(paper)});
             } catch (const COleDispatchException&) {
                 // A stopped run's print ends with an error too: nothing is printed after it.
                 if (StopRequested(m_pRun)) {
@@ -252,7 +257,8 @@ int CZorlaOutlookHandler::WaitForPrintJob(const PendingPrint& print)
     for (;;) {
         QString reason;
         quint64 changes = 0;
-        const pdfprinter::JobState state = pdfprinter::ItemJobs::StateOf(print.job, print.jobsBefore, &reason, &changes);
+        const pdfprinter::JobState state = pdfprinter::ItemJobs::StateOf(
+            print.job, print.jobsBefore, &reason, &changes);
         if (state == pdfprinter::JobState::Ended)
             return 1;
         if (StopRequested(m_pRun))
@@ -314,7 +320,8 @@ void CZorlaOutlookHandler::EndPrintItem(PendingPrint& print, pdfprinter::ItemJob
     waited.start();
     while (waited.elapsed() < kDropWaitMs) {
         quint64 changes = 0;
-        if (pdfprinter::ItemJobs::StateOf(print.job, print.jobsBefore, nullptr, &changes) != pdfprinter::JobState::Waiting)
+        if (pdfprinter::ItemJobs::StateOf(print.job, print.jobsBefore, nullptr, &changes)
+            != pdfprinter::JobState::Waiting)
             break;
         pdfprinter::ItemJobs::WaitForChange(changes, kDropWaitMs);
     }

@@ -43,30 +43,45 @@ inline constexpr std::array<mailstore::ColumnLayout, ItemListColumnCount> kItemL
 // ConversionMailColumns: the conversion view's item list, one row per selected item
 // (AddItemToConversionList); the run writes the status and the saved PDF's path.
 enum ConversionMailColumns : int {
-    MailFolderName = 0, MailSender, MailSubject, MailTo, MailCC, MailBCC, MailCreate, MailEntryID,
-    MailStatus, MailDestinationPath, ConversionMailColumnCount
+    MailFolderName = 0,
+    MailSender,
+    MailSubject,
+    MailTo,
+    MailCC,
+    MailBCC,
+    MailCreate,
+    MailEntryID,
+    MailStatus,
+    MailDestinationPath,
+    ConversionMailColumnCount
 };
-inline constexpr std::array<mailstore::ColumnLayout, ConversionMailColumnCount> kConversionMailColumns = {{
-    {"Folder Name", 100},
-    {"Sender", 100},
-    {"Subject", 100},
-    {"To", 100},
-    {"CC", 100},
-    {"BCC", 100},
-    {"Create", 100},
-    {"EntryID", 0},  // the run's key
-    {"Status", 100},
-    {"Destination Path", 248},
-}};
+inline constexpr std::array<mailstore::ColumnLayout, ConversionMailColumnCount>
+    kConversionMailColumns = {{
+        {"Folder Name", 100},
+        {"Sender", 100},
+        {"Subject", 100},
+        {"To", 100},
+        {"CC", 100},
+        {"BCC", 100},
+        {"Create", 100},
+        {"EntryID", 0},  // the run's key
+        {"Status", 100},
+        {"Destination Path", 248},
+    }};
 
 // ConversionFolderColumns: the conversion view's folder list, one row per checked folder
 // (AddCheckedFoldersToConversionList); ConvertFolderItems writes the status, subject and progress.
 enum ConversionFolderColumns : int {
-    FolderName = 0, FolderStatus, FolderSubject, FolderProgress, ConversionFolderColumnCount
+    FolderName = 0,
+    FolderStatus,
+    FolderSubject,
+    FolderProgress,
+    ConversionFolderColumnCount
 };
-inline constexpr std::array<mailstore::ColumnLayout, ConversionFolderColumnCount> kConversionFolderColumns = {{
-    {"Folder Name", 200},  // the FolderPath; the run's key
-    {"Status", 200},
-    {"Subject", 200},
-    {"Progress (%)", 100},
-}};
+inline constexpr std::array<mailstore::ColumnLayout, ConversionFolderColumnCount>
+    kConversionFolderColumns = {{
+        {"Folder Name", 200},  // the FolderPath; the run's key
+        {"Status", 200},
+        {"Subject", 200},
+        {"Progress (%)", 100},
+    }};

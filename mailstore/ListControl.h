@@ -12,9 +12,9 @@
 
 // One whole row for ListControl::AppendRows.
 struct ListRow {
-    QStringList texts;      // columns 0, 1, ... in order
-    int image = -1;         // the row's picture (-1: none)
-    int imageColumn = -1;   // the cell that shows `cellImage` (-1: no cell picture set)
+    QStringList texts;     // columns 0, 1, ... in order
+    int image = -1;        // the row's picture (-1: none)
+    int imageColumn = -1;  // the cell that shows `cellImage` (-1: no cell picture set)
     int cellImage = -1;
 };
 

@@ -32,7 +32,8 @@ QString CutToUtf8Bytes(const QString& text, int maxBytes)
     QString result;
     int bytes = 0;
     for (qsizetype i = 0; i < text.size();) {
-        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size()
+                          && text[i + 1].isLowSurrogate();
         const QString piece = text.mid(i, pair ? 2 : 1);
         const int size = static_cast<int>(piece.toUtf8().size());
         if (bytes + size > maxBytes)

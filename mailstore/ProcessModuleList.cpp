@@ -28,7 +28,8 @@ ProcessModuleList::ProcessModuleList(const QString& procRoot)
     if (ids.size() > kMaxProcesses)
         ids.resize(kMaxProcesses);
     for (std::uint32_t id : ids) {
-        const QString link = procRoot + QLatin1Char('/') + QString::number(id) + QStringLiteral("/exe");
+        const QString link = procRoot + QLatin1Char('/') + QString::number(id)
+                             + QStringLiteral("/exe");
         const QString path = QFileInfo(link).symLinkTarget();
         if (path.isEmpty())
             continue;

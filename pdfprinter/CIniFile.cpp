@@ -19,8 +19,8 @@
 
 namespace {
 
-const QString kMissingFileMessage =
-    QStringLiteral("Missing configuration setting file please re-install the software.");
+const QString kMissingFileMessage = QStringLiteral(
+    "Missing configuration setting file please re-install the software.");
 const QString kKeyNotCreated = QStringLiteral("Key could not be created");
 
 // Files held by the objects of this process, by device and inode. flock() alone would do between
@@ -128,8 +128,8 @@ bool SameFile(int fd, const QString& path)
 {
     struct stat open {};
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && ::stat(NativePath(path).constData(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return ::fstat(fd, &open) == 0 && ::stat(NativePath(path).constData(), &named) == 0
+           && open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 // Writes `data` into a new file beside `target` and renames it over `target`, so that the old
@@ -139,9 +139,8 @@ bool SameFile(int fd, const QString& path)
 int WriteAside(const QString& target, const QByteArray& data, bool keepOpen)
 {
     const QFileInfo info(target);
-    QByteArray pattern =
-        NativePath(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                   QStringLiteral(".XXXXXX"));
+    QByteArray pattern = NativePath(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                    + QStringLiteral(".XXXXXX"));
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         CFileException::ThrowOsError(errno, target);
@@ -349,8 +348,8 @@ void CIniFile::LoadReportingFailure()
     try {
         Load();
     } catch (const CFileException& error) {
-        const QString text =
-            error.m_strDescription.isEmpty() ? kMissingFileMessage : error.m_strDescription;
+        const QString text = error.m_strDescription.isEmpty() ? kMissingFileMessage
+                                                              : error.m_strDescription;
         platform::ShowMessage(text, platform::MB_OK | platform::MB_ICONHAND);
     }
 }
@@ -425,8 +424,8 @@ void CIniFile::Load()
         const QString line = QString::fromLatin1(raw).trimmed();
         if (line.isEmpty())
             continue;
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']')) &&
-            line.size() >= 2) {
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))
+            && line.size() >= 2) {
             current = GetSection(line.mid(1, line.size() - 2));
             continue;
         }

@@ -11,11 +11,11 @@
 enum ConversionPaperSize : int { PaperA4 = 0, PaperLetter = 1 };
 
 struct ConversionSettings {
-    QString pszCurrentItem;    // key of the row being converted (entry nCurrent of ppszItems)
-    QStringList ppszItems;     // the run's keys, in the order of the list rows
+    QString pszCurrentItem;  // key of the row being converted (entry nCurrent of ppszItems)
+    QStringList ppszItems;   // the run's keys, in the order of the list rows
     int nItems = 0;
     int nCurrent = 0;
-    QString pszOutputFolder;   // destination, then the dated output sub-folder
+    QString pszOutputFolder;  // destination, then the dated output sub-folder
     int nPaperSize = PaperA4;
     quint8 bEncrypt = 0;
     quint8 bAllowPrint = 0;

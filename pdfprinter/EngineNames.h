@@ -7,11 +7,11 @@
 // True on a 64-bit system; set once at start-up, read afterwards.
 extern bool g_bIs64BitOS;
 
-extern QString g_pszMonitorName;    // "Trevin"
-extern QString g_pszMonitorDll;     // "quisk.so" / "quisk64.so", in the program folder
-extern QString g_pszEnvironment;    // "Windows NT x86" / "Windows x64"
-extern QString g_pszUninstaller;    // "unquisk" / "unquisk64.so", in the system folder
-extern QString g_pszUninstallKey;   // "Dorvak Port Monitor"
+extern QString g_pszMonitorName;   // "Trevin"
+extern QString g_pszMonitorDll;    // "quisk.so" / "quisk64.so", in the program folder
+extern QString g_pszEnvironment;   // "Windows NT x86" / "Windows x64"
+extern QString g_pszUninstaller;   // "unquisk" / "unquisk64.so", in the system folder
+extern QString g_pszUninstallKey;  // "Dorvak Port Monitor"
 
 void SetMonitorNames();
 // "<working folder>/cfg", the settings file.

@@ -8,10 +8,10 @@ inline const QString kPrinterName = QStringLiteral("Dorvak PS Printer");
 inline const QString kPortName = QStringLiteral("TamrixPDF:");
 inline const QString kSectionName = QStringLiteral("Dorvak_PS_Printer");
 inline const QString kXcvChannel = QStringLiteral(",XcvMonitor Trevin");
-inline const QString kPortSettingsKey =
-    QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\TamrixPDF:");
-inline const QString kUninstallRoot =
-    QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
+inline const QString kPortSettingsKey = QStringLiteral(
+    "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\TamrixPDF:");
+inline const QString kUninstallRoot = QStringLiteral(
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall");
 inline const QString kUninstallDisplayName = QStringLiteral("Quisk - Dorvak Port Monitor");
 // The application's own key, where a failed port installation is noted.
 inline const QString kAppProfileKey = QStringLiteral("Software\\Pagevane");
@@ -38,13 +38,13 @@ inline const QString kMsgSpoolerStopped = QStringLiteral(
     "Check \"Print Spooler\" service status. Start the service if its not running and try again.");
 inline const QString kMsgNotInstalledProperly = QStringLiteral(
     "Dorvak PS Printer is not installed properly. It will be reinstalled and configured.");
-inline const QString kMsgNeedAdminRights =
-    QStringLiteral("Need Admin rights to install Dorvak PS Printer. Restart with admin rights.");
+inline const QString kMsgNeedAdminRights = QStringLiteral(
+    "Need Admin rights to install Dorvak PS Printer. Restart with admin rights.");
 inline const QString kMsgCannotWriteArgs = QStringLiteral("Cannot write arguments.");
 inline const QString kStatusAccessDenied = QStringLiteral("Error :Access is denied");
 // Refusals of values that cannot travel safely in the argument file.
-inline const QString kMsgPasswordLineBreak =
-    QStringLiteral("A password cannot contain line breaks or NUL characters.");
+inline const QString kMsgPasswordLineBreak = QStringLiteral(
+    "A password cannot contain line breaks or NUL characters.");
 inline const QString kMsgPathLineBreak = QStringLiteral(
     "The Ghostscript or output path contains a line break or NUL character.");
 

@@ -57,11 +57,13 @@ bool ReadVersion(const QString& path, GhostscriptVersion* version)
 {
     if (Registry::OpenKey(RegHive::LocalMachine, path) != platform::ERROR_SUCCESS)
         return false;
-    if (Registry::QueryString(RegHive::LocalMachine, path, QStringLiteral("GS_DLL"), &version->gsDll,
-                              kGsDllChars) != platform::ERROR_SUCCESS)
+    if (Registry::QueryString(RegHive::LocalMachine, path, QStringLiteral("GS_DLL"),
+                              &version->gsDll, kGsDllChars)
+        != platform::ERROR_SUCCESS)
         return false;
-    if (Registry::QueryString(RegHive::LocalMachine, path, QStringLiteral("GS_LIB"), &version->gsLib,
-                              kGsLibChars) != platform::ERROR_SUCCESS)
+    if (Registry::QueryString(RegHive::LocalMachine, path, QStringLiteral("GS_LIB"),
+                              &version->gsLib, kGsLibChars)
+        != platform::ERROR_SUCCESS)
         return false;
     return QFileInfo::exists(version->gsDll);
 }
@@ -99,12 +101,14 @@ int WriteConfig(const GhostscriptVersion& version)
         CIniFile::CIniSection* section = cfg.GetSection(pdfprinter::kSectionName);
         section->GetKey(pdfprinter::kGsPathKey)->SetValue(version.gsDll);
         if (!version.gsLib.isEmpty())
-            section->GetKey(pdfprinter::kGsLibKey)->SetValue(pdfprinter::GsLibIncludeOption(version.gsLib));
+            section->GetKey(pdfprinter::kGsLibKey)
+                ->SetValue(pdfprinter::GsLibIncludeOption(version.gsLib));
         cfg.Save();
     } catch (const CFileException& error) {
         // Also a path the 8-bit settings file cannot hold: better reported than half written.
         // The file and the system's reason follow the text (#23: a full disk gave no reason).
-        platform::ShowMessage(pdfprinter::kMsgCannotCreateConfig + QStringLiteral("\n\n") + error.ErrorMessage(),
+        platform::ShowMessage(pdfprinter::kMsgCannotCreateConfig + QStringLiteral("\n\n")
+                                  + error.ErrorMessage(),
                               platform::MB_OK | platform::MB_ICONSTOP);
         return -1;
     }
@@ -143,14 +147,16 @@ int InitGsPaths()
     // A settings file whose content is damaged stayed unreadable for good: every convert command
     // said "Cannot read configuration file." and asked for Ghostscript. It is kept beside as
     // "cfg.damaged" and made anew, as a missing one is (#17).
-    if (const QString movedTo = CIniFile::SetAsideDamaged(GetConfigFilePath()); !movedTo.isEmpty()) {
+    if (const QString movedTo = CIniFile::SetAsideDamaged(GetConfigFilePath());
+        !movedTo.isEmpty()) {
         qCWarning(lcGhostscriptPaths) << "the damaged settings file was moved to" << movedTo;
         return WriteConfig(version);
     }
     {
         CIniFile cfg(GetConfigFilePath());
         if (!cfg.IsOpen()) {
-            platform::ShowMessage(pdfprinter::kMsgCannotReadConfig, platform::MB_OK | platform::MB_ICONSTOP);
+            platform::ShowMessage(pdfprinter::kMsgCannotReadConfig,
+                                  platform::MB_OK | platform::MB_ICONSTOP);
             return -1;
         }
         if (ConfigHoldsLibrary(cfg, version.gsDll)) {

@@ -44,10 +44,7 @@ private:
 
 class OwnFiles : public ItemJobs {
 public:
-    OwnFiles() : m_capacity(OwnJobsCapacity())
-    {
-        ReadGhostscriptPaths(&m_gsPath, &m_gsLib);
-    }
+    OwnFiles() : m_capacity(OwnJobsCapacity()) { ReadGhostscriptPaths(&m_gsPath, &m_gsLib); }
 
     int Capacity() const override { return m_capacity; }
 
@@ -136,7 +133,10 @@ JobState ItemJobs::StateOf(const JobFiles& job, quint32 after, QString* reason, 
     for (const platform::JobInfo2& one : PrinterJobs(changes)) {
         if (one.JobId <= after || one.pParameters != job.argumentFile)
             continue;
-        if ((one.Status & (platform::JOB_STATUS_PRINTED | platform::JOB_STATUS_ERROR | platform::JOB_STATUS_DELETED)) == 0)
+        if ((one.Status
+             & (platform::JOB_STATUS_PRINTED | platform::JOB_STATUS_ERROR
+                | platform::JOB_STATUS_DELETED))
+            == 0)
             return JobState::Waiting;
         printed = printed || (one.Status & platform::JOB_STATUS_PRINTED) != 0;
         if ((one.Status & platform::JOB_STATUS_PRINTED) == 0) {

@@ -45,8 +45,8 @@ constexpr int kDevModeSize = 220;
 
 bool HasLineBreak(const QString& text)
 {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ||
-           text.contains(QChar(u'\0'));
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))
+           || text.contains(QChar(u'\0'));
 }
 
 // Values that would add arguments are refused before anything is written: a password or a path
@@ -57,14 +57,16 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QS
     if (g_bEncrypt) {
         for (const QString& password : {g_strUserPassword, g_strOwnerPassword}) {
             if (HasLineBreak(password)) {
-                platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak, platform::MB_OK | platform::MB_ICONSTOP);
+                platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak,
+                                      platform::MB_OK | platform::MB_ICONSTOP);
                 return false;
             }
         }
     }
     for (const QString& path : {gsPath, gsLib, outputFile}) {
         if (HasLineBreak(path)) {
-            platform::ShowMessage(pdfprinter::kMsgPathLineBreak, platform::MB_OK | platform::MB_ICONSTOP);
+            platform::ShowMessage(pdfprinter::kMsgPathLineBreak,
+                                  platform::MB_OK | platform::MB_ICONSTOP);
             return false;
         }
     }
@@ -76,7 +78,8 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QS
 void ShowCannotWriteArgs(const QString& path, int osError)
 {
     const CFileException failure(CFileException::OsErrorToCause(osError), osError, path);
-    platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs + QStringLiteral("\n\n") + failure.ErrorMessage(),
+    platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs + QStringLiteral("\n\n")
+                              + failure.ErrorMessage(),
                           platform::MB_OK | platform::MB_ICONSTOP);
 }
 
@@ -84,7 +87,8 @@ void ShowCannotWriteArgs(const QString& path, int osError)
 bool WriteOwnerOnlyFile(const QString& path, const QByteArray& bytes)
 {
     const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
     if (fd < 0) {
         ShowCannotWriteArgs(path, errno);
         return false;
@@ -93,7 +97,8 @@ bool WriteOwnerOnlyFile(const QString& path, const QByteArray& bytes)
     int failure = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 ? 0 : errno;
     qsizetype done = 0;
     while (failure == 0 && done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t wrote = ::write(fd, bytes.constData() + done,
+                                      static_cast<size_t>(bytes.size() - done));
         if (wrote < 0)
             failure = errno;
         else if (wrote == 0)
@@ -153,8 +158,10 @@ void QueuePrinterJobs()
     if (!Spooler::OpenPrinter(pdfprinter::kPrinterName, &handle, platform::PRINTER_ALL_ACCESS))
         return;
     platform::PrinterInfo2 info;
-    if (Spooler::GetPrinter(handle, &info) && (info.Attributes & platform::PRINTER_ATTRIBUTE_DIRECT) != 0) {
-        info.Attributes = (info.Attributes & ~quint32{platform::PRINTER_ATTRIBUTE_DIRECT}) | platform::PRINTER_ATTRIBUTE_QUEUED;
+    if (Spooler::GetPrinter(handle, &info)
+        && (info.Attributes & platform::PRINTER_ATTRIBUTE_DIRECT) != 0) {
+        info.Attributes = (info.Attributes & ~quint32{platform::PRINTER_ATTRIBUTE_DIRECT})
+                          | platform::PRINTER_ATTRIBUTE_QUEUED;
         Spooler::SetPrinter(handle, info);
     }
     Spooler::ClosePrinter(handle);
@@ -188,7 +195,8 @@ void ReadGhostscriptPaths(QString* gsPath, QString* gsLib)
     cfg.Close();
 }
 
-bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath, const QString& gsLib)
+bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath,
+                       const QString& gsLib)
 {
     if (!ArgumentValuesAreSafe(gsPath, gsLib, outputFile))
         return false;
@@ -224,17 +232,19 @@ QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QSt
     if (g_bEncrypt) {
         if (!g_strOwnerPassword.isEmpty())
             lines << QStringLiteral("-dPermissions=") + g_strPermissions;
-        lines << QStringLiteral("-sOwnerPassword=") +
-                     (g_strOwnerPassword.isEmpty() ? g_strUserPassword : g_strOwnerPassword);
+        lines << QStringLiteral("-sOwnerPassword=")
+                     + (g_strOwnerPassword.isEmpty() ? g_strUserPassword : g_strOwnerPassword);
         if (!g_strUserPassword.isEmpty())
             lines << QStringLiteral("-sUserPassword=") + g_strUserPassword;
         lines << QStringLiteral("-dEncryptionR=3");
     }
-    lines << QStringLiteral("-dCompatibilityLevel=1.4") << QStringLiteral("-dPDFSETTINGS=/prepress");
+    lines << QStringLiteral("-dCompatibilityLevel=1.4")
+          << QStringLiteral("-dPDFSETTINGS=/prepress");
     // The run's page size: every page is fitted to it, whatever size the job's pages have.
     if (!g_strPaperSize.isEmpty()) {
-        lines << QStringLiteral("-sPAPERSIZE=") + g_strPaperSize.toLower() << QStringLiteral("-dFIXEDMEDIA")
-              << QStringLiteral("-dPDFFitPage") << QStringLiteral("-dPSFitPage");
+        lines << QStringLiteral("-sPAPERSIZE=") + g_strPaperSize.toLower()
+              << QStringLiteral("-dFIXEDMEDIA") << QStringLiteral("-dPDFFitPage")
+              << QStringLiteral("-dPSFitPage");
     }
     lines << QStringLiteral("-");
     return lines;
@@ -251,9 +261,9 @@ void RemoveJobFiles()
     const QDir folder = output.dir();
     QFile::remove(GetArgFilePath());
     RemoveOutputFiles(output.filePath());
-    const QStringList own = folder.entryList({kArgFilePrefix + QStringLiteral("*.txt"),
-                                              output.fileName() + QStringLiteral("-*")},
-                                             QDir::Files | QDir::Hidden | QDir::System);
+    const QStringList own = folder.entryList(
+        {kArgFilePrefix + QStringLiteral("*.txt"), output.fileName() + QStringLiteral("-*")},
+        QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : own)
         QFile::remove(folder.filePath(name));
 }
@@ -285,14 +295,16 @@ int InitPrinter()
         QueuePrinterJobs();
         return 1;
     }
-    platform::ShowMessage(pdfprinter::kMsgNotInstalledProperly, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+    platform::ShowMessage(pdfprinter::kMsgNotInstalledProperly,
+                          platform::MB_OK | platform::MB_ICONEXCLAMATION);
     QFile::remove(GetConfigFilePath());
     try {
         CIniFile cfg;
         cfg.Create(GetConfigFilePath());
         cfg.Close();
     } catch (const CFileException&) {
-        platform::ShowMessage(pdfprinter::kMsgNeedAdminRights, platform::MB_OK | platform::MB_ICONSTOP);
+        platform::ShowMessage(pdfprinter::kMsgNeedAdminRights,
+                              platform::MB_OK | platform::MB_ICONSTOP);
         return 0;
     }
     if (ForceRemovePrinter() == 0)
@@ -311,13 +323,15 @@ int InitParams(pdfprinter::StatusWindow* hWnd)
         return 0;
     g_strJobItem = settings->pszCurrentItem;
     g_strGsOutputFile = pdfprinter::OutputFilePath();
-    // The jobs printed from now on go by the row's argument file (a job of its own chooses its own).
+    // The jobs printed from now on go by the row's argument file (a job of its own chooses its
+    // own).
     pdfprinter::ItemJobs::SelectOnPrinter({GetArgFilePath(), g_strGsOutputFile});
-    g_strPaperSize = settings->nPaperSize == PaperLetter ? QStringLiteral("Letter") : QStringLiteral("A4");
+    g_strPaperSize = settings->nPaperSize == PaperLetter ? QStringLiteral("Letter")
+                                                         : QStringLiteral("A4");
     if (settings->bEncrypt) {
-        g_strPermissions = QString::number(pdfprinter::PermissionWord(
-            settings->bAllowPrint != 0, settings->bAllowModify != 0, settings->bAllowCopy != 0,
-            settings->bAllowAnnotate != 0));
+        g_strPermissions = QString::number(
+            pdfprinter::PermissionWord(settings->bAllowPrint != 0, settings->bAllowModify != 0,
+                                       settings->bAllowCopy != 0, settings->bAllowAnnotate != 0));
         g_strUserPassword = settings->pszUserPassword;
         g_strOwnerPassword = settings->pszOwnerPassword;
         g_bEncrypt = 1;
@@ -333,7 +347,8 @@ int WriteArgs()
     QString gsPath;
     QString gsLib;
     pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib);
-    return pdfprinter::WriteArgumentFile(GetArgFilePath(), g_strGsOutputFile, gsPath, gsLib) ? 1 : 0;
+    return pdfprinter::WriteArgumentFile(GetArgFilePath(), g_strGsOutputFile, gsPath, gsLib) ? 1
+                                                                                             : 0;
 }
 
 int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run)
@@ -346,7 +361,8 @@ int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run)
         return 0;
     }
     QString current;
-    if (Spooler::GetDefaultPrinter(&current, kDefaultPrinterChars) && current != pdfprinter::kPrinterName)
+    if (Spooler::GetDefaultPrinter(&current, kDefaultPrinterChars)
+        && current != pdfprinter::kPrinterName)
         Spooler::SetDefaultPrinter(pdfprinter::kPrinterName);
     return 1;
 }
@@ -374,7 +390,8 @@ bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode)
         return false;
     platform::PrinterHandle handle = 0;
     if (!Spooler::OpenPrinter(pdfprinter::kPrinterName, &handle, platform::PRINTER_ACCESS_USE)) {
-        platform::ShowMessage(Spooler::ErrorMessage(Spooler::LastError()), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::ShowMessage(Spooler::ErrorMessage(Spooler::LastError()),
+                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     }
     platform::PrinterInfo2 info;

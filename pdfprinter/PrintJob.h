@@ -14,13 +14,13 @@ class StatusWindow;
 }  // namespace pdfprinter
 
 // The job values of the last row set up.
-extern QString g_strJobItem;         // the row's key: an EntryID or a folder path
-extern QString g_strGsOutputFile;    // "<working folder>/temp", Ghostscript's output
+extern QString g_strJobItem;       // the row's key: an EntryID or a folder path
+extern QString g_strGsOutputFile;  // "<working folder>/temp", Ghostscript's output
 extern int g_bEncrypt;
-extern QString g_strPermissions;     // the permission word as decimal text
-extern QString g_strUserPassword;    // the open password
-extern QString g_strOwnerPassword;   // the permission password
-extern QString g_strPaperSize;       // "A4" or "Letter"
+extern QString g_strPermissions;                // the permission word as decimal text
+extern QString g_strUserPassword;               // the open password
+extern QString g_strOwnerPassword;              // the permission password
+extern QString g_strPaperSize;                  // "A4" or "Letter"
 extern pdfprinter::StatusWindow* g_hStatusWnd;  // the conversion view, not owned
 
 int CheckPrinter();
@@ -48,7 +48,8 @@ void ReadGhostscriptPaths(QString* gsPath, QString* gsLib);
 // Writes an argument file for the current job values and `outputFile` at `path`, readable by its
 // owner only. False after the message that says why (a value refused, or "Cannot write
 // arguments.").
-bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath, const QString& gsLib);
+bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath,
+                       const QString& gsLib);
 // Removes an output file and what a converter leaves beside it ("<output>.part<pid>",
 // "<output>.in<pid>", ...).
 void RemoveOutputFiles(const QString& outputFile);

@@ -48,8 +48,8 @@ void NoteInstallFailure()
 
 QString DriverFilesFolder()
 {
-    return platform::SystemFolder() +
-           (g_bIs64BitOS ? QStringLiteral("/spool/CPSTmp64") : QStringLiteral("/spool/CPSTmp"));
+    return platform::SystemFolder()
+           + (g_bIs64BitOS ? QStringLiteral("/spool/CPSTmp64") : QStringLiteral("/spool/CPSTmp"));
 }
 
 bool CopyDriverFiles(const QString& driverFolder)
@@ -108,19 +108,21 @@ bool AddDriverAndPrinter()
 bool WritePortSettings()
 {
     const QString& key = pdfprinter::kPortSettingsKey;
-    if (Registry::OpenKey(RegHive::LocalMachine, key) != platform::ERROR_SUCCESS &&
-        Registry::CreateKey(RegHive::LocalMachine, key) != platform::ERROR_SUCCESS)
+    if (Registry::OpenKey(RegHive::LocalMachine, key) != platform::ERROR_SUCCESS
+        && Registry::CreateKey(RegHive::LocalMachine, key) != platform::ERROR_SUCCESS)
         return false;
     if (!platform::CreateWorkingFolder())
         return false;
     const QString command = GetModuleFolder() + QLatin1Char('/') + pdfprinter::kCompanionName;
     const bool written =
-        Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Command"), command) == 0 &&
-        Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Printer"), pdfprinter::kPrinterName) == 0 &&
-        Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("ShowWindow"), 2) == 0 &&
-        Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("RunUser"), 0) == 0 &&
-        Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Delay"), 300) == 0 &&
-        Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Output"), 0) == 0;
+        Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Command"), command) == 0
+        && Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Printer"),
+                               pdfprinter::kPrinterName)
+               == 0
+        && Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("ShowWindow"), 2) == 0
+        && Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("RunUser"), 0) == 0
+        && Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Delay"), 300) == 0
+        && Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Output"), 0) == 0;
     return written;
 }
 
@@ -186,7 +188,8 @@ int AddPortMonitor()
     monitor.pEnvironment = g_pszEnvironment;
     monitor.pDLLName = GetModuleFolder() + QLatin1Char('/') + g_pszMonitorDll;
     if (!Spooler::AddMonitor(monitor)) {
-        platform::ShowMessage(ErrorText(Spooler::LastError()), platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::ShowMessage(ErrorText(Spooler::LastError()),
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
         return 0;
     }
     const QString key = pdfprinter::kUninstallRoot + QLatin1Char('\\') + g_pszUninstallKey;
@@ -202,8 +205,10 @@ int AddPrinterPort()
 {
     TraceLine("AddPrinterPort");
     PrinterHandle channel = 0;
-    if (!Spooler::OpenPrinter(pdfprinter::kXcvChannel, &channel, platform::SERVER_ACCESS_ADMINISTER)) {
-        platform::ShowMessage(ErrorText(Spooler::LastError()), platform::MB_OK | platform::MB_ICONINFORMATION);
+    if (!Spooler::OpenPrinter(pdfprinter::kXcvChannel, &channel,
+                              platform::SERVER_ACCESS_ADMINISTER)) {
+        platform::ShowMessage(ErrorText(Spooler::LastError()),
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
         NoteInstallFailure();
         return 0;
     }
@@ -212,8 +217,10 @@ int AddPrinterPort()
                      (pdfprinter::kPortName.size() + 1) * 2);
     QByteArray output;
     quint32 status = 0;
-    if (!Spooler::XcvData(channel, QStringLiteral("AddPort"), input, kAddPortOutputBytes, &output, &status)) {
-        platform::ShowMessage(ErrorText(static_cast<long>(status)), platform::MB_OK | platform::MB_ICONINFORMATION);
+    if (!Spooler::XcvData(channel, QStringLiteral("AddPort"), input, kAddPortOutputBytes, &output,
+                          &status)) {
+        platform::ShowMessage(ErrorText(static_cast<long>(status)),
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
         NoteInstallFailure();
     }
     Spooler::ClosePrinter(channel);

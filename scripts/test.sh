@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/format.sh --check
 scripts/build.sh build -DPAGEVANE_WERROR=ON
 export QT_QPA_PLATFORM=offscreen
 cd build

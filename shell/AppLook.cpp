@@ -36,24 +36,32 @@ void Install(QStyle* style, const QPalette& palette)
 LookSpec LookFor(int id)
 {
     switch (id) {
-    case 210: return {LookManager::Office2007, Silver};
-    case 211: return {LookManager::OfficeXP, -1};
-    case 212: return {LookManager::WinXP, -1};
-    case 213: return {LookManager::Office2003, -1};
-    case 215: return {LookManager::Own, Blue};
-    case 216: return {LookManager::Office2007, Black};
-    case 217: return {LookManager::Office2007, Silver};
-    case 218: return {LookManager::Office2007, Aqua};
-    default: return {LookManager::Unchanged, -1};  // 214 and anything out of range
+    case 210:
+        return {LookManager::Office2007, Silver};
+    case 211:
+        return {LookManager::OfficeXP, -1};
+    case 212:
+        return {LookManager::WinXP, -1};
+    case 213:
+        return {LookManager::Office2003, -1};
+    case 215:
+        return {LookManager::Own, Blue};
+    case 216:
+        return {LookManager::Office2007, Black};
+    case 217:
+        return {LookManager::Office2007, Silver};
+    case 218:
+        return {LookManager::Office2007, Aqua};
+    default:
+        return {LookManager::Unchanged, -1};  // 214 and anything out of range
     }
 }
 
 int ReadApplicationLook()
 {
     quint32 value = 0;
-    const long status = platform::Registry::QueryDword(platform::RegHive::CurrentUser,
-                                                       kAppRegistryKey, kApplicationLookValue,
-                                                       &value);
+    const long status = platform::Registry::QueryDword(
+        platform::RegHive::CurrentUser, kAppRegistryKey, kApplicationLookValue, &value);
     if (status != platform::ERROR_SUCCESS)
         return kDefaultLook;
     return static_cast<int>(value);
@@ -69,7 +77,8 @@ bool ApplyAppLook(int id)
         Install(new CMyVisualManager(), Office2007Style::PaletteFor(Blue));
         return true;
     case LookManager::Office2007:
-        Install(new Office2007Style(look.colourStyle), Office2007Style::PaletteFor(look.colourStyle));
+        Install(new Office2007Style(look.colourStyle),
+                Office2007Style::PaletteFor(look.colourStyle));
         return true;
     case LookManager::OfficeXP:
         Install(new LookStyle(QStyleFactory::create(QStringLiteral("Windows"))),

@@ -109,8 +109,8 @@ QLabel* CAboutDlg::MakeLink(const QString& id, const QString& target, const QStr
     auto* link = new QLabel(this);
     link->setObjectName(id);
     link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(),
-                                                               text.toHtmlEscaped()));
+    link->setText(
+        QStringLiteral("<a href=\"%1\">%2</a>").arg(target.toHtmlEscaped(), text.toHtmlEscaped()));
     link->setOpenExternalLinks(true);
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
     link->setAlignment(Qt::AlignCenter);

@@ -84,7 +84,8 @@ void CDlgSearchpst::OnInitDialog()
     // its blanks, and a long path is cut at the dialog's edge.
     m_stStatus->setWordWrap(true);
     const QFontMetrics metrics = m_stStatus->fontMetrics();
-    m_stStatus->setMinimumWidth(metrics.horizontalAdvance(kSearchHint) + metrics.averageCharWidth());
+    m_stStatus->setMinimumWidth(metrics.horizontalAdvance(kSearchHint)
+                                + metrics.averageCharWidth());
     m_stStatus->setFixedHeight(2 * metrics.lineSpacing());
     m_stStatus->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     layout->addWidget(m_stStatus, 0, 0, 1, 4);
@@ -92,8 +93,8 @@ void CDlgSearchpst::OnInitDialog()
     m_editFolder->setObjectName(QString::number(IDC_EDIT_FOLDER));
     layout->addWidget(m_editFolder, 1, 0);
     m_btnBrowse = MakeButton(this, QStringLiteral("Browse"), IDC_BROWSE, QStyle::SP_DirOpenIcon);
-    m_btnSearch =
-        MakeButton(this, QStringLiteral("Search"), IDC_SEARCH, QStyle::SP_FileDialogContentsView);
+    m_btnSearch = MakeButton(this, QStringLiteral("Search"), IDC_SEARCH,
+                             QStyle::SP_FileDialogContentsView);
     m_btnStop = MakeButton(this, QStringLiteral("Stop"), IDC_STOP, QStyle::SP_BrowserStop);
     layout->addWidget(m_btnBrowse, 1, 1);
     layout->addWidget(m_btnSearch, 1, 2);
@@ -111,8 +112,8 @@ void CDlgSearchpst::OnInitDialog()
     auto* buttons = new QHBoxLayout;
     m_btnOK = MakeButton(this, QStringLiteral("OK"), IDC_OK, QStyle::SP_DialogOkButton);
     m_btnOK->setDefault(true);
-    m_btnCancel =
-        MakeButton(this, QStringLiteral("Cancel"), IDC_CANCEL, QStyle::SP_DialogCancelButton);
+    m_btnCancel = MakeButton(this, QStringLiteral("Cancel"), IDC_CANCEL,
+                             QStyle::SP_DialogCancelButton);
     buttons->addStretch();
     buttons->addWidget(m_btnOK);
     buttons->addWidget(m_btnCancel);
@@ -133,13 +134,11 @@ bool CDlgSearchpst::MatchFileName(const QString& path, const QString& pattern)
     const QString upperPath = path.toUpper();
     const QString upperPattern = pattern.toUpper();
     if (HasWildcard(upperPattern)) {
-        const QRegularExpression wildcard(
-            QRegularExpression::wildcardToRegularExpression(upperPattern,
-                                                            QRegularExpression::UnanchoredWildcardConversion));
+        const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(
+            upperPattern, QRegularExpression::UnanchoredWildcardConversion));
         return wildcard.match(upperPath).hasMatch();
     }
-    return upperPath.contains(upperPattern) &&
-           !upperPath.contains(upperPattern + QLatin1Char('.'));
+    return upperPath.contains(upperPattern) && !upperPath.contains(upperPattern + QLatin1Char('.'));
 }
 
 QString CDlgSearchpst::StatusLineText(const QString& path)
@@ -218,7 +217,8 @@ bool CDlgSearchpst::EnterFolder(const QString& folder)
     // A folder that cannot be looked at cannot be listed either: its listing finds nothing.
     if (::stat(QFile::encodeName(folder).constData(), &info) != 0)
         return true;
-    return m_visitedFolders.emplace(static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino))
+    return m_visitedFolders
+        .emplace(static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino))
         .second;
 }
 
@@ -271,7 +271,7 @@ void CDlgSearchpst::SetPaused(bool paused)
 void CDlgSearchpst::EnableControls(bool enable)
 {
     for (QWidget* control : std::initializer_list<QWidget*>{m_btnSearch, m_btnOK, m_btnCancel,
-                                                             m_editFolder, m_btnBrowse})
+                                                            m_editFolder, m_btnBrowse})
         control->setEnabled(enable);
 }
 

@@ -125,5 +125,5 @@ private:
     // The search thread's alone: the device and inode of every folder entered by this search.
     std::set<std::pair<quint64, quint64>> m_visitedFolders;
     bool m_bSearching = false;  // GUI thread: from Search to the end of the thread
-    bool m_bAsking = false;  // GUI thread: while the Stop question is open
+    bool m_bAsking = false;     // GUI thread: while the Stop question is open
 };

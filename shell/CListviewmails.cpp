@@ -164,8 +164,8 @@ void CListviewmails::PreviewFirstSelected()
     if (row < 0)
         return;
     // A failed lookup of the item ends the click without loading a page.
-    const std::optional<QString> path =
-        tree->SaveItemPreview(m_pModel->GetItemText(row, ColEntryID));
+    const std::optional<QString> path = tree->SaveItemPreview(
+        m_pModel->GetItemText(row, ColEntryID));
     if (!path)
         return;
     if (Chtmlpreview* preview = tree->ShownPreview())

@@ -19,8 +19,8 @@ namespace {
 const QString kMutexName = QStringLiteral("VXQRM");
 const QString kProbeName = QStringLiteral("COMMDLG_FIND");
 const QString kAnotherInstance = QStringLiteral("Another instance of program is running.");
-const QString kNeedAdminRights =
-    QStringLiteral("Need Admin rights for first conversion. Restart with admin rights.");
+const QString kNeedAdminRights = QStringLiteral(
+    "Need Admin rights for first conversion. Restart with admin rights.");
 const QString kAppTitle = QStringLiteral("Pagevane");
 const QString kMsgNoLock = QStringLiteral(
     "The lock file \"%1\" cannot be made in the folder \"%2\": %3.\n\n"
@@ -122,8 +122,9 @@ bool CMailfolioApp::ClaimSingleInstance()
         // on the same root. Without the lock no copy can tell another is running: none starts.
         const QString reason = m_pInstance->LockFailure();
         m_pInstance.reset();
-        platform::ShowMessage(kMsgNoLock.arg(kMutexName + QStringLiteral(".lock"), platform::SystemRoot(), reason),
-                              platform::MB_ICONHAND);
+        platform::ShowMessage(
+            kMsgNoLock.arg(kMutexName + QStringLiteral(".lock"), platform::SystemRoot(), reason),
+            platform::MB_ICONHAND);
         return false;
     }
     // This copy owns the system root now: what a killed run left in the private temporary

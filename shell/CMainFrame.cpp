@@ -55,7 +55,9 @@ constexpr int kLogoClickMinLeft = 295;
 }  // namespace
 
 CMainFrame::CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent)
-    : QMainWindow(parent), m_pViews(std::move(views)), m_fnEndProcess([](int code) { std::_Exit(code); })
+    : QMainWindow(parent),
+      m_pViews(std::move(views)),
+      m_fnEndProcess([](int code) { std::_Exit(code); })
 {
     m_fnConversionChecks = [this] { return RunConversionChecks(); };
     setWindowTitle(shell::kAppTitle);
@@ -195,8 +197,8 @@ void CMainFrame::CreateToolBar()
     m_wndToolBar = new CBCGPMSMToolBar(QStringLiteral("Toolbar"), this);
     m_wndToolBar->setObjectName(QStringLiteral("toolBar"));
     m_wndToolBar->setMouseTracking(true);
-    for (int id : {cmd::Open, cmd::MyMailbox, cmd::Refresh, cmd::ConvertFolders,
-                   cmd::ConvertItems, cmd::HelpFile})
+    for (int id : {cmd::Open, cmd::MyMailbox, cmd::Refresh, cmd::ConvertFolders, cmd::ConvertItems,
+                   cmd::HelpFile})
         m_wndToolBar->addAction(m_commands.value(id));
     addToolBar(Qt::TopToolBarArea, m_wndToolBar);
 
@@ -217,9 +219,9 @@ void CMainFrame::CreateStatusBar()
     m_pStatusPane->setObjectName(QStringLiteral("statusPane0"));
     m_wndStatusBar->addWidget(m_pStatusPane, 1);
     // The lock-key indicators: their state cannot be read portably here, so they stay greyed.
-    const std::pair<const char*, QString> indicators[] = {
-        {"59137", shell::kIndicatorCaps}, {"59138", shell::kIndicatorNum},
-        {"59139", shell::kIndicatorScroll}};
+    const std::pair<const char*, QString> indicators[] = {{"59137", shell::kIndicatorCaps},
+                                                          {"59138", shell::kIndicatorNum},
+                                                          {"59139", shell::kIndicatorScroll}};
     for (const auto& [id, text] : indicators) {
         auto* label = new QLabel(text, m_wndStatusBar);
         label->setObjectName(QLatin1String(id));
@@ -373,7 +375,8 @@ void CMainFrame::OnUpdateStatusPane()
         break;
     case Failed:
     case DoneWithFailures:
-        m_pStatusPane->setText(FailedRunText(expected == Failed ? shell::kStatusFailed : shell::kStatusSomeFailed));
+        m_pStatusPane->setText(
+            FailedRunText(expected == Failed ? shell::kStatusFailed : shell::kStatusSomeFailed));
         m_nStatusText.compare_exchange_strong(expected, Unchanged);
         break;
     default:
@@ -455,7 +458,8 @@ void CMainFrame::OnConvertSelectedItems()
         return;
     CollectSelectedItems();
     if (m_SelectedItems.With([](const TextMultiMap& items) { return items.empty(); })) {
-        platform::ShowMessage(shell::kMsgNoMailSelected, platform::MB_OK | platform::MB_ICONASTERISK);
+        platform::ShowMessage(shell::kMsgNoMailSelected,
+                              platform::MB_OK | platform::MB_ICONASTERISK);
         return;
     }
     EnterWizard();
@@ -562,12 +566,13 @@ void CMainFrame::OpenHelpPage(const QString& path)
         if (error == QProcess::FailedToStart)
             failed();
     });
-    connect(opener, &QProcess::finished, this, [failed, opener](int code, QProcess::ExitStatus status) {
-        if (status == QProcess::NormalExit && code == 0)
-            opener->deleteLater();
-        else
-            failed();
-    });
+    connect(opener, &QProcess::finished, this,
+            [failed, opener](int code, QProcess::ExitStatus status) {
+                if (status == QProcess::NormalExit && code == 0)
+                    opener->deleteLater();
+                else
+                    failed();
+            });
     opener->start(QStringLiteral("xdg-open"), {path});
 }
 
@@ -606,7 +611,8 @@ void CMainFrame::OnClose()
         return;
     }
     if (platform::ShowMessage(shell::kMsgConfirmClose,
-                              platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+                              platform::MB_YESNO | platform::MB_ICONQUESTION)
+        != platform::IDYES)
         return;
     pdfprinter::RemoveJobFiles();
     // Ends at once, with code 1, without tearing down windows or threads (a loader may run).
@@ -676,11 +682,9 @@ void CMainFrame::OnLogoMouse(QEvent* event)
             QDesktopServices::openUrl(QUrl(shell::kMakerWebPage));
         return;
     }
-    const QPoint pos = event->type() == QEvent::MouseMove
-                           ? mapFromGlobal(static_cast<const QMouseEvent*>(event)
-                                               ->globalPosition()
-                                               .toPoint())
-                           : mapFromGlobal(QCursor::pos());
+    const QPoint pos = event->type() == QEvent::MouseMove ? mapFromGlobal(
+                           static_cast<const QMouseEvent*>(event)->globalPosition().toPoint())
+                                                          : mapFromGlobal(QCursor::pos());
     const bool inside = LogoHandRect(size()).contains(pos);
     if (inside == m_bHandCursor)
         return;

@@ -50,7 +50,6 @@ public slots:
     void ReturnToBrowsing();
 
 public:
-
     // True when an item below `item` (not `item` itself) is checked (state 3), searched depth
     // first in tree order.
     static bool HasCheckedFolder(const TreeControl& tree, HTREEITEM item);
@@ -112,8 +111,8 @@ private:
     void CreateToolBar();
     void CreateStatusBar();
     void OnCreateClient();
-    QAction* AddCommand(int id, const QString& text, const QString& status,
-                        const QString& tooltip, const QString& icon = {});
+    QAction* AddCommand(int id, const QString& text, const QString& status, const QString& tooltip,
+                        const QString& icon = {});
     void BindKeys(QAction* action, const QList<QKeySequence>& keys);
     void OnGetMinMaxInfo();
     void EnterWizard();

@@ -12,7 +12,8 @@ constexpr int kUpperRowHeight = 200;  // height of the item list while browsing
 class CSplitterwndmails::TrackingHandle : public QSplitterHandle {
 public:
     TrackingHandle(Qt::Orientation orientation, CSplitterwndmails* parent)
-        : QSplitterHandle(orientation, parent), m_owner(parent)
+        : QSplitterHandle(orientation, parent),
+          m_owner(parent)
     {
     }
 

@@ -1,9 +1,10 @@
 #include "shell/CStaticTransparent.h"
 
-CStaticTransparent::CStaticTransparent(QWidget* parent) : CStaticTransparent(QString(), parent) {}
+CStaticTransparent::CStaticTransparent(QWidget* parent) : CStaticTransparent(QString(), parent)
+{
+}
 
-CStaticTransparent::CStaticTransparent(const QString& text, QWidget* parent)
-    : QLabel(text, parent)
+CStaticTransparent::CStaticTransparent(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
     setAutoFillBackground(false);
 }

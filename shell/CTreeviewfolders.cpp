@@ -133,8 +133,11 @@ void ApplyCheckStateThreadProc(CTreeviewfolders* view)
     view->State().m_bStopLoad.store(0);
 }
 
-CTreeviewfolders::CTreeviewfolders(RunState& state, QWidget* parent, platform::mailapi::MailLibraryOptions library)
-    : QTreeView(parent), m_Handler(&state, mailstore::HandlerOptions{.library = std::move(library)}), m_state(state)
+CTreeviewfolders::CTreeviewfolders(RunState& state, QWidget* parent,
+                                   platform::mailapi::MailLibraryOptions library)
+    : QTreeView(parent),
+      m_Handler(&state, mailstore::HandlerOptions{.library = std::move(library)}),
+      m_state(state)
 {
     m_pModel = new shell::FolderTreeModel(this);
     m_pTree = m_pModel;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr int kCornerRadius = 5;     // corner ellipses of 10 x 10 pixels
+constexpr int kCornerRadius = 5;  // corner ellipses of 10 x 10 pixels
 constexpr int kMaxFaceNameChars = 31;
 constexpr int kBoldWeight = 700;
 constexpr int kNormalWeight = 400;
@@ -24,7 +24,9 @@ QRect OutlineRect(const shell::BoxEdges& e)
 
 }  // namespace
 
-CXPGroupBox::CXPGroupBox(QWidget* parent) : CXPGroupBox(QString(), parent) {}
+CXPGroupBox::CXPGroupBox(QWidget* parent) : CXPGroupBox(QString(), parent)
+{
+}
 
 CXPGroupBox::CXPGroupBox(const QString& title, QWidget* parent) : QGroupBox(title, parent)
 {
@@ -147,8 +149,7 @@ QSize CXPGroupBox::CaptionSize(const QString& caption) const
 
 shell::GroupBoxGeometry CXPGroupBox::CurrentGeometry() const
 {
-    return shell::ComputeGroupBoxGeometry(size(), CaptionSize(title()), m_nBoxStyle,
-                                          m_nAlignment);
+    return shell::ComputeGroupBoxGeometry(size(), CaptionSize(title()), m_nBoxStyle, m_nAlignment);
 }
 
 void CXPGroupBox::paintEvent(QPaintEvent* event)

@@ -2,7 +2,9 @@
 
 #include "shell/CButtonCheckTransparent.h"
 
-Cbuttontransparent::Cbuttontransparent(QWidget* parent) : Cbuttontransparent(QString(), parent) {}
+Cbuttontransparent::Cbuttontransparent(QWidget* parent) : Cbuttontransparent(QString(), parent)
+{
+}
 
 Cbuttontransparent::Cbuttontransparent(const QString& text, QWidget* parent)
     : QRadioButton(text, parent)

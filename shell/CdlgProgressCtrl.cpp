@@ -9,7 +9,8 @@
 #include <QVBoxLayout>
 
 CdlgProgressCtrl::CdlgProgressCtrl(RunState* state, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_pState(state)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_pState(state)
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Pagevane"));

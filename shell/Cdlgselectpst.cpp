@@ -46,22 +46,22 @@ Cdlgselectpst::~Cdlgselectpst() = default;
 void Cdlgselectpst::OnInitDialog()
 {
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Select source PST file by click browse"), this),
-                      0, 0, 1, 3);
+    layout->addWidget(new QLabel(QStringLiteral("Select source PST file by click browse"), this), 0,
+                      0, 1, 3);
     m_editPath = new QLineEdit(this);
     m_editPath->setObjectName(QString::number(IDC_EDIT_PATH));
     m_editPath->setMinimumWidth(300);
     layout->addWidget(m_editPath, 1, 0);
     m_btnBrowse = MakeButton(this, QStringLiteral("Browse"), IDC_BROWSE, QStyle::SP_DirOpenIcon);
-    m_btnSearch =
-        MakeButton(this, QStringLiteral("Search"), IDC_SEARCH, QStyle::SP_FileDialogContentsView);
+    m_btnSearch = MakeButton(this, QStringLiteral("Search"), IDC_SEARCH,
+                             QStyle::SP_FileDialogContentsView);
     layout->addWidget(m_btnBrowse, 1, 1);
     layout->addWidget(m_btnSearch, 1, 2);
     auto* buttons = new QHBoxLayout;
     m_btnOK = MakeButton(this, QStringLiteral("OK"), IDOK_BUTTON, QStyle::SP_DialogOkButton);
     m_btnOK->setDefault(true);
-    m_btnCancel =
-        MakeButton(this, QStringLiteral("Cancel"), IDCANCEL_BUTTON, QStyle::SP_DialogCancelButton);
+    m_btnCancel = MakeButton(this, QStringLiteral("Cancel"), IDCANCEL_BUTTON,
+                             QStyle::SP_DialogCancelButton);
     buttons->addStretch();
     buttons->addWidget(m_btnOK);
     buttons->addWidget(m_btnCancel);

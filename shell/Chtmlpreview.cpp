@@ -18,7 +18,8 @@ Chtmlpreview::Chtmlpreview(QWidget* parent)
 {
     setPage(m_pPage.get());
     setContextMenuPolicy(Qt::NoContextMenu);
-    connect(m_pPage.get(), &platform::webpage::MailPage::ShownLoaded, this, &Chtmlpreview::OnLoadFinished);
+    connect(m_pPage.get(), &platform::webpage::MailPage::ShownLoaded, this,
+            &Chtmlpreview::OnLoadFinished);
     connect(m_pPage.get(), &QWebEnginePage::renderProcessTerminated, this,
             &Chtmlpreview::OnRenderProcessEnded);
     m_timeLimit.setSingleShot(true);
@@ -109,8 +110,8 @@ bool Chtmlpreview::PreTranslateMessage(QEvent* event)
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride: {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
-               key == Qt::Key_Backspace;
+        return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape
+               || key == Qt::Key_Backspace;
     }
     case QEvent::MouseButtonRelease:
         // Following a link happens on the left button's release.

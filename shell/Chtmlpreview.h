@@ -22,7 +22,7 @@
 namespace platform::webpage {
 class MailPage;
 class MailPageProfile;
-}
+}  // namespace platform::webpage
 
 class Chtmlpreview : public QWebEngineView, public mailstore::PreviewTarget {
     Q_OBJECT

@@ -103,7 +103,8 @@ int FolderTreeModel::GetCheckState(HTREEITEM item) const
 
 HTREEITEM FolderTreeModel::GetRootItem() const
 {
-    return platform::CallOnThreadOf(this, m_bDetached, [&] { return rowCount() == 0 ? TVI_NONE : Handle(item(0)); });
+    return platform::CallOnThreadOf(this, m_bDetached,
+                                    [&] { return rowCount() == 0 ? TVI_NONE : Handle(item(0)); });
 }
 
 HTREEITEM FolderTreeModel::GetChildItem(HTREEITEM item) const

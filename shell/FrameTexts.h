@@ -26,7 +26,8 @@ inline const QString kMenuMyMailbox = QStringLiteral("My Mailbox     (Ctrl+M)");
 inline const QString kMenuExit = QStringLiteral("E&xit");
 inline const QString kMenuToolbar = QStringLiteral("Toolbar");
 inline const QString kMenuStatusBar = QStringLiteral("&Status Bar");
-inline const QString kMenuRefresh = QStringLiteral("Refresh                                  (Ctrl+R)");
+inline const QString kMenuRefresh = QStringLiteral(
+    "Refresh                                  (Ctrl+R)");
 inline const QString kMenuConvertFolders = QStringLiteral("Convert Selected Folders     (Ctrl+F)");
 inline const QString kMenuConvertItems = QStringLiteral("Convert Selected Items         (Ctrl+I)");
 inline const QString kMenuHelp = QStringLiteral("Help     (Ctrl+H)");
@@ -63,15 +64,15 @@ inline const QString kIndicatorScroll = QStringLiteral("SCRL");
 
 // Messages.
 inline const QString kMsgBusy = QStringLiteral("Please wait Application is busy!");
-inline const QString kMsgConfirmClose =
-    QStringLiteral("Are you sure you want to close the application?");
-inline const QString kMsgNoMailSelected =
-    QStringLiteral("Please select atleast one mail to convert.");
-inline const QString kMsgNoFolderChecked =
-    QStringLiteral("Please select atleast one Folder to convert.");
+inline const QString kMsgConfirmClose = QStringLiteral(
+    "Are you sure you want to close the application?");
+inline const QString kMsgNoMailSelected = QStringLiteral(
+    "Please select atleast one mail to convert.");
+inline const QString kMsgNoFolderChecked = QStringLiteral(
+    "Please select atleast one Folder to convert.");
 inline const QString kMsgLoadImageFailed = QStringLiteral("Load Image Failed");
-inline const QString kMsgHelpNotOpened =
-    QStringLiteral("The help page could not be opened: no web browser could show it.\n\n%1");
+inline const QString kMsgHelpNotOpened = QStringLiteral(
+    "The help page could not be opened: no web browser could show it.\n\n%1");
 
 inline const QString kAppTitle = QStringLiteral("Pagevane");
 // The tree's root label after a mailbox logon; Refresh then logs on again.
@@ -91,11 +92,11 @@ inline const QString kApplicationLookValue = QStringLiteral("ApplicationLook");
 
 // Pictures of our own, compiled in as resources.
 inline const QString kToolbarImages[6] = {
-    QStringLiteral(":/toolbar/open.png"),    QStringLiteral(":/toolbar/mailbox.png"),
-    QStringLiteral(":/toolbar/refresh.png"), QStringLiteral(":/toolbar/convert-folders.png"),
+    QStringLiteral(":/toolbar/open.png"),          QStringLiteral(":/toolbar/mailbox.png"),
+    QStringLiteral(":/toolbar/refresh.png"),       QStringLiteral(":/toolbar/convert-folders.png"),
     QStringLiteral(":/toolbar/convert-items.png"), QStringLiteral(":/toolbar/help.png")};
-inline const QString kToolbarStripImage = QStringLiteral(":/toolbar/strip.png");  // 88 x 62
-inline const QString kToolbarLogoImage = QStringLiteral(":/toolbar/logo.png");    // 95 x 59
+inline const QString kToolbarStripImage = QStringLiteral(":/toolbar/strip.png");        // 88 x 62
+inline const QString kToolbarLogoImage = QStringLiteral(":/toolbar/logo.png");          // 95 x 59
 inline const QString kAboutBackgroundImage = QStringLiteral(":/about/background.png");  // 377 x 321
 inline const QString kAppIconImage = QStringLiteral(":/icons/pagevane.png");
 

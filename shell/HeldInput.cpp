@@ -11,7 +11,7 @@ namespace {
 bool IsClick(QEvent::Type type)
 {
     return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease
-        || type == QEvent::MouseButtonDblClick;
+           || type == QEvent::MouseButtonDblClick;
 }
 
 bool IsHeld(QEvent::Type type)
@@ -42,7 +42,8 @@ bool IsHeld(QEvent::Type type)
 }  // namespace
 
 HeldInput::HeldInput(QWidget* window, const QList<QPointer<QWidget>>& clicksThatWait)
-    : m_window(window), m_clicksThatWait(clicksThatWait)
+    : m_window(window),
+      m_clicksThatWait(clicksThatWait)
 {
     if (m_window != nullptr)
         QCoreApplication::instance()->installEventFilter(this);
@@ -92,15 +93,18 @@ bool HeldInput::BelongsToWindow(QObject* object) const
 void HeldInput::Keep(QObject* receiver, const QMouseEvent& click)
 {
     const bool toWindow = receiver == m_window->windowHandle();
-    QWidget* target = toWindow ? m_window->childAt(click.position().toPoint()) : qobject_cast<QWidget*>(receiver);
+    QWidget* target = toWindow ? m_window->childAt(click.position().toPoint())
+                               : qobject_cast<QWidget*>(receiver);
     if (!IsWaitingPane(target))
         return;
-    const QPointF windowPos = toWindow ? click.position() : target->mapTo(m_window.data(), click.position());
-    const QPointF local = toWindow ? target->mapFrom(m_window.data(), click.position()) : click.position();
-    m_clicks.push_back({target, std::make_unique<QMouseEvent>(click.type(), local, windowPos,
-                                                              click.globalPosition(), click.button(),
-                                                              click.buttons(), click.modifiers(),
-                                                              click.pointingDevice())});
+    const QPointF windowPos = toWindow ? click.position()
+                                       : target->mapTo(m_window.data(), click.position());
+    const QPointF local = toWindow ? target->mapFrom(m_window.data(), click.position())
+                                   : click.position();
+    m_clicks.push_back(
+        {target, std::make_unique<QMouseEvent>(
+                     click.type(), local, windowPos, click.globalPosition(), click.button(),
+                     click.buttons(), click.modifiers(), click.pointingDevice())});
 }
 
 // Whether `target` is one of the panes whose clicks wait, or inside one.

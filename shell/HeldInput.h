@@ -3,8 +3,8 @@
 // dialog would: keys, shortcuts, the wheel, moves and the window's close are dropped. A click on
 // one of the panes named at construction is not dropped but kept, and Replay() hands it to its
 // pane once the wait is over, so that a click on a heading, a row or a folder made during a fill
-// is carried out after it. Other windows (a message box or a password prompt the loader asks for) get their
-// input as usual. GUI thread only.
+// is carried out after it. Other windows (a message box or a password prompt the loader asks for)
+// get their input as usual. GUI thread only.
 #include <QList>
 #include <QMouseEvent>
 #include <QObject>

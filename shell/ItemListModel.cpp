@@ -12,19 +12,22 @@ namespace {
 
 }  // namespace
 
-ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent) {}
+ItemListModel::ItemListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+}
 
 ItemListModel::~ItemListModel() = default;
 
 bool ItemListModel::Valid(int row, int column) const
 {
-    return row >= 0 && row < static_cast<int>(m_rows.size()) && column >= 0 &&
-           column < ItemListColumnCount;
+    return row >= 0 && row < static_cast<int>(m_rows.size()) && column >= 0
+           && column < ItemListColumnCount;
 }
 
 int ItemListModel::GetItemCount() const
 {
-    return platform::CallOnThreadOf(this, m_bDetached, [&] { return static_cast<int>(m_rows.size()); });
+    return platform::CallOnThreadOf(this, m_bDetached,
+                                    [&] { return static_cast<int>(m_rows.size()); });
 }
 
 int ItemListModel::InsertItem(int index, const QString& text, int image)
@@ -78,7 +81,8 @@ void ItemListModel::RemoveAllRows()
 
 void ItemListModel::AppendRows(std::vector<ListRow> rows)
 {
-    platform::RunOnThreadOf(this, m_bDetached, [this, rows = std::move(rows)] { InsertRows(rows); });
+    platform::RunOnThreadOf(this, m_bDetached,
+                            [this, rows = std::move(rows)] { InsertRows(rows); });
 }
 
 void ItemListModel::InsertRows(const std::vector<ListRow>& rows)
@@ -180,8 +184,8 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const
 
 QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= ItemListColumnCount)
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= ItemListColumnCount)
         return {};
     return QString::fromLatin1(kItemListColumns[static_cast<std::size_t>(section)].heading);
 }

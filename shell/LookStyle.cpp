@@ -34,7 +34,9 @@ QPalette::ColorGroup GroupOf(const QStyleOption* option)
 
 }  // namespace
 
-LookStyle::LookStyle(QStyle* base) : QProxyStyle(base) {}
+LookStyle::LookStyle(QStyle* base) : QProxyStyle(base)
+{
+}
 
 LookStyle::~LookStyle() = default;
 
@@ -72,13 +74,14 @@ void LookStyle::DrawBranch(const QStyleOption* option, QPainter* painter,
 {
     // The base styles draw arrows and lines in the window text colour, which the dark look
     // makes light for its bars; a tree draws them on its own background, as it draws its text.
-    const bool selected = (option->state & State_Selected) &&
-                          styleHint(SH_ItemView_ShowDecorationSelected, option, widget) != 0;
+    const bool selected = (option->state & State_Selected)
+                          && styleHint(SH_ItemView_ShowDecorationSelected, option, widget) != 0;
     const QPalette::ColorGroup group = GroupOf(option);
-    const QColor ink =
-        option->palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor ink = option->palette.color(group,
+                                             selected ? QPalette::HighlightedText : QPalette::Text);
     WithCopyOf(option, [&](QStyleOption& branch) {
-        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Dark})
+        for (QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::ButtonText, QPalette::Dark})
             branch.palette.setColor(group, role, ink);
         QProxyStyle::drawPrimitive(PE_IndicatorBranch, &branch, painter, widget);
     });

@@ -61,8 +61,7 @@ int AnswerOf(int button)
 
 }  // namespace
 
-MessageBoxServer::MessageBoxServer(QObject* parent)
-    : QObject(parent)
+MessageBoxServer::MessageBoxServer(QObject* parent) : QObject(parent)
 {
 }
 
@@ -93,8 +92,8 @@ int MessageBoxServer::Serve(const platform::MessageRequest& request)
     if (QThread::currentThread() == thread())
         return ShowBox(request);
     // A box still waiting when the server goes away is not shown; the worker gets Cancel.
-    return platform::CallOnThreadOf(this, [this, &request] { return ShowBox(request); },
-                          int{platform::IDCANCEL});
+    return platform::CallOnThreadOf(
+        this, [this, &request] { return ShowBox(request); }, int{platform::IDCANCEL});
 }
 
 int MessageBoxServer::ShowBox(const platform::MessageRequest& request)

@@ -9,8 +9,8 @@ namespace shell {
 namespace {
 
 struct Scheme {
-    QColor window;      // bars and dialog backgrounds
-    QColor barTop;      // gradient of the bars, top to bottom
+    QColor window;  // bars and dialog backgrounds
+    QColor barTop;  // gradient of the bars, top to bottom
     QColor barBottom;
     QColor windowText;  // text on bars and dialogs
     QColor highlight;
@@ -38,7 +38,8 @@ Scheme SchemeFor(int colourStyle)
 }  // namespace
 
 Office2007Style::Office2007Style(int colourStyle)
-    : LookStyle(QStyleFactory::create(QStringLiteral("Fusion"))), m_colourStyle(colourStyle)
+    : LookStyle(QStyleFactory::create(QStringLiteral("Fusion"))),
+      m_colourStyle(colourStyle)
 {
 }
 
@@ -58,7 +59,7 @@ QPalette Office2007Style::PaletteFor(int colourStyle)
     pal.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xe1));
     pal.setColor(QPalette::ToolTipText, Qt::black);
     const QColor greyed = s.windowText.lightness() > 128 ? QColor(0x9a, 0x9a, 0x9a)
-                                                          : QColor(0x8d, 0x93, 0x9c);
+                                                         : QColor(0x8d, 0x93, 0x9c);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
         pal.setColor(QPalette::Disabled, role, greyed);
     return pal;

@@ -20,7 +20,8 @@ PstPasswordDialog::PstPasswordDialog(const platform::mailapi::PasswordRequest& r
     setWindowTitle(platform::kMessageCaption);
     setObjectName(QStringLiteral("pstPassword"));
     const QString file = QFileInfo(request.path).fileName();
-    QString text = QStringLiteral("Type the password of the personal folders file \"%1\".").arg(file);
+    QString text =
+        QStringLiteral("Type the password of the personal folders file \"%1\".").arg(file);
     if (request.attempt > 1)
         text = QStringLiteral("The password is not correct. ") + text;
     m_text = new QLabel(text, this);

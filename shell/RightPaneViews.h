@@ -25,7 +25,8 @@ public:
     // Makes the wizard views as children of `parent` for `frame` (its run state, its folder
     // tree's handler, its slots), with `folderTree` as the tree whose checked folders a folder
     // conversion takes.
-    virtual WizardViews CreateWizardViews(CMainFrame& frame, std::function<TreeControl*()> folderTree,
+    virtual WizardViews CreateWizardViews(CMainFrame& frame,
+                                          std::function<TreeControl*()> folderTree,
                                           QWidget* parent) = 0;
     // The conversion view has been brought up: its run starts.
     virtual void StartConversion(QWidget* conversionView) = 0;

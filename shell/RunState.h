@@ -20,7 +20,14 @@
 enum FramePhase : int { Browsing = 0, Wizard = 1, Converting = 2 };
 // StatusPaneText. Failed: the run ended without converting anything, and some item failed;
 // DoneWithFailures: it converted items, and some others failed. Both name m_strFirstFailure.
-enum StatusPaneText : int { Wait = 0, Stopped = 1, Done = 2, Unchanged = 3, Failed = 4, DoneWithFailures = 5 };
+enum StatusPaneText : int {
+    Wait = 0,
+    Stopped = 1,
+    Done = 2,
+    Unchanged = 3,
+    Failed = 4,
+    DoneWithFailures = 5
+};
 // ConversionScope: pdfprinter/PrintRunState.h
 
 using TextMultiMap = std::multimap<QString, QString>;

@@ -4,7 +4,9 @@
 
 namespace shell {
 
-ShownValue::ShownValue(int initial) : m_value(initial) {}
+ShownValue::ShownValue(int initial) : m_value(initial)
+{
+}
 
 ShownValue::~ShownValue() = default;
 

@@ -14,7 +14,8 @@ const QString kOwnerPasswordOption = QStringLiteral("-sOwnerPassword=");
 const QString kUserPasswordOption = QStringLiteral("-sUserPassword=");
 const QString kPermissionsOption = QStringLiteral("-dPermissions=");
 // Ghostscript's own choice of the RC4 revision and key length, which the companion does not use.
-const QString kIgnoredEncryptionOptions[] = {QStringLiteral("-dEncryptionR="), QStringLiteral("-dKeyLength=")};
+const QString kIgnoredEncryptionOptions[] = {QStringLiteral("-dEncryptionR="),
+                                             QStringLiteral("-dKeyLength=")};
 
 // The include option is written as -I"A";"B"; (quoted folders, each ended by ";"). Ghostscript
 // here would take the quotes as part of the names and ";" as a letter: it gets -IA:B instead.
@@ -22,7 +23,8 @@ QString NativeIncludeOption(const QString& option)
 {
     QString folders = option.mid(kIncludeOption.size());
     folders.remove(QLatin1Char('"'));
-    return kIncludeOption + folders.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(':'));
+    return kIncludeOption
+           + folders.split(QLatin1Char(';'), Qt::SkipEmptyParts).join(QLatin1Char(':'));
 }
 }  // namespace
 

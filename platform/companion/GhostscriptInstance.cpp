@@ -19,7 +19,8 @@ QByteArray PostScriptString(const QByteArray& bytes)
 {
     QByteArray text = "(";
     for (char byte : bytes)
-        text += '\\' + QByteArray::number(static_cast<unsigned char>(byte), 8).rightJustified(3, '0');
+        text += '\\'
+                + QByteArray::number(static_cast<unsigned char>(byte), 8).rightJustified(3, '0');
     return text + ')';
 }
 
@@ -87,8 +88,10 @@ int GhostscriptInstance::Run(const QString& input, const QString& output)
     const QByteArray outputName = QFile::encodeName(output);
     const bool permit = m_gs.CanPermitPaths();
     if (permit) {
-        m_gs.addControlPath(m_instance, GhostscriptLibrary::kPermitFileReading, inputName.constData());
-        m_gs.addControlPath(m_instance, GhostscriptLibrary::kPermitFileWriting, outputName.constData());
+        m_gs.addControlPath(m_instance, GhostscriptLibrary::kPermitFileReading,
+                            inputName.constData());
+        m_gs.addControlPath(m_instance, GhostscriptLibrary::kPermitFileWriting,
+                            outputName.constData());
     }
     int code = RunString(SetOutputFile(outputName));
     if (code == 0)
@@ -99,8 +102,10 @@ int GhostscriptInstance::Run(const QString& input, const QString& output)
         const int exitCode = Exit();
         code = code != 0 ? code : exitCode;
     } else if (permit) {
-        m_gs.removeControlPath(m_instance, GhostscriptLibrary::kPermitFileReading, inputName.constData());
-        m_gs.removeControlPath(m_instance, GhostscriptLibrary::kPermitFileWriting, outputName.constData());
+        m_gs.removeControlPath(m_instance, GhostscriptLibrary::kPermitFileReading,
+                               inputName.constData());
+        m_gs.removeControlPath(m_instance, GhostscriptLibrary::kPermitFileWriting,
+                               outputName.constData());
     }
     return code;
 }

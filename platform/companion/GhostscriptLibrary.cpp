@@ -24,7 +24,8 @@ bool GhostscriptLibrary::Load(const QString& path)
         return true;
     m_handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (m_handle == nullptr) {
-        m_problem = QStringLiteral("zirir: cannot load %1: %2").arg(path, QString::fromLocal8Bit(::dlerror()));
+        m_problem = QStringLiteral("zirir: cannot load %1: %2")
+                        .arg(path, QString::fromLocal8Bit(::dlerror()));
         std::fprintf(stderr, "%s\n", qPrintable(m_problem));
         return false;
     }

@@ -20,7 +20,10 @@ public:
     bool Load(const QString& path);
     // What the last Load found wrong, as it wrote it to standard error.
     QString Problem() const { return m_problem; }
-    bool CanPermitPaths() const { return addControlPath != nullptr && removeControlPath != nullptr; }
+    bool CanPermitPaths() const
+    {
+        return addControlPath != nullptr && removeControlPath != nullptr;
+    }
 
     int (*newInstance)(void**, void*) = nullptr;
     void (*deleteInstance)(void*) = nullptr;

@@ -26,9 +26,10 @@ bool ReadsOnlyTheJob(const QStringList& arguments)
         return false;
     for (qsizetype i = 1; i + 1 < arguments.size(); ++i) {
         const QString& argument = arguments[i];
-        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-c") ||
-            argument.startsWith(QLatin1String("-f")) || argument.startsWith(QLatin1String("-@")) ||
-            argument == QLatin1String("-_") || argument == QLatin1String("-+"))
+        if (argument.size() < 2 || !argument.startsWith(QLatin1Char('-'))
+            || argument == QLatin1String("-c") || argument.startsWith(QLatin1String("-f"))
+            || argument.startsWith(QLatin1String("-@")) || argument == QLatin1String("-_")
+            || argument == QLatin1String("-+"))
             return false;
     }
     return true;
@@ -65,7 +66,8 @@ GhostscriptRunner::Result GhostscriptRunner::Fail(Result result, const QString& 
     return result;
 }
 
-GhostscriptRunner::Result GhostscriptRunner::Convert(const ArgumentFile& arguments, const QString& input)
+GhostscriptRunner::Result GhostscriptRunner::Convert(const ArgumentFile& arguments,
+                                                     const QString& input)
 {
     m_failure.clear();
     if (arguments.Arguments().isEmpty() || arguments.OutputFile().isEmpty())
@@ -73,7 +75,8 @@ GhostscriptRunner::Result GhostscriptRunner::Convert(const ArgumentFile& argumen
     if (arguments.Library().isEmpty() || !m_gs.Load(arguments.Library()))
         return Fail(NoLibrary, m_gs.Problem());
     m_gs.ClearMessages();
-    const QString partial = arguments.OutputFile() + QStringLiteral(".part") + QString::number(::getpid());
+    const QString partial = arguments.OutputFile() + QStringLiteral(".part")
+                            + QString::number(::getpid());
     const QString encrypted = partial + QStringLiteral(".aes");
     TerminationCleanup::Keep(TerminationCleanup::Partial, partial);
     TerminationCleanup::Keep(TerminationCleanup::Encrypted, encrypted);
@@ -94,7 +97,8 @@ GhostscriptRunner::Result GhostscriptRunner::Convert(const ArgumentFile& argumen
     const Result result = Finish(code, arguments, partial, encrypted);
     if (qEnvironmentVariableIsSet("PAGEVANE_COMPANION_VERBOSE"))
         std::fprintf(stderr, "zirir: job done in %.1f ms, Ghostscript %.1f ms\n",
-                     static_cast<double>(timer.nsecsElapsed()) / 1e6, static_cast<double>(ghostscriptNs) / 1e6);
+                     static_cast<double>(timer.nsecsElapsed()) / 1e6,
+                     static_cast<double>(ghostscriptNs) / 1e6);
     TerminationCleanup::SetConverting(false);
     TerminationCleanup::Keep(TerminationCleanup::Partial, QString());
     TerminationCleanup::Keep(TerminationCleanup::Encrypted, QString());
@@ -103,7 +107,8 @@ GhostscriptRunner::Result GhostscriptRunner::Convert(const ArgumentFile& argumen
 
 // Runs an argument file with inputs of its own in an instance of its own: the partial file as
 // its output and the job's file in the place of "-". It reads its inputs while it starts.
-int GhostscriptRunner::RunOwnInstance(const ArgumentFile& arguments, const QString& input, const QString& partial)
+int GhostscriptRunner::RunOwnInstance(const ArgumentFile& arguments, const QString& input,
+                                      const QString& partial)
 {
     ArgumentFile own = arguments;
     own.SetOutputFile(partial);
@@ -118,7 +123,8 @@ int GhostscriptRunner::RunOwnInstance(const ArgumentFile& arguments, const QStri
 // Puts the output in place when all went well. Whatever happens, neither partial file is left:
 // the unencrypted one never outlives the job. After a failure the instance is ended: what the
 // job left in it must not reach the next one.
-GhostscriptRunner::Result GhostscriptRunner::Finish(int code, const ArgumentFile& arguments, const QString& partial,
+GhostscriptRunner::Result GhostscriptRunner::Finish(int code, const ArgumentFile& arguments,
+                                                    const QString& partial,
                                                     const QString& encrypted)
 {
     Result result = GhostscriptFailed;
@@ -139,26 +145,29 @@ GhostscriptRunner::Result GhostscriptRunner::Finish(int code, const ArgumentFile
 
 // The output becomes the output file only when its structure is sound, and encrypted first when
 // the job asks for it; the file is its owner's only.
-GhostscriptRunner::Result GhostscriptRunner::PutOutputInPlace(const ArgumentFile& arguments, const QString& partial,
+GhostscriptRunner::Result GhostscriptRunner::PutOutputInPlace(const ArgumentFile& arguments,
+                                                              const QString& partial,
                                                               const QString& encrypted)
 {
     QString problem;
     if (!OutputFinisher::Check(partial, &problem))
-        return Fail(DamagedOutput, QStringLiteral("zirir: Ghostscript's output is damaged: ") + problem);
+        return Fail(DamagedOutput,
+                    QStringLiteral("zirir: Ghostscript's output is damaged: ") + problem);
     QString finished = partial;
     const Encryption& encryption = arguments.EncryptionOf();
     if (encryption.Wanted()) {
         if (!OutputFinisher::Encrypt(partial, encrypted, encryption, &problem))
-            return Fail(EncryptionFailed, QStringLiteral("zirir: cannot encrypt the output: ") + problem);
+            return Fail(EncryptionFailed,
+                        QStringLiteral("zirir: cannot encrypt the output: ") + problem);
         finished = encrypted;
     }
     const QByteArray from = QFile::encodeName(finished);
     const QString output = arguments.OutputFile();
     QFile::remove(output);
-    if (::chmod(from.constData(), S_IRUSR | S_IWUSR) != 0 ||
-        ::rename(from.constData(), QFile::encodeName(output).constData()) != 0)
-        return Fail(GhostscriptFailed, QStringLiteral("zirir: cannot put the output in place: ") +
-                                           QString::fromLocal8Bit(std::strerror(errno)));
+    if (::chmod(from.constData(), S_IRUSR | S_IWUSR) != 0
+        || ::rename(from.constData(), QFile::encodeName(output).constData()) != 0)
+        return Fail(GhostscriptFailed, QStringLiteral("zirir: cannot put the output in place: ")
+                                           + QString::fromLocal8Bit(std::strerror(errno)));
     return Done;
 }
 

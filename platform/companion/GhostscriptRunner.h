@@ -54,8 +54,10 @@ public:
 private:
     Result Fail(Result result, const QString& reason);
     int RunOwnInstance(const ArgumentFile& arguments, const QString& input, const QString& partial);
-    Result Finish(int code, const ArgumentFile& arguments, const QString& partial, const QString& encrypted);
-    Result PutOutputInPlace(const ArgumentFile& arguments, const QString& partial, const QString& encrypted);
+    Result Finish(int code, const ArgumentFile& arguments, const QString& partial,
+                  const QString& encrypted);
+    Result PutOutputInPlace(const ArgumentFile& arguments, const QString& partial,
+                            const QString& encrypted);
 
     GhostscriptInstance m_gs;
     QString m_failure;

@@ -29,7 +29,8 @@ int CreateJobFile(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);
     ::unlink(name.constData());
-    return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    return ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  S_IRUSR | S_IWUSR);
 }
 
 bool WriteAll(int descriptor, const char* data, qsizetype size)
@@ -59,7 +60,9 @@ qsizetype NumberAfter(const QByteArray& line, const char* word)
 
 }  // namespace
 
-JobStream::JobStream(int wake) : m_wake(wake) {}
+JobStream::JobStream(int wake) : m_wake(wake)
+{
+}
 
 void JobStream::Offer()
 {
@@ -89,7 +92,8 @@ bool JobStream::Fill(qsizetype wanted)
         const qsizetype before = m_buffer.size();
         const qsizetype room = std::max(kChunk, wanted - before);
         m_buffer.resize(before + room);
-        const ssize_t got = ::read(STDIN_FILENO, m_buffer.data() + before, static_cast<size_t>(room));
+        const ssize_t got = ::read(STDIN_FILENO, m_buffer.data() + before,
+                                   static_cast<size_t>(room));
         m_buffer.resize(before + std::max<ssize_t>(got, 0));
         if (got == 0)
             m_ended = true;

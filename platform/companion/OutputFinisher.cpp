@@ -60,7 +60,10 @@ bool OutputFinisher::Check(const QString& pdf, QString* problem)
     job.setLogger(logger);
     job.setMessagePrefix("zirir");
     try {
-        job.config()->inputFile(QFile::encodeName(pdf).toStdString())->check()->checkConfiguration();
+        job.config()
+            ->inputFile(QFile::encodeName(pdf).toStdString())
+            ->check()
+            ->checkConfiguration();
         job.run();
     } catch (const std::exception& failure) {
         report << failure.what();
@@ -73,14 +76,15 @@ bool OutputFinisher::Check(const QString& pdf, QString* problem)
     return false;
 }
 
-bool OutputFinisher::Encrypt(const QString& pdf, const QString& encrypted, const Encryption& encryption,
-                             QString* problem)
+bool OutputFinisher::Encrypt(const QString& pdf, const QString& encrypted,
+                             const Encryption& encryption, QString* problem)
 {
     const std::string user = Utf8(encryption.userPassword);
     // Without a permission password the open password guards the rights as well.
-    const std::string owner = encryption.ownerPassword.isEmpty() ? user : Utf8(encryption.ownerPassword);
-    if (static_cast<qsizetype>(user.size()) > kMaxPasswordBytes ||
-        static_cast<qsizetype>(owner.size()) > kMaxPasswordBytes) {
+    const std::string owner = encryption.ownerPassword.isEmpty() ? user
+                                                                 : Utf8(encryption.ownerPassword);
+    if (static_cast<qsizetype>(user.size()) > kMaxPasswordBytes
+        || static_cast<qsizetype>(owner.size()) > kMaxPasswordBytes) {
         *problem = QStringLiteral("a password is longer than 127 bytes");
         return false;
     }

@@ -82,8 +82,9 @@ int RunStream(JobStream& jobs, GhostscriptRunner& runner, const QString& default
         ArgumentFile arguments;
         const QString argumentPath = parameters.isEmpty() ? defaultArguments : parameters;
         const bool loaded = arguments.Load(argumentPath);
-        const QString input = loaded && !arguments.OutputFile().isEmpty() ? GhostscriptRunner::InputFileOf(arguments)
-                                                                          : QString();
+        const QString input = loaded && !arguments.OutputFile().isEmpty()
+                                  ? GhostscriptRunner::InputFileOf(arguments)
+                                  : QString();
         const bool whole = jobs.ReadJob(input);
         if (TerminationCleanup::TerminatedBy() != 0) {
             RemoveInput(input);
@@ -117,7 +118,7 @@ int RunStream(JobStream& jobs, GhostscriptRunner& runner, const QString& default
 
 int main(int argc, char** argv)
 {
-    ::umask(S_IRWXG | S_IRWXO);  // the output and every scratch file are the owner's only
+    ::umask(S_IRWXG | S_IRWXO);     // the output and every scratch file are the owner's only
     std::signal(SIGPIPE, SIG_IGN);  // a monitor that has gone is seen as a failed write
     TerminationCleanup::Install();
     JobStream jobs(TerminationCleanup::WakeDescriptor());

@@ -3,8 +3,8 @@
 #include "platform/dispatch/DispatchFactory.h"
 #include "platform/dispatch/InvokeGuarded.h"
 
-BOOL COleDispatchDriver::CreateDispatch(const platform::dispatch::DispatchFactory& factory, const QString& progId,
-                                        COleException* error)
+BOOL COleDispatchDriver::CreateDispatch(const platform::dispatch::DispatchFactory& factory,
+                                        const QString& progId, COleException* error)
 {
     m_lpDispatch.reset();
     SCODE code = S_OK;
@@ -41,13 +41,22 @@ void COleDispatchDriver::InvokeHelper(DISPID dispid, WORD kind, VARTYPE vtRet, v
     if (!wanted)
         return;
     switch (vtRet) {
-    case VT_BSTR: *static_cast<QString*>(pvRet) = value.ToText(); break;
-    case VT_I4: *static_cast<int*>(pvRet) = value.ToInt(); break;
-    case VT_BOOL: *static_cast<BOOL*>(pvRet) = value.ToBool() ? 1 : 0; break;
-    case VT_DATE: *static_cast<DATE*>(pvRet) = value.ToDate(); break;
+    case VT_BSTR:
+        *static_cast<QString*>(pvRet) = value.ToText();
+        break;
+    case VT_I4:
+        *static_cast<int*>(pvRet) = value.ToInt();
+        break;
+    case VT_BOOL:
+        *static_cast<BOOL*>(pvRet) = value.ToBool() ? 1 : 0;
+        break;
+    case VT_DATE:
+        *static_cast<DATE*>(pvRet) = value.ToDate();
+        break;
     case VT_DISPATCH:
         static_cast<COleDispatchDriver*>(pvRet)->AttachDispatch(value.ToObject());
         break;
-    default: throw COleException(DISP_E_TYPEMISMATCH);
+    default:
+        throw COleException(DISP_E_TYPEMISMATCH);
     }
 }

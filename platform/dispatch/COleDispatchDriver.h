@@ -53,14 +53,21 @@ public:
         InvokeHelper(dispid, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, {value});
     }
 
-    QString GetText(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_BSTR).ToText(); }
+    QString GetText(DISPID dispid)
+    {
+        return Result(dispid, DISPATCH_PROPERTYGET, VT_BSTR).ToText();
+    }
     int GetInt(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_I4).ToInt(); }
-    BOOL GetBool(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_BOOL).ToBool() ? 1 : 0; }
+    BOOL GetBool(DISPID dispid)
+    {
+        return Result(dispid, DISPATCH_PROPERTYGET, VT_BOOL).ToBool() ? 1 : 0;
+    }
     DATE GetDate(DISPID dispid) { return Result(dispid, DISPATCH_PROPERTYGET, VT_DATE).ToDate(); }
     // `args`: the index of an indexed property.
     COleDispatchDriver GetObject(DISPID dispid, const std::vector<Variant>& args = {})
     {
-        return COleDispatchDriver(Result(dispid, DISPATCH_PROPERTYGET, VT_DISPATCH, args).ToObject());
+        return COleDispatchDriver(
+            Result(dispid, DISPATCH_PROPERTYGET, VT_DISPATCH, args).ToObject());
     }
 
     void Call(DISPID dispid, const std::vector<Variant>& args = {})

@@ -3,13 +3,14 @@
 namespace platform::dispatch {
 
 DispatchFailure::DispatchFailure(const QString& description, SCODE code)
-    : std::runtime_error(description.toStdString()), m_description(description), m_code(code),
+    : std::runtime_error(description.toStdString()),
+      m_description(description),
+      m_code(code),
       m_hasDescription(true)
 {
 }
 
-DispatchFailure::DispatchFailure(SCODE code)
-    : std::runtime_error("dispatch failure"), m_code(code)
+DispatchFailure::DispatchFailure(SCODE code) : std::runtime_error("dispatch failure"), m_code(code)
 {
 }
 

@@ -36,12 +36,18 @@ Variant ConvertGuarded(const Variant& value, VARTYPE wanted)
 {
     return Translate([&] {
         switch (wanted) {
-        case VT_BSTR: return Variant::FromText(value.ToText());
-        case VT_I4: return Variant::FromInt(value.ToInt());
-        case VT_BOOL: return Variant::FromBool(value.ToBool());
-        case VT_DATE: return Variant::FromDate(value.ToDate());
-        case VT_DISPATCH: return Variant::FromObject(value.ToObject());
-        default: return value;
+        case VT_BSTR:
+            return Variant::FromText(value.ToText());
+        case VT_I4:
+            return Variant::FromInt(value.ToInt());
+        case VT_BOOL:
+            return Variant::FromBool(value.ToBool());
+        case VT_DATE:
+            return Variant::FromDate(value.ToDate());
+        case VT_DISPATCH:
+            return Variant::FromObject(value.ToObject());
+        default:
+            return value;
         }
     });
 }

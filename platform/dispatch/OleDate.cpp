@@ -19,7 +19,7 @@ DATE ToOleDate(const QDateTime& time)
     const QDateTime local = time.toLocalTime();
     const double days = static_cast<double>(kEpoch.daysTo(local.date()));
     const double fraction = static_cast<double>(local.time().msecsSinceStartOfDay())
-        / static_cast<double>(kMsPerDay);
+                            / static_cast<double>(kMsPerDay);
     // Before the epoch the fraction still counts forward from the day's start, but the whole
     // number is negative: -1.25 is 29 December 1899, 06:00.
     return days >= 0 ? days + fraction : days - fraction;
@@ -45,7 +45,7 @@ DATE FileTimeToOleDate(quint64 fileTime)
     // 100 ns ticks between 1601-01-01 and 1970-01-01.
     constexpr quint64 kUnixEpochTicks = 116444736000000000ULL;
     const qint64 ms = static_cast<qint64>(fileTime / 10000)
-        - static_cast<qint64>(kUnixEpochTicks / 10000);
+                      - static_cast<qint64>(kUnixEpochTicks / 10000);
     return ToOleDate(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
 }
 

@@ -48,12 +48,18 @@ Variant Variant::FromObject(DispPtr object)
 VARTYPE Variant::Vt() const
 {
     switch (m_type) {
-    case Type::Empty: return VT_EMPTY;
-    case Type::Text: return VT_BSTR;
-    case Type::Int: return VT_I4;
-    case Type::Bool: return VT_BOOL;
-    case Type::Date: return VT_DATE;
-    case Type::Object: return VT_DISPATCH;
+    case Type::Empty:
+        return VT_EMPTY;
+    case Type::Text:
+        return VT_BSTR;
+    case Type::Int:
+        return VT_I4;
+    case Type::Bool:
+        return VT_BOOL;
+    case Type::Date:
+        return VT_DATE;
+    case Type::Object:
+        return VT_DISPATCH;
     }
     return VT_EMPTY;
 }
@@ -70,12 +76,18 @@ namespace {
 QString Variant::ToText() const
 {
     switch (m_type) {
-    case Type::Empty: return {};
-    case Type::Text: return m_text;
-    case Type::Int: return QString::number(static_cast<int>(m_number));
-    case Type::Bool: return m_number != 0 ? QStringLiteral("True") : QStringLiteral("False");
-    case Type::Date: return QString::number(m_number, 'g', 17);
-    case Type::Object: break;
+    case Type::Empty:
+        return {};
+    case Type::Text:
+        return m_text;
+    case Type::Int:
+        return QString::number(static_cast<int>(m_number));
+    case Type::Bool:
+        return m_number != 0 ? QStringLiteral("True") : QStringLiteral("False");
+    case Type::Date:
+        return QString::number(m_number, 'g', 17);
+    case Type::Object:
+        break;
     }
     Mismatch();
 }
@@ -83,9 +95,11 @@ QString Variant::ToText() const
 int Variant::ToInt() const
 {
     switch (m_type) {
-    case Type::Empty: return 0;
+    case Type::Empty:
+        return 0;
     case Type::Int:
-    case Type::Bool: return static_cast<int>(m_number);
+    case Type::Bool:
+        return static_cast<int>(m_number);
     case Type::Text: {
         bool ok = false;
         const int value = m_text.trimmed().toInt(&ok);
@@ -97,7 +111,8 @@ int Variant::ToInt() const
         if (std::isfinite(m_number) && std::fabs(m_number) < std::numeric_limits<int>::max())
             return static_cast<int>(std::lround(m_number));
         break;
-    case Type::Object: break;
+    case Type::Object:
+        break;
     }
     Mismatch();
 }
@@ -105,17 +120,20 @@ int Variant::ToInt() const
 bool Variant::ToBool() const
 {
     switch (m_type) {
-    case Type::Empty: return false;
+    case Type::Empty:
+        return false;
     case Type::Int:
     case Type::Bool:
-    case Type::Date: return m_number != 0;
+    case Type::Date:
+        return m_number != 0;
     case Type::Text:
         if (m_text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
             return true;
         if (m_text.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
             return false;
         return ToInt() != 0;
-    case Type::Object: break;
+    case Type::Object:
+        break;
     }
     Mismatch();
 }
@@ -123,12 +141,15 @@ bool Variant::ToBool() const
 DATE Variant::ToDate() const
 {
     switch (m_type) {
-    case Type::Empty: return 0.0;
+    case Type::Empty:
+        return 0.0;
     case Type::Int:
     case Type::Bool:
-    case Type::Date: return m_number;
+    case Type::Date:
+        return m_number;
     case Type::Text:
-    case Type::Object: break;
+    case Type::Object:
+        break;
     }
     Mismatch();
 }
@@ -137,8 +158,10 @@ DispPtr Variant::ToObject() const
 {
     switch (m_type) {
     case Type::Empty:
-    case Type::Object: return m_object;
-    default: break;
+    case Type::Object:
+        return m_object;
+    default:
+        break;
     }
     Mismatch();
 }
@@ -146,5 +169,5 @@ DispPtr Variant::ToObject() const
 bool Variant::operator==(const Variant& other) const
 {
     return m_type == other.m_type && m_text == other.m_text && m_number == other.m_number
-        && m_object == other.m_object;
+           && m_object == other.m_object;
 }

@@ -7,9 +7,11 @@ namespace platform::mailapi {
 
 class AttachmentCollectionObject : public StoreBoundObject {
 public:
-    AttachmentCollectionObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreSource> store,
+    AttachmentCollectionObject(std::shared_ptr<const MailLibraryOptions> library,
+                               std::shared_ptr<StoreSource> store,
                                std::shared_ptr<MessageSource> message)
-        : StoreBoundObject(std::move(library), std::move(store)), m_message(std::move(message))
+        : StoreBoundObject(std::move(library), std::move(store)),
+          m_message(std::move(message))
     {
     }
 

@@ -21,8 +21,7 @@ void SaveAttachmentFile(const mailformat::MailAttachment& attachment, const QStr
 {
     if (attachment.isEmbeddedItem) {
         if (attachment.embedded == nullptr)
-            throw dispatch::DispatchFailure(
-                QStringLiteral("The attached item cannot be read."));
+            throw dispatch::DispatchFailure(QStringLiteral("The attached item cannot be read."));
         SaveMhtFile(*attachment.embedded, path);
         return;
     }

@@ -19,7 +19,8 @@ Variant AttachmentObject::CallOpen(DISPID dispid, WORD kind, const std::vector<V
         std::shared_ptr<MessageSource> item = m_attachment->AttachedItem();
         if (item == nullptr)
             return Variant::FromObject(nullptr);
-        return Variant::FromObject(std::make_shared<ItemObject>(Library(), m_store, std::move(item)));
+        return Variant::FromObject(
+            std::make_shared<ItemObject>(Library(), m_store, std::move(item)));
     }
     NotFound();
 }

@@ -7,9 +7,11 @@ namespace platform::mailapi {
 
 class AttachmentObject : public StoreBoundObject {
 public:
-    AttachmentObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreSource> store,
+    AttachmentObject(std::shared_ptr<const MailLibraryOptions> library,
+                     std::shared_ptr<StoreSource> store,
                      std::shared_ptr<AttachmentSource> attachment)
-        : StoreBoundObject(std::move(library), std::move(store)), m_attachment(std::move(attachment))
+        : StoreBoundObject(std::move(library), std::move(store)),
+          m_attachment(std::move(attachment))
     {
     }
 

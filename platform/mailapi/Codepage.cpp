@@ -27,13 +27,13 @@ struct NamedCodepage {
 
 // Names for the code pages whose charset is not "windows-<number>".
 constexpr NamedCodepage kNamed[] = {
-    {932, "windows-31j"}, {936, "GBK"}, {949, "windows-949"}, {950, "windows-950"},
-    {65001, "UTF-8"}, {1200, "UTF-16LE"}, {1201, "UTF-16BE"}, {20127, "US-ASCII"},
-    {20866, "KOI8-R"}, {21866, "KOI8-U"}, {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
-    {50220, "ISO-2022-JP"}, {50221, "ISO-2022-JP"}, {50222, "ISO-2022-JP"},
-    {50225, "ISO-2022-KR"}, {51932, "EUC-JP"}, {51936, "GB2312"}, {51949, "EUC-KR"},
-    {52936, "HZ-GB-2312"}, {54936, "GB18030"}, {10000, "macintosh"}, {437, "IBM437"},
-    {850, "IBM850"}, {852, "IBM852"}, {866, "IBM866"},
+    {932, "windows-31j"},   {936, "GBK"},           {949, "windows-949"},   {950, "windows-950"},
+    {65001, "UTF-8"},       {1200, "UTF-16LE"},     {1201, "UTF-16BE"},     {20127, "US-ASCII"},
+    {20866, "KOI8-R"},      {21866, "KOI8-U"},      {28603, "ISO-8859-13"}, {28605, "ISO-8859-15"},
+    {50220, "ISO-2022-JP"}, {50221, "ISO-2022-JP"}, {50222, "ISO-2022-JP"}, {50225, "ISO-2022-KR"},
+    {51932, "EUC-JP"},      {51936, "GB2312"},      {51949, "EUC-KR"},      {52936, "HZ-GB-2312"},
+    {54936, "GB18030"},     {10000, "macintosh"},   {437, "IBM437"},        {850, "IBM850"},
+    {852, "IBM852"},        {866, "IBM866"},
 };
 
 // The 8-bit code page that stored text uses when an item names a code page of mail transport.
@@ -42,10 +42,14 @@ quint32 StoredCodepage(quint32 codepage)
     switch (codepage) {
     case 50220:
     case 50221:
-    case 50222: return 932;
-    case 50225: return 949;
-    case 52936: return 936;
-    default: return codepage;
+    case 50222:
+        return 932;
+    case 50225:
+        return 949;
+    case 52936:
+        return 936;
+    default:
+        return codepage;
     }
 }
 
@@ -126,8 +130,10 @@ quint32 CodepageOfLocale(const QString& localeName)
 {
     const QLocale locale(localeName);
     switch (locale.language()) {
-    case QLocale::Japanese: return 932;
-    case QLocale::Korean: return 949;
+    case QLocale::Japanese:
+        return 932;
+    case QLocale::Korean:
+        return 949;
     case QLocale::Chinese: {
         const auto territory = locale.territory();
         const bool traditional = locale.script() == QLocale::TraditionalChineseScript
@@ -135,19 +141,26 @@ quint32 CodepageOfLocale(const QString& localeName)
                                  || territory == QLocale::Macao;
         return traditional ? 950 : 936;
     }
-    case QLocale::Thai: return 874;
-    case QLocale::Vietnamese: return 1258;
-    case QLocale::Greek: return 1253;
+    case QLocale::Thai:
+        return 874;
+    case QLocale::Vietnamese:
+        return 1258;
+    case QLocale::Greek:
+        return 1253;
     case QLocale::Turkish:
-    case QLocale::Azerbaijani: return 1254;
+    case QLocale::Azerbaijani:
+        return 1254;
     case QLocale::Hebrew:
-    case QLocale::Yiddish: return 1255;
+    case QLocale::Yiddish:
+        return 1255;
     case QLocale::Arabic:
     case QLocale::Persian:
-    case QLocale::Urdu: return 1256;
+    case QLocale::Urdu:
+        return 1256;
     case QLocale::Estonian:
     case QLocale::Latvian:
-    case QLocale::Lithuanian: return 1257;
+    case QLocale::Lithuanian:
+        return 1257;
     case QLocale::Polish:
     case QLocale::Czech:
     case QLocale::Slovak:
@@ -156,8 +169,10 @@ quint32 CodepageOfLocale(const QString& localeName)
     case QLocale::Croatian:
     case QLocale::Romanian:
     case QLocale::Albanian:
-    case QLocale::Bosnian: return 1250;
-    case QLocale::Serbian: return locale.script() == QLocale::LatinScript ? 1250 : 1251;
+    case QLocale::Bosnian:
+        return 1250;
+    case QLocale::Serbian:
+        return locale.script() == QLocale::LatinScript ? 1250 : 1251;
     case QLocale::Russian:
     case QLocale::Ukrainian:
     case QLocale::Belarusian:
@@ -167,8 +182,10 @@ quint32 CodepageOfLocale(const QString& localeName)
     case QLocale::Kyrgyz:
     case QLocale::Tatar:
     case QLocale::Mongolian:
-    case QLocale::Tajik: return 1251;
-    default: return kWesternEuropean;
+    case QLocale::Tajik:
+        return 1251;
+    default:
+        return kWesternEuropean;
     }
 }
 
@@ -191,10 +208,10 @@ long SetDefaultCodepage(quint32 codepage)
 {
     if (codepage != 0) {
         const long status = Registry::CreateKey(RegHive::LocalMachine, kCodepageKey);
-        return status != ERROR_SUCCESS ? status
-                                       : Registry::SetString(RegHive::LocalMachine, kCodepageKey,
-                                                             kAnsiCodepage,
-                                                             QString::number(codepage));
+        return status != ERROR_SUCCESS
+                   ? status
+                   : Registry::SetString(RegHive::LocalMachine, kCodepageKey, kAnsiCodepage,
+                                         QString::number(codepage));
     }
     const long status = Registry::DeleteValue(RegHive::LocalMachine, kCodepageKey, kAnsiCodepage);
     return status == ERROR_FILE_NOT_FOUND ? long{ERROR_SUCCESS} : status;

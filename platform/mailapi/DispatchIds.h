@@ -7,14 +7,14 @@
 namespace platform::mailapi::dispid {
 
 // Session ("Redemption.RDOSession").
-inline constexpr DISPID kSessionProfileName = 1;             // property read: text
-inline constexpr DISPID kSessionLoggedOn = 2;                // property read: boolean
-inline constexpr DISPID kSessionLogon = 4;                   // method: six variants
-inline constexpr DISPID kSessionStores = 6;                  // property read: store collection
-inline constexpr DISPID kSessionLogoff = 18;                 // method
-inline constexpr DISPID kSessionProfileNames = 0x60020018;   // property read: name collection
-inline constexpr DISPID kSessionVersion = 0x6002001D;        // property read: text
-inline constexpr DISPID kSessionParentWindow = 0x6002002B;   // property write: window handle
+inline constexpr DISPID kSessionProfileName = 1;            // property read: text
+inline constexpr DISPID kSessionLoggedOn = 2;               // property read: boolean
+inline constexpr DISPID kSessionLogon = 4;                  // method: six variants
+inline constexpr DISPID kSessionStores = 6;                 // property read: store collection
+inline constexpr DISPID kSessionLogoff = 18;                // method
+inline constexpr DISPID kSessionProfileNames = 0x60020018;  // property read: name collection
+inline constexpr DISPID kSessionVersion = 0x6002001D;       // property read: text
+inline constexpr DISPID kSessionParentWindow = 0x6002002B;  // property write: window handle
 
 // Profile-name collection (the session's).
 inline constexpr DISPID kNamesCount = 0x60020000;  // property read: integer
@@ -57,7 +57,7 @@ inline constexpr DISPID kItemCreated = 18;   // date
 inline constexpr DISPID kItemModified = 29;  // date
 inline constexpr DISPID kItemClass = 30;
 inline constexpr DISPID kItemSender = 52;
-inline constexpr DISPID kItemSent = 57;      // date
+inline constexpr DISPID kItemSent = 57;  // date
 inline constexpr DISPID kItemTo = 64;
 inline constexpr DISPID kItemRtfBody = 69;
 inline constexpr DISPID kItemSaveAs = 72;       // method: path, variant file type

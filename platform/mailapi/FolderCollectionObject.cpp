@@ -11,7 +11,8 @@ Variant FolderCollectionObject::At(int index)
 {
     if (index < 0 || index >= m_folder->FolderCount())
         return Variant::FromObject(nullptr);
-    return Variant::FromObject(std::make_shared<FolderObject>(Library(), m_store, m_folder->Folder(index)));
+    return Variant::FromObject(
+        std::make_shared<FolderObject>(Library(), m_store, m_folder->Folder(index)));
 }
 
 Variant FolderCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant>& args)
@@ -25,9 +26,13 @@ Variant FolderCollectionObject::CallOpen(DISPID dispid, WORD kind, const std::ve
         auto added = m_folder->AddFolder(Arg(args, 0).ToText(), Arg(args, 1).ToText());
         return Variant::FromObject(std::make_shared<FolderObject>(Library(), m_store, added));
     }
-    case kFoldersFirst: m_cursor = 0; return At(m_cursor);
-    case kFoldersNext: return At(++m_cursor);
-    default: NotFound();
+    case kFoldersFirst:
+        m_cursor = 0;
+        return At(m_cursor);
+    case kFoldersNext:
+        return At(++m_cursor);
+    default:
+        NotFound();
     }
 }
 

@@ -7,8 +7,10 @@ namespace platform::mailapi {
 
 class FolderCollectionObject : public StoreBoundObject {
 public:
-    FolderCollectionObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreSource> store, std::shared_ptr<FolderSource> folder)
-        : StoreBoundObject(std::move(library), std::move(store)), m_folder(std::move(folder))
+    FolderCollectionObject(std::shared_ptr<const MailLibraryOptions> library,
+                           std::shared_ptr<StoreSource> store, std::shared_ptr<FolderSource> folder)
+        : StoreBoundObject(std::move(library), std::move(store)),
+          m_folder(std::move(folder))
     {
     }
 

@@ -13,13 +13,18 @@ Variant FolderObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Varia
     if (!IsGet(kind))
         NotFound();
     switch (dispid) {
-    case kFolderName: return Variant::FromText(m_folder->Name());
+    case kFolderName:
+        return Variant::FromText(m_folder->Name());
     case kFolderItems:
-        return Variant::FromObject(std::make_shared<ItemCollectionObject>(Library(), m_store, m_folder));
+        return Variant::FromObject(
+            std::make_shared<ItemCollectionObject>(Library(), m_store, m_folder));
     case kFolderFolders:
-        return Variant::FromObject(std::make_shared<FolderCollectionObject>(Library(), m_store, m_folder));
-    case kFolderEntryId: return Variant::FromText(m_folder->EntryId());
-    default: NotFound();
+        return Variant::FromObject(
+            std::make_shared<FolderCollectionObject>(Library(), m_store, m_folder));
+    case kFolderEntryId:
+        return Variant::FromText(m_folder->EntryId());
+    default:
+        NotFound();
     }
 }
 

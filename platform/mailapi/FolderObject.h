@@ -6,8 +6,10 @@ namespace platform::mailapi {
 
 class FolderObject : public StoreBoundObject {
 public:
-    FolderObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreSource> store, std::shared_ptr<FolderSource> folder)
-        : StoreBoundObject(std::move(library), std::move(store)), m_folder(std::move(folder))
+    FolderObject(std::shared_ptr<const MailLibraryOptions> library,
+                 std::shared_ptr<StoreSource> store, std::shared_ptr<FolderSource> folder)
+        : StoreBoundObject(std::move(library), std::move(store)),
+          m_folder(std::move(folder))
     {
     }
 

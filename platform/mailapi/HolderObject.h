@@ -7,7 +7,11 @@ namespace platform::mailapi {
 
 class HolderObject : public MailObject {
 public:
-    HolderObject(std::shared_ptr<const MailLibraryOptions> library, QString kind) : MailObject(std::move(library)), m_kind(std::move(kind)) {}
+    HolderObject(std::shared_ptr<const MailLibraryOptions> library, QString kind)
+        : MailObject(std::move(library)),
+          m_kind(std::move(kind))
+    {
+    }
 
 protected:
     QString Kind() const override { return m_kind; }

@@ -18,19 +18,32 @@ namespace {
 std::optional<ItemField> FieldOf(DISPID dispid)
 {
     switch (dispid) {
-    case kItemSubject: return ItemField::Subject;
-    case kItemBcc: return ItemField::Bcc;
-    case kItemPlainBody: return ItemField::PlainBody;
-    case kItemCc: return ItemField::Cc;
-    case kItemCreated: return ItemField::Created;
-    case kItemModified: return ItemField::Modified;
-    case kItemClass: return ItemField::MessageClass;
-    case kItemSender: return ItemField::SenderName;
-    case kItemSent: return ItemField::Sent;
-    case kItemTo: return ItemField::To;
-    case kItemRtfBody: return ItemField::RtfBody;
-    case kItemEntryId: return ItemField::EntryId;
-    default: return std::nullopt;
+    case kItemSubject:
+        return ItemField::Subject;
+    case kItemBcc:
+        return ItemField::Bcc;
+    case kItemPlainBody:
+        return ItemField::PlainBody;
+    case kItemCc:
+        return ItemField::Cc;
+    case kItemCreated:
+        return ItemField::Created;
+    case kItemModified:
+        return ItemField::Modified;
+    case kItemClass:
+        return ItemField::MessageClass;
+    case kItemSender:
+        return ItemField::SenderName;
+    case kItemSent:
+        return ItemField::Sent;
+    case kItemTo:
+        return ItemField::To;
+    case kItemRtfBody:
+        return ItemField::RtfBody;
+    case kItemEntryId:
+        return ItemField::EntryId;
+    default:
+        return std::nullopt;
     }
 }
 

@@ -39,11 +39,12 @@ webpage::MailPagePrinter& PagePrinter()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        webpage::MailPagePrinter* printer = platform::CallOnThreadOf(QCoreApplication::instance(), [] {
-            auto* made = new webpage::MailPagePrinter();
-            qAddPostRoutine(DeletePagePrinter);
-            return made;
-        });
+        webpage::MailPagePrinter* printer = platform::CallOnThreadOf(
+            QCoreApplication::instance(), [] {
+                auto* made = new webpage::MailPagePrinter();
+                qAddPostRoutine(DeletePagePrinter);
+                return made;
+            });
         g_pagePrinter.store(printer);
     });
     return *g_pagePrinter.load();
@@ -55,8 +56,9 @@ void SubmitToDefaultPrinter(const QString& docName, const QByteArray& job)
     if (!Spooler::GetDefaultPrinter(&printer, kPrinterNameChars))
         throw dispatch::DispatchFailure(QStringLiteral("There is no default printer."));
     if (!Spooler::SubmitJob(printer, docName, job))
-        throw dispatch::DispatchFailure(QStringLiteral("The printer \"%1\" did not print the item: %2")
-                                            .arg(printer, Spooler::ErrorMessage(Spooler::LastError())));
+        throw dispatch::DispatchFailure(
+            QStringLiteral("The printer \"%1\" did not print the item: %2")
+                .arg(printer, Spooler::ErrorMessage(Spooler::LastError())));
 }
 
 quint32 PrintSetting(const QString& name, quint32 fallback)
@@ -74,9 +76,10 @@ webpage::MailPageLimits ItemPrintLimits()
 {
     const webpage::MailPageLimits defaults;
     webpage::MailPageLimits limits;
-    const quint32 seconds = PrintSetting(kItemTimeLimitValue, static_cast<quint32>(defaults.timeLimitMs / 1000));
-    const quint32 megabytes =
-        PrintSetting(kItemMemoryLimitValue, static_cast<quint32>(defaults.memoryLimitBytes / (1024 * 1024)));
+    const quint32 seconds = PrintSetting(kItemTimeLimitValue,
+                                         static_cast<quint32>(defaults.timeLimitMs / 1000));
+    const quint32 megabytes = PrintSetting(
+        kItemMemoryLimitValue, static_cast<quint32>(defaults.memoryLimitBytes / (1024 * 1024)));
     limits.timeLimitMs = static_cast<int>(std::min<quint32>(seconds, 24 * 3600) * 1000);
     limits.memoryLimitBytes = qint64{megabytes} * 1024 * 1024;
     return limits;
@@ -86,18 +89,22 @@ ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSi
 {
     // A Stop while the page is made (or the engine starts) still ends this print.
     const quint64 cancels = g_cancels.load();
-    const std::shared_ptr<const webpage::MailPageSource> source = webpage::MailPageSource::FromContent(content);
+    const std::shared_ptr<const webpage::MailPageSource> source =
+        webpage::MailPageSource::FromContent(content);
     const QPageLayout layout(QPageSize(paper), QPageLayout::Portrait,
-                             QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm), QPageLayout::Millimeter);
+                             QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
+                             QPageLayout::Millimeter);
     webpage::MailPagePrinter& printer = PagePrinter();
     const quint64 printerCancels = printer.Cancels();
     if (g_cancels.load() != cancels)
         return {{}, QStringLiteral("Stopped."), true};
-    const webpage::PrintedPage printed = printer.Print(source, layout, ItemPrintLimits(), printerCancels);
+    const webpage::PrintedPage printed = printer.Print(source, layout, ItemPrintLimits(),
+                                                       printerCancels);
     if (!printed.failure.isEmpty())
         return {{}, printed.failure, printed.stopped};
     // The page's text, and the HTML for the header's, which its shadow root keeps from it.
-    return {PdfJobMender::MendEngineJob(printed.pdf, content.subject, printed.text + source->html), {}};
+    return {PdfJobMender::MendEngineJob(printed.pdf, content.subject, printed.text + source->html),
+            {}};
 }
 
 void PrintItemMemo(const mailformat::MailContent& content, const ItemPrintJob& job)
@@ -108,7 +115,8 @@ void PrintItemMemo(const mailformat::MailContent& content, const ItemPrintJob& j
             Spooler::FailJob(printed.failure);
         throw dispatch::DispatchFailure(printed.failure);
     }
-    const QString docName = content.subject.isEmpty() ? QStringLiteral("(Untitled)") : content.subject;
+    const QString docName = content.subject.isEmpty() ? QStringLiteral("(Untitled)")
+                                                      : content.subject;
     if (job.sink)
         job.sink(docName, printed.pdf);
     else

@@ -12,7 +12,8 @@ namespace {
 // Makes a `T` of the library's, after announcing the creation to its call hook: the ProgID as
 // the object, DISPID 0 and call kind 0 (a hook that throws makes the creation fail).
 template <class T, class... Args>
-DispPtr Make(const std::shared_ptr<const MailLibraryOptions>& library, const QString& progId, Args&&... args)
+DispPtr Make(const std::shared_ptr<const MailLibraryOptions>& library, const QString& progId,
+             Args&&... args)
 {
     if (library->callHook)
         library->callHook(CallRecord{progId, 0, 0, {}});
@@ -25,7 +26,8 @@ MailLibrary::MailLibrary(MailLibraryOptions options)
     : m_options(std::make_shared<const MailLibraryOptions>(std::move(options)))
 {
     const auto add = [this](const QString& progId, auto make) {
-        m_factory.Register(progId, [library = m_options, progId, make] { return make(library, progId); });
+        m_factory.Register(progId,
+                           [library = m_options, progId, make] { return make(library, progId); });
     };
     add(QStringLiteral("Redemption.RDOSession"), [](const auto& library, const QString& progId) {
         return Make<SessionObject>(library, progId);
@@ -39,9 +41,10 @@ MailLibrary::MailLibrary(MailLibraryOptions options)
     add(QStringLiteral("Redemption.RDOFolder"), [](const auto& library, const QString& progId) {
         return Make<HolderObject>(library, progId, QStringLiteral("Folder"));
     });
-    add(QStringLiteral("Redemption.IRDOAttachment"), [](const auto& library, const QString& progId) {
-        return Make<HolderObject>(library, progId, QStringLiteral("Attachment"));
-    });
+    add(QStringLiteral("Redemption.IRDOAttachment"),
+        [](const auto& library, const QString& progId) {
+            return Make<HolderObject>(library, progId, QStringLiteral("Attachment"));
+        });
 }
 
 }  // namespace platform::mailapi

@@ -13,13 +13,17 @@ QString NewFolderEntryId()
 {
     // Process-wide: an EntryID is unique among all stores of the process.
     static std::atomic<quint64> next{1};
-    return QStringLiteral("MEMORYFOLDER%1").arg(next.fetch_add(1), 16, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("MEMORYFOLDER%1")
+        .arg(next.fetch_add(1), 16, 16, QLatin1Char('0'))
+        .toUpper();
 }
 
 }  // namespace
 
 MemoryFolder::MemoryFolder(QString name, QString folderClass)
-    : m_name(std::move(name)), m_folderClass(std::move(folderClass)), m_entryId(NewFolderEntryId())
+    : m_name(std::move(name)),
+      m_folderClass(std::move(folderClass)),
+      m_entryId(NewFolderEntryId())
 {
 }
 

@@ -62,7 +62,8 @@ QList<mailformat::MailRecipient> RecipientList(const QJsonObject& o)
                                                   {"bcc", mailformat::MailRecipient::Bcc}};
     for (const auto& [key, type] : kTypes) {
         for (const QJsonValue& r : o.value(QLatin1String(key)).toArray())
-            list.append({.type = type, .name = Text(r.toObject(), "name"),
+            list.append({.type = type,
+                         .name = Text(r.toObject(), "name"),
                          .address = Text(r.toObject(), "email")});
     }
     return list;
@@ -103,11 +104,11 @@ mailformat::MailContent ReadMessage(const QJsonObject& m)
 {
     mailformat::MailContent c;
     c.messageClass = m.contains(QLatin1String("message_class")) ? Text(m, "message_class")
-                                                                  : QStringLiteral("IPM.Note");
+                                                                : QStringLiteral("IPM.Note");
     c.subject = Text(m, "subject");
     c.senderAddress = Text(m, "sender_email");
     c.senderName = m.contains(QLatin1String("sender_name")) ? Text(m, "sender_name")
-                                                             : c.senderAddress;
+                                                            : c.senderAddress;
     c.to = Recipients(m, "to");
     c.cc = Recipients(m, "cc");
     c.bcc = Recipients(m, "bcc");
@@ -140,8 +141,7 @@ void ReadFolders(const QJsonArray& folders, MemoryFolder& parent, const QByteArr
     }
 }
 
-void CollectMessages(const MemoryFolder& folder,
-                     std::vector<std::shared_ptr<MemoryMessage>>& out)
+void CollectMessages(const MemoryFolder& folder, std::vector<std::shared_ptr<MemoryMessage>>& out)
 {
     out.insert(out.end(), folder.m_messages.begin(), folder.m_messages.end());
     for (const auto& child : folder.m_folders)
@@ -164,8 +164,7 @@ void MemoryStore::Register(const QString& name, const QByteArray& json)
     store.root = std::make_shared<MemoryFolder>(QStringLiteral("Top of Personal Folders"),
                                                 QStringLiteral("IPF.Note"));
     quint32 nextId = 0x200004;
-    ReadFolders(top.value(QLatin1String("folders")).toArray(), *store.root, store.storeKey,
-                nextId);
+    ReadFolders(top.value(QLatin1String("folders")).toArray(), *store.root, store.storeKey, nextId);
     // Items of the top folder itself.
     for (const QJsonValue& m : top.value(QLatin1String("messages")).toArray())
         store.root->m_messages.push_back(std::make_shared<MemoryMessage>(
@@ -192,7 +191,8 @@ std::shared_ptr<MemoryStore> MemoryStore::Open(const QString& name)
 
 MemoryStore::MemoryStore(QString displayName, QByteArray storeKey,
                          std::shared_ptr<MemoryFolder> root)
-    : m_displayName(std::move(displayName)), m_storeKey(std::move(storeKey)),
+    : m_displayName(std::move(displayName)),
+      m_storeKey(std::move(storeKey)),
       m_root(std::move(root))
 {
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The in-memory store: folders and items built from a small JSON description (the same form
 // the PST fixture writer reads: {"store_name", "messages": [...] of the top folder, "folders":
-// [{"name", "container_class", "messages": [...], "folders": [...]}]}; a message has subject, sender_name, sender_email,
-// to/cc/bcc lists of {"name", "email"}, created/modified/sent (ISO 8601), message_class, body,
-// html, rtf and attachments of {"filename", "data_text" | "data_base64", "mime_type",
-// "content_id", "inline"} or, for an attached item, {"filename", "message": {...a message}}).
-// Used for the cases that no real file produces, together with the call hook of a mail library
-// (MailLibraryOptions). Registered by name and opened by the path "memory:<name>".
+// [{"name", "container_class", "messages": [...], "folders": [...]}]}; a message has subject,
+// sender_name, sender_email, to/cc/bcc lists of {"name", "email"}, created/modified/sent (ISO
+// 8601), message_class, body, html, rtf and attachments of {"filename", "data_text" |
+// "data_base64", "mime_type", "content_id", "inline"} or, for an attached item, {"filename",
+// "message": {...a message}}). Used for the cases that no real file produces, together with the
+// call hook of a mail library (MailLibraryOptions). Registered by name and opened by the path
+// "memory:<name>".
 #include "platform/mailapi/MemoryFolder.h"
 
 #include <QJsonObject>

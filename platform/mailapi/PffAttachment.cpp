@@ -29,8 +29,11 @@ constexpr int kMaxAttachedItemDepth = 32;
 
 PffAttachment::PffAttachment(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
                              quint32 codepage, int depth)
-    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
-      m_codepage(codepage), m_depth(depth)
+    : m_file(std::move(file)),
+      m_item(std::move(item)),
+      m_storeKey(std::move(storeKey)),
+      m_codepage(codepage),
+      m_depth(depth)
 {
 }
 

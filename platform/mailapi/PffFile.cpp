@@ -57,9 +57,10 @@ quint64 DeclaredSize(const QString& path)
 // What the user is told about a store cut short: which part of it cannot be read.
 QString CutShortText(const QString& path, qint64 size, quint64 declared)
 {
-    return QStringLiteral("The file \"%1\" is shorter than its header says: it ends after %2 of "
-                          "its %3 bytes. Folders and items stored in the missing part cannot be "
-                          "read; everything else can be browsed and converted.")
+    return QStringLiteral(
+               "The file \"%1\" is shorter than its header says: it ends after %2 of "
+               "its %3 bytes. Folders and items stored in the missing part cannot be "
+               "read; everything else can be browsed and converted.")
         .arg(path, QString::number(size), QString::number(declared));
 }
 
@@ -123,7 +124,8 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path)
         Fail(QStringLiteral("\"%1\" is not a file.").arg(path));
 
     if (QFile probe(path); !probe.open(QIODevice::ReadOnly))
-        Fail(QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(path, probe.errorString()));
+        Fail(
+            QStringLiteral("The file \"%1\" cannot be opened: %2.").arg(path, probe.errorString()));
     const quint64 declared = DeclaredSize(path);
     const bool cutShort = declared > static_cast<quint64>(info.size());
     // What is said when nothing of a store cut short can be read.

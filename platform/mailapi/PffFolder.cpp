@@ -23,7 +23,9 @@ constexpr quint32 kContentCount = 0x3602;
 
 PffFolder::PffFolder(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
                      std::shared_ptr<PffOverlay> overlay)
-    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
+    : m_file(std::move(file)),
+      m_item(std::move(item)),
+      m_storeKey(std::move(storeKey)),
       m_overlay(std::move(overlay))
 {
     uint32_t id = 0;
@@ -97,7 +99,9 @@ std::shared_ptr<FolderSource> PffFolder::Folder(int index)
     if (m_recoveredFolders && index >= 0) {
         const quint32 id = (*m_recoveredFolders)[static_cast<std::size_t>(index)];
         return std::make_shared<PffFolder>(
-            m_file, PffItemByIdentifier(m_file->Handle(), id, QStringLiteral("The sub-folder cannot be read")),
+            m_file,
+            PffItemByIdentifier(m_file->Handle(), id,
+                                QStringLiteral("The sub-folder cannot be read")),
             m_storeKey, m_overlay);
     }
     PffError error;
@@ -145,7 +149,8 @@ std::shared_ptr<MessageSource> PffFolder::Message(int index)
         // A row that names no item of the folder: libpff's own look-up says why.
         PffError error;
         libpff_item_t* sub = nullptr;
-        if (libpff_folder_get_sub_message(m_item.get(), index, &sub, &error.error) != 1 || sub == nullptr)
+        if (libpff_folder_get_sub_message(m_item.get(), index, &sub, &error.error) != 1
+            || sub == nullptr)
             Fail(QStringLiteral("The item cannot be read"), error);
         message.reset(sub);
     }

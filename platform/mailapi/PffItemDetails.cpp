@@ -59,8 +59,8 @@ constexpr quint32 kRecurrencePattern = 0x8232;
 struct EmailSlot {
     quint32 displayName, address, originalDisplayName;
 };
-constexpr EmailSlot kEmailSlots[] = {{0x8080, 0x8083, 0x8084}, {0x8090, 0x8093, 0x8094},
-                                     {0x80A0, 0x80A3, 0x80A4}};
+constexpr EmailSlot kEmailSlots[] = {
+    {0x8080, 0x8083, 0x8084}, {0x8090, 0x8093, 0x8094}, {0x80A0, 0x80A3, 0x80A4}};
 constexpr quint32 kListName = 0x8053;
 constexpr quint32 kListOneOffMembers = 0x8054;
 constexpr quint32 kListMembers = 0x8055;
@@ -76,14 +76,25 @@ struct Phone {
     const char* label;
 };
 // In the order a contact's card shows them.
-constexpr Phone kPhones[] = {
-    {0x3A08, "Business Phone"}, {0x3A1B, "Business Phone 2"}, {0x3A24, "Business Fax"},
-    {0x3A09, "Home Phone"},     {0x3A2F, "Home Phone 2"},     {0x3A25, "Home Fax"},
-    {0x3A1C, "Mobile Phone"},   {0x3A21, "Pager"},            {0x3A1E, "Car Phone"},
-    {0x3A2E, "Assistant's Phone"}, {0x3A57, "Company Main Phone"}, {0x3A1A, "Primary Phone"},
-    {0x3A1F, "Other Phone"},    {0x3A23, "Other Fax"},        {0x3A02, "Callback"},
-    {0x3A1D, "Radio"},          {0x3A2D, "ISDN"},             {0x3A2C, "Telex"},
-    {0x3A4B, "TTY/TDD Phone"}};
+constexpr Phone kPhones[] = {{0x3A08, "Business Phone"},
+                             {0x3A1B, "Business Phone 2"},
+                             {0x3A24, "Business Fax"},
+                             {0x3A09, "Home Phone"},
+                             {0x3A2F, "Home Phone 2"},
+                             {0x3A25, "Home Fax"},
+                             {0x3A1C, "Mobile Phone"},
+                             {0x3A21, "Pager"},
+                             {0x3A1E, "Car Phone"},
+                             {0x3A2E, "Assistant's Phone"},
+                             {0x3A57, "Company Main Phone"},
+                             {0x3A1A, "Primary Phone"},
+                             {0x3A1F, "Other Phone"},
+                             {0x3A23, "Other Fax"},
+                             {0x3A02, "Callback"},
+                             {0x3A1D, "Radio"},
+                             {0x3A2D, "ISDN"},
+                             {0x3A2C, "Telex"},
+                             {0x3A4B, "TTY/TDD Phone"}};
 
 struct PostalAddress {
     const char* label;
@@ -96,8 +107,7 @@ constexpr PostalAddress kPostalAddresses[] = {
     {"Other Address", 0x801C, 0x3A63, 0x3A5F, 0x3A62, 0x3A61, 0x3A60}};
 
 // The one-off entry ID's provider: {A41F2B81-A3BE-1910-9D6E-00DD010F5402} as stored.
-const QByteArray kOneOffProvider =
-    QByteArray::fromHex("812b1fa4bea310199d6e00dd010f5402");
+const QByteArray kOneOffProvider = QByteArray::fromHex("812b1fa4bea310199d6e00dd010f5402");
 constexpr quint16 kOneOffUnicode = 0x8000;
 
 // A GUID in the byte order the store keeps it in.
@@ -208,7 +218,8 @@ void ReadRecipients(libpff_item_t* item, MailContent& c)
         r.address = AddressOf(TextOf(ReadPffProperty(table, i, kSmtpAddress), item),
                               TextOf(ReadPffProperty(table, i, kEmailAddress), item), r.name);
         r.isOrganizer = (IntOf(ReadPffProperty(table, i, kRecipientFlags)).value_or(0)
-                         & kRecipientIsOrganizer) != 0;
+                         & kRecipientIsOrganizer)
+                        != 0;
         if (!r.name.isEmpty() || !r.address.isEmpty())
             c.recipients.append(r);
     }
@@ -224,7 +235,8 @@ void ReadAppointment(libpff_item_t* item, MailContent& c)
     a.end = TimeOf(PffItemDetails::NamedProperty(item, kAppointmentSet, kAppointmentEnd));
     if (!a.end.isValid())
         a.end = TimeOf(ReadPffProperty(item, kEndDate));
-    a.recurrence = TextOf(PffItemDetails::NamedProperty(item, kAppointmentSet, kRecurrencePattern), item);
+    a.recurrence = TextOf(PffItemDetails::NamedProperty(item, kAppointmentSet, kRecurrencePattern),
+                          item);
     std::tie(a.organizerName, a.organizerAddress) = SentRepresenting(item);
 }
 
@@ -244,13 +256,13 @@ QString FullName(libpff_item_t* item)
 
 QString PostalAddressText(libpff_item_t* item, const PostalAddress& slot)
 {
-    const QString whole =
-        Lines(TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.whole), item));
+    const QString whole = Lines(
+        TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.whole), item));
     if (!whole.isEmpty())
         return whole;
     const auto part = [item](quint32 tag) { return ReadPffText(item, tag); };
-    const QString cityLine =
-        JoinParts({part(slot.city), part(slot.state), part(slot.postalCode)}, QLatin1Char(' '));
+    const QString cityLine = JoinParts({part(slot.city), part(slot.state), part(slot.postalCode)},
+                                       QLatin1Char(' '));
     return JoinParts({Lines(part(slot.street)), cityLine, part(slot.country)}, QLatin1Char('\n'));
 }
 
@@ -262,11 +274,13 @@ void ReadContact(libpff_item_t* item, MailContent& c)
     contact.jobTitle = ReadPffText(item, kJobTitle).trimmed();
     for (const EmailSlot& slot : kEmailSlots) {
         MailRecipient email;
-        email.name = TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.displayName), item);
-        email.address = TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.address), item);
+        email.name = TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.displayName),
+                            item);
+        email.address = TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.address),
+                               item);
         // An Exchange entry keeps its SMTP form in the original display name.
-        const QString original =
-            TextOf(PffItemDetails::NamedProperty(item, kAddressSet, slot.originalDisplayName), item);
+        const QString original = TextOf(
+            PffItemDetails::NamedProperty(item, kAddressSet, slot.originalDisplayName), item);
         if (email.address.startsWith(QLatin1Char('/')) && original.contains(QLatin1Char('@')))
             email.address = original;
         if (!email.address.isEmpty())
@@ -340,12 +354,21 @@ void PffItemDetails::Read(libpff_item_t* item, MailContent& c)
     ReadSender(item, c);
     ReadRecipients(item, c);
     switch (mailformat::MemoHeader::KindOf(c.messageClass)) {
-    case Kind::Appointment: ReadAppointment(item, c); break;
-    case Kind::Contact: ReadContact(item, c); break;
-    case Kind::DistributionList: ReadDistributionList(item, c); break;
-    case Kind::Task: ReadTask(item, c); break;
+    case Kind::Appointment:
+        ReadAppointment(item, c);
+        break;
+    case Kind::Contact:
+        ReadContact(item, c);
+        break;
+    case Kind::DistributionList:
+        ReadDistributionList(item, c);
+        break;
+    case Kind::Task:
+        ReadTask(item, c);
+        break;
     case Kind::Mail:
-    case Kind::Note: break;
+    case Kind::Note:
+        break;
     }
 }
 
@@ -379,8 +402,8 @@ PffProperty PffItemDetails::NamedProperty(libpff_item_t* item, const QUuid& prop
     PffProperty property;
     PffError error;
     libpff_record_set_t* set = nullptr;
-    if (item == nullptr
-        || libpff_item_get_record_set_by_index(item, 0, &set, &error.error) != 1 || set == nullptr)
+    if (item == nullptr || libpff_item_get_record_set_by_index(item, 0, &set, &error.error) != 1
+        || set == nullptr)
         return property;
     const QByteArray wanted = StoredGuid(propertySet);
     int count = 0;
@@ -401,7 +424,8 @@ PffProperty PffItemDetails::NamedProperty(libpff_item_t* item, const QUuid& prop
                 && libpff_name_to_id_map_entry_get_number(mapped, &number, &error.error) == 1
                 && number == name
                 && libpff_name_to_id_map_entry_get_guid(
-                       mapped, reinterpret_cast<uint8_t*>(guid.data()), 16, &error.error) == 1
+                       mapped, reinterpret_cast<uint8_t*>(guid.data()), 16, &error.error)
+                       == 1
                 && guid == wanted)
                 property = ReadPffEntry(entry);
             libpff_record_entry_free(&entry, nullptr);

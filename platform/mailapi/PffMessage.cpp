@@ -42,9 +42,9 @@ QDateTime TimeOf(quint64 fileTime)
     if (fileTime == 0)
         return {};
     constexpr quint64 kUnixEpochTicks = 116444736000000000ULL;
-    return QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(fileTime / 10000) - static_cast<qint64>(kUnixEpochTicks / 10000),
-        QTimeZone::utc());
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fileTime / 10000)
+                                              - static_cast<qint64>(kUnixEpochTicks / 10000),
+                                          QTimeZone::utc());
 }
 
 // A subject may start with U+0001 and one character giving the length of its prefix.
@@ -60,7 +60,9 @@ QString Subject(libpff_item_t* item)
 
 PffMessage::PffMessage(std::shared_ptr<PffFile> file, PffItemPtr item, QByteArray storeKey,
                        int depth)
-    : m_file(std::move(file)), m_item(std::move(item)), m_storeKey(std::move(storeKey)),
+    : m_file(std::move(file)),
+      m_item(std::move(item)),
+      m_storeKey(std::move(storeKey)),
       m_depth(depth)
 {
 }
@@ -95,17 +97,28 @@ Variant PffMessage::Field(ItemField field)
     m_file->CheckOpen();
     libpff_item_t* item = m_item.get();
     switch (field) {
-    case ItemField::Subject: return TextOrEmpty(Subject(item));
-    case ItemField::Bcc: return TextOrEmpty(ReadPffText(item, kDisplayBcc));
-    case ItemField::PlainBody: return TextOrEmpty(ReadPffText(item, kBody));
-    case ItemField::Cc: return TextOrEmpty(ReadPffText(item, kDisplayCc));
-    case ItemField::Created: return TimeOrEmpty(ReadPffFileTime(item, kCreationTime));
-    case ItemField::Modified: return TimeOrEmpty(ReadPffFileTime(item, kModificationTime));
-    case ItemField::MessageClass: return TextOrEmpty(ReadPffText(item, kMessageClass));
-    case ItemField::SenderName: return TextOrEmpty(ReadPffText(item, kSenderName));
-    case ItemField::Sent: return TimeOrEmpty(ReadPffFileTime(item, kSentTime));
-    case ItemField::To: return TextOrEmpty(ReadPffText(item, kDisplayTo));
-    case ItemField::RtfBody: return Variant::FromText(QString::fromLatin1(RtfBody()));
+    case ItemField::Subject:
+        return TextOrEmpty(Subject(item));
+    case ItemField::Bcc:
+        return TextOrEmpty(ReadPffText(item, kDisplayBcc));
+    case ItemField::PlainBody:
+        return TextOrEmpty(ReadPffText(item, kBody));
+    case ItemField::Cc:
+        return TextOrEmpty(ReadPffText(item, kDisplayCc));
+    case ItemField::Created:
+        return TimeOrEmpty(ReadPffFileTime(item, kCreationTime));
+    case ItemField::Modified:
+        return TimeOrEmpty(ReadPffFileTime(item, kModificationTime));
+    case ItemField::MessageClass:
+        return TextOrEmpty(ReadPffText(item, kMessageClass));
+    case ItemField::SenderName:
+        return TextOrEmpty(ReadPffText(item, kSenderName));
+    case ItemField::Sent:
+        return TimeOrEmpty(ReadPffFileTime(item, kSentTime));
+    case ItemField::To:
+        return TextOrEmpty(ReadPffText(item, kDisplayTo));
+    case ItemField::RtfBody:
+        return Variant::FromText(QString::fromLatin1(RtfBody()));
     case ItemField::EntryId: {
         uint32_t id = 0;
         PffError error;

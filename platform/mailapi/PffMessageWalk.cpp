@@ -85,7 +85,8 @@ PffMessageWalk PffMessageWalk::FromNodeTree(libpff_item_t* folder)
         quint32 identifier = 0;
         PffItemPtr child = PffChild(folder, index, &identifier);
         if (child && (identifier & 0x1Fu) == kNodeTypeMessage)
-            walk.m_rows.push_back({.identifier = identifier, .child = index, .item = std::move(child)});
+            walk.m_rows.push_back(
+                {.identifier = identifier, .child = index, .item = std::move(child)});
     }
     return walk;
 }

@@ -54,7 +54,8 @@ PffItemPtr PffItemByIdentifier(libpff_file_t* file, quint32 identifier, const QS
     if (libpff_file_get_item_by_identifier(file, identifier, &found, &error.error) != 1
         || found == nullptr) {
         const QString detail = error.Text();
-        throw dispatch::DispatchFailure(detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
+        throw dispatch::DispatchFailure(detail.isEmpty() ? what
+                                                         : what + QStringLiteral(": ") + detail);
     }
     return PffItemPtr(found);
 }

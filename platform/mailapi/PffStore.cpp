@@ -35,7 +35,8 @@ std::shared_ptr<PffStore> PffStore::Open(const QString& path)
 }
 
 PffStore::PffStore(std::shared_ptr<PffFile> file)
-    : m_file(std::move(file)), m_overlay(std::make_shared<PffOverlay>())
+    : m_file(std::move(file)),
+      m_overlay(std::make_shared<PffOverlay>())
 {
     PffError error;
     libpff_item_t* store = nullptr;
@@ -62,7 +63,7 @@ std::shared_ptr<FolderSource> PffStore::RootFolder()
     libpff_item_t* root = nullptr;
     if (m_subtreeId != 0
         && libpff_file_get_item_by_identifier(m_file->Handle(), m_subtreeId, &root, &error.error)
-            == 1
+               == 1
         && root != nullptr)
         return std::make_shared<PffFolder>(m_file, PffItemPtr(root), m_storeKey, m_overlay);
     // No subtree recorded: fall back to the top of the whole hierarchy.
@@ -101,8 +102,8 @@ std::shared_ptr<FolderSource> PffStore::FindFolder(const QString& entryId)
     if (ParseEntryId(entryId, m_storeKey, &nodeId)) {
         if ((nodeId & 0x1Fu) != kNodeTypeFolder)
             throw dispatch::DispatchFailure(notFound);
-        return std::make_shared<PffFolder>(m_file, PffItemByIdentifier(m_file->Handle(), nodeId, notFound),
-                                           m_storeKey, m_overlay);
+        return std::make_shared<PffFolder>(
+            m_file, PffItemByIdentifier(m_file->Handle(), nodeId, notFound), m_storeKey, m_overlay);
     }
     for (const auto& [parent, added] : *m_overlay) {
         for (const auto& folder : added) {

@@ -30,7 +30,8 @@ Variant ProfileCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
         return Variant::FromInt(count);
     if (dispid == kProfilesItem) {
         const int position = Position(args, count);
-        return Variant::FromObject(std::make_shared<ProfileObject>(Library(), profiles[position - 1].name));
+        return Variant::FromObject(
+            std::make_shared<ProfileObject>(Library(), profiles[position - 1].name));
     }
     if (dispid == kProfilesAdd && IsMethod(kind)) {
         const QString name = Arg(args, 0).ToText();
@@ -41,14 +42,16 @@ Variant ProfileCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
             throw dispatch::DispatchFailure(
                 !writeError.isEmpty()
                     ? writeError
-                    : QStringLiteral("The profile \"%1\" cannot be created: it exists already.").arg(name));
+                    : QStringLiteral("The profile \"%1\" cannot be created: it exists already.")
+                          .arg(name));
         return Variant::FromObject(std::make_shared<ProfileObject>(Library(), name));
     }
     if (dispid == kProfilesRemove && IsMethod(kind)) {
         QString writeError;
         if (!ProfileStore::RemoveAt(Position(args, count) - 1, &writeError))
-            throw dispatch::DispatchFailure(
-                !writeError.isEmpty() ? writeError : QStringLiteral("The profile cannot be removed."));
+            throw dispatch::DispatchFailure(!writeError.isEmpty()
+                                                ? writeError
+                                                : QStringLiteral("The profile cannot be removed."));
         return {};
     }
     NotFound();

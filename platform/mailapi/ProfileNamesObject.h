@@ -9,7 +9,8 @@ namespace platform::mailapi {
 class ProfileNamesObject : public MailObject {
 public:
     ProfileNamesObject(std::shared_ptr<const MailLibraryOptions> library, QStringList names)
-        : MailObject(std::move(library)), m_names(std::move(names))
+        : MailObject(std::move(library)),
+          m_names(std::move(names))
     {
     }
 

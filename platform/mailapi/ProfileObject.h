@@ -6,7 +6,11 @@ namespace platform::mailapi {
 
 class ProfileObject : public MailObject {
 public:
-    ProfileObject(std::shared_ptr<const MailLibraryOptions> library, QString name) : MailObject(std::move(library)), m_name(std::move(name)) {}
+    ProfileObject(std::shared_ptr<const MailLibraryOptions> library, QString name)
+        : MailObject(std::move(library)),
+          m_name(std::move(name))
+    {
+    }
 
 protected:
     QString Kind() const override { return QStringLiteral("Profile"); }

@@ -69,9 +69,9 @@ bool ParseServices(const QJsonValue& value, QList<ProfileService>* services)
     for (const QJsonValue& item : value.toArray()) {
         const QJsonObject o = item.toObject();
         ProfileService s;
-        if (!item.isObject() || !OptionalText(o, QStringLiteral("service"), &s.service) ||
-            !OptionalText(o, QStringLiteral("display_name"), &s.displayName) ||
-            !OptionalText(o, QStringLiteral("pst_path"), &s.pstPath))
+        if (!item.isObject() || !OptionalText(o, QStringLiteral("service"), &s.service)
+            || !OptionalText(o, QStringLiteral("display_name"), &s.displayName)
+            || !OptionalText(o, QStringLiteral("pst_path"), &s.pstPath))
             return false;
         services->append(s);
     }
@@ -89,11 +89,13 @@ bool ParseProfile(const QJsonValue& value, qsizetype number, MailProfile* p, QSt
     }
     p->name = name.toString();
     if (!TextList(o.value(QStringLiteral("stores")), &p->stores)) {
-        *reason = QStringLiteral("the \"stores\" of profile \"%1\" are not a list of texts").arg(p->name);
+        *reason =
+            QStringLiteral("the \"stores\" of profile \"%1\" are not a list of texts").arg(p->name);
         return false;
     }
     if (!ParseServices(o.value(QStringLiteral("services")), &p->services)) {
-        *reason = QStringLiteral("the \"services\" of profile \"%1\" are not a list of services").arg(p->name);
+        *reason = QStringLiteral("the \"services\" of profile \"%1\" are not a list of services")
+                      .arg(p->name);
         return false;
     }
     return true;
@@ -132,8 +134,8 @@ LoadedProfiles ReadFile(const QString& path)
     if (content.state == StoreFile::State::Unreadable) {
         loaded.damaged = true;
         loaded.reason = content.reason;
-    } else if (content.state == StoreFile::State::Read &&
-               !ParseProfiles(content.bytes, &loaded.profiles, &loaded.reason)) {
+    } else if (content.state == StoreFile::State::Read
+               && !ParseProfiles(content.bytes, &loaded.profiles, &loaded.reason)) {
         loaded.damaged = true;
         loaded.profiles.clear();
     }
@@ -189,11 +191,14 @@ bool Write(const QList<MailProfile>& profiles, QString* writeError)
     platform::CreateSystemRoot();
     const QString path = ProfileStore::FilePath();
     QString reason;
-    if (StoreFile::Write(path, QJsonDocument(QJsonObject{{QStringLiteral("profiles"), array}}).toJson(), &reason))
+    if (StoreFile::Write(path,
+                         QJsonDocument(QJsonObject{{QStringLiteral("profiles"), array}}).toJson(),
+                         &reason))
         return true;
     // #23: a full disk was reported as a profile that "exists already or" could not be written.
     if (writeError != nullptr)
-        *writeError = QStringLiteral("The profile file \"%1\" cannot be written: %2.").arg(path, reason);
+        *writeError =
+            QStringLiteral("The profile file \"%1\" cannot be written: %2.").arg(path, reason);
     return false;
 }
 

@@ -21,8 +21,8 @@ Variant ServiceCollectionObject::Call(DISPID dispid, WORD kind, const std::vecto
     if (QString writeError; !ProfileStore::Update(*profile, &writeError))
         throw dispatch::DispatchFailure(
             !writeError.isEmpty() ? writeError : QStringLiteral("The profile no longer exists."));
-    return Variant::FromObject(
-        std::make_shared<ServiceObject>(Library(), m_profile, static_cast<int>(profile->services.size()) - 1));
+    return Variant::FromObject(std::make_shared<ServiceObject>(
+        Library(), m_profile, static_cast<int>(profile->services.size()) - 1));
 }
 
 }  // namespace platform::mailapi

@@ -7,7 +7,8 @@ namespace platform::mailapi {
 class ServiceCollectionObject : public MailObject {
 public:
     ServiceCollectionObject(std::shared_ptr<const MailLibraryOptions> library, QString profile)
-        : MailObject(std::move(library)), m_profile(std::move(profile))
+        : MailObject(std::move(library)),
+          m_profile(std::move(profile))
     {
     }
 

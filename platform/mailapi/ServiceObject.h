@@ -8,7 +8,9 @@ namespace platform::mailapi {
 class ServiceObject : public MailObject {
 public:
     ServiceObject(std::shared_ptr<const MailLibraryOptions> library, QString profile, int index)
-        : MailObject(std::move(library)), m_profile(std::move(profile)), m_index(index)
+        : MailObject(std::move(library)),
+          m_profile(std::move(profile)),
+          m_index(index)
     {
     }
 

@@ -63,8 +63,10 @@ Variant SessionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>
     if (!IsGet(kind))
         NotFound();
     switch (dispid) {
-    case kSessionProfileName: return Variant::FromText(m_loggedOn ? m_profile : QString());
-    case kSessionLoggedOn: return Variant::FromBool(m_loggedOn);
+    case kSessionProfileName:
+        return Variant::FromText(m_loggedOn ? m_profile : QString());
+    case kSessionLoggedOn:
+        return Variant::FromBool(m_loggedOn);
     case kSessionStores:
         if (!m_loggedOn)
             throw dispatch::DispatchFailure(QStringLiteral("The session is not logged on."));
@@ -75,8 +77,10 @@ Variant SessionObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>
             names << p.name;
         return Variant::FromObject(std::make_shared<ProfileNamesObject>(Library(), names));
     }
-    case kSessionVersion: return Variant::FromText(MailClientVersion());
-    default: NotFound();
+    case kSessionVersion:
+        return Variant::FromText(MailClientVersion());
+    default:
+        NotFound();
     }
 }
 

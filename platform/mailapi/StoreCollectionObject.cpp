@@ -15,8 +15,7 @@ Variant StoreCollectionObject::Call(DISPID dispid, WORD kind, const std::vector<
         return Variant::FromInt(static_cast<int>(m_stores->size()));
     if (dispid == kStoresDefault && IsGet(kind)) {
         if (m_stores->empty())
-            throw dispatch::DispatchFailure(
-                QStringLiteral("The profile has no mailbox store."));
+            throw dispatch::DispatchFailure(QStringLiteral("The profile has no mailbox store."));
         return Variant::FromObject(std::make_shared<StoreObject>(Library(), m_stores->front()));
     }
     if (dispid == kStoresAddPst && IsMethod(kind)) {

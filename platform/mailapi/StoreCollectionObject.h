@@ -8,8 +8,10 @@ namespace platform::mailapi {
 
 class StoreCollectionObject : public MailObject {
 public:
-    StoreCollectionObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreList> stores)
-        : MailObject(std::move(library)), m_stores(std::move(stores))
+    StoreCollectionObject(std::shared_ptr<const MailLibraryOptions> library,
+                          std::shared_ptr<StoreList> stores)
+        : MailObject(std::move(library)),
+          m_stores(std::move(stores))
     {
     }
 

@@ -30,7 +30,8 @@ Variant StoreObject::Call(DISPID dispid, WORD kind, const std::vector<Variant>& 
     if (dispid == kStoreName && IsGet(kind))
         return Variant::FromText(m_store->DisplayName());
     if (dispid == kStoreRoot && IsGet(kind))
-        return Variant::FromObject(std::make_shared<FolderObject>(Library(), m_store, m_store->RootFolder()));
+        return Variant::FromObject(
+            std::make_shared<FolderObject>(Library(), m_store, m_store->RootFolder()));
     NotFound();
 }
 

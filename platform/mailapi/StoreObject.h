@@ -8,8 +8,10 @@ namespace platform::mailapi {
 
 class StoreObject : public MailObject {
 public:
-    StoreObject(std::shared_ptr<const MailLibraryOptions> library, std::shared_ptr<StoreSource> store)
-        : MailObject(std::move(library)), m_store(std::move(store))
+    StoreObject(std::shared_ptr<const MailLibraryOptions> library,
+                std::shared_ptr<StoreSource> store)
+        : MailObject(std::move(library)),
+          m_store(std::move(store))
     {
     }
 

@@ -14,8 +14,8 @@
 namespace platform::mailapi {
 
 struct PasswordRequest {
-    QString path;      // the store file
-    int attempt = 1;   // 2 and more: the password given before was wrong
+    QString path;     // the store file
+    int attempt = 1;  // 2 and more: the password given before was wrong
 };
 
 // The password typed, or none when the user cancelled.

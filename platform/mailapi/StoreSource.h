@@ -13,8 +13,18 @@ namespace platform::mailapi {
 
 // The item properties the callers read.
 enum class ItemField {
-    Subject, Bcc, PlainBody, Cc, Created, Modified, MessageClass, SenderName, Sent, To,
-    RtfBody, EntryId
+    Subject,
+    Bcc,
+    PlainBody,
+    Cc,
+    Created,
+    Modified,
+    MessageClass,
+    SenderName,
+    Sent,
+    To,
+    RtfBody,
+    EntryId
 };
 
 class MessageSource;

@@ -18,8 +18,8 @@ namespace {
 constexpr qreal kEdge = 1.0;
 constexpr int kSplitRounds = 8;
 
-void PaintBand(QTextDocument& document, QPainter& painter, const QRectF& renderRect, const PageBand& band,
-               qreal scale)
+void PaintBand(QTextDocument& document, QPainter& painter, const QRectF& renderRect,
+               const PageBand& band, qreal scale)
 {
     painter.save();
     painter.translate(renderRect.topLeft());
@@ -27,7 +27,8 @@ void PaintBand(QTextDocument& document, QPainter& painter, const QRectF& renderR
     painter.translate(0, -band.top);
     const qreal width = renderRect.width() / scale;
     painter.setClipRect(QRectF(0, band.top, width, band.bottom - band.top));
-    document.drawContents(&painter, QRectF(0, band.top + kEdge, width, band.bottom - band.top - 2 * kEdge));
+    document.drawContents(&painter,
+                          QRectF(0, band.top + kEdge, width, band.bottom - band.top - 2 * kEdge));
     painter.restore();
 }
 
@@ -70,7 +71,8 @@ int DocumentPainter::PaintPages(QTextDocument& document, QPainter& painter,
     const qreal pageHeight = renderRect.height() / scale;
     QList<PageBand> bands = LinePages::Bands(document, pageHeight);
     // Splitting moves no line by more than rounding, so a few rounds settle every break.
-    for (int round = 0; round < kSplitRounds && LinePages::SplitAtBands(document, bands) > 0; ++round)
+    for (int round = 0; round < kSplitRounds && LinePages::SplitAtBands(document, bands) > 0;
+         ++round)
         bands = LinePages::Bands(document, pageHeight);
     int painted = 0;
     for (const PageBand& band : bands) {
@@ -90,8 +92,8 @@ bool DocumentPainter::PrintToPdf(QTextDocument& document, const QString& path,
     writer.setResolution(600);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Pagevane"));
-    writer.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, marginsMm,
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(
+        QPageLayout(pageSize, QPageLayout::Portrait, marginsMm, QPageLayout::Millimeter));
     QPainter painter;
     if (!painter.begin(&writer))
         return false;

@@ -33,8 +33,7 @@ public:
 
     // Writes the document to a PDF file of the given page size and margins (millimetres).
     // False when the file cannot be written.
-    static bool PrintToPdf(QTextDocument& document, const QString& path,
-                           const QPageSize& pageSize,
+    static bool PrintToPdf(QTextDocument& document, const QString& path, const QPageSize& pageSize,
                            const QMarginsF& marginsMm = QMarginsF(20, 20, 20, 20),
                            const QString& title = QString());
 

@@ -18,8 +18,9 @@ namespace {
 qreal BreakBetweenLines(const QList<PageBand>& lines, qreal pageTop, qreal limit)
 {
     // Lines starting at or above the page's top cannot move to the next page.
-    const auto first = std::upper_bound(lines.cbegin(), lines.cend(), pageTop,
-                                        [](qreal top, const PageBand& line) { return top < line.top; });
+    const auto first = std::upper_bound(
+        lines.cbegin(), lines.cend(), pageTop,
+        [](qreal top, const PageBand& line) { return top < line.top; });
     qreal cut = limit;
     bool moved = true;
     while (moved) {
@@ -39,8 +40,9 @@ qreal BreakBetweenLines(const QList<PageBand>& lines, qreal pageTop, qreal limit
 // The index of the band that holds y.
 qsizetype BandAt(const QList<PageBand>& bands, qreal y)
 {
-    const auto after = std::upper_bound(bands.cbegin(), bands.cend(), y,
-                                        [](qreal top, const PageBand& band) { return top < band.top; });
+    const auto after = std::upper_bound(
+        bands.cbegin(), bands.cend(), y,
+        [](qreal top, const PageBand& band) { return top < band.top; });
     return std::max<qsizetype>(0, after - bands.cbegin() - 1);
 }
 
@@ -107,7 +109,8 @@ QList<PageBand> LinePages::Lines(const QTextDocument& document)
             lines.append({blockTop + line.y(), blockTop + line.y() + line.height()});
         }
     }
-    std::sort(lines.begin(), lines.end(), [](const PageBand& a, const PageBand& b) { return a.top < b.top; });
+    std::sort(lines.begin(), lines.end(),
+              [](const PageBand& a, const PageBand& b) { return a.top < b.top; });
     return lines;
 }
 

@@ -13,13 +13,13 @@ struct MailContent;
 
 // One attachment of a mail item, as read from the store.
 struct MailAttachment {
-    QString fileName;         // display / file name ("report.pdf"); may be empty
-    QString mimeType;         // "image/png"; empty when the store does not say
-    QString contentId;        // without angle brackets; referenced as "cid:<contentId>"
-    QString contentLocation;  // referenced by that URL in the HTML body
-    QByteArray data;          // the attachment's bytes (empty for an embedded item)
-    bool isInline = false;    // shown in the body rather than listed as an attachment
-    bool isEmbeddedItem = false;          // an attached mail item
+    QString fileName;             // display / file name ("report.pdf"); may be empty
+    QString mimeType;             // "image/png"; empty when the store does not say
+    QString contentId;            // without angle brackets; referenced as "cid:<contentId>"
+    QString contentLocation;      // referenced by that URL in the HTML body
+    QByteArray data;              // the attachment's bytes (empty for an embedded item)
+    bool isInline = false;        // shown in the body rather than listed as an attachment
+    bool isEmbeddedItem = false;  // an attached mail item
     std::shared_ptr<MailContent> embedded;  // its content when isEmbeddedItem (may be null)
 };
 
@@ -28,8 +28,8 @@ struct MailAttachment {
 struct MailRecipient {
     enum Type { To = 1, Cc = 2, Bcc = 3 };
     int type = To;
-    QString name;             // display name; may be empty
-    QString address;          // the SMTP address where the store has one; may be empty
+    QString name;              // display name; may be empty
+    QString address;           // the SMTP address where the store has one; may be empty
     bool isOrganizer = false;  // the meeting's organizer, listed among its recipients
 };
 
@@ -42,7 +42,7 @@ struct MailLabelledText {
 // What an appointment or meeting adds to an item.
 struct MailAppointment {
     QString location;
-    QDateTime start;        // invalid when unknown
+    QDateTime start;  // invalid when unknown
     QDateTime end;
     QString recurrence;     // the pattern as the store describes it ("every Tuesday ..."); empty
                             // for a single appointment
@@ -55,9 +55,9 @@ struct MailContact {
     QString fullName;
     QString company;
     QString jobTitle;
-    QList<MailRecipient> emails;               // name (as displayed) and address
-    QList<MailLabelledText> phones;            // ("Business", ...), ("Mobile", ...)
-    QList<MailLabelledText> postalAddresses;   // ("Business", lines), ("Home", lines)
+    QList<MailRecipient> emails;              // name (as displayed) and address
+    QList<MailLabelledText> phones;           // ("Business", ...), ("Mobile", ...)
+    QList<MailLabelledText> postalAddresses;  // ("Business", lines), ("Home", lines)
 };
 
 // What a task adds to an item. Start and due are dates (the time of day has no meaning).
@@ -73,11 +73,11 @@ struct MailTask {
 struct MailContent {
     QString senderName;
     QString senderAddress;
-    QString to;    // display texts as the store holds them ("Ann; Bob")
+    QString to;  // display texts as the store holds them ("Ann; Bob")
     QString cc;
     QString bcc;
     QString subject;
-    QDateTime sent;      // invalid when unknown
+    QDateTime sent;  // invalid when unknown
     QDateTime created;
     QDateTime modified;
     QString messageClass;  // "IPM.Note", ...
@@ -100,8 +100,8 @@ struct MailContent {
     // Filled for the item kinds they belong to (see messageClass); empty otherwise.
     MailAppointment appointment;
     MailContact contact;
-    QString listName;               // a distribution list's name
-    QList<MailRecipient> members;   // a distribution list's members
+    QString listName;              // a distribution list's name
+    QList<MailRecipient> members;  // a distribution list's members
     MailTask task;
 
     bool hasHtml() const { return !htmlText.isEmpty() || !htmlBody.isEmpty(); }

@@ -46,7 +46,9 @@ QImage DrawMissingImage()
 
 }  // namespace
 
-MailImageHandler::MailImageHandler(QObject* parent) : QObject(parent) {}
+MailImageHandler::MailImageHandler(QObject* parent) : QObject(parent)
+{
+}
 
 QImage MailImageHandler::MissingImage()
 {
@@ -74,8 +76,8 @@ QImage MailImageHandler::Decode(const QByteArray& bytes)
 
 QImage MailImageHandler::ImageFor(QTextDocument* doc, const QTextFormat& format)
 {
-    const QVariant data =
-        doc->resource(QTextDocument::ImageResource, QUrl(format.toImageFormat().name()));
+    const QVariant data = doc->resource(QTextDocument::ImageResource,
+                                        QUrl(format.toImageFormat().name()));
     QImage image;
     if (data.userType() == QMetaType::QImage)
         image = data.value<QImage>();

@@ -44,7 +44,8 @@ QString MailPageHtml::Page(const QString& documentHtml)
 {
     const qsizetype bodyStart = MailHtml::BodyStart(documentHtml);
     const qsizetype start = documentHtml.indexOf(MailHtml::kHeaderStart, bodyStart);
-    const qsizetype end = start != bodyStart ? -1 : documentHtml.indexOf(MailHtml::kHeaderEnd, start);
+    const qsizetype end = start != bodyStart ? -1
+                                             : documentHtml.indexOf(MailHtml::kHeaderEnd, start);
     if (end < 0)
         return MailHtml::InsertAtBodyStart(documentHtml, kPageRules);
     const qsizetype headerFrom = start + MailHtml::kHeaderStart.size();

@@ -124,12 +124,18 @@ QList<MemoHeader::Row> DistributionListRows(const MailContent& content)
 QString TaskStatus(int status)
 {
     switch (status) {
-    case 0: return QStringLiteral("Not Started");
-    case 1: return QStringLiteral("In Progress");
-    case 2: return QStringLiteral("Completed");
-    case 3: return QStringLiteral("Waiting on someone else");
-    case 4: return QStringLiteral("Deferred");
-    default: return {};
+    case 0:
+        return QStringLiteral("Not Started");
+    case 1:
+        return QStringLiteral("In Progress");
+    case 2:
+        return QStringLiteral("Completed");
+    case 3:
+        return QStringLiteral("Waiting on someone else");
+    case 4:
+        return QStringLiteral("Deferred");
+    default:
+        return {};
     }
 }
 
@@ -180,11 +186,21 @@ QList<MemoHeader::Row> MemoHeader::Rows(const MailContent& content, const QLocal
 {
     QList<Row> rows;
     switch (KindOf(content.messageClass)) {
-    case Kind::Mail: rows = MailRows(content, locale); break;
-    case Kind::Appointment: rows = AppointmentRows(content, locale); break;
-    case Kind::Contact: rows = ContactRows(content); break;
-    case Kind::DistributionList: rows = DistributionListRows(content); break;
-    case Kind::Task: rows = TaskRows(content, locale); break;
+    case Kind::Mail:
+        rows = MailRows(content, locale);
+        break;
+    case Kind::Appointment:
+        rows = AppointmentRows(content, locale);
+        break;
+    case Kind::Contact:
+        rows = ContactRows(content);
+        break;
+    case Kind::DistributionList:
+        rows = DistributionListRows(content);
+        break;
+    case Kind::Task:
+        rows = TaskRows(content, locale);
+        break;
     case Kind::Note:
         Add(rows, QStringLiteral("Modified:"), TimeText(content.modified, locale));
         break;
@@ -223,10 +239,11 @@ QString MemoHeader::TimeText(const QDateTime& time, const QLocale& locale, const
         return {};
     const QDateTime shown = zone.isValid() ? time.toTimeZone(zone) : time.toLocalTime();
     // The C locale's short time has seconds; a header shows hours and minutes everywhere.
-    const QString clock = locale.language() == QLocale::C ? shown.time().toString(QStringLiteral("HH:mm"))
-                                                          : locale.toString(shown.time(), QLocale::ShortFormat);
-    return locale.toString(shown.date(), QLocale::LongFormat) + QLatin1Char(' ') + clock + QLatin1Char(' ')
-           + OffsetText(shown.offsetFromUtc());
+    const QString clock = locale.language() == QLocale::C
+                              ? shown.time().toString(QStringLiteral("HH:mm"))
+                              : locale.toString(shown.time(), QLocale::ShortFormat);
+    return locale.toString(shown.date(), QLocale::LongFormat) + QLatin1Char(' ') + clock
+           + QLatin1Char(' ') + OffsetText(shown.offsetFromUtc());
 }
 
 QString MemoHeader::OffsetText(int offsetSeconds)

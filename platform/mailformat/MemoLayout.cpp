@@ -42,8 +42,8 @@ QString MemoLayout::HeaderText(const QString& senderName, const QString& sentTex
 
 QString MemoLayout::HeaderText(const MailContent& content, const QLocale& locale)
 {
-    return HeaderText(content.senderName, FormatTime(content.sent, locale), content.to,
-                      content.cc, content.subject);
+    return HeaderText(content.senderName, FormatTime(content.sent, locale), content.to, content.cc,
+                      content.subject);
 }
 
 }  // namespace mailformat

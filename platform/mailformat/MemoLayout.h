@@ -18,8 +18,8 @@ public:
     // The plain-text header block put in front of a body printed as rich text:
     // "From: \t<sender>\nSent: \t<sent>\nTo: \t\t<to>\nCc: \t\t<cc>\nSubject: \t<subject>\n\n".
     // Empty values stay empty; the labels are always written; no carriage returns.
-    static QString HeaderText(const QString& senderName, const QString& sentText,
-                              const QString& to, const QString& cc, const QString& subject);
+    static QString HeaderText(const QString& senderName, const QString& sentText, const QString& to,
+                              const QString& cc, const QString& subject);
     static QString HeaderText(const MailContent& content, const QLocale& locale = QLocale());
 };
 

@@ -44,8 +44,8 @@ Entity ParseEntity(const QByteArray& bytes)
     const auto commit = [&] {
         const qsizetype colon = current.indexOf(':');
         if (colon > 0)
-            entity.headers.append({current.left(colon).trimmed().toLower(),
-                                   current.mid(colon + 1).trimmed()});
+            entity.headers.append(
+                {current.left(colon).trimmed().toLower(), current.mid(colon + 1).trimmed()});
         current.clear();
     };
     while (pos < bytes.size()) {
@@ -188,7 +188,8 @@ QList<QByteArray> SplitMultipart(const QByteArray& body, const QByteArray& bound
 void CollectLeaves(const Entity& entity, QList<Leaf>& leaves, QByteArray& start, int depth)
 {
     const QByteArray contentType = HeaderValue(entity.headers, "content-type");
-    const QByteArray type = contentType.isEmpty() ? QByteArray("text/plain") : MediaType(contentType);
+    const QByteArray type = contentType.isEmpty() ? QByteArray("text/plain")
+                                                  : MediaType(contentType);
     if (type.startsWith("multipart/")) {
         const QByteArray boundary = Parameter(contentType, "boundary");
         if (boundary.isEmpty() || depth >= kMaxDepth)
@@ -204,7 +205,8 @@ void CollectLeaves(const Entity& entity, QList<Leaf>& leaves, QByteArray& start,
     leaf.charset = Parameter(contentType, "charset");
     leaf.contentId = HeaderValue(entity.headers, "content-id").trimmed();
     leaf.location = MhtReader::DecodeHeaderWords(HeaderValue(entity.headers, "content-location"));
-    leaf.data = DecodeTransfer(entity.body, HeaderValue(entity.headers, "content-transfer-encoding"));
+    leaf.data = DecodeTransfer(entity.body,
+                               HeaderValue(entity.headers, "content-transfer-encoding"));
     leaves.append(leaf);
 }
 
@@ -271,8 +273,7 @@ void MhtReader::ApplyTo(MailTextDocument& document) const
 
 QString MhtReader::DecodeHeaderWords(const QByteArray& value)
 {
-    static const QRegularExpression kWord(
-        QStringLiteral("=\\?([^?]+)\\?([BbQq])\\?([^?]*)\\?="));
+    static const QRegularExpression kWord(QStringLiteral("=\\?([^?]+)\\?([BbQq])\\?([^?]*)\\?="));
     const QString text = QString::fromLatin1(value);
     QString out;
     qsizetype last = 0;

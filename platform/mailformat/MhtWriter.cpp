@@ -46,7 +46,8 @@ QByteArray Mailbox(const QString& rawName, const QString& rawAddress)
                     : MhtWriter::EncodeHeaderWord(name);
     }
     if (!address.isEmpty() && IsPrintableAscii(address))
-        value += (value.isEmpty() ? QByteArray() : QByteArray(" ")) + '<' + address.toLatin1() + '>';
+        value += (value.isEmpty() ? QByteArray() : QByteArray(" ")) + '<' + address.toLatin1()
+                 + '>';
     else if (value.isEmpty() && !address.isEmpty())
         value = MhtWriter::EncodeHeaderWord(address);
     return value;
@@ -101,9 +102,9 @@ bool IsReferenced(const MailAttachment& attachment, const QString& html)
         return true;
     if (!attachment.contentLocation.isEmpty() && html.contains(attachment.contentLocation))
         return true;
-    return attachment.isInline && (!attachment.contentId.isEmpty()
-                                   || !attachment.contentLocation.isEmpty()
-                                   || !attachment.fileName.isEmpty());
+    return attachment.isInline
+           && (!attachment.contentId.isEmpty() || !attachment.contentLocation.isEmpty()
+               || !attachment.fileName.isEmpty());
 }
 
 QByteArray ImagePart(const MailAttachment& attachment)

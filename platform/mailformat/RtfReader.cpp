@@ -131,40 +131,69 @@ private:
 int CodePageOfCharset(int charset, int fallback)
 {
     switch (charset) {
-    case 0: case 1: return fallback;
-    case 2: return 1252;  // symbol fonts: no better guess
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return fallback;
+    case 0:
+    case 1:
+        return fallback;
+    case 2:
+        return 1252;  // symbol fonts: no better guess
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return fallback;
     }
 }
 
 QByteArray CodePageName(int codePage)
 {
     switch (codePage) {
-    case 932: return "Shift_JIS";
-    case 936: return "GBK";
-    case 949: return "windows-949";
-    case 950: return "Big5";
-    case 10000: return "macintosh";
-    case 437: return "IBM437";
-    case 850: return "IBM850";
-    case 20127: return "US-ASCII";
-    case 28591: return "ISO-8859-1";
-    case 65001: return "UTF-8";
-    default: return "windows-" + QByteArray::number(codePage);
+    case 932:
+        return "Shift_JIS";
+    case 936:
+        return "GBK";
+    case 949:
+        return "windows-949";
+    case 950:
+        return "Big5";
+    case 10000:
+        return "macintosh";
+    case 437:
+        return "IBM437";
+    case 850:
+        return "IBM850";
+    case 20127:
+        return "US-ASCII";
+    case 28591:
+        return "ISO-8859-1";
+    case 65001:
+        return "UTF-8";
+    default:
+        return "windows-" + QByteArray::number(codePage);
     }
 }
 
@@ -210,14 +239,58 @@ struct FontEntry {
 
 bool IsSkippedDestination(const QByteArray& word)
 {
-    static const QList<QByteArray> kSkipped = {
-        "stylesheet", "info", "pict", "objdata", "fldinst", "header", "footer", "headerl",
-        "headerr", "headerf", "footerl", "footerr", "footerf", "footnote", "listtable",
-        "listoverridetable", "revtbl", "rsidtbl", "xmlnstbl", "themedata", "colorschememapping",
-        "latentstyles", "datastore", "generator", "pntxta", "pntxtb", "filetbl", "pgdsctbl",
-        "template", "bkmkstart", "bkmkend", "annotation", "atnid", "atnauthor", "nonshppict",
-        "shpinst", "mhtmltag", "userprops", "docvar", "fchars", "lchars", "xe", "tc", "private",
-        "panose", "falt", "wgrffmtfilter", "pgptbl", "listtext", "protusertbl", "defchp", "defpap"};
+    static const QList<QByteArray> kSkipped = {"stylesheet",
+                                               "info",
+                                               "pict",
+                                               "objdata",
+                                               "fldinst",
+                                               "header",
+                                               "footer",
+                                               "headerl",
+                                               "headerr",
+                                               "headerf",
+                                               "footerl",
+                                               "footerr",
+                                               "footerf",
+                                               "footnote",
+                                               "listtable",
+                                               "listoverridetable",
+                                               "revtbl",
+                                               "rsidtbl",
+                                               "xmlnstbl",
+                                               "themedata",
+                                               "colorschememapping",
+                                               "latentstyles",
+                                               "datastore",
+                                               "generator",
+                                               "pntxta",
+                                               "pntxtb",
+                                               "filetbl",
+                                               "pgdsctbl",
+                                               "template",
+                                               "bkmkstart",
+                                               "bkmkend",
+                                               "annotation",
+                                               "atnid",
+                                               "atnauthor",
+                                               "nonshppict",
+                                               "shpinst",
+                                               "mhtmltag",
+                                               "userprops",
+                                               "docvar",
+                                               "fchars",
+                                               "lchars",
+                                               "xe",
+                                               "tc",
+                                               "private",
+                                               "panose",
+                                               "falt",
+                                               "wgrffmtfilter",
+                                               "pgptbl",
+                                               "listtext",
+                                               "protusertbl",
+                                               "defchp",
+                                               "defpap"};
     return kSkipped.contains(word);
 }
 
@@ -375,7 +448,8 @@ private:
     void CommitFont()
     {
         FontEntry entry;
-        entry.name = DecodeBytes(m_fontName, CodePageOfCharset(m_fontCharset, m_codePage)).trimmed();
+        entry.name =
+            DecodeBytes(m_fontName, CodePageOfCharset(m_fontCharset, m_codePage)).trimmed();
         entry.charset = m_fontCharset;
         m_fonts.insert(m_fontIndex, entry);
         m_fontName.clear();
@@ -406,7 +480,9 @@ private:
     void HandleSymbol(char symbol)
     {
         switch (symbol) {
-        case '\\': case '{': case '}':
+        case '\\':
+        case '{':
+        case '}':
             AddByte(symbol);
             break;
         case '~':
@@ -415,7 +491,8 @@ private:
         case '_':
             AddText(QString(QChar(0x2011)));
             break;
-        case '\r': case '\n':
+        case '\r':
+        case '\n':
             Paragraph();
             break;
         case '\t':
@@ -468,9 +545,9 @@ private:
     bool HandleSpecialCharacter(const QByteArray& w)
     {
         static const QHash<QByteArray, char16_t> kCharacters = {
-            {"emdash", 0x2014}, {"endash", 0x2013}, {"bullet", 0x2022}, {"lquote", 0x2018},
-            {"rquote", 0x2019}, {"ldblquote", 0x201C}, {"rdblquote", 0x201D},
-            {"emspace", 0x2003}, {"enspace", 0x2002}, {"qmspace", 0x2005}};
+            {"emdash", 0x2014},  {"endash", 0x2013},    {"bullet", 0x2022},    {"lquote", 0x2018},
+            {"rquote", 0x2019},  {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"emspace", 0x2003},
+            {"enspace", 0x2002}, {"qmspace", 0x2005}};
         const auto it = kCharacters.constFind(w);
         if (it == kCharacters.constEnd())
             return false;
@@ -481,8 +558,8 @@ private:
     bool HandleCharacterFormat(const Token& token, bool on)
     {
         static const QList<QByteArray> kWords = {
-            "plain", "b", "i", "ul", "uld", "uldb", "ulw", "uldash", "ulnone", "strike",
-            "striked", "f", "fs", "cf", "highlight", "cb", "chcbpat"};
+            "plain",  "b",       "i", "ul", "uld", "uldb",      "ulw", "uldash", "ulnone",
+            "strike", "striked", "f", "fs", "cf",  "highlight", "cb",  "chcbpat"};
         const QByteArray& w = token.word;
         if (!kWords.contains(w))
             return false;

@@ -68,7 +68,13 @@ uint32_t GetPortError(PvMonitorPort* port, char* buffer, uint32_t size)
 }
 
 const PvMonitorFunctions kFunctions = {
-    sizeof(PvMonitorFunctions), OpenPort, StartDocPort, WritePort, EndDocPort, AbortPort, ClosePort,
+    sizeof(PvMonitorFunctions),
+    OpenPort,
+    StartDocPort,
+    WritePort,
+    EndDocPort,
+    AbortPort,
+    ClosePort,
     GetPortError,
 };
 

@@ -23,7 +23,8 @@ Q_LOGGING_CATEGORY(lcMonitor, "pagevane.monitor")
 namespace platform::monitor {
 namespace {
 
-constexpr int kPollMs = 100;  // the wait wakes at once for what the command does; this is for the time limit
+constexpr int kPollMs =
+    100;  // the wait wakes at once for what the command does; this is for the time limit
 // How much of the end of a command's standard error is kept, and how many of its last lines
 // make the reason of a failed job.
 constexpr qsizetype kErrorTailBytes = 4096;
@@ -47,8 +48,8 @@ const QString RedirectPort::kMonitorName = QStringLiteral("Trevin");
 
 QString RedirectPort::SettingsKey(const QString& portName)
 {
-    return QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") + kMonitorName +
-           QStringLiteral("\\Ports\\") + portName;
+    return QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\") + kMonitorName
+           + QStringLiteral("\\Ports\\") + portName;
 }
 
 bool RedirectPort::ReadSettings(const QString& portName, PortSettings* settings)
@@ -59,7 +60,8 @@ bool RedirectPort::ReadSettings(const QString& portName, PortSettings* settings)
     PortSettings read;
     Registry::QueryString(RegHive::LocalMachine, key, QStringLiteral("Command"), &read.command);
     Registry::QueryString(RegHive::LocalMachine, key, QStringLiteral("Printer"), &read.printer);
-    Registry::QueryDword(RegHive::LocalMachine, key, QStringLiteral("ShowWindow"), &read.showWindow);
+    Registry::QueryDword(RegHive::LocalMachine, key, QStringLiteral("ShowWindow"),
+                         &read.showWindow);
     Registry::QueryDword(RegHive::LocalMachine, key, QStringLiteral("RunUser"), &read.runUser);
     Registry::QueryDword(RegHive::LocalMachine, key, QStringLiteral("Delay"), &read.delay);
     Registry::QueryDword(RegHive::LocalMachine, key, QStringLiteral("Output"), &read.output);
@@ -76,7 +78,9 @@ QStringList RedirectPort::SplitCommand(const QString& command)
     return QProcess::splitCommand(command);
 }
 
-RedirectPort::RedirectPort(QString portName) : m_portName(std::move(portName)) {}
+RedirectPort::RedirectPort(QString portName) : m_portName(std::move(portName))
+{
+}
 
 RedirectPort::~RedirectPort()
 {
@@ -224,7 +228,9 @@ void RedirectPort::NoteTimeUp()
 {
     if (m_aborted.load() || !TimeUp() || !m_answer.isEmpty())
         return;
-    m_answer = QStringLiteral("%1 did not finish the job within %2 s").arg(m_program).arg(m_settings.delay);
+    m_answer = QStringLiteral("%1 did not finish the job within %2 s")
+                   .arg(m_program)
+                   .arg(m_settings.delay);
 }
 
 void RedirectPort::Abort()
@@ -249,9 +255,9 @@ bool RedirectPort::WaitForAnswer()
             return false;
         done = *line == PV_JOB_DONE;
         if (!done)
-            m_answer = QString::fromUtf8(line->startsWith(PV_JOB_FAILED)
-                                             ? line->mid(static_cast<qsizetype>(qstrlen(PV_JOB_FAILED)))
-                                             : *line)
+            m_answer = QString::fromUtf8(line->startsWith(PV_JOB_FAILED) ? line->mid(
+                                             static_cast<qsizetype>(qstrlen(PV_JOB_FAILED)))
+                                                                         : *line)
                            .trimmed();
         return true;
     });
@@ -265,7 +271,8 @@ bool RedirectPort::WaitForExit()
     return WaitForCommand([this] {
                m_command.HasOffered();
                return false;
-           }) == Wait::Ended;
+           })
+           == Wait::Ended;
 }
 
 // Waits until `answered` says so, the command has ended (its exit code is then kept), the time
@@ -301,7 +308,8 @@ RedirectPort::Wait RedirectPort::WaitForCommand(const std::function<bool()>& ans
         }
         if (m_aborted.load() || TimeUp())
             break;
-        pollfd ready[3] = {{processDescriptor, POLLIN, 0}, {m_command.Errors(), POLLIN, 0},
+        pollfd ready[3] = {{processDescriptor, POLLIN, 0},
+                           {m_command.Errors(), POLLIN, 0},
                            {m_command.Answers(), POLLIN, 0}};
         ::poll(ready, 3, kPollMs);  // a negative descriptor is left out
     }
@@ -322,7 +330,8 @@ void RedirectPort::ReadErrors()
         m_command.CloseErrors();  // every writer has gone
     if (said.isEmpty())
         return;
-    const ssize_t ignored = ::write(STDERR_FILENO, said.constData(), static_cast<size_t>(said.size()));
+    const ssize_t ignored = ::write(STDERR_FILENO, said.constData(),
+                                    static_cast<size_t>(said.size()));
     (void)ignored;
     m_errorTail.append(said);
     if (m_errorTail.size() > kErrorTailBytes)

@@ -90,9 +90,9 @@ private:
 
     QString m_portName;
     PortSettings m_settings;
-    QString m_program;        // the file name of the port's command, for the reasons given
-    QByteArray m_startKey;   // the key the command was started with (KeptCommands::StartKey)
-    bool m_streamed = false;  // the job is streamed to a command that takes many
+    QString m_program;         // the file name of the port's command, for the reasons given
+    QByteArray m_startKey;     // the key the command was started with (KeptCommands::StartKey)
+    bool m_streamed = false;   // the job is streamed to a command that takes many
     StartedCommand m_command;  // the job's command; Abort reaches its process by m_pid
     QByteArray m_errorTail;    // the last bytes the command wrote to its standard error
     QString m_answer;          // why the command said the job failed

@@ -69,7 +69,8 @@ std::vector<char*> Pointers(std::vector<QByteArray>& texts)
     return pointers;
 }
 
-pid_t Spawn(const QStringList& words, const QList<QByteArray>& extra, int input, int answers, int errors)
+pid_t Spawn(const QStringList& words, const QList<QByteArray>& extra, int input, int answers,
+            int errors)
 {
     std::vector<QByteArray> encoded;
     for (const QString& word : words)
@@ -95,8 +96,10 @@ pid_t Spawn(const QStringList& words, const QList<QByteArray>& extra, int input,
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     const int spawned = words.first().contains(QLatin1Char('/'))
-                            ? ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data())
-                            : ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+                            ? ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(),
+                                            envp.data())
+                            : ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(),
+                                             envp.data());
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
@@ -130,8 +133,8 @@ StartedCommand StartedCommand::Start(const QStringList& words, const QList<QByte
     int input[2] = {-1, -1};
     int answers[2] = {-1, -1};
     int errors[2] = {-1, -1};
-    if (!MakePipe(input, 0, STDIN_FILENO) || !MakePipe(answers, 1, kAnswerDescriptor) ||
-        !MakePipe(errors, 1, STDERR_FILENO)) {
+    if (!MakePipe(input, 0, STDIN_FILENO) || !MakePipe(answers, 1, kAnswerDescriptor)
+        || !MakePipe(errors, 1, STDERR_FILENO)) {
         for (int end : {input[0], input[1], answers[0], answers[1], errors[0], errors[1]}) {
             if (end >= 0)
                 ::close(end);
@@ -192,8 +195,8 @@ bool StartedCommand::IsRunning() const
         return false;
     siginfo_t info{};
     // Looks without reaping: the process stays ours to end or to wait for.
-    return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
-           info.si_pid == 0;
+    return ::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0
+           && info.si_pid == 0;
 }
 
 void StartedCommand::CloseInput()

@@ -18,7 +18,8 @@ class StartedCommand {
 public:
     // An invalid command (with a line in the log) when the program cannot be started.
     // `environment`: extra "NAME=value" entries.
-    static StartedCommand Start(const QStringList& words, const QList<QByteArray>& environment = {});
+    static StartedCommand Start(const QStringList& words,
+                                const QList<QByteArray>& environment = {});
 
     StartedCommand() = default;
     StartedCommand(StartedCommand&& other) noexcept;

@@ -75,7 +75,8 @@ struct LoadedStore {
 
 QString KeyName(const QString& path)
 {
-    return path.isEmpty() ? QStringLiteral("the top of the store") : QStringLiteral("the key %1").arg(path);
+    return path.isEmpty() ? QStringLiteral("the top of the store")
+                          : QStringLiteral("the key %1").arg(path);
 }
 
 bool CheckValue(const QJsonValue& value)
@@ -86,8 +87,9 @@ bool CheckValue(const QJsonValue& value)
     if (type == QStringLiteral("sz"))
         return data.isString();
     constexpr double kLargestDword = 4294967295.0;
-    return type == QStringLiteral("dword") && data.isDouble() && data.toDouble() >= 0 &&
-           data.toDouble() <= kLargestDword && data.toDouble() == static_cast<double>(data.toInteger());
+    return type == QStringLiteral("dword") && data.isDouble() && data.toDouble() >= 0
+           && data.toDouble() <= kLargestDword
+           && data.toDouble() == static_cast<double>(data.toInteger());
 }
 
 // True when the key `node` (at `path`, "" for the top) and everything below it are as this store
@@ -96,7 +98,8 @@ bool CheckKey(const QJsonObject& node, const QString& path, QString* reason)
 {
     const QJsonValue denied = node.value(kDenied);
     if (!denied.isUndefined() && !denied.isBool()) {
-        *reason = QStringLiteral("%1 has a \"denied\" mark that is not true or false").arg(KeyName(path));
+        *reason =
+            QStringLiteral("%1 has a \"denied\" mark that is not true or false").arg(KeyName(path));
         return false;
     }
     const QJsonValue values = node.value(kValues);
@@ -140,8 +143,8 @@ LoadedStore ReadStoreFile()
         store.damaged = true;
         store.reason = content.reason;
     } else if (content.state == StoreFile::State::Read) {
-        store.damaged = !StoreFile::ParseObject(content.bytes, &store.root, &store.reason) ||
-                        !CheckKey(store.root, QString(), &store.reason);
+        store.damaged = !StoreFile::ParseObject(content.bytes, &store.root, &store.reason)
+                        || !CheckKey(store.root, QString(), &store.reason);
         if (store.damaged)
             store.root = {};
     }
@@ -153,11 +156,13 @@ LoadedStore ReadStoreFile()
 // What the user is told about a damaged store: the file, why, and how to recover.
 QString DamageMessage(const LoadedStore& store)
 {
-    return QStringLiteral("The registry file \"%1\" cannot be used: %2.\n\n"
-                          "Pagevane leaves it as it is and cannot find Ghostscript or its printer "
-                          "until it is mended. To recover, run pagevane-setup: it keeps the damaged "
-                          "file beside it as \"%3\" and sets the registry up again.")
-        .arg(store.path, store.reason, QFileInfo(store.path).fileName() + QStringLiteral(".damaged"));
+    return QStringLiteral(
+               "The registry file \"%1\" cannot be used: %2.\n\n"
+               "Pagevane leaves it as it is and cannot find Ghostscript or its printer "
+               "until it is mended. To recover, run pagevane-setup: it keeps the damaged "
+               "file beside it as \"%3\" and sets the registry up again.")
+        .arg(store.path, store.reason,
+             QFileInfo(store.path).fileName() + QStringLiteral(".damaged"));
 }
 
 // Tells the user, once for this version of the file, and gives the code every call answers.
@@ -188,7 +193,8 @@ const LoadedStore& LoadForReading()
 
 bool Save(const QJsonObject& root)
 {
-    return StoreFile::Write(Registry::StorePath(), QJsonDocument(root).toJson(QJsonDocument::Indented));
+    return StoreFile::Write(Registry::StorePath(),
+                            QJsonDocument(root).toJson(QJsonDocument::Indented));
 }
 
 // Walks to the key of `parts`. With `create` missing keys are made. Calls `visit` on the key's
@@ -224,8 +230,8 @@ Walk VisitKey(QJsonObject& node, const QStringList& parts, qsizetype at, bool cr
 using KeyAction = std::function<long(QJsonObject&, bool*)>;
 
 // Runs `action` on the key of `path` in `root`; `status` gets what the action answered.
-Walk OnKey(QJsonObject& root, RegHive hive, const QString& path, bool create, const KeyAction& action,
-           long* status, bool* changed)
+Walk OnKey(QJsonObject& root, RegHive hive, const QString& path, bool create,
+           const KeyAction& action, long* status, bool* changed)
 {
     return VisitKey(
         root, SplitPath(hive, path), 0, create,
@@ -262,7 +268,8 @@ long WithKey(RegHive hive, const QString& path, bool create, const KeyAction& ac
 }
 
 // Runs `action` on the key of `path` without changing the store.
-long ReadKey(RegHive hive, const QString& path, const std::function<long(const QJsonObject&)>& action)
+long ReadKey(RegHive hive, const QString& path,
+             const std::function<long(const QJsonObject&)>& action)
 {
     std::lock_guard guard(g_lock);
     const LoadedStore& store = LoadForReading();
@@ -272,7 +279,8 @@ long ReadKey(RegHive hive, const QString& path, const std::function<long(const Q
     long status = ERROR_SUCCESS;
     bool changed = false;
     const Walk walk = OnKey(
-        root, hive, path, false, [&](QJsonObject& key, bool*) { return action(key); }, &status, &changed);
+        root, hive, path, false, [&](QJsonObject& key, bool*) { return action(key); }, &status,
+        &changed);
     return WalkStatus(walk, status);
 }
 
@@ -311,21 +319,22 @@ long DeleteTreeOrKey(RegHive hive, const QString& path, bool tree)
     if (parts.isEmpty())
         return ERROR_ACCESS_DENIED;
     const QString last = parts.takeLast();
-    return WithKey(hive, parts.join(QLatin1Char('\\')), false, [&](QJsonObject& parent, bool* changed) {
-        QJsonObject children = parent.value(kSubKeys).toObject();
-        const QString stored = FindName(children, last);
-        if (stored.isEmpty())
-            return long{ERROR_FILE_NOT_FOUND};
-        const QJsonObject child = children.value(stored).toObject();
-        if (child.value(kDenied).toBool())
-            return long{ERROR_ACCESS_DENIED};
-        if (!tree && !child.value(kSubKeys).toObject().isEmpty())
-            return long{ERROR_ACCESS_DENIED};
-        children.remove(stored);
-        parent.insert(kSubKeys, children);
-        *changed = true;
-        return long{ERROR_SUCCESS};
-    });
+    return WithKey(hive, parts.join(QLatin1Char('\\')), false,
+                   [&](QJsonObject& parent, bool* changed) {
+                       QJsonObject children = parent.value(kSubKeys).toObject();
+                       const QString stored = FindName(children, last);
+                       if (stored.isEmpty())
+                           return long{ERROR_FILE_NOT_FOUND};
+                       const QJsonObject child = children.value(stored).toObject();
+                       if (child.value(kDenied).toBool())
+                           return long{ERROR_ACCESS_DENIED};
+                       if (!tree && !child.value(kSubKeys).toObject().isEmpty())
+                           return long{ERROR_ACCESS_DENIED};
+                       children.remove(stored);
+                       parent.insert(kSubKeys, children);
+                       *changed = true;
+                       return long{ERROR_SUCCESS};
+                   });
 }
 
 }  // namespace
@@ -492,7 +501,9 @@ long Registry::SetAsideDamagedStore(QString* movedTo)
     for (int n = 2; QFileInfo(target).exists() || QFileInfo(target).isSymLink(); ++n)
         target = store.path + QStringLiteral(".damaged-%1").arg(n);
     // rename() moves whatever is there (a folder, a FIFO, a link itself) without opening it.
-    if (std::rename(QFile::encodeName(store.path).constData(), QFile::encodeName(target).constData()) != 0)
+    if (std::rename(QFile::encodeName(store.path).constData(),
+                    QFile::encodeName(target).constData())
+        != 0)
         return ERROR_CANTWRITE;
     StoreFile::ForgetDamage(store.path);
     *movedTo = target;

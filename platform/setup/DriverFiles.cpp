@@ -58,8 +58,8 @@ const char kPpd[] =
 
 QByteArray StandIn(const char* role)
 {
-    return QByteArray("Pagevane stand-in for the PostScript driver's ") + role +
-           ". The virtual printer hands its jobs to Ghostscript; nothing reads this file.\n";
+    return QByteArray("Pagevane stand-in for the PostScript driver's ") + role
+           + ". The virtual printer hands its jobs to Ghostscript; nothing reads this file.\n";
 }
 
 }  // namespace
@@ -107,8 +107,8 @@ bool DriverFiles::Place(const QString& folder, QString* error)
         if (existing.open(QIODevice::ReadOnly) && existing.readAll() == content)
             continue;
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-            !file.commit())
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size()
+            || !file.commit())
             return fail(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     }
     return true;

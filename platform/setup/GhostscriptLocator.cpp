@@ -24,8 +24,8 @@ QString GhostscriptLocator::Version()
         return {};
     QProcess gs;
     gs.start(program, {QStringLiteral("--version")}, QIODevice::ReadOnly);
-    if (!gs.waitForFinished(kVersionTimeoutMs) || gs.exitStatus() != QProcess::NormalExit ||
-        gs.exitCode() != 0)
+    if (!gs.waitForFinished(kVersionTimeoutMs) || gs.exitStatus() != QProcess::NormalExit
+        || gs.exitCode() != 0)
         return {};
     const QString version = QString::fromLatin1(gs.readAllStandardOutput()).trimmed();
     // A version names a registry key: digits and dots only.
@@ -72,7 +72,8 @@ std::optional<GhostscriptInstall> GhostscriptLocator::Find(QString* error)
     GhostscriptInstall install;
     install.version = Version();
     if (install.version.isEmpty())
-        return fail(QStringLiteral("Ghostscript (the program gs) is not installed or does not run."));
+        return fail(
+            QStringLiteral("Ghostscript (the program gs) is not installed or does not run."));
     install.libraryPath = LibraryPath();
     if (install.libraryPath.isEmpty())
         return fail(QStringLiteral("The Ghostscript library libgs.so.10 is not installed."));

@@ -15,8 +15,8 @@ const QString kGsLib = QStringLiteral("GS_LIB");
 long SetStringOnce(const QString& key, const QString& name, const QString& value)
 {
     QString current;
-    if (Registry::QueryString(RegHive::LocalMachine, key, name, &current) == ERROR_SUCCESS &&
-        current == value)
+    if (Registry::QueryString(RegHive::LocalMachine, key, name, &current) == ERROR_SUCCESS
+        && current == value)
         return ERROR_SUCCESS;
     return Registry::SetString(RegHive::LocalMachine, key, name, value);
 }
@@ -25,7 +25,8 @@ long SetStringOnce(const QString& key, const QString& name, const QString& value
 // a path in two, so such a path is refused here, once, and never reaches a job (#14).
 bool HasLineBreak(const QString& text)
 {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) || text.contains(QChar(u'\0'));
+    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'))
+           || text.contains(QChar(u'\0'));
 }
 
 }  // namespace
@@ -40,8 +41,10 @@ SetupStep::Result SetupStep::Run()
     Result result;
     if (HasLineBreak(SystemRoot())) {
         result.ok = false;
-        result.errors << QStringLiteral("The system root %1 contains a line break; choose a folder without one.")
-                             .arg(SystemRoot());
+        result.errors
+            << QStringLiteral(
+                   "The system root %1 contains a line break; choose a folder without one.")
+                   .arg(SystemRoot());
         return result;
     }
     if (!CreateWorkingFolder()) {
@@ -63,12 +66,14 @@ bool SetupStep::RepairRegistry(Result& result)
     QString movedTo;
     if (Registry::SetAsideDamagedStore(&movedTo) != ERROR_SUCCESS) {
         result.ok = false;
-        result.errors << QStringLiteral("The registry file %1 is damaged and cannot be moved aside.")
+        result.errors << QStringLiteral(
+                             "The registry file %1 is damaged and cannot be moved aside.")
                              .arg(Registry::StorePath());
         return false;
     }
     if (!movedTo.isEmpty())
-        result.done << QStringLiteral("Damaged registry file kept as %1; a new one is made").arg(movedTo);
+        result.done
+            << QStringLiteral("Damaged registry file kept as %1; a new one is made").arg(movedTo);
     return true;
 }
 
@@ -88,12 +93,13 @@ void SetupStep::RegisterGhostscript(Result& result)
         return;
     }
     const QString key = GhostscriptKey(gs->version);
-    const bool stored = Registry::CreateKey(RegHive::LocalMachine, key) == ERROR_SUCCESS &&
-                        SetStringOnce(key, kGsDll, gs->libraryPath) == ERROR_SUCCESS &&
-                        SetStringOnce(key, kGsLib, gs->libFolders) == ERROR_SUCCESS;
+    const bool stored = Registry::CreateKey(RegHive::LocalMachine, key) == ERROR_SUCCESS
+                        && SetStringOnce(key, kGsDll, gs->libraryPath) == ERROR_SUCCESS
+                        && SetStringOnce(key, kGsLib, gs->libFolders) == ERROR_SUCCESS;
     if (!stored) {
         result.ok = false;
-        result.errors << QStringLiteral("Cannot register Ghostscript in %1.").arg(Registry::StorePath());
+        result.errors
+            << QStringLiteral("Cannot register Ghostscript in %1.").arg(Registry::StorePath());
         return;
     }
     result.done << QStringLiteral("Ghostscript %1: %2").arg(gs->version, gs->libraryPath);

@@ -48,13 +48,16 @@ int SetItemLimit(const QString& name, const QString& value)
     bool ok = false;
     const uint limit = value.toUInt(&ok);
     if (!ok || limit == 0) {
-        std::fprintf(stderr, "pagevane-setup: %s is not a whole number above 0\n", value.toLocal8Bit().constData());
+        std::fprintf(stderr, "pagevane-setup: %s is not a whole number above 0\n",
+                     value.toLocal8Bit().constData());
         return 2;
     }
     using platform::Registry;
     using platform::RegHive;
-    if (Registry::CreateKey(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey) != platform::ERROR_SUCCESS
-        || Registry::SetDword(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey, name, limit)
+    if (Registry::CreateKey(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey)
+            != platform::ERROR_SUCCESS
+        || Registry::SetDword(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey, name,
+                              limit)
                != platform::ERROR_SUCCESS) {
         std::fprintf(stderr, "pagevane-setup: the limit cannot be set\n");
         return 1;
@@ -68,7 +71,8 @@ int SetCompanions(const QString& value)
     bool ok = value == QStringLiteral("cores");
     const uint count = ok ? 0 : value.toUInt(&ok);
     if (!ok || (value != QStringLiteral("cores") && (count < 1 || count > 256))) {
-        std::fprintf(stderr, "pagevane-setup: %s is not a number of companions (1 to 256, or cores)\n",
+        std::fprintf(stderr,
+                     "pagevane-setup: %s is not a number of companions (1 to 256, or cores)\n",
                      value.toLocal8Bit().constData());
         return 2;
     }
@@ -78,7 +82,8 @@ int SetCompanions(const QString& value)
         status = platform::Registry::SetDword(platform::RegHive::LocalMachine, key,
                                               platform::Spooler::kDespoolJobsValue, count);
     if (status != platform::ERROR_SUCCESS) {
-        std::fprintf(stderr, "pagevane-setup: the number of companions cannot be set (error %ld)\n", status);
+        std::fprintf(stderr, "pagevane-setup: the number of companions cannot be set (error %ld)\n",
+                     status);
         return 1;
     }
     std::printf("Jobs converted at once: %d\n", platform::Spooler::DespoolJobs());
@@ -93,9 +98,11 @@ int main(int argc, char* argv[])
     if (argc == 3 && std::strcmp(argv[1], "--codepage") == 0)
         return SetCodepage(QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--item-time-limit") == 0)
-        return SetItemLimit(platform::mailapi::kItemTimeLimitValue, QString::fromLocal8Bit(argv[2]));
+        return SetItemLimit(platform::mailapi::kItemTimeLimitValue,
+                            QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--item-memory-limit") == 0)
-        return SetItemLimit(platform::mailapi::kItemMemoryLimitValue, QString::fromLocal8Bit(argv[2]));
+        return SetItemLimit(platform::mailapi::kItemMemoryLimitValue,
+                            QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--companions") == 0)
         return SetCompanions(QString::fromLocal8Bit(argv[2]));
     const platform::SetupStep::Result result = platform::SetupStep::Run();

@@ -20,7 +20,8 @@ const QString kCancelled = QStringLiteral("The job was cancelled.");
 QString PortError(const PvMonitorFunctions* functions, PvMonitorPort* port)
 {
     QByteArray text(1024, '\0');
-    const uint32_t length = functions->GetPortError(port, text.data(), static_cast<uint32_t>(text.size()));
+    const uint32_t length = functions->GetPortError(port, text.data(),
+                                                    static_cast<uint32_t>(text.size()));
     text.truncate(std::min<qsizetype>(length, text.size() - 1));
     return QString::fromUtf8(text);
 }
@@ -31,14 +32,17 @@ bool SendToPort(const SpooledJob& job, const PvMonitorFunctions* functions, PvMo
     const QByteArray printer = job.printer.toUtf8();
     const QByteArray doc = job.docName.toUtf8();
     const QByteArray parameters = job.parameters.toUtf8();
-    if (functions->StartDocPort(port, printer.constData(), job.id, doc.constData(), parameters.constData()) == 0) {
+    if (functions->StartDocPort(port, printer.constData(), job.id, doc.constData(),
+                                parameters.constData())
+        == 0) {
         *failure = PortError(functions, port);
         return false;
     }
     uint32_t written = 0;
-    const bool wrote =
-        job.data.isEmpty() ||
-        functions->WritePort(port, job.data.constData(), static_cast<uint32_t>(job.data.size()), &written) != 0;
+    const bool wrote = job.data.isEmpty()
+                       || functions->WritePort(port, job.data.constData(),
+                                               static_cast<uint32_t>(job.data.size()), &written)
+                              != 0;
     const bool ended = functions->EndDocPort(port) != 0;
     if (wrote && ended)
         return true;
@@ -48,8 +52,11 @@ bool SendToPort(const SpooledJob& job, const PvMonitorFunctions* functions, PvMo
 
 }  // namespace
 
-DespoolQueue::DespoolQueue(PrinterStore& store, MonitorLoader& monitors, std::function<int()> concurrency)
-    : m_store(store), m_monitors(monitors), m_concurrency(std::move(concurrency))
+DespoolQueue::DespoolQueue(PrinterStore& store, MonitorLoader& monitors,
+                           std::function<int()> concurrency)
+    : m_store(store),
+      m_monitors(monitors),
+      m_concurrency(std::move(concurrency))
 {
     lcSpooler();  // the log category the threads write to outlives the queue
 }
@@ -91,7 +98,8 @@ void DespoolQueue::StartThreads()
 {
     m_limit = std::max(1, m_concurrency ? m_concurrency() : 1);
     const auto wanted = static_cast<std::size_t>(m_limit);
-    while (m_threads.size() < wanted && m_threads.size() < m_waiting.size() + static_cast<std::size_t>(m_running))
+    while (m_threads.size() < wanted
+           && m_threads.size() < m_waiting.size() + static_cast<std::size_t>(m_running))
         m_threads.emplace_back([this] { Run(); });
 }
 
@@ -117,7 +125,8 @@ void DespoolQueue::Run()
 {
     std::unique_lock wait(m_lock);
     for (;;) {
-        m_work.wait(wait, [this] { return m_stopping || (!m_waiting.empty() && m_running < m_limit); });
+        m_work.wait(wait,
+                    [this] { return m_stopping || (!m_waiting.empty() && m_running < m_limit); });
         if (m_waiting.empty())
             return;  // stopping, and nothing left to drop
         const quint32 id = m_waiting.front();
@@ -177,7 +186,8 @@ long DespoolQueue::Despool(quint32 id, const SpooledJob& job, QString* failure)
 }
 
 // Keeps the port for a purge; false when a purge came while the job was being set up.
-bool DespoolQueue::RegisterPort(quint32 id, const PvMonitorFunctions* functions, PvMonitorPort* port)
+bool DespoolQueue::RegisterPort(quint32 id, const PvMonitorFunctions* functions,
+                                PvMonitorPort* port)
 {
     std::lock_guard guard(m_lock);
     Record& record = m_jobs[id];
@@ -225,8 +235,9 @@ void DespoolQueue::Purge(const QString& printer)
     {
         std::lock_guard guard(m_lock);
         for (auto& [id, record] : m_jobs) {
-            if (record.job.printer.compare(printer, Qt::CaseInsensitive) != 0 || record.cancelled ||
-                (record.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED)) != 0)
+            if (record.job.printer.compare(printer, Qt::CaseInsensitive) != 0 || record.cancelled
+                || (record.status & (JOB_STATUS_PRINTED | JOB_STATUS_ERROR | JOB_STATUS_DELETED))
+                       != 0)
                 continue;
             record.cancelled = true;
             if (record.port != nullptr)
@@ -252,7 +263,8 @@ void DespoolQueue::ForgetFinished(const QString& printer)
     std::lock_guard guard(m_lock);
     for (auto it = m_finished.begin(); it != m_finished.end();) {
         const auto record = m_jobs.find(*it);
-        if (record != m_jobs.end() && record->second.job.printer.compare(printer, Qt::CaseInsensitive) == 0) {
+        if (record != m_jobs.end()
+            && record->second.job.printer.compare(printer, Qt::CaseInsensitive) == 0) {
             m_jobs.erase(record);
             it = m_finished.erase(it);
         } else {
@@ -270,8 +282,8 @@ std::vector<JobInfo2> DespoolQueue::Jobs(const QString& printer) const
         if (it == m_jobs.end() || it->second.job.printer.compare(printer, Qt::CaseInsensitive) != 0)
             return;
         const Record& record = it->second;
-        jobs.push_back({id, record.job.printer, record.job.docName, record.job.parameters, record.status,
-                        record.reason});
+        jobs.push_back({id, record.job.printer, record.job.docName, record.job.parameters,
+                        record.status, record.reason});
     };
     for (const quint32 id : m_waiting)
         add(id);

@@ -49,7 +49,7 @@ private:
 
     mutable std::mutex m_lock;
     std::map<PrinterHandle, Opened> m_handles;  // guarded by m_lock
-    PrinterHandle m_next = 1;                  // guarded by m_lock
+    PrinterHandle m_next = 1;                   // guarded by m_lock
 };
 
 }  // namespace platform::spooler

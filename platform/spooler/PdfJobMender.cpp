@@ -36,25 +36,29 @@ struct RadicalPair {
     char32_t ideograph;
 };
 constexpr RadicalPair kSupplementRadicals[] = {
-    {0x2E81, 0x5382}, {0x2E82, 0x4E5B}, {0x2E83, 0x4E5A}, {0x2E84, 0x4E59}, {0x2E85, 0x4EBB}, {0x2E86, 0x5182},
-    {0x2E87, 0x20628}, {0x2E88, 0x5200}, {0x2E89, 0x5202}, {0x2E8A, 0x535C}, {0x2E8B, 0x353E}, {0x2E8C, 0x5C0F},
-    {0x2E8D, 0x5C0F}, {0x2E8E, 0x5140}, {0x2E8F, 0x5C23}, {0x2E90, 0x5C22}, {0x2E91, 0x21BC2}, {0x2E92, 0x5DF3},
-    {0x2E93, 0x5E7A}, {0x2E94, 0x5F51}, {0x2E95, 0x2B739}, {0x2E96, 0x5FC4}, {0x2E97, 0x5FC3}, {0x2E98, 0x624C},
-    {0x2E99, 0x6535}, {0x2E9B, 0x65E1}, {0x2E9C, 0x65E5}, {0x2E9D, 0x6708}, {0x2E9E, 0x6B7A}, {0x2E9F, 0x6BCD},
-    {0x2EA0, 0x6C11}, {0x2EA1, 0x6C35}, {0x2EA2, 0x6C3A}, {0x2EA3, 0x706C}, {0x2EA4, 0x722B}, {0x2EA5, 0x722B},
-    {0x2EA6, 0x4E2C}, {0x2EA7, 0x725B}, {0x2EA8, 0x72AD}, {0x2EA9, 0x738B}, {0x2EAA, 0x24D14}, {0x2EAB, 0x76EE},
-    {0x2EAC, 0x793A}, {0x2EAD, 0x793B}, {0x2EAE, 0x25AD7}, {0x2EAF, 0x7CF9}, {0x2EB0, 0x7E9F}, {0x2EB1, 0x7F53},
-    {0x2EB2, 0x7F52}, {0x2EB3, 0x34C1}, {0x2EB4, 0x5197}, {0x2EB5, 0x2626B}, {0x2EB6, 0x7F8A}, {0x2EB7, 0x2634C},
-    {0x2EB8, 0x2634B}, {0x2EB9, 0x8002}, {0x2EBA, 0x8080}, {0x2EBB, 0x807F}, {0x2EBC, 0x8089}, {0x2EBD, 0x26951},
-    {0x2EBE, 0x8279}, {0x2EBF, 0x8279}, {0x2EC0, 0x8279}, {0x2EC1, 0x864E}, {0x2EC2, 0x8864}, {0x2EC3, 0x8980},
-    {0x2EC4, 0x897F}, {0x2EC5, 0x89C1}, {0x2EC6, 0x89D2}, {0x2EC7, 0x278B2}, {0x2EC8, 0x8BA0}, {0x2EC9, 0x8D1D},
-    {0x2ECA, 0x27FB7}, {0x2ECB, 0x8F66}, {0x2ECC, 0x8FB6}, {0x2ECD, 0x8FB6}, {0x2ECE, 0x8FB6}, {0x2ECF, 0x9091},
-    {0x2ED0, 0x9485}, {0x2ED1, 0x9577}, {0x2ED2, 0x9578}, {0x2ED3, 0x957F}, {0x2ED4, 0x95E8}, {0x2ED5, 0x28E0F},
-    {0x2ED6, 0x961D}, {0x2ED7, 0x96E8}, {0x2ED8, 0x9752}, {0x2ED9, 0x97E6}, {0x2EDA, 0x9875}, {0x2EDB, 0x98CE},
-    {0x2EDC, 0x98DE}, {0x2EDD, 0x98DF}, {0x2EDE, 0x2967F}, {0x2EDF, 0x98E0}, {0x2EE0, 0x9963}, {0x2EE1, 0x29810},
-    {0x2EE2, 0x9A6C}, {0x2EE3, 0x9AA8}, {0x2EE4, 0x9B3C}, {0x2EE5, 0x9C7C}, {0x2EE6, 0x9E1F}, {0x2EE7, 0x5364},
-    {0x2EE8, 0x9EA6}, {0x2EE9, 0x9EC4}, {0x2EEA, 0x9EFE}, {0x2EEB, 0x6589}, {0x2EEC, 0x9F50}, {0x2EED, 0x6B6F},
-    {0x2EEE, 0x9F7F}, {0x2EEF, 0x7ADC}, {0x2EF0, 0x9F99}, {0x2EF1, 0x9F9C}, {0x2EF2, 0x4E80}, {0x2EF3, 0x9F9F},
+    {0x2E81, 0x5382},  {0x2E82, 0x4E5B},  {0x2E83, 0x4E5A},  {0x2E84, 0x4E59},  {0x2E85, 0x4EBB},
+    {0x2E86, 0x5182},  {0x2E87, 0x20628}, {0x2E88, 0x5200},  {0x2E89, 0x5202},  {0x2E8A, 0x535C},
+    {0x2E8B, 0x353E},  {0x2E8C, 0x5C0F},  {0x2E8D, 0x5C0F},  {0x2E8E, 0x5140},  {0x2E8F, 0x5C23},
+    {0x2E90, 0x5C22},  {0x2E91, 0x21BC2}, {0x2E92, 0x5DF3},  {0x2E93, 0x5E7A},  {0x2E94, 0x5F51},
+    {0x2E95, 0x2B739}, {0x2E96, 0x5FC4},  {0x2E97, 0x5FC3},  {0x2E98, 0x624C},  {0x2E99, 0x6535},
+    {0x2E9B, 0x65E1},  {0x2E9C, 0x65E5},  {0x2E9D, 0x6708},  {0x2E9E, 0x6B7A},  {0x2E9F, 0x6BCD},
+    {0x2EA0, 0x6C11},  {0x2EA1, 0x6C35},  {0x2EA2, 0x6C3A},  {0x2EA3, 0x706C},  {0x2EA4, 0x722B},
+    {0x2EA5, 0x722B},  {0x2EA6, 0x4E2C},  {0x2EA7, 0x725B},  {0x2EA8, 0x72AD},  {0x2EA9, 0x738B},
+    {0x2EAA, 0x24D14}, {0x2EAB, 0x76EE},  {0x2EAC, 0x793A},  {0x2EAD, 0x793B},  {0x2EAE, 0x25AD7},
+    {0x2EAF, 0x7CF9},  {0x2EB0, 0x7E9F},  {0x2EB1, 0x7F53},  {0x2EB2, 0x7F52},  {0x2EB3, 0x34C1},
+    {0x2EB4, 0x5197},  {0x2EB5, 0x2626B}, {0x2EB6, 0x7F8A},  {0x2EB7, 0x2634C}, {0x2EB8, 0x2634B},
+    {0x2EB9, 0x8002},  {0x2EBA, 0x8080},  {0x2EBB, 0x807F},  {0x2EBC, 0x8089},  {0x2EBD, 0x26951},
+    {0x2EBE, 0x8279},  {0x2EBF, 0x8279},  {0x2EC0, 0x8279},  {0x2EC1, 0x864E},  {0x2EC2, 0x8864},
+    {0x2EC3, 0x8980},  {0x2EC4, 0x897F},  {0x2EC5, 0x89C1},  {0x2EC6, 0x89D2},  {0x2EC7, 0x278B2},
+    {0x2EC8, 0x8BA0},  {0x2EC9, 0x8D1D},  {0x2ECA, 0x27FB7}, {0x2ECB, 0x8F66},  {0x2ECC, 0x8FB6},
+    {0x2ECD, 0x8FB6},  {0x2ECE, 0x8FB6},  {0x2ECF, 0x9091},  {0x2ED0, 0x9485},  {0x2ED1, 0x9577},
+    {0x2ED2, 0x9578},  {0x2ED3, 0x957F},  {0x2ED4, 0x95E8},  {0x2ED5, 0x28E0F}, {0x2ED6, 0x961D},
+    {0x2ED7, 0x96E8},  {0x2ED8, 0x9752},  {0x2ED9, 0x97E6},  {0x2EDA, 0x9875},  {0x2EDB, 0x98CE},
+    {0x2EDC, 0x98DE},  {0x2EDD, 0x98DF},  {0x2EDE, 0x2967F}, {0x2EDF, 0x98E0},  {0x2EE0, 0x9963},
+    {0x2EE1, 0x29810}, {0x2EE2, 0x9A6C},  {0x2EE3, 0x9AA8},  {0x2EE4, 0x9B3C},  {0x2EE5, 0x9C7C},
+    {0x2EE6, 0x9E1F},  {0x2EE7, 0x5364},  {0x2EE8, 0x9EA6},  {0x2EE9, 0x9EC4},  {0x2EEA, 0x9EFE},
+    {0x2EEB, 0x6589},  {0x2EEC, 0x9F50},  {0x2EED, 0x6B6F},  {0x2EEE, 0x9F7F},  {0x2EEF, 0x7ADC},
+    {0x2EF0, 0x9F99},  {0x2EF1, 0x9F9C},  {0x2EF2, 0x4E80},  {0x2EF3, 0x9F9F},
 };
 
 constexpr char32_t kKangxiFirst = 0x2F00;
@@ -67,7 +71,8 @@ using GlyphKey = std::pair<QPDFObjGen, unsigned>;
 
 bool IsRadical(char32_t c)
 {
-    return (c >= kSupplementRadicals[0].radical && c <= std::prev(std::end(kSupplementRadicals))->radical)
+    return (c >= kSupplementRadicals[0].radical
+            && c <= std::prev(std::end(kSupplementRadicals))->radical)
            || (c >= kKangxiFirst && c <= kKangxiLast);
 }
 
@@ -170,8 +175,9 @@ QByteArray HexUtf16(const QString& text)
 std::map<unsigned, QString> ParseToUnicode(const QString& cmap)
 {
     std::map<unsigned, QString> map;
-    static const QRegularExpression kSection(QStringLiteral("begin(bfrange|bfchar)(.*?)endbf(range|char)"),
-                                             QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression kSection(
+        QStringLiteral("begin(bfrange|bfchar)(.*?)endbf(range|char)"),
+        QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression kToken(QStringLiteral("<([0-9A-Fa-f]*)>|\\[|\\]"));
     for (auto section = kSection.globalMatch(cmap); section.hasNext();) {
         const QRegularExpressionMatch match = section.next();
@@ -189,10 +195,12 @@ std::map<unsigned, QString> ParseToUnicode(const QString& cmap)
             }
             if (i + 2 >= tokens.size())
                 break;
-            const unsigned last = tokens[i + 1].mid(1, tokens[i + 1].size() - 2).toUInt(nullptr, 16);
+            const unsigned last =
+                tokens[i + 1].mid(1, tokens[i + 1].size() - 2).toUInt(nullptr, 16);
             if (tokens[i + 2] == QLatin1String("[")) {
                 i += 3;
-                for (unsigned code = first; i < tokens.size() && tokens[i] != QLatin1String("]"); ++i, ++code)
+                for (unsigned code = first; i < tokens.size() && tokens[i] != QLatin1String("]");
+                     ++i, ++code)
                     map[code] = FromHexUtf16(tokens[i].mid(1, tokens[i].size() - 2));
                 ++i;
                 continue;
@@ -215,11 +223,12 @@ std::string WriteToUnicode(const std::map<unsigned, QString>& map, int codeBytes
     const auto code = [codeBytes](unsigned value) {
         return QByteArray::number(value, 16).rightJustified(codeBytes * 2, '0').toUpper();
     };
-    QByteArray cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                      "1 begincodespacerange\n<" + code(0) + "> <" + code(codeBytes == 1 ? 0xFF : 0xFFFF)
-                      + ">\nendcodespacerange\n";
+    QByteArray cmap =
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<"
+        + code(0) + "> <" + code(codeBytes == 1 ? 0xFF : 0xFFFF) + ">\nendcodespacerange\n";
     QList<QByteArray> entries;
     for (const auto& [value, text] : map) {
         if (!text.isEmpty())
@@ -237,9 +246,13 @@ std::string WriteToUnicode(const std::map<unsigned, QString>& map, int codeBytes
 // Type0 font that the font's map leaves without text.
 class UnmappedGlyphs : public QPDFObjectHandle::ParserCallbacks {
 public:
-    UnmappedGlyphs(QPDFObjectHandle fonts, const std::map<QPDFObjGen, std::map<unsigned, QString>>& maps,
+    UnmappedGlyphs(QPDFObjectHandle fonts,
+                   const std::map<QPDFObjGen, std::map<unsigned, QString>>& maps,
                    std::set<GlyphKey>& seen, QList<GlyphKey>& order)
-        : m_fonts(std::move(fonts)), m_maps(maps), m_seen(seen), m_order(order)
+        : m_fonts(std::move(fonts)),
+          m_maps(maps),
+          m_seen(seen),
+          m_order(order)
     {
     }
 
@@ -282,7 +295,8 @@ private:
             return;
         const std::string bytes = string.getStringValue();
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            const unsigned code = (static_cast<unsigned char>(bytes[i]) << 8) | static_cast<unsigned char>(bytes[i + 1]);
+            const unsigned code = (static_cast<unsigned char>(bytes[i]) << 8)
+                                  | static_cast<unsigned char>(bytes[i + 1]);
             const auto mapped = m_font->find(code);
             if (code == 0 || (mapped != m_font->end() && !mapped->second.isEmpty()))
                 continue;
@@ -308,7 +322,8 @@ void SetTitle(QPDF& pdf, const QString& title)
         info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
         trailer.replaceKey("/Info", info);
     }
-    info.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(PdfJobMender::SafeTitle(title).toStdString()));
+    info.replaceKey(
+        "/Title", QPDFObjectHandle::newUnicodeString(PdfJobMender::SafeTitle(title).toStdString()));
 }
 
 // The fonts' ToUnicode streams and their maps, by the font dictionary: Type0 fonts (two-byte
@@ -352,7 +367,8 @@ QList<GlyphKey> UnmappedInOrder(QPDF& pdf, const FontMaps& fonts)
     QList<GlyphKey> order;
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
         QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-        UnmappedGlyphs callbacks(resources.isDictionary() ? resources.getKey("/Font") : QPDFObjectHandle::newNull(),
+        UnmappedGlyphs callbacks(resources.isDictionary() ? resources.getKey("/Font")
+                                                          : QPDFObjectHandle::newNull(),
                                  type0, seen, order);
         page.parseContents(&callbacks);
     }
@@ -409,13 +425,14 @@ QByteArray PdfJobMender::MendEngineJob(const QByteArray& pdfBytes, const QString
     return MendJob(pdfBytes, title, usedText, false);
 }
 
-QByteArray PdfJobMender::MendJob(const QByteArray& pdfBytes, const QString& title, const QString& text,
-                                 bool textForAstralGlyphs)
+QByteArray PdfJobMender::MendJob(const QByteArray& pdfBytes, const QString& title,
+                                 const QString& text, bool textForAstralGlyphs)
 {
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processMemoryFile("job", pdfBytes.constData(), static_cast<std::size_t>(pdfBytes.size()));
+        pdf.processMemoryFile("job", pdfBytes.constData(),
+                              static_cast<std::size_t>(pdfBytes.size()));
         SetTitle(pdf, title);
 
         FontMaps fonts = ReadFontMaps(pdf);
@@ -440,7 +457,8 @@ QByteArray PdfJobMender::MendJob(const QByteArray& pdfBytes, const QString& titl
         writer.setDecodeLevel(qpdf_dl_none);  // keep the streams as they were compressed
         writer.write();
         const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(out->getBuffer()), static_cast<qsizetype>(out->getSize()));
+        return QByteArray(reinterpret_cast<const char*>(out->getBuffer()),
+                          static_cast<qsizetype>(out->getSize()));
     } catch (const std::exception& failure) {
         qCWarning(lcPdfJobMender) << "job left as it is:" << failure.what();
         return pdfBytes;

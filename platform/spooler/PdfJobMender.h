@@ -46,7 +46,8 @@ public:
 
     // The same for a PDF of the browser engine, which gives every glyph its text: the title, and
     // the maps of its Type0 and Type3 fonts mended for the characters of `usedText` (in any order).
-    static QByteArray MendEngineJob(const QByteArray& pdf, const QString& title, const QString& usedText);
+    static QByteArray MendEngineJob(const QByteArray& pdf, const QString& title,
+                                    const QString& usedText);
 
 private:
     static QByteArray MendJob(const QByteArray& pdf, const QString& title, const QString& text,

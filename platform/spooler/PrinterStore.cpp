@@ -11,7 +11,8 @@ const QString kPrint = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print
 const QString kMonitors = kPrint + QStringLiteral("\\Monitors");
 const QString kPrinters = kPrint + QStringLiteral("\\Printers");
 const QString kEnvironments = kPrint + QStringLiteral("\\Environments");
-const QString kDefaultKey = QStringLiteral("Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
+const QString kDefaultKey = QStringLiteral(
+    "Software\\Microsoft\\Windows NT\\CurrentVersion\\Windows");
 const QString kDevice = QStringLiteral("Device");
 constexpr long ERROR_INVALID_ENVIRONMENT = 1805;
 constexpr long ERROR_UNKNOWN_PRINT_MONITOR = 3000;
@@ -37,7 +38,8 @@ quint32 ReadNumber(const QString& path, const QString& name, quint32 fallback = 
 }
 
 // The first sub-key of `parent` for which the key that `keyOf` names exists, or "".
-QString FirstSubKeyHolding(const QString& parent, const std::function<QString(const QString&)>& keyOf)
+QString FirstSubKeyHolding(const QString& parent,
+                           const std::function<QString(const QString&)>& keyOf)
 {
     for (const QString& name : Registry::SubKeys(RegHive::LocalMachine, parent)) {
         if (KeyExists(keyOf(name)))
@@ -77,7 +79,8 @@ QString PrinterStore::PrinterKey(const QString& printer)
 
 QString PrinterStore::DriverKey(const QString& environment, const QString& driver)
 {
-    return kEnvironments + QLatin1Char('\\') + environment + QStringLiteral("\\Drivers\\Version-3\\") + driver;
+    return kEnvironments + QLatin1Char('\\') + environment
+           + QStringLiteral("\\Drivers\\Version-3\\") + driver;
 }
 
 QString PrinterStore::EnvironmentFolder(const QString& environment)
@@ -99,7 +102,8 @@ bool PrinterStore::MonitorExists(const QString& name) const
     return KeyExists(MonitorKey(name));
 }
 
-long PrinterStore::AddMonitor(const MonitorInfo2& info, const std::function<bool(const QString&)>& loads)
+long PrinterStore::AddMonitor(const MonitorInfo2& info,
+                              const std::function<bool(const QString&)>& loads)
 {
     std::lock_guard guard(m_lock);
     if (EnvironmentFolder(info.pEnvironment).isEmpty())
@@ -111,7 +115,8 @@ long PrinterStore::AddMonitor(const MonitorInfo2& info, const std::function<bool
     const QString key = MonitorKey(info.pName);
     Registry::CreateKey(RegHive::LocalMachine, key + QStringLiteral("\\Ports"));
     Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Driver"), info.pDLLName);
-    Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Environment"), info.pEnvironment);
+    Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Environment"),
+                        info.pEnvironment);
     return 0;
 }
 
@@ -121,7 +126,8 @@ long PrinterStore::DeleteMonitor(const QString& name)
     const QString key = MonitorKey(name);
     if (!KeyExists(key))
         return ERROR_UNKNOWN_PRINT_MONITOR;
-    for (const QString& port : Registry::SubKeys(RegHive::LocalMachine, key + QStringLiteral("\\Ports"))) {
+    for (const QString& port :
+         Registry::SubKeys(RegHive::LocalMachine, key + QStringLiteral("\\Ports"))) {
         if (AnyPrinterUses(QStringLiteral("Port"), port))
             return ERROR_PRINT_MONITOR_IN_USE;
     }
@@ -212,8 +218,8 @@ long PrinterStore::AddPrinter(const PrinterInfo2& info)
 {
     std::lock_guard guard(m_lock);
     const QString key = PrinterKey(info.pPrinterName);
-    if (info.pPrinterName.isEmpty() || info.pPrinterName.contains(QLatin1Char('\\')) ||
-        info.pPrinterName.startsWith(QLatin1Char(',')))
+    if (info.pPrinterName.isEmpty() || info.pPrinterName.contains(QLatin1Char('\\'))
+        || info.pPrinterName.startsWith(QLatin1Char(',')))
         return ERROR_INVALID_PRINTER_NAME;
     if (KeyExists(key))
         return ERROR_PRINTER_ALREADY_EXISTS;
@@ -275,8 +281,10 @@ long PrinterStore::GetPrinter(const QString& printer, PrinterInfo2* info) const
     info->hasDevMode = true;
     info->devMode = DevMode{};
     info->devMode.dmDeviceName = info->pPrinterName.left(31);
-    info->devMode.dmPaperSize = static_cast<qint16>(ReadNumber(key, QStringLiteral("PaperSize"), DMPAPER_A4));
-    info->devMode.dmOrientation = static_cast<qint16>(ReadNumber(key, QStringLiteral("Orientation"), 1));
+    info->devMode.dmPaperSize = static_cast<qint16>(
+        ReadNumber(key, QStringLiteral("PaperSize"), DMPAPER_A4));
+    info->devMode.dmOrientation = static_cast<qint16>(
+        ReadNumber(key, QStringLiteral("Orientation"), 1));
     return 0;
 }
 
@@ -288,7 +296,8 @@ long PrinterStore::SetPrinter(const QString& printer, const PrinterInfo2& info)
         return ERROR_INVALID_PRINTER_NAME;
     Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Attributes"), info.Attributes);
     Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Priority"), info.Priority);
-    Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Default Priority"), info.DefaultPriority);
+    Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Default Priority"),
+                       info.DefaultPriority);
     if (info.hasDevMode) {
         Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("PaperSize"),
                            static_cast<quint16>(info.devMode.dmPaperSize));
@@ -304,12 +313,15 @@ long PrinterStore::SetDeniedAccess(const QString& printer, quint32 deniedAccess)
     const QString key = PrinterKey(printer);
     if (!KeyExists(key))
         return ERROR_INVALID_PRINTER_NAME;
-    return Status(Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("DeniedAccess"), deniedAccess));
+    return Status(Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("DeniedAccess"),
+                                     deniedAccess));
 }
 
 bool PrinterStore::IsDirect(const QString& printer) const
 {
-    return (ReadNumber(PrinterKey(printer), QStringLiteral("Attributes")) & PRINTER_ATTRIBUTE_DIRECT) != 0;
+    return (ReadNumber(PrinterKey(printer), QStringLiteral("Attributes"))
+            & PRINTER_ATTRIBUTE_DIRECT)
+           != 0;
 }
 
 long PrinterStore::PortOf(const QString& printer, QString* port, QString* monitorLibrary) const
@@ -357,7 +369,8 @@ long PrinterStore::SetDefaultPrinter(const QString& name)
 
 QString PrinterStore::MonitorOfPort(const QString& port) const
 {
-    return FirstSubKeyHolding(kMonitors, [&](const QString& monitor) { return PortKey(monitor, port); });
+    return FirstSubKeyHolding(kMonitors,
+                              [&](const QString& monitor) { return PortKey(monitor, port); });
 }
 
 bool PrinterStore::AnyPrinterUses(const QString& valueName, const QString& value) const

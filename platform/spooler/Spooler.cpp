@@ -164,7 +164,8 @@ QString Spooler::ErrorMessage(long code)
         {ERROR_INVALID_ENVIRONMENT, "The environment specified is invalid."},
         {ERROR_UNKNOWN_PRINT_MONITOR, "The specified print monitor is unknown."},
         {ERROR_PRINTER_DRIVER_IN_USE, "The specified printer driver is currently in use."},
-        {ERROR_PRINT_MONITOR_ALREADY_INSTALLED, "The specified print monitor has already been installed."},
+        {ERROR_PRINT_MONITOR_ALREADY_INSTALLED,
+         "The specified print monitor has already been installed."},
         {ERROR_PRINT_MONITOR_IN_USE, "The specified print monitor is currently in use."},
     };
     auto it = texts.find(code);
@@ -247,8 +248,9 @@ bool Spooler::XcvData(PrinterHandle xcv, const QString& dataName, const QByteArr
         output->fill('\0', static_cast<qsizetype>(cbOutput));
     quint32 result = ERROR_INVALID_PARAMETER;
     if (dataName == QStringLiteral("AddPort")) {
-        const QString port = QString::fromUtf16(reinterpret_cast<const char16_t*>(input.constData()),
-                                                input.size() / 2)
+        const QString port = QString::fromUtf16(
+                                 reinterpret_cast<const char16_t*>(input.constData()),
+                                 input.size() / 2)
                                  .section(QChar(u'\0'), 0, 0);
         result = Store().AddPort(channel->name, port);
     }
@@ -372,7 +374,8 @@ bool Spooler::SetDefaultPrinter(const QString& name)
     return !Failed(Store().SetDefaultPrinter(name));
 }
 
-quint32 Spooler::StartDocPrinter(PrinterHandle handle, const QString& docName, const QString& dataType)
+quint32 Spooler::StartDocPrinter(PrinterHandle handle, const QString& docName,
+                                 const QString& dataType)
 {
     if (ServiceDown())
         return 0;
@@ -403,7 +406,8 @@ bool Spooler::WritePrinter(PrinterHandle handle, const void* data, quint32 size,
         *written = 0;
     if (ServiceDown())
         return false;
-    if (!Handles().AppendToJob(handle, static_cast<const char*>(data), static_cast<qsizetype>(size)))
+    if (!Handles().AppendToJob(handle, static_cast<const char*>(data),
+                               static_cast<qsizetype>(size)))
         return Fail(ERROR_INVALID_HANDLE);
     if (written != nullptr)
         *written = size;
@@ -440,9 +444,9 @@ bool Spooler::SubmitJob(const QString& printerName, const QString& docName, cons
         return false;
     }
     quint32 written = 0;
-    bool ok = StartDocPrinter(handle, docName) != 0 &&
-              WritePrinter(handle, data.constData(), static_cast<quint32>(data.size()), &written) &&
-              EndDocPrinter(handle);
+    bool ok = StartDocPrinter(handle, docName) != 0
+              && WritePrinter(handle, data.constData(), static_cast<quint32>(data.size()), &written)
+              && EndDocPrinter(handle);
     if (!ok)
         ++t_failedJobs;
     const long error = LastError();

@@ -2,11 +2,11 @@
 // The print spooler stand-in: port monitors, ports, printer drivers, printers, the default
 // printer, purging a queue, and print jobs. In-process and thread-safe; its objects outlive the
 // program, kept in the registry stand-in under these keys:
-//   HKLM SYSTEM\CurrentControlSet\Control\Print\Monitors\<monitor>         ("Driver", "Environment")
-//   HKLM ...\Print\Monitors\<monitor>\Ports\<port>                          (the port and its settings)
-//   HKLM ...\Print\Environments\<env>\Drivers\Version-3\<driver>
-//   HKLM ...\Print\Printers\<printer>
-//   HKCU Software\Microsoft\Windows NT\CurrentVersion\Windows "Device"      (the default printer)
+//   HKLM SYSTEM\CurrentControlSet\Control\Print\Monitors\<monitor>         ("Driver",
+//   "Environment") HKLM ...\Print\Monitors\<monitor>\Ports\<port>                          (the
+//   port and its settings) HKLM ...\Print\Environments\<env>\Drivers\Version-3\<driver> HKLM
+//   ...\Print\Printers\<printer> HKCU Software\Microsoft\Windows NT\CurrentVersion\Windows "Device"
+//   (the default printer)
 // Driver files live in "<system folder>/spool/drivers/<x64|w32x86>".
 //
 // Every call returns false (or 0) on failure and leaves the reason in LastError() of the calling
@@ -198,7 +198,8 @@ public:
     // The printer's jobs: those waiting (in order), those being despooled, and the last ones
     // finished (JOB_STATUS_PRINTED, JOB_STATUS_ERROR or JOB_STATUS_DELETED). `changes` gets a
     // count that grows with every change of any job's state.
-    static bool EnumJobs(PrinterHandle handle, std::vector<JobInfo2>* jobs, quint64* changes = nullptr);
+    static bool EnumJobs(PrinterHandle handle, std::vector<JobInfo2>* jobs,
+                         quint64* changes = nullptr);
     // Returns once a job's state has changed since the count `changes` (as EnumJobs gave it),
     // or after `timeoutMs`.
     static void WaitForJobChange(quint64 changes, int timeoutMs);

@@ -52,7 +52,8 @@ QByteArray FolderOf(const QByteArray& path)
 int CreatePartialFile(const QByteArray& folder, QByteArray* path)
 {
     for (int attempt = 0; attempt < kPartialNameAttempts; ++attempt) {
-        *path = folder + "/.partial-" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+        *path = folder + "/.partial-"
+                + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
         // 0666 less the user's umask, as for any new file.
         const int fd = ::open(path->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
@@ -149,7 +150,8 @@ int CopyToNewFile(const QString& from, const QString& to)
     Descriptor source(::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC));
     if (source.Get() < 0)
         return errno;
-    return WriteBeside(QFile::encodeName(to), false, [&](int fd) { return CopyContent(source.Get(), fd); });
+    return WriteBeside(QFile::encodeName(to), false,
+                       [&](int fd) { return CopyContent(source.Get(), fd); });
 }
 
 int SaveFileContents(const QString& path, const QByteArray& bytes)

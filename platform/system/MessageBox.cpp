@@ -46,7 +46,7 @@ unsigned EffectiveIcon(unsigned flags)
         return icon;
     const unsigned buttons = flags & kButtonMask;
     return (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) ? unsigned{MB_ICONQUESTION}
-                                                               : unsigned{MB_ICONEXCLAMATION};
+                                                              : unsigned{MB_ICONEXCLAMATION};
 }
 
 }  // namespace platform

@@ -24,8 +24,8 @@ namespace {
 quint32 RegisteredMessage(const QString& name)
 {
     const QByteArray digest = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1);
-    const auto low = static_cast<quint32>(static_cast<unsigned char>(digest.at(0))) |
-                     (static_cast<quint32>(static_cast<unsigned char>(digest.at(1))) << 8);
+    const auto low = static_cast<quint32>(static_cast<unsigned char>(digest.at(0)))
+                     | (static_cast<quint32>(static_cast<unsigned char>(digest.at(1))) << 8);
     return 0xC000u + (low % 0x3FFFu);
 }
 
@@ -35,8 +35,8 @@ bool PeerIsThisUser(const QLocalSocket& socket)
     struct ucred peer {};
     socklen_t size = sizeof peer;
     const auto fd = static_cast<int>(socket.socketDescriptor());
-    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
-           size == sizeof peer && peer.uid == ::getuid();
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0
+           && size == sizeof peer && peer.uid == ::getuid();
 }
 
 // Why a file such as the lock cannot be made at `path`, which QLockFile does not tell: a file of
@@ -44,14 +44,16 @@ bool PeerIsThisUser(const QLocalSocket& socket)
 QString WhyNoFileCanBeMade(const QString& path)
 {
     const QByteArray probe = QFile::encodeName(path + QStringLiteral(".%1.probe").arg(::getpid()));
-    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                          0600);
     if (fd < 0)
         return qt_error_string(errno);
     // As much as the lock holds: its process, program and host.
     const QByteArray bytes(256, '\n');
     int error = 0;
     for (qsizetype done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        const ssize_t written = ::write(fd, bytes.constData() + done,
+                                        static_cast<size_t>(bytes.size() - done));
         if (written > 0)
             done += written;
         else if (written == 0)
@@ -68,7 +70,9 @@ QString WhyNoFileCanBeMade(const QString& path)
 }  // namespace
 
 SingleInstance::SingleInstance(QString mutexName, QString probeName, QObject* parent)
-    : QObject(parent), m_mutexName(std::move(mutexName)), m_probeName(std::move(probeName))
+    : QObject(parent),
+      m_mutexName(std::move(mutexName)),
+      m_probeName(std::move(probeName))
 {
 }
 
@@ -115,7 +119,8 @@ bool SingleInstance::Listen(std::function<quint32()> answer)
     if (m_server->listen(ServerName()))
         return true;
     // The lock still keeps a second copy out; it only cannot bring this one forward.
-    qWarning().noquote() << "cannot answer probes at" << ServerName() << ":" << m_server->errorString();
+    qWarning().noquote() << "cannot answer probes at" << ServerName() << ":"
+                         << m_server->errorString();
     return false;
 }
 

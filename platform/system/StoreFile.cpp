@@ -23,11 +23,11 @@ namespace {
 
 FileVersion VersionOf(const struct stat& info)
 {
-    return FileVersion{static_cast<quint64>(info.st_dev),
-                       static_cast<quint64>(info.st_ino),
+    return FileVersion{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
                        static_cast<qint64>(info.st_size),
                        static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                       static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
+                       static_cast<qint64>(info.st_ctim.tv_sec) * 1000000000
+                           + info.st_ctim.tv_nsec};
 }
 
 QString KindOf(mode_t mode)
@@ -205,9 +205,8 @@ void StoreFile::ReportDamage(const QString& path, const FileVersion& version, co
         ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    PostToThreadOf(app, [path, version, text, ticket] {
-        ShowIfStillDamaged(path, version, text, ticket);
-    });
+    PostToThreadOf(
+        app, [path, version, text, ticket] { ShowIfStillDamaged(path, version, text, ticket); });
 }
 
 void StoreFile::ShowDamage(const QString& path, const FileVersion& version, const QString& text)

@@ -10,7 +10,8 @@
 namespace platform::webpage {
 
 MailPage::MailPage(MailPageProfile& profile, QObject* parent)
-    : QWebEnginePage(profile.Profile(), parent), m_owner(profile)
+    : QWebEnginePage(profile.Profile(), parent),
+      m_owner(profile)
 {
     connect(this, &QWebEnginePage::loadingChanged, this, &MailPage::OnLoadingChanged);
     // Connected before any owner's slot: a load the owner starts on this signal starts anew.

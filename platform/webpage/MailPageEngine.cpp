@@ -25,7 +25,8 @@ void RegisterScheme(const QString& name, QWebEngineUrlScheme::Syntax syntax)
     // Secure: a page of ours never loads plain http (Chromium blocks it as mixed content
     // before any request is made). Not local: a local page would need leave to read local
     // files (LocalContentCanAccessFileUrls) to load its own parts.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+    scheme.setFlags(QWebEngineUrlScheme::SecureScheme
+                    | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 

@@ -5,7 +5,8 @@
 namespace platform::webpage {
 
 MailPageInterceptor::MailPageInterceptor(PartFinder findPart, QObject* parent)
-    : QWebEngineUrlRequestInterceptor(parent), m_findPart(std::move(findPart))
+    : QWebEngineUrlRequestInterceptor(parent),
+      m_findPart(std::move(findPart))
 {
 }
 
@@ -24,7 +25,8 @@ void MailPageInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
     const QWebEngineUrlRequestInfo::ResourceType type = info.resourceType();
     const bool frame = type == QWebEngineUrlRequestInfo::ResourceTypeMainFrame
                        || type == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
-    const QUrl part = frame || !m_findPart ? QUrl() : m_findPart(info.firstPartyUrl(), info.requestUrl());
+    const QUrl part = frame || !m_findPart ? QUrl()
+                                           : m_findPart(info.firstPartyUrl(), info.requestUrl());
     if (part.isEmpty())
         info.block(true);
     else

@@ -25,7 +25,7 @@ struct MailPagePrinter::Job {
     std::shared_ptr<const MailPageSource> source;
     QPageLayout layout;
     MailPageLimits limits;
-    quint64 cancels = 0;  // CancelAll calls when the caller began
+    quint64 cancels = 0;             // CancelAll calls when the caller began
     std::function<void()> whenDone;  // on the printer's thread, after the answer
 
     std::mutex lock;
@@ -85,30 +85,32 @@ qint64 ResidentBytes(qint64 pid)
 QString FitScript(const QPageLayout& layout)
 {
     const double printablePx = layout.paintRect(QPageLayout::Inch).width() * 96;
-    return QStringLiteral("(function (fit, headerName) {"
-                          "  var root = document.documentElement;"
-                          "  var width = root.style.width;"
-                          "  function extent(px) {"
-                          "    root.style.width = px + 'px';"
-                          "    var taken = root.scrollWidth;"
-                          "    root.style.width = width;"
-                          "    return taken;"
-                          "  }"
-                          "  var narrowest = extent(1);"
-                          "  var needed = Math.max(narrowest, extent(fit));"
-                          "  var fits = needed <= fit;"
-                          "  for (var step = 0; step < 4 && !fits; ++step) {"
-                          "    var taken = extent(needed);"
-                          "    fits = taken <= needed;"
-                          "    if (!fits) needed += 2 * (taken - needed);"
-                          "  }"
-                          "  if (!fits) needed = narrowest;"
-                          "  if (needed <= fit) return needed;"
-                          "  root.style.zoom = String(fit / (needed + 1));"
-                          "  var header = document.querySelector(headerName);"
-                          "  if (header) header.style.setProperty('zoom', String((needed + 1) / fit), 'important');"
-                          "  return needed;"
-                          "})(%1, '%2')")
+    return QStringLiteral(
+               "(function (fit, headerName) {"
+               "  var root = document.documentElement;"
+               "  var width = root.style.width;"
+               "  function extent(px) {"
+               "    root.style.width = px + 'px';"
+               "    var taken = root.scrollWidth;"
+               "    root.style.width = width;"
+               "    return taken;"
+               "  }"
+               "  var narrowest = extent(1);"
+               "  var needed = Math.max(narrowest, extent(fit));"
+               "  var fits = needed <= fit;"
+               "  for (var step = 0; step < 4 && !fits; ++step) {"
+               "    var taken = extent(needed);"
+               "    fits = taken <= needed;"
+               "    if (!fits) needed += 2 * (taken - needed);"
+               "  }"
+               "  if (!fits) needed = narrowest;"
+               "  if (needed <= fit) return needed;"
+               "  root.style.zoom = String(fit / (needed + 1));"
+               "  var header = document.querySelector(headerName);"
+               "  if (header) header.style.setProperty('zoom', String((needed + 1) / fit), "
+               "'important');"
+               "  return needed;"
+               "})(%1, '%2')")
         .arg(printablePx, 0, 'f', 1)
         .arg(mailformat::MailPageHtml::kHeaderElement);
 }
@@ -118,12 +120,14 @@ QString FitScript(const QPageLayout& layout)
 // over those it marks important.
 QString PaperScript()
 {
-    return QStringLiteral("(function () {"
-                          "  var style = document.createElement('style');"
-                          "  style.textContent = ['', ':first', ':left', ':right', ':blank']"
-                          "      .map(function (page) { return '@page ' + page + ' { size: auto !important }'; }).join(' ');"
-                          "  document.documentElement.appendChild(style);"
-                          "})();");
+    return QStringLiteral(
+        "(function () {"
+        "  var style = document.createElement('style');"
+        "  style.textContent = ['', ':first', ':left', ':right', ':blank']"
+        "      .map(function (page) { return '@page ' + page + ' { size: auto !important }'; "
+        "}).join(' ');"
+        "  document.documentElement.appendChild(style);"
+        "})();");
 }
 
 QString Seconds(int ms)
@@ -134,7 +138,8 @@ QString Seconds(int ms)
 }  // namespace
 
 MailPagePrinter::MailPagePrinter(QObject* parent)
-    : QObject(parent), m_profile(std::make_unique<MailPageProfile>())
+    : QObject(parent),
+      m_profile(std::make_unique<MailPageProfile>())
 {
     m_timeLimit.setSingleShot(true);
     connect(&m_timeLimit, &QTimer::timeout, this, &MailPagePrinter::OnTimeLimit);
@@ -249,8 +254,8 @@ void MailPagePrinter::OnLoadFinished(bool ok)
         return;
     }
     const quint64 serial = m_serial;
-    m_page->runJavaScript(PaperScript() + FitScript(m_current->layout), QWebEngineScript::ApplicationWorld,
-                          [this, serial](const QVariant&) {
+    m_page->runJavaScript(PaperScript() + FitScript(m_current->layout),
+                          QWebEngineScript::ApplicationWorld, [this, serial](const QVariant&) {
                               if (serial == m_serial && m_page)
                                   ReadAndPrint();
                           });
@@ -264,7 +269,8 @@ void MailPagePrinter::ReadAndPrint()
         if (serial != m_serial || !m_page)
             return;
         m_text = text;
-        m_page->printToPdf([this, serial](const QByteArray& pdf) { OnPrinted(serial, pdf); }, layout);
+        m_page->printToPdf([this, serial](const QByteArray& pdf) { OnPrinted(serial, pdf); },
+                           layout);
     });
 }
 
@@ -278,7 +284,8 @@ void MailPagePrinter::OnPrinted(quint64 serial, const QByteArray& pdf)
         Finish({}, pdf);
 }
 
-void MailPagePrinter::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status)
+void MailPagePrinter::OnRenderProcessTerminated(
+    QWebEnginePage::RenderProcessTerminationStatus status)
 {
     if (!m_current)
         return;

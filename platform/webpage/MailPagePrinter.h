@@ -31,9 +31,9 @@ struct MailPageLimits {
 };
 
 struct PrintedPage {
-    QByteArray pdf;   // empty when the page failed
-    QString text;     // the page's text as laid out
-    QString failure;  // why there is no PDF, in words for the user; empty on success
+    QByteArray pdf;        // empty when the page failed
+    QString text;          // the page's text as laid out
+    QString failure;       // why there is no PDF, in words for the user; empty on success
     bool stopped = false;  // failed by CancelAll
 };
 

@@ -13,20 +13,35 @@ namespace {
 void LockDown(QWebEngineSettings* settings)
 {
     using S = QWebEngineSettings;
-    for (const S::WebAttribute off :
-         {S::JavascriptEnabled, S::JavascriptCanOpenWindows, S::JavascriptCanAccessClipboard,
-          S::JavascriptCanPaste, S::LocalStorageEnabled, S::LocalContentCanAccessRemoteUrls,
-          S::LocalContentCanAccessFileUrls, S::PluginsEnabled, S::FullScreenSupportEnabled,
-          S::ScreenCaptureEnabled, S::WebGLEnabled, S::Accelerated2dCanvasEnabled,
-          S::AutoLoadIconsForPage, S::TouchIconsEnabled, S::FocusOnNavigationEnabled,
-          S::AllowRunningInsecureContent, S::AllowGeolocationOnInsecureOrigins,
-          S::AllowWindowActivationFromJavaScript, S::PdfViewerEnabled, S::NavigateOnDropEnabled,
-          S::DnsPrefetchEnabled, S::ErrorPageEnabled, S::HyperlinkAuditingEnabled,
-          S::SpatialNavigationEnabled, S::LinksIncludedInFocusChain, S::XSSAuditingEnabled})
+    for (const S::WebAttribute off : {S::JavascriptEnabled,
+                                      S::JavascriptCanOpenWindows,
+                                      S::JavascriptCanAccessClipboard,
+                                      S::JavascriptCanPaste,
+                                      S::LocalStorageEnabled,
+                                      S::LocalContentCanAccessRemoteUrls,
+                                      S::LocalContentCanAccessFileUrls,
+                                      S::PluginsEnabled,
+                                      S::FullScreenSupportEnabled,
+                                      S::ScreenCaptureEnabled,
+                                      S::WebGLEnabled,
+                                      S::Accelerated2dCanvasEnabled,
+                                      S::AutoLoadIconsForPage,
+                                      S::TouchIconsEnabled,
+                                      S::FocusOnNavigationEnabled,
+                                      S::AllowRunningInsecureContent,
+                                      S::AllowGeolocationOnInsecureOrigins,
+                                      S::AllowWindowActivationFromJavaScript,
+                                      S::PdfViewerEnabled,
+                                      S::NavigateOnDropEnabled,
+                                      S::DnsPrefetchEnabled,
+                                      S::ErrorPageEnabled,
+                                      S::HyperlinkAuditingEnabled,
+                                      S::SpatialNavigationEnabled,
+                                      S::LinksIncludedInFocusChain,
+                                      S::XSSAuditingEnabled})
         settings->setAttribute(off, false);
-    for (const S::WebAttribute on :
-         {S::AutoLoadImages, S::PrintElementBackgrounds, S::WebRTCPublicInterfacesOnly,
-          S::PlaybackRequiresUserGesture})
+    for (const S::WebAttribute on : {S::AutoLoadImages, S::PrintElementBackgrounds,
+                                     S::WebRTCPublicInterfacesOnly, S::PlaybackRequiresUserGesture})
         settings->setAttribute(on, true);
 }
 
@@ -42,7 +57,10 @@ MailPageProfile::MailPageProfile(QObject* parent) : QObject(parent)
     LockDown(m_profile->settings());
     m_handler = new MailPageSchemeHandler(this);
     m_interceptor = new MailPageInterceptor(
-        [handler = m_handler](const QUrl& page, const QUrl& url) { return handler->PartUrl(page, url); }, this);
+        [handler = m_handler](const QUrl& page, const QUrl& url) {
+            return handler->PartUrl(page, url);
+        },
+        this);
     m_profile->installUrlSchemeHandler(MailPageEngine::kPageScheme.toLatin1(), m_handler);
     m_profile->installUrlSchemeHandler(MailPageEngine::kPartScheme.toLatin1(), m_handler);
     m_profile->setUrlRequestInterceptor(m_interceptor);

@@ -25,7 +25,8 @@ const QString kHost = QStringLiteral("item");
 // The query item that names a part by its web address (base64url, so that nothing in the address
 // is read as the URL's own syntax).
 const QString kPartQuery = QStringLiteral("part");
-constexpr QByteArray::Base64Options kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+constexpr QByteArray::Base64Options kBase64 = QByteArray::Base64UrlEncoding
+                                              | QByteArray::OmitTrailingEquals;
 
 void Reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArray& data)
 {
@@ -37,7 +38,9 @@ void Reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArra
 
 }  // namespace
 
-MailPageSchemeHandler::MailPageSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent) {}
+MailPageSchemeHandler::MailPageSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent)
+{
+}
 
 QUrl MailPageSchemeHandler::Serve(std::shared_ptr<const MailPageSource> source)
 {
@@ -53,7 +56,8 @@ QUrl MailPageSchemeHandler::Serve(std::shared_ptr<const MailPageSource> source)
 
 void MailPageSchemeHandler::Forget(const QUrl& url)
 {
-    const std::shared_ptr<const MailPageSource> gone = m_pages.take(url.path().section(QLatin1Char('/'), 1, 1));
+    const std::shared_ptr<const MailPageSource> gone = m_pages.take(
+        url.path().section(QLatin1Char('/'), 1, 1));
     if (gone == m_last)
         m_last.reset();
 }
@@ -74,7 +78,9 @@ QUrl MailPageSchemeHandler::PartUrl(const QUrl& pageUrl, const QUrl& url) const
             continue;
         QUrl part = pageUrl.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment);
         QUrlQuery query;
-        query.addQueryItem(kPartQuery, QString::fromLatin1(name.toString(QUrl::FullyEncoded).toUtf8().toBase64(kBase64)));
+        query.addQueryItem(
+            kPartQuery,
+            QString::fromLatin1(name.toString(QUrl::FullyEncoded).toUtf8().toBase64(kBase64)));
         part.setQuery(query);
         return part;
     }
@@ -117,14 +123,16 @@ void MailPageSchemeHandler::ServePage(QWebEngineUrlRequestJob* job, const QUrl& 
     const QString location = path.mid(path.indexOf(QLatin1Char('/'), 1) + 1);
     const QString webLocation = QUrlQuery(url).queryItemValue(kPartQuery);
     if (!webLocation.isEmpty())
-        ServePart(job, *source, QUrl(QString::fromUtf8(QByteArray::fromBase64(webLocation.toLatin1(), kBase64))));
+        ServePart(job, *source,
+                  QUrl(QString::fromUtf8(QByteArray::fromBase64(webLocation.toLatin1(), kBase64))));
     else if (location.isEmpty())
         Reply(job, "text/html; charset=utf-8", source->html.toUtf8());
     else
         ServePart(job, *source, QUrl(location));
 }
 
-void MailPageSchemeHandler::ServePart(QWebEngineUrlRequestJob* job, const MailPageSource& source, const QUrl& name)
+void MailPageSchemeHandler::ServePart(QWebEngineUrlRequestJob* job, const MailPageSource& source,
+                                      const QUrl& name)
 {
     const mailformat::MailResources::Part found = source.resources.ResolvePart(name);
     if (found.data.isEmpty())

@@ -25,8 +25,8 @@ std::optional<QByteArray> ReadRegularFile(const QString& path, qint64 limit)
 
 }  // namespace
 
-std::shared_ptr<const MailPageSource> MailPageSource::FromContent(
-    const mailformat::MailContent& content, const QLocale& locale)
+std::shared_ptr<const MailPageSource>
+MailPageSource::FromContent(const mailformat::MailContent& content, const QLocale& locale)
 {
     auto source = std::make_shared<MailPageSource>();
     source->html = mailformat::MailPageHtml::Page(content, locale);

@@ -60,10 +60,8 @@ inline std::vector<DamagedDocument> CommonDamage(const QByteArray& valid)
              ASSERT_TRUE(QDir().mkpath(path));
              WriteBytes(path + QStringLiteral("/inside"), "keep me");
          }},
-        {"FIFO",
-         [](const QString& path, const QString&) {
-             ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-         }},
+        {"FIFO", [](const QString& path,
+                    const QString&) { ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0); }},
         {"link to nowhere",
          [](const QString& path, const QString& elsewhere) {
              ASSERT_TRUE(QFile::link(elsewhere + QStringLiteral("/missing.json"), path));
@@ -90,15 +88,15 @@ inline QString Fingerprint(const QString& path)
         return QStringLiteral("link to ") + QString::fromLocal8Bit(target, size < 0 ? 0 : size);
     }
     if (S_ISDIR(info.st_mode))
-        return QStringLiteral("folder of ") +
-               QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u',');
+        return QStringLiteral("folder of ")
+               + QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).join(u',');
     if (S_ISFIFO(info.st_mode))
         return QStringLiteral("FIFO");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("unreadable file");
-    return QStringLiteral("file ") +
-           QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
+    return QStringLiteral("file ")
+           + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex());
 }
 
 // One damage made at `path` (with its scratch folder for link targets), and what was there then.
@@ -128,7 +126,8 @@ inline std::vector<platform::MessageRequest> ReportsServed(const MessageScript& 
 class FifoWatchdog {
 public:
     explicit FifoWatchdog(QString path, std::chrono::milliseconds timeout = std::chrono::seconds(20))
-        : m_path(QFile::encodeName(path)), m_thread([this, timeout] { Watch(timeout); })
+        : m_path(QFile::encodeName(path)),
+          m_thread([this, timeout] { Watch(timeout); })
     {
     }
     ~FifoWatchdog()

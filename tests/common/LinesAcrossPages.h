@@ -10,7 +10,7 @@ namespace testing_support {
 
 struct LinesCase {
     const char* name;
-    QString html = {};   // the body's HTML (inside <body>), or empty for a plain body
+    QString html = {};  // the body's HTML (inside <body>), or empty for a plain body
     QString plain = {};
     QString prefix = {};  // every word "<prefix>1".."<prefix><count>" must be drawn once
     int count = 0;
@@ -37,20 +37,26 @@ inline QList<LinesCase> LinesAcrossPages()
     }
     return {
         {.name = "wrapped paragraphs", .html = paragraphs, .prefix = QStringLiteral("p"), .count = 3000},
-        {.name = "list items", .html = QStringLiteral("<ol>") + items + QStringLiteral("</ol>"),
-         .prefix = QStringLiteral("li"), .count = 3000},
+        {.name = "list items",
+         .html = QStringLiteral("<ol>") + items + QStringLiteral("</ol>"),
+         .prefix = QStringLiteral("li"),
+         .count = 3000},
         {.name = "tall table cell",
-         .html = QStringLiteral("<table border=1><tr><td>") + NumberedWords(QStringLiteral("c"), 1, 300, QStringLiteral("<br>"))
+         .html = QStringLiteral("<table border=1><tr><td>")
+                 + NumberedWords(QStringLiteral("c"), 1, 300, QStringLiteral("<br>"))
                  + QStringLiteral("</td><td>side</td></tr></table>"),
-         .prefix = QStringLiteral("c"), .count = 300},
+         .prefix = QStringLiteral("c"),
+         .count = 300},
         {.name = "preformatted long lines",
          .html = QStringLiteral("<pre>") + NumberedWords(QStringLiteral("pre"), 1, 2000, QStringLiteral(" "))
                  + QStringLiteral("</pre>"),
-         .prefix = QStringLiteral("pre"), .count = 2000},
+         .prefix = QStringLiteral("pre"),
+         .count = 2000},
         {.name = "plain body with an endless word",
          .plain = QString(400, QLatin1Char('x')) + QStringLiteral(" ")
                   + NumberedWords(QStringLiteral("w"), 1, 100, QStringLiteral(" ")),
-         .prefix = QStringLiteral("w"), .count = 100},
+         .prefix = QStringLiteral("w"),
+         .count = 100},
     };
 }
 

@@ -43,7 +43,8 @@ class StoreWalk {
 public:
     // Files are written into `workFolder`, which must exist.
     explicit StoreWalk(QString workFolder, WalkLimits limits = {})
-        : m_workFolder(std::move(workFolder)), m_limits(limits)
+        : m_workFolder(std::move(workFolder)),
+          m_limits(limits)
     {
     }
 
@@ -72,8 +73,8 @@ private:
 
     // Text (subject, BCC, plain body, CC, class, sender, To, RTF body) and date (created,
     // modified, sent) properties of an item.
-    static constexpr DISPID kTextFields[] = {dispid::kItemSubject, dispid::kItemBcc, dispid::kItemPlainBody,
-                                             dispid::kItemCc,      dispid::kItemClass, dispid::kItemSender,
+    static constexpr DISPID kTextFields[] = {dispid::kItemSubject, dispid::kItemBcc,    dispid::kItemPlainBody,
+                                             dispid::kItemCc,      dispid::kItemClass,  dispid::kItemSender,
                                              dispid::kItemTo,      dispid::kItemRtfBody};
     static constexpr DISPID kDateFields[] = {dispid::kItemCreated, dispid::kItemModified, dispid::kItemSent};
 
@@ -94,15 +95,13 @@ private:
         if (!session.CreateDispatch(m_library.Factory(), QStringLiteral("Redemption.RDOSession"), &error))
             throw error;
         session.InvokeHelper(dispid::kSessionLogon, DISPATCH_METHOD, VT_EMPTY, nullptr,
-                             {Variant::FromText(ProfileName()), Variant::FromText(QString()),
-                              Variant::FromInt(0), Variant::FromInt(1), Variant::FromInt(0),
-                              Variant::FromInt(1)});
+                             {Variant::FromText(ProfileName()), Variant::FromText(QString()), Variant::FromInt(0),
+                              Variant::FromInt(1), Variant::FromInt(0), Variant::FromInt(1)});
         COleDispatchDriver stores;
         session.GetProperty(dispid::kSessionStores, VT_DISPATCH, &stores);
         COleDispatchDriver store;
         stores.InvokeHelper(dispid::kStoresAddPst, DISPATCH_METHOD, VT_DISPATCH, &store,
-                            {Variant::FromText(path), Variant::FromInt(1),
-                             Variant::FromText(QString())});
+                            {Variant::FromText(path), Variant::FromInt(1), Variant::FromText(QString())});
         Guarded([&] { WalkStore(store); });
         store.InvokeHelper(dispid::kStoreClose, DISPATCH_METHOD, VT_EMPTY, nullptr);
         session.InvokeHelper(dispid::kSessionLogoff, DISPATCH_METHOD, VT_EMPTY, nullptr);
@@ -147,8 +146,7 @@ private:
         folder.GetProperty(dispid::kFolderItems, VT_DISPATCH, &items);
         int count = 0;
         items.GetProperty(dispid::kItemsCount, VT_I4, &count);
-        for (int position = 1; position <= count && position <= m_limits.itemsPerFolder;
-             ++position) {
+        for (int position = 1; position <= count && position <= m_limits.itemsPerFolder; ++position) {
             Guarded([&] {
                 COleDispatchDriver item;
                 items.InvokeHelper(dispid::kItemsItem, DISPATCH_METHOD, VT_DISPATCH, &item,
@@ -230,7 +228,8 @@ private:
     WalkLimits m_limits;
     WalkCount m_count;
     // The walk's own mail library: its print jobs are dropped.
-    platform::mailapi::MailLibrary m_library{{.callHook = {}, .printJobSink = [](const QString&, const QByteArray&) {}}};
+    platform::mailapi::MailLibrary m_library{
+        {.callHook = {}, .printJobSink = [](const QString&, const QByteArray&) {}}};
 };
 
 }  // namespace fuzz

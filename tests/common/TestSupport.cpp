@@ -62,7 +62,8 @@ QString RunTool(const QString& tool, const QStringList& arguments)
 
 QString PdfInfoField(const QString& pdf, const QString& field, const QStringList& options)
 {
-    const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(field) + QStringLiteral(":\\s*(.*)$"),
+    const QRegularExpression line(QStringLiteral("^") + QRegularExpression::escape(field)
+                                      + QStringLiteral(":\\s*(.*)$"),
                                   QRegularExpression::MultilineOption);
     return line.match(RunTool(QStringLiteral("pdfinfo"), options + QStringList{pdf})).captured(1).trimmed();
 }
@@ -72,8 +73,7 @@ bool RunPstWriter(const QStringList& arguments)
     QProcess writer;
     writer.start(QStringLiteral("python3"),
                  QStringList{QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py")} + arguments);
-    if (!writer.waitForFinished(120000) || writer.exitStatus() != QProcess::NormalExit
-        || writer.exitCode() != 0) {
+    if (!writer.waitForFinished(120000) || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0) {
         ADD_FAILURE() << "the PST writer failed on " << arguments.join(QLatin1Char(' ')).toStdString() << ": "
                       << writer.readAllStandardError().toStdString();
         return false;
@@ -142,11 +142,11 @@ PdfFacts ReadPdfFacts(const QString& pdf, bool layout)
 
 QList<WordBox> ReadWordBoxes(const QString& pdf)
 {
-    const QString xml = RunTool(QStringLiteral("pdftotext"),
-                                {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    const QString xml = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-enc"),
+                                                              QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     static const QRegularExpression kPage(QStringLiteral(R"re(<page width="([\d.]+)" height="([\d.]+)")re"));
-    static const QRegularExpression kWord(
-        QStringLiteral(R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
+    static const QRegularExpression kWord(QStringLiteral(
+        R"re(<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>)re"));
     QList<WordBox> words;
     WordBox page;
     for (const QString& line : xml.split(QLatin1Char('\n'))) {
@@ -214,7 +214,9 @@ TempSystemRoot::~TempSystemRoot()
 }
 
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QString& value)
-    : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_previous(qgetenv(name))
+    : m_name(name),
+      m_had(qEnvironmentVariableIsSet(name)),
+      m_previous(qgetenv(name))
 {
     if (value.isNull())
         qunsetenv(name);
@@ -308,7 +310,8 @@ namespace {
 bool MountTmpfs(const QString& path, unsigned long flags, const char* options)
 {
     return ::geteuid() == 0
-           && ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags | MS_NOSUID | MS_NODEV, options) == 0;
+           && ::mount("tmpfs", QFile::encodeName(path).constData(), "tmpfs", flags | MS_NOSUID | MS_NODEV, options)
+                  == 0;
 }
 
 void Unmount(const QString& path)
@@ -365,8 +368,7 @@ bool SmallFileSystem::Fill()
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     const QByteArray block(4096, 'f');
-    while (filler.write(block) == block.size()) {
-    }
+    while (filler.write(block) == block.size()) {}
     // tmpfs hands out whole pages: once a page-sized write fails, nothing more fits.
     return filler.error() == QFileDevice::ResourceError;
 }

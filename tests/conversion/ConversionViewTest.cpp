@@ -121,8 +121,7 @@ struct ViewFixture {
     Cviewpagesettings pageSettings{state};
     Cviewsecuritysettings securitySettings;
     Cviewpdfconversion view{state};
-    std::shared_ptr<FakeServices> services =
-        std::make_shared<FakeServices>(dir.filePath(QStringLiteral("temp")));
+    std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(dir.filePath(QStringLiteral("temp")));
     MessageScript messages;
 
     ViewFixture()
@@ -146,7 +145,10 @@ struct ViewFixture {
         state.m_nScope = Items;
     }
 
-    bool WaitForResults() { return QTest::qWaitFor([&] { return view.m_dlgResult->isVisible(); }, 20000); }
+    bool WaitForResults()
+    {
+        return QTest::qWaitFor([&] { return view.m_dlgResult->isVisible(); }, 20000);
+    }
     QString Status(int row) const { return view.m_listMails->GetItemText(row, MailStatus); }
 };
 
@@ -159,9 +161,13 @@ TEST(ConversionView, RefusesARunWithoutRowsOrDestination)
         QString message;
     };
     const std::vector<Case> cases = {
-        {.name = "no rows", .items = 0, .removeDestination = false,
+        {.name = "no rows",
+         .items = 0,
+         .removeDestination = false,
          .message = QStringLiteral("No file(s) selected for conversion.")},
-        {.name = "destination deleted after the page", .items = 2, .removeDestination = true,
+        {.name = "destination deleted after the page",
+         .items = 2,
+         .removeDestination = true,
          .message = QStringLiteral("Provide a valid output directory path.")},
     };
     for (const Case& c : cases) {
@@ -316,7 +322,7 @@ TEST(ConversionView, DestroyedDuringALongJobPurgesTheQueueAndWaitsForTheRun)
 
     f.reset();
     EXPECT_EQ(services->purges, 1);
-    EXPECT_EQ(stopAtPurge.load(), 1);  // the request was set before the purge ended the job
+    EXPECT_EQ(stopAtPurge.load(), 1);    // the request was set before the purge ended the job
     EXPECT_EQ(services.use_count(), 1);  // the run has gone with the view
 }
 
@@ -359,10 +365,10 @@ TEST(ConversionView, ListsAndColumns)
         mailHeaders << f.view.m_listMails->horizontalHeaderItem(i)->text();
     for (int i = 0; i < f.view.m_listFolders->columnCount(); ++i)
         folderHeaders << f.view.m_listFolders->horizontalHeaderItem(i)->text();
-    EXPECT_EQ(mailHeaders, (QStringList{QStringLiteral("Folder Name"), QStringLiteral("Sender"), QStringLiteral("Subject"),
-                                        QStringLiteral("To"), QStringLiteral("CC"), QStringLiteral("BCC"),
-                                        QStringLiteral("Create"), QStringLiteral("EntryID"), QStringLiteral("Status"),
-                                        QStringLiteral("Destination Path")}));
+    EXPECT_EQ(mailHeaders,
+              (QStringList{QStringLiteral("Folder Name"), QStringLiteral("Sender"), QStringLiteral("Subject"),
+                           QStringLiteral("To"), QStringLiteral("CC"), QStringLiteral("BCC"), QStringLiteral("Create"),
+                           QStringLiteral("EntryID"), QStringLiteral("Status"), QStringLiteral("Destination Path")}));
     EXPECT_TRUE(f.view.m_listMails->isColumnHidden(MailEntryID));
     EXPECT_EQ(f.view.m_listMails->columnWidth(MailDestinationPath), 248);
     EXPECT_EQ(folderHeaders, (QStringList{QStringLiteral("Folder Name"), QStringLiteral("Status"),

@@ -63,7 +63,12 @@ private:
 // the key starts; the calls are logged in order ("start 2", "finish 0", "end 0").
 class AheadPrinter : public FakePrinter {
 public:
-    AheadPrinter(QString folder, int inFlight) : FakePrinter(folder + QStringLiteral("/temp")), m_folder(std::move(folder)), m_inFlight(inFlight) {}
+    AheadPrinter(QString folder, int inFlight)
+        : FakePrinter(folder + QStringLiteral("/temp")),
+          m_folder(std::move(folder)),
+          m_inFlight(inFlight)
+    {
+    }
     int KeysInFlight() const override { return m_inFlight; }
     KeyStart StartKey(int index) override
     {
@@ -171,9 +176,9 @@ TEST(ConversionRun, ItemsLandUnderTheirSubjectsInTheDatedFolder)
                      {QStringLiteral("e2"), QStringLiteral("Report")},
                      {QStringLiteral("e3"), QStringLiteral("Report")},
                      {QStringLiteral("e4"), QString()}};
-    ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"),
-                                    QStringLiteral("e4")}),
-                         f.printer, f.mail, f.stop, f.state);
+    ConversionWorker run(
+        f.Options({QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"), QStringLiteral("e4")}), f.printer,
+        f.mail, f.stop, f.state);
     run.m_clock = FixedClock;
     f.mail.worker = &run;
     QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
@@ -275,8 +280,9 @@ TEST(ConversionRun, KeysInFlightAreSavedInTheirTurnAsOneAtATime)
     EXPECT_EQ(order, expected);
     const QString out = f.OutputFolder();
     ASSERT_EQ(destination.count(), 5);
-    const QStringList names{QStringLiteral("Report.pdf"), QStringLiteral("Report(1).pdf"), QStringLiteral("Report(2).pdf"),
-                            QStringLiteral("No Subject.pdf"), QStringLiteral("Report(3).pdf")};
+    const QStringList names{QStringLiteral("Report.pdf"), QStringLiteral("Report(1).pdf"),
+                            QStringLiteral("Report(2).pdf"), QStringLiteral("No Subject.pdf"),
+                            QStringLiteral("Report(3).pdf")};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(destination.at(i).at(1).toString(), out + QLatin1Char('/') + names[i]);
         QFile saved(out + QLatin1Char('/') + names[i]);
@@ -314,7 +320,8 @@ TEST(ConversionRun, StopWithKeysInFlightLetsGoOfTheOnesAhead)
     EXPECT_EQ(rows.at(1), (QStringList{QStringLiteral("Converting..."), QStringLiteral("Stopped.")}));
     EXPECT_EQ(rows.size(), 2u) << "later rows stay Pending.";
     EXPECT_EQ(printer.log.filter(QStringLiteral("end ")),
-              (QStringList{QStringLiteral("end 0"), QStringLiteral("end 1"), QStringLiteral("end 2"), QStringLiteral("end 3")}));
+              (QStringList{QStringLiteral("end 0"), QStringLiteral("end 1"), QStringLiteral("end 2"),
+                           QStringLiteral("end 3")}));
     EXPECT_EQ(QDir(f.OutputFolder()).entryList(QDir::Files).size(), 1);
     EXPECT_TRUE(QDir(f.work).entryList({QStringLiteral("temp-*")}, QDir::Files).isEmpty());
     EXPECT_EQ(f.state.m_Converted.Get().size(), 1);
@@ -349,7 +356,8 @@ TEST(ConversionRun, KeysInFlightFailInTheirTurn)
     run.Run();
 
     const auto rows = Statuses(status);
-    const QStringList finals{rows.at(0).last(), rows.at(1).last(), rows.at(2).last(), rows.at(3).last(), rows.at(4).last()};
+    const QStringList finals{rows.at(0).last(), rows.at(1).last(), rows.at(2).last(), rows.at(3).last(),
+                             rows.at(4).last()};
     EXPECT_EQ(finals, (QStringList{QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Failed."),
                                    QStringLiteral("Failed."), QStringLiteral("Done.")}));
     QStringList failures;
@@ -357,7 +365,8 @@ TEST(ConversionRun, KeysInFlightFailInTheirTurn)
         if (args.at(0).toString().endsWith(QStringLiteral(": Conversion failed.")))
             failures << args.at(0).toString();
     }
-    EXPECT_EQ(failures, (QStringList{QStringLiteral("e3: Conversion failed."), QStringLiteral("e4: Conversion failed.")}));
+    EXPECT_EQ(failures,
+              (QStringList{QStringLiteral("e3: Conversion failed."), QStringLiteral("e4: Conversion failed.")}));
     EXPECT_EQ(f.state.m_Converted.Get().size(), 2);
     EXPECT_EQ(f.state.m_Failed.Get().size(), 3);
 }
@@ -379,7 +388,8 @@ TEST(ConversionRun, EveryRunEndsByRemovingTheJobFiles)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2")}), f.printer, f.mail, f.stop, f.state);
+        ConversionWorker run(f.Options({QStringLiteral("e1"), QStringLiteral("e2")}), f.printer, f.mail, f.stop,
+                             f.state);
         run.m_clock = FixedClock;
         f.printer.print = [&](int index) {
             f.printer.WriteOutput(index);
@@ -431,29 +441,37 @@ TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
          .expected = {QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")},
          .reason = QString()},
         {.name = "print failed",
-         .arrange = [](Fixture& f) { f.printer.print = [&f](int i) { f.printer.WriteOutput(i); return i == 0 ? 0 : 1; }; },
+         .arrange =
+             [](Fixture& f) {
+                 f.printer.print = [&f](int i) {
+                     f.printer.WriteOutput(i);
+                     return i == 0 ? 0 : 1;
+                 };
+             },
          .expected = {QStringLiteral("Failed."), QStringLiteral("Done."), QStringLiteral("Done.")},
          .reason = QStringLiteral("Conversion failed.")},
         {.name = "no output file",
-         .arrange = [](Fixture& f) {
-             f.printer.print = [&f](int i) {
-                 QFile::remove(f.printer.OutputFile());  // a print starts by removing the old output
-                 if (i != 2)
-                     f.printer.WriteOutput(i);
-                 return 1;
-             };
-         },
+         .arrange =
+             [](Fixture& f) {
+                 f.printer.print = [&f](int i) {
+                     QFile::remove(f.printer.OutputFile());  // a print starts by removing the old output
+                     if (i != 2)
+                         f.printer.WriteOutput(i);
+                     return 1;
+                 };
+             },
          .expected = {QStringLiteral("Done."), QStringLiteral("Done."), QStringLiteral("Failed.")},
          .reason = QStringLiteral("Unknown error.")},
         {.name = "an exception fails one item",
-         .arrange = [](Fixture& f) {
-             f.printer.print = [&f](int i) -> int {
-                 if (i == 1)
-                     throw std::runtime_error("library failure");
-                 f.printer.WriteOutput(i);
-                 return 1;
-             };
-         },
+         .arrange =
+             [](Fixture& f) {
+                 f.printer.print = [&f](int i) -> int {
+                     if (i == 1)
+                         throw std::runtime_error("library failure");
+                     f.printer.WriteOutput(i);
+                     return 1;
+                 };
+             },
          .expected = {QStringLiteral("Done."), QStringLiteral("Failed."), QStringLiteral("Done.")},
          .reason = QString()},
         {.name = "destination removed",
@@ -461,18 +479,20 @@ TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
          .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")},
          .reason = QStringLiteral("Invalid output directory path.")},
         {.name = "destination is a file",
-         .arrange = [](Fixture& f) {
-             QDir(f.destination).removeRecursively();
-             QFile file(f.destination);
-             file.open(QIODevice::WriteOnly);
-         },
+         .arrange =
+             [](Fixture& f) {
+                 QDir(f.destination).removeRecursively();
+                 QFile file(f.destination);
+                 file.open(QIODevice::WriteOnly);
+             },
          .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")},
          .reason = QStringLiteral("Invalid output directory path.")},
         {.name = "dated folder name taken by a file",
-         .arrange = [](Fixture& f) {
-             QFile file(f.OutputFolder());
-             file.open(QIODevice::WriteOnly);
-         },
+         .arrange =
+             [](Fixture& f) {
+                 QFile file(f.OutputFolder());
+                 file.open(QIODevice::WriteOnly);
+             },
          .expected = {QStringLiteral("Failed."), QStringLiteral("Failed."), QStringLiteral("Failed.")},
          .reason = ErrorText(EEXIST)},
     };
@@ -484,8 +504,8 @@ TEST(ConversionRun, FailuresAreCountedAndListedAndTheRunGoesOn)
                          {QStringLiteral("b"), QStringLiteral("Beta")},
                          {QStringLiteral("c"), QStringLiteral("Gamma")}};
         c.arrange(f);
-        ConversionWorker run(f.Options({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
-                             f.printer, f.mail, f.stop, f.state);
+        ConversionWorker run(f.Options({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), f.printer,
+                             f.mail, f.stop, f.state);
         run.m_clock = FixedClock;
         QSignalSpy status(&run, &ConversionWorker::RowStatusChanged);
         run.Run();
@@ -681,16 +701,28 @@ TEST(ConversionRun, FolderRowsReflectTheirItems)
         return 1;
     };
     const std::vector<Case> cases = {
-        {.name = "all items saved", .print = saveTwo, .stopFirst = false, .expected = QStringLiteral("Done."),
+        {.name = "all items saved",
+         .print = saveTwo,
+         .stopFirst = false,
+         .expected = QStringLiteral("Done."),
          .failedCount = 0},
-        {.name = "stop seen as the print began", .print = [](Fixture&, ConversionWorker&, int) { return -1; },
-         .stopFirst = true, .expected = QStringLiteral("Stopped."), .failedCount = 0},
+        {.name = "stop seen as the print began",
+         .print = [](Fixture&, ConversionWorker&, int) { return -1; },
+         .stopFirst = true,
+         .expected = QStringLiteral("Stopped."),
+         .failedCount = 0},
         // Safe form: a folder whose items could not be saved is not shown as done.
-        {.name = "items not saved", .print = saveTwo, .stopFirst = false, .expected = QStringLiteral("Failed."),
+        {.name = "items not saved",
+         .print = saveTwo,
+         .stopFirst = false,
+         .expected = QStringLiteral("Failed."),
          .failedCount = 2},
         // A folder that failed as a whole is counted once for the results dialog.
-        {.name = "folder print failed", .print = [](Fixture&, ConversionWorker&, int) { return 0; },
-         .stopFirst = false, .expected = QStringLiteral("Failed."), .failedCount = 1},
+        {.name = "folder print failed",
+         .print = [](Fixture&, ConversionWorker&, int) { return 0; },
+         .stopFirst = false,
+         .expected = QStringLiteral("Failed."),
+         .failedCount = 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -35,7 +35,8 @@ TEST(DateFolder, EnglishMonthTwoDigitDayAndYear)
     };
     const std::vector<Case> cases = {
         {.name = "early March", .when = LocalTime(2024, 3, 5), .expected = QStringLiteral("March05_2024/")},
-        {.name = "last day of the year", .when = LocalTime(2024, 12, 31, 23, 59, 59),
+        {.name = "last day of the year",
+         .when = LocalTime(2024, 12, 31, 23, 59, 59),
          .expected = QStringLiteral("December31_2024/")},
         {.name = "first day", .when = LocalTime(2025, 1, 1, 0, 0, 0), .expected = QStringLiteral("January01_2025/")},
     };
@@ -73,7 +74,9 @@ TEST(ItemTitles, CutAtTheLastDotAndMadeSafe)
         {.name = "last dot cut", .fileTitle = QStringLiteral("Invoice 2.5"), .expected = QStringLiteral("Invoice 2")},
         // #23: a name that starts with a dot is a hidden file, and looked lost; the dot of a
         // subject with no other dot is kept as part of the title, then made visible.
-        {.name = "leading dot", .fileTitle = QStringLiteral(".hidden start"), .expected = QStringLiteral("_hidden start")},
+        {.name = "leading dot",
+         .fileTitle = QStringLiteral(".hidden start"),
+         .expected = QStringLiteral("_hidden start")},
         {.name = "leading dots", .fileTitle = QStringLiteral("../../.."), .expected = QStringLiteral("_._.._.")},
         {.name = "empty", .fileTitle = QString(), .expected = QStringLiteral("No Subject")},
         {.name = "only an extension", .fileTitle = QStringLiteral("x."), .expected = QStringLiteral("x")},
@@ -82,11 +85,13 @@ TEST(ItemTitles, CutAtTheLastDotAndMadeSafe)
         {.name = "two dots", .fileTitle = QStringLiteral(".."), .expected = QStringLiteral("_")},
         {.name = "one dot", .fileTitle = QStringLiteral("."), .expected = QStringLiteral("_")},
         {.name = "separators", .fileTitle = QStringLiteral("a/b\\c"), .expected = QStringLiteral("a_b_c")},
-        {.name = "control characters", .fileTitle = QStringLiteral("a\nb") + QChar(u'\0') + QStringLiteral("c"),
+        {.name = "control characters",
+         .fileTitle = QStringLiteral("a\nb") + QChar(u'\0') + QStringLiteral("c"),
          .expected = QStringLiteral("a_b_c")},
         // #23: what FAT, NTFS and SMB drives refuse (the mail side replaces these in subjects
         // already; a title from elsewhere gets the same rule).
-        {.name = "refused characters", .fileTitle = QStringLiteral("a:b*c?d\"e<f>g|h"),
+        {.name = "refused characters",
+         .fileTitle = QStringLiteral("a:b*c?d\"e<f>g|h"),
          .expected = QStringLiteral("a_b_c_d_e_f_g_h")},
         {.name = "non-Latin kept", .fileTitle = QStringLiteral("Отчёт €"), .expected = QStringLiteral("Отчёт €")},
     };
@@ -128,8 +133,8 @@ TEST(OutputNames, NumbersWhileThePdfNameIsTaken)
     }
     EXPECT_EQ(pdfs, (QStringList{QStringLiteral("Report.pdf"), QStringLiteral("Report(1).pdf"),
                                  QStringLiteral("Report(2).pdf")}));
-    EXPECT_EQ(folders, (QStringList{QStringLiteral("Report"), QStringLiteral("Report(1)"),
-                                    QStringLiteral("Report(2)")}));
+    EXPECT_EQ(folders,
+              (QStringList{QStringLiteral("Report"), QStringLiteral("Report(1)"), QStringLiteral("Report(2)")}));
 
     // Only the PDF name is tested: a folder "Memo" alone does not move the PDF.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Memo")));

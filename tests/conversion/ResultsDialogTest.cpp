@@ -24,12 +24,21 @@ TEST(ResultsDialog, CountsSayFileOrFiles)
     };
     const std::vector<Case> cases = {
         // NOTE: a count of 0 takes the word "file", as 1 does.
-        {.name = "none done, two failed", .successes = 0, .failures = 2,
-         .successText = QStringLiteral("Total success : 0 file"), .failText = QStringLiteral("Total Fail : 2 files")},
-        {.name = "one done", .successes = 1, .failures = 0,
-         .successText = QStringLiteral("Total success : 1 file"), .failText = QStringLiteral("Total Fail : 0 file")},
-        {.name = "many done", .successes = 12, .failures = 1,
-         .successText = QStringLiteral("Total success : 12 files"), .failText = QStringLiteral("Total Fail : 1 file")},
+        {.name = "none done, two failed",
+         .successes = 0,
+         .failures = 2,
+         .successText = QStringLiteral("Total success : 0 file"),
+         .failText = QStringLiteral("Total Fail : 2 files")},
+        {.name = "one done",
+         .successes = 1,
+         .failures = 0,
+         .successText = QStringLiteral("Total success : 1 file"),
+         .failText = QStringLiteral("Total Fail : 0 file")},
+        {.name = "many done",
+         .successes = 12,
+         .failures = 1,
+         .successText = QStringLiteral("Total success : 12 files"),
+         .failText = QStringLiteral("Total Fail : 1 file")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,8 +100,10 @@ TEST(ResultsDialog, LinkShowsTheFolderAtMost300PixelsWide)
     };
     const std::vector<Case> cases = {
         {.name = "short", .folder = QStringLiteral("/tmp/out/"), .capped = false},
-        {.name = "long", .folder = QStringLiteral("/home/someone/a/very/long/destination/path/that/goes/on/"
-                                                   "and/on/Pagevane March05_2024/"), .capped = true},
+        {.name = "long",
+         .folder = QStringLiteral("/home/someone/a/very/long/destination/path/that/goes/on/"
+                                  "and/on/Pagevane March05_2024/"),
+         .capped = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,7 +20,6 @@ using testing_support::RunTool;
 
 namespace {
 
-
 // The page's lines with text, trimmed (pdftotext ends a page with a form feed).
 QStringList TextLines(const QString& text)
 {
@@ -43,10 +42,7 @@ protected:
         return path;
     }
 
-    QString SavePdf(const QByteArray& pdf)
-    {
-        return WriteBody(pdf, QStringLiteral("pages.pdf"));
-    }
+    QString SavePdf(const QByteArray& pdf) { return WriteBody(pdf, QStringLiteral("pages.pdf")); }
 
     QString PageText(const QString& pdf, int page)
     {
@@ -59,8 +55,8 @@ protected:
     // Loads a text body and puts `header` in front, as the fallback print does.
     void LoadWithHeader(const QByteArray& body, const QString& header, int bRtf = 0)
     {
-        LoadFileIntoControl(m_control, WriteBody(body, bRtf == 1 ? QStringLiteral("abc.rtf") : QStringLiteral("abc.txt")),
-                            bRtf);
+        LoadFileIntoControl(m_control,
+                            WriteBody(body, bRtf == 1 ? QStringLiteral("abc.rtf") : QStringLiteral("abc.txt")), bRtf);
         m_control.SetSel(0, 0);
         m_control.ReplaceSel(header);
     }
@@ -109,8 +105,9 @@ TEST_F(RichEditTest, MissingFileKeepsTheContent)
 TEST_F(RichEditTest, LoadsRtfWithItsFormatting)
 {
     const int loaded = LoadFileIntoControl(
-        m_control, WriteBody("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b bold} caf\\'e9\\par World}",
-                             QStringLiteral("abc.rtf")),
+        m_control,
+        WriteBody("{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Hello {\\b bold} caf\\'e9\\par World}",
+                  QStringLiteral("abc.rtf")),
         1);
     EXPECT_EQ(m_control.GetWindowText().trimmed(), QStringLiteral("Hello bold caf\u00e9\nWorld"));
     EXPECT_EQ(loaded, m_control.GetTextLength());
@@ -182,7 +179,8 @@ TEST_F(RichEditTest, TextStaysInsideWholeInchMargins)
     LoadWithHeader(body + "\r\n", QString());
     const QString pdf = SavePdf(conversion::RenderRichEditPages(m_control, QPageSize::A4));
     const QString boxes = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QRegularExpression word(QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\""));
+    const QRegularExpression word(
+        QStringLiteral("xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\""));
     double left = 1e9;
     double right = 0;
     double top = 1e9;
@@ -213,11 +211,21 @@ TEST(RichEditPages, NothingFitsInsideTheMargins)
     control.SetWindowText(QStringLiteral("text\n"));
     int started = 0;
     // Two inches wide at 600 dpi: nothing is left inside one-inch margins.
-    EXPECT_EQ(conversion::PaintRichEditPages(control, QRect(0, 0, 1200, 6600), 600,
-                                             [&]() -> QPainter* { ++started; return nullptr; }, [] {}),
+    EXPECT_EQ(conversion::PaintRichEditPages(
+                  control, QRect(0, 0, 1200, 6600), 600,
+                  [&]() -> QPainter* {
+                      ++started;
+                      return nullptr;
+                  },
+                  [] {}),
               0);
-    EXPECT_EQ(conversion::PaintRichEditPages(control, QRect(0, 0, 5100, 6600), 0,
-                                             [&]() -> QPainter* { ++started; return nullptr; }, [] {}),
+    EXPECT_EQ(conversion::PaintRichEditPages(
+                  control, QRect(0, 0, 5100, 6600), 0,
+                  [&]() -> QPainter* {
+                      ++started;
+                      return nullptr;
+                  },
+                  [] {}),
               0);
     EXPECT_EQ(started, 0);
 }

@@ -45,9 +45,8 @@ QRect IndicatorButtonRoom(const QAbstractButton& button)
     option.initFrom(&button);
     option.text = button.text();
     const bool radio = qobject_cast<const QRadioButton*>(&button) != nullptr;
-    return button.style()->subElementRect(radio ? QStyle::SE_RadioButtonContents
-                                                : QStyle::SE_CheckBoxContents,
-                                          &option, &button);
+    return button.style()->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option,
+                                          &button);
 }
 
 // The text a control shows and its room; an empty text for controls without a label.
@@ -93,10 +92,9 @@ std::vector<std::string> CutLabels(const QWidget& parent)
         const int width = used.horizontalAdvance(shown.text);
         const int height = used.height();
         if (width > shown.room.width() || height > shown.room.height())
-            cut.push_back(control->objectName().toStdString() + ": \"" + shown.text.toStdString() +
-                          "\" needs " + std::to_string(width) + " x " + std::to_string(height) +
-                          ", has " + std::to_string(shown.room.width()) + " x " +
-                          std::to_string(shown.room.height()));
+            cut.push_back(control->objectName().toStdString() + ": \"" + shown.text.toStdString() + "\" needs "
+                          + std::to_string(width) + " x " + std::to_string(height) + ", has "
+                          + std::to_string(shown.room.width()) + " x " + std::to_string(shown.room.height()));
     }
     return cut;
 }
@@ -142,12 +140,10 @@ TEST_P(LabelsInEveryLook, TextsOnWhiteButtonsStandOut)
     ShowLaidOut(page);
     page.m_radYes->click();  // enables the four boxes
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
-             page.m_radYes, page.m_radNo, page.m_chkPrint, page.m_chkCopy, page.m_chkModify,
-             page.m_chkAnnotate}) {
+             page.m_radYes, page.m_radNo, page.m_chkPrint, page.m_chkCopy, page.m_chkModify, page.m_chkAnnotate}) {
         ASSERT_TRUE(button->isEnabled());
         const QImage text = button->grab().toImage().copy(IndicatorButtonRoom(*button));
-        EXPECT_GE(testing_support::StrongestContrast(text, Qt::white), 4.5)
-            << button->text().toStdString();
+        EXPECT_GE(testing_support::StrongestContrast(text, Qt::white), 4.5) << button->text().toStdString();
     }
 }
 
@@ -169,15 +165,13 @@ TEST_P(LabelsInEveryLook, AboutBox)
         double best = 1.0;
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                best = std::max(best, testing_support::Contrast(QColor(shown.pixel(x, y)),
-                                                                QColor(picture.pixel(x, y))));
+                best = std::max(best,
+                                testing_support::Contrast(QColor(shown.pixel(x, y)), QColor(picture.pixel(x, y))));
         EXPECT_GE(best, 4.5) << id;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, LabelsInEveryLook, ::testing::Range(210, 219),
-                         [](const ::testing::TestParamInfo<int>& look) {
-                             return "Look" + std::to_string(look.param);
-                         });
+                         [](const ::testing::TestParamInfo<int>& look) { return "Look" + std::to_string(look.param); });
 
 }  // namespace

@@ -78,13 +78,16 @@ TEST(PageSettingsPage, NextChecksTheDestination)
     };
     const std::vector<Case> cases = {
         {.name = "existing folder", .typed = dir.path(), .accepted = true, .stored = dir.path()},
-        {.name = "blanks around it", .typed = QStringLiteral("  ") + dir.path() + QStringLiteral(" \t"),
-         .accepted = true, .stored = dir.path()},
-        {.name = "missing folder", .typed = dir.filePath(QStringLiteral("nope")), .accepted = false,
+        {.name = "blanks around it",
+         .typed = QStringLiteral("  ") + dir.path() + QStringLiteral(" \t"),
+         .accepted = true,
+         .stored = dir.path()},
+        {.name = "missing folder",
+         .typed = dir.filePath(QStringLiteral("nope")),
+         .accepted = false,
          .stored = dir.filePath(QStringLiteral("nope"))},
         {.name = "empty", .typed = QStringLiteral("   "), .accepted = false, .stored = QString()},
-        {.name = "single backslash", .typed = QStringLiteral("\\"), .accepted = false,
-         .stored = QStringLiteral("\\")},
+        {.name = "single backslash", .typed = QStringLiteral("\\"), .accepted = false, .stored = QStringLiteral("\\")},
         // NOTE: a plain file is refused too; every item would fail under it.
         {.name = "plain file", .typed = file, .accepted = false, .stored = file},
     };
@@ -183,22 +186,29 @@ TEST(SecuritySettingsPage, ClicksMoveBetweenYesAndNo)
         SecurityState expected;
     };
     const std::vector<Case> cases = {
-        {.name = "yes", .steps = {Yes},
-         .expected = {.yes = true, .openEnabled = true, .boxesEnabled = true, .allChecked = true,
-                      .permissionEnabled = false}},
+        {.name = "yes",
+         .steps = {Yes},
+         .expected =
+             {.yes = true, .openEnabled = true, .boxesEnabled = true, .allChecked = true, .permissionEnabled = false}},
         {.name = "yes re-checks boxes unchecked before no",
          .steps = {Yes, UncheckPrint, No, Yes},
-         .expected = {.yes = true, .openEnabled = true, .boxesEnabled = true, .allChecked = true,
-                      .permissionEnabled = false}},
-        {.name = "unchecking a box enables the permission password", .steps = {Yes, UncheckPrint},
-         .expected = {.yes = true, .openEnabled = true, .boxesEnabled = true, .allChecked = false,
-                      .permissionEnabled = true}},
-        {.name = "unchecking all four", .steps = {Yes, UncheckAll},
-         .expected = {.yes = true, .openEnabled = true, .boxesEnabled = true, .allChecked = false,
-                      .permissionEnabled = true}},
+         .expected =
+             {.yes = true, .openEnabled = true, .boxesEnabled = true, .allChecked = true, .permissionEnabled = false}},
+        {.name = "unchecking a box enables the permission password",
+         .steps = {Yes, UncheckPrint},
+         .expected =
+             {.yes = true, .openEnabled = true, .boxesEnabled = true, .allChecked = false, .permissionEnabled = true}},
+        {.name = "unchecking all four",
+         .steps = {Yes, UncheckAll},
+         .expected =
+             {.yes = true, .openEnabled = true, .boxesEnabled = true, .allChecked = false, .permissionEnabled = true}},
         // NOTE: No keeps the boxes' states and the permission edit as they were.
-        {.name = "no after an unchecked box", .steps = {Yes, UncheckPrint, No},
-         .expected = {.yes = false, .openEnabled = false, .boxesEnabled = false, .allChecked = false,
+        {.name = "no after an unchecked box",
+         .steps = {Yes, UncheckPrint, No},
+         .expected = {.yes = false,
+                      .openEnabled = false,
+                      .boxesEnabled = false,
+                      .allChecked = false,
                       .permissionEnabled = true}},
     };
     for (const Case& c : cases) {
@@ -207,9 +217,15 @@ TEST(SecuritySettingsPage, ClicksMoveBetweenYesAndNo)
         page.show();
         for (Step step : c.steps) {
             switch (step) {
-            case Yes: page.m_radYes->click(); break;
-            case No: page.m_radNo->click(); break;
-            case UncheckPrint: page.m_chkPrint->click(); break;
+            case Yes:
+                page.m_radYes->click();
+                break;
+            case No:
+                page.m_radNo->click();
+                break;
+            case UncheckPrint:
+                page.m_chkPrint->click();
+                break;
             case UncheckAll:
                 for (QCheckBox* box : {page.m_chkPrint, page.m_chkCopy, page.m_chkModify, page.m_chkAnnotate})
                     box->click();
@@ -239,19 +255,46 @@ TEST(SecuritySettingsPage, NextAsksForWhatIsMissing)
         bool permissionMessage = false;
     };
     const std::vector<Case> cases = {
-        {.name = "no encryption, all allowed", .yes = false, .uncheckPrint = false, .promptAnswer = 0,
-         .proceeds = true, .permissionMessage = false},
-        {.name = "empty open password, prompt answered yes", .yes = true, .uncheckPrint = false,
-         .promptAnswer = CDlgPassword::IDYES_STAY, .proceeds = false, .permissionMessage = false},
-        {.name = "empty open password, prompt answered no", .yes = true, .uncheckPrint = false,
-         .promptAnswer = CDlgPassword::IDNO_GO_ON, .proceeds = true, .permissionMessage = false},
-        {.name = "open password typed", .yes = true, .openPassword = QStringLiteral("o"),
-         .uncheckPrint = false, .promptAnswer = 0, .proceeds = true, .permissionMessage = false},
-        {.name = "denied permission without password", .yes = true, .openPassword = QStringLiteral("o"),
-         .uncheckPrint = true, .promptAnswer = 0, .proceeds = false, .permissionMessage = true},
-        {.name = "denied permission with password", .yes = true, .openPassword = QStringLiteral("o"),
-         .uncheckPrint = true, .permissionPassword = QStringLiteral("p"), .promptAnswer = 0,
-         .proceeds = true, .permissionMessage = false},
+        {.name = "no encryption, all allowed",
+         .yes = false,
+         .uncheckPrint = false,
+         .promptAnswer = 0,
+         .proceeds = true,
+         .permissionMessage = false},
+        {.name = "empty open password, prompt answered yes",
+         .yes = true,
+         .uncheckPrint = false,
+         .promptAnswer = CDlgPassword::IDYES_STAY,
+         .proceeds = false,
+         .permissionMessage = false},
+        {.name = "empty open password, prompt answered no",
+         .yes = true,
+         .uncheckPrint = false,
+         .promptAnswer = CDlgPassword::IDNO_GO_ON,
+         .proceeds = true,
+         .permissionMessage = false},
+        {.name = "open password typed",
+         .yes = true,
+         .openPassword = QStringLiteral("o"),
+         .uncheckPrint = false,
+         .promptAnswer = 0,
+         .proceeds = true,
+         .permissionMessage = false},
+        {.name = "denied permission without password",
+         .yes = true,
+         .openPassword = QStringLiteral("o"),
+         .uncheckPrint = true,
+         .promptAnswer = 0,
+         .proceeds = false,
+         .permissionMessage = true},
+        {.name = "denied permission with password",
+         .yes = true,
+         .openPassword = QStringLiteral("o"),
+         .uncheckPrint = true,
+         .permissionPassword = QStringLiteral("p"),
+         .promptAnswer = 0,
+         .proceeds = true,
+         .permissionMessage = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,12 +341,19 @@ TEST(SecuritySettingsPage, PasswordsAreRefusedOnlyWhenAPdfCannotHoldThem)
         QString message;     // "" when Next goes on
     };
     const Case cases[] = {
-        {.name = "euro, Chinese, blanks kept", .open = QStringLiteral(" \u20ac\u5bc6\u7801 "),
-         .permission = QStringLiteral("Gr\u00fc\u00dfe "), .message = {}},
+        {.name = "euro, Chinese, blanks kept",
+         .open = QStringLiteral(" \u20ac\u5bc6\u7801 "),
+         .permission = QStringLiteral("Gr\u00fc\u00dfe "),
+         .message = {}},
         {.name = "exactly 127 bytes", .open = longest, .permission = longest, .message = {}},
-        {.name = "open password of 128 bytes", .open = longest + QLatin1Char('b'), .permission = {}, .message = tooLong},
-        {.name = "permission password of 128 bytes", .open = QStringLiteral("o"),
-         .permission = longest + QLatin1Char('b'), .message = tooLong},
+        {.name = "open password of 128 bytes",
+         .open = longest + QLatin1Char('b'),
+         .permission = {},
+         .message = tooLong},
+        {.name = "permission password of 128 bytes",
+         .open = QStringLiteral("o"),
+         .permission = longest + QLatin1Char('b'),
+         .message = tooLong},
         {.name = "line break", .open = QStringLiteral("a\nb"), .permission = {}, .message = lineBreak},
     };
     for (const Case& c : cases) {
@@ -384,8 +434,7 @@ TEST(PasswordPrompt, YesStaysAndNoGoesOn)
         CDlgPassword dialog;
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Set Password"));
         EXPECT_NE(dialog.findChild<QLabel*>(), nullptr);
-        EXPECT_EQ(dialog.findChild<QLabel*>()->text(),
-                  QStringLiteral("Do you want to set any Open Password for PDF?"));
+        EXPECT_EQ(dialog.findChild<QLabel*>()->text(), QStringLiteral("Do you want to set any Open Password for PDF?"));
         QTimer::singleShot(0, &dialog, [&] {
             if (c.button)
                 dialog.findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
@@ -403,9 +452,9 @@ TEST(GhostscriptPrompt, ShowsItsTextsAndALink)
     QStringList texts;
     for (QLabel* label : dialog.findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral(
-        "Ghostscript needs to be installed to convert PST file(s) to PDF. Download the Ghostscript "
-        "from the following url :")));
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Ghostscript needs to be installed to convert PST file(s) to PDF. Download the Ghostscript "
+                       "from the following url :")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Start the conversion again after installing Ghostscript.")));
     auto* link = dialog.findChild<QLabel*>(QStringLiteral("1018"));
     ASSERT_NE(link, nullptr);
@@ -437,12 +486,20 @@ TEST(WizardLayout, PlacesControlsByQuarterOfTheClientArea)
     };
     const std::vector<Case> cases = {
         // a = 250, b = 150; a + 370 = 620 < 952: the buttons sit at W - 250; H - 60 = 540.
-        {.name = "wide", .width = 1000, .height = 600, .destinationGroup = QRect(220, 120, 400, 120),
-         .pageSizeBox = QRect(360, 290, 150, 25), .back = QRect(750, 540, 100, 28),
+        {.name = "wide",
+         .width = 1000,
+         .height = 600,
+         .destinationGroup = QRect(220, 120, 400, 120),
+         .pageSizeBox = QRect(360, 290, 150, 25),
+         .back = QRect(750, 540, 100, 28),
          .next = QRect(852, 540, 100, 28)},
         // a = 135, b = 75; a + 370 = 505 is not below 492: the buttons sit at a + 170, Y at 315.
-        {.name = "narrow and low", .width = 540, .height = 300, .destinationGroup = QRect(105, 45, 400, 120),
-         .pageSizeBox = QRect(245, 215, 150, 25), .back = QRect(305, 315, 100, 28),
+        {.name = "narrow and low",
+         .width = 540,
+         .height = 300,
+         .destinationGroup = QRect(105, 45, 400, 120),
+         .pageSizeBox = QRect(245, 215, 150, 25),
+         .back = QRect(305, 315, 100, 28),
          .next = QRect(407, 315, 100, 28)},
     };
     for (const Case& c : cases) {

@@ -28,7 +28,7 @@ TEST(WizardSmallControls, PagesUseTheShellControls)
     EXPECT_NE(qobject_cast<CStaticTransparent*>(page.findChild<QWidget*>(QStringLiteral("m_stcDestination"))), nullptr);
     EXPECT_NE(qobject_cast<CStaticTransparent*>(page.findChild<QWidget*>(QStringLiteral("m_stcPageSize"))), nullptr);
     for (QWidget* w : std::initializer_list<QWidget*>{page.m_cmbPageSize, page.m_stcDestination, page.m_stcPageSize,
-                                                     page.m_editPath}) {
+                                                      page.m_editPath}) {
         EXPECT_EQ(w->font().family(), QStringLiteral("Tahoma")) << w->objectName().toStdString();
         EXPECT_LE(w->fontMetrics().height(), 16);  // height 16 is the character cell
     }
@@ -37,9 +37,11 @@ TEST(WizardSmallControls, PagesUseTheShellControls)
     EXPECT_NE(qobject_cast<Cbuttontransparent*>(security.findChild<QWidget*>(QStringLiteral("205"))), nullptr);
     EXPECT_NE(qobject_cast<Cbuttontransparent*>(security.findChild<QWidget*>(QStringLiteral("206"))), nullptr);
     for (const char* id : {"210", "211", "212", "213"})
-        EXPECT_NE(qobject_cast<CButtonCheckTransparent*>(security.findChild<QWidget*>(QLatin1String(id))), nullptr) << id;
+        EXPECT_NE(qobject_cast<CButtonCheckTransparent*>(security.findChild<QWidget*>(QLatin1String(id))), nullptr)
+            << id;
     for (const char* name : {"m_stcEncryption", "m_stcOpenPassword", "m_stcPassword"})
-        EXPECT_NE(qobject_cast<CStaticTransparent*>(security.findChild<QWidget*>(QLatin1String(name))), nullptr) << name;
+        EXPECT_NE(qobject_cast<CStaticTransparent*>(security.findChild<QWidget*>(QLatin1String(name))), nullptr)
+            << name;
     for (CXPGroupBox* group : {security.m_grpSecurity, security.m_grpPermissions})
         EXPECT_EQ(group->BodyBackColor(), QColor(Qt::white));
     EXPECT_EQ(security.m_chkPrint->font().family(), QStringLiteral("Tahoma"));
@@ -55,7 +57,7 @@ TEST(WizardSmallControls, EveryButtonHasItsIcon)
     RunState state;
     Cviewpagesettings page(state);
     Cviewpdfconversion view(state);
-    for (QPushButton* button : {page.m_btnBack, page.m_btnNext, page.m_btnBrowse, view.m_btnBack,
-                                view.m_btnStop, view.m_btnWait})
+    for (QPushButton* button :
+         {page.m_btnBack, page.m_btnNext, page.m_btnBrowse, view.m_btnBack, view.m_btnStop, view.m_btnWait})
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();
 }

@@ -205,7 +205,8 @@ void CollectBranch(platform::mailapi::FolderSource& folder, const QString& rowPa
         } catch (const std::exception&) {
             failed = true;
             lastHandled = k;
-            branch.unreadable.emplace_back(rowPath + QLatin1Char('\\'), QStringLiteral("(item %1 could not be read)").arg(k));
+            branch.unreadable.emplace_back(rowPath + QLatin1Char('\\'),
+                                           QStringLiteral("(item %1 could not be read)").arg(k));
             continue;
         }
         if (message->Field(ItemField::MessageClass).ToText().contains(QLatin1String("IPM.Schedule")))
@@ -214,7 +215,7 @@ void CollectBranch(platform::mailapi::FolderSource& folder, const QString& rowPa
         branch.items.push_back(ReadItem(*message));
     }
     // The progress after the last item printed or failed: 100 * k / n, then " %"; "100%" when empty.
-    const QString progress = n == 0 ? QStringLiteral("100%")
+    const QString progress = n == 0             ? QStringLiteral("100%")
                              : lastHandled == 0 ? QString()
                                                 : QStringLiteral("%1 %").arg(100 * lastHandled / n);
     branch.rows.push_back({rowPath, progress, failed ? QStringLiteral("Failed.") : QStringLiteral("Done.")});
@@ -312,31 +313,33 @@ PdfFacts CheckPdf(const QString& path)
     EXPECT_TRUE(ReadAll(path).trimmed().endsWith("%%EOF"));
     // Locked without the open password, sound with it.
     EXPECT_NE(RunToolResult(QStringLiteral("qpdf"), {QStringLiteral("--check"), path}).exitCode, 0);
-    const ToolResult check = RunToolResult(QStringLiteral("qpdf"), {QStringLiteral("--password=") + kOpenPassword,
-                                                                     QStringLiteral("--check"), path});
+    const ToolResult check = RunToolResult(
+        QStringLiteral("qpdf"), {QStringLiteral("--password=") + kOpenPassword, QStringLiteral("--check"), path});
     EXPECT_EQ(check.exitCode, 0) << (check.out + check.err).toStdString();
     // "Print" only: printing allowed, copying, modifying and annotating not.
     const QString encryption = RunTool(QStringLiteral("qpdf"), {QStringLiteral("--password=") + kOpenPassword,
                                                                 QStringLiteral("--show-encryption"), path});
-    for (const char* line : {"print low resolution: allowed", "print high resolution: allowed",
-                             "extract for any purpose: not allowed", "modify annotations: not allowed",
-                             "modify other: not allowed"})
+    for (const char* line :
+         {"print low resolution: allowed", "print high resolution: allowed", "extract for any purpose: not allowed",
+          "modify annotations: not allowed", "modify other: not allowed"})
         EXPECT_TRUE(encryption.contains(QLatin1String(line))) << line << "\n" << encryption.toStdString();
     // AES-256, the standard security handler of revision 6 (#14).
-    EXPECT_TRUE(encryption.contains(QLatin1String("R = 6\n")) && encryption.contains(QLatin1String("file encryption method: AESv3")))
+    EXPECT_TRUE(encryption.contains(QLatin1String("R = 6\n"))
+                && encryption.contains(QLatin1String("file encryption method: AESv3")))
         << encryption.toStdString();
     const QString pageSize = PdfInfoField(path, QStringLiteral("Page size"), {QStringLiteral("-upw"), kOpenPassword});
     EXPECT_TRUE(pageSize.endsWith(QStringLiteral("(letter)"))) << pageSize.toStdString();
-    facts.text = Collapsed(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), kOpenPassword,
-                                                                 QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                                 path, QStringLiteral("-")}));
+    facts.text = Collapsed(
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), kOpenPassword, QStringLiteral("-enc"),
+                                              QStringLiteral("UTF-8"), path, QStringLiteral("-")}));
     return facts;
 }
 
 // The words of `text` without the direction marks that a PDF's text may carry.
 QStringList WordsOf(QString text)
 {
-    static const QRegularExpression kDirectionMarks(QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    static const QRegularExpression kDirectionMarks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
     return text.replace(kDirectionMarks, QStringLiteral(" ")).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
@@ -509,7 +512,8 @@ protected:
     // The first folder below `item` labelled `name`.
     HTREEITEM FindChild(HTREEITEM item, const QString& name) const
     {
-        for (HTREEITEM child = Tree()->m_pTree->GetChildItem(item); child != TVI_NONE; child = Tree()->m_pTree->GetNextSiblingItem(child)) {
+        for (HTREEITEM child = Tree()->m_pTree->GetChildItem(item); child != TVI_NONE;
+             child = Tree()->m_pTree->GetNextSiblingItem(child)) {
             if (Tree()->m_pTree->GetItemText(child) == name)
                 return child;
         }
@@ -560,8 +564,8 @@ protected:
         security->m_radYes->click();
         ASSERT_TRUE(security->m_editOpenPassword->isEnabled());
         TypeText(security->m_editOpenPassword, kOpenPassword);
-        for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{
-                 security->m_chkCopy, security->m_chkModify, security->m_chkAnnotate})
+        for (QAbstractButton* box : std::initializer_list<QAbstractButton*>{security->m_chkCopy, security->m_chkModify,
+                                                                            security->m_chkAnnotate})
             box->click();
         ASSERT_TRUE(security->m_chkPrint->isChecked());
         ASSERT_TRUE(security->m_editPermissionPassword->isEnabled());
@@ -637,7 +641,8 @@ protected:
 
         // Every PDF counted as a success is sound and pairs with exactly one item of the store.
         const QStringList pdfPaths = NewPdfs();
-        EXPECT_EQ(pdfPaths.size(), static_cast<qsizetype>(items.size())) << pdfPaths.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(pdfPaths.size(), static_cast<qsizetype>(items.size()))
+            << pdfPaths.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(m_frame->m_Converted.Get().size(), pdfPaths.size());
         std::vector<PdfFacts> pdfs;
         for (const QString& path : pdfPaths)
@@ -670,7 +675,8 @@ protected:
             }
             for (const QByteArray& content : item.fixedContents) {
                 const auto found = saved.find(content);
-                EXPECT_NE(found, saved.end()) << "an attachment's bytes are missing: " << content.left(40).toStdString();
+                EXPECT_NE(found, saved.end())
+                    << "an attachment's bytes are missing: " << content.left(40).toStdString();
                 if (found != saved.end())
                     saved.erase(found);
             }
@@ -719,11 +725,15 @@ protected:
         }
         const int count = static_cast<int>(items.size());
         EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(),
-                  QStringLiteral("Total success : %1 %2").arg(count).arg(count > 1 ? QStringLiteral("files") : QStringLiteral("file")));
+                  QStringLiteral("Total success : %1 %2")
+                      .arg(count)
+                      .arg(count > 1 ? QStringLiteral("files") : QStringLiteral("file")));
         // Each item that cannot be read is counted as failed and listed with its folder.
         const int failed = static_cast<int>(branch.unreadable.size());
         EXPECT_EQ(m_view->m_dlgResult->m_stFail->text(),
-                  QStringLiteral("Total Fail : %1 %2").arg(failed).arg(failed > 1 ? QStringLiteral("files") : QStringLiteral("file")));
+                  QStringLiteral("Total Fail : %1 %2")
+                      .arg(failed)
+                      .arg(failed > 1 ? QStringLiteral("files") : QStringLiteral("file")));
         std::vector<std::pair<QString, QString>> listed;
         for (int row = 0; row < m_view->m_dlgResult->m_listFailed->rowCount(); ++row) {
             const auto cell = [&](int column) {
@@ -736,8 +746,9 @@ protected:
         std::sort(listed.begin(), listed.end());
         std::sort(unreadable.begin(), unreadable.end());
         EXPECT_EQ(listed, unreadable);
-        EXPECT_EQ(StatusPane(), unreadable.empty() ? QStringLiteral("Done.")
-                                                   : QStringLiteral("Done. Some items failed: The item cannot be read."));
+        EXPECT_EQ(StatusPane(), unreadable.empty()
+                                    ? QStringLiteral("Done.")
+                                    : QStringLiteral("Done. Some items failed: The item cannot be read."));
         const std::vector<QString> pdfs = CheckOutput(items);
         CloseResults();
         EXPECT_EQ(m_messages.Texts(), messages);
@@ -781,7 +792,8 @@ protected:
         if (!shots.isEmpty() && !HasFatalFailure()) {
             StatusPane();
             EXPECT_TRUE(m_frame->grab().save(shots + QLatin1Char('/') + shot + QStringLiteral(".png"), "PNG"));
-            EXPECT_TRUE(m_view->m_dlgResult->grab().save(shots + QLatin1Char('/') + shot + QStringLiteral("-results.png"), "PNG"));
+            EXPECT_TRUE(m_view->m_dlgResult->grab().save(
+                shots + QLatin1Char('/') + shot + QStringLiteral("-results.png"), "PNG"));
         }
         return entryIds;
     }
@@ -839,10 +851,14 @@ TEST(E2eFolderPath, NamesOfTheFolders)
     const Case cases[] = {
         {.name = "top folder", .path = QStringLiteral("\\"), .names = {}},
         {.name = "one folder", .path = QStringLiteral("Inbox"), .names = {QStringLiteral("Inbox")}},
-        {.name = "a sub-folder", .path = QStringLiteral("Inbox\\Projects"),
+        {.name = "a sub-folder",
+         .path = QStringLiteral("Inbox\\Projects"),
          .names = {QStringLiteral("Inbox"), QStringLiteral("Projects")}},
-        {.name = "a \\ in a name", .path = QStringLiteral("Reports\\\\2024"), .names = {QStringLiteral("Reports\\2024")}},
-        {.name = "a \\ in a sub-folder's name", .path = QStringLiteral("Inbox\\a\\\\b"),
+        {.name = "a \\ in a name",
+         .path = QStringLiteral("Reports\\\\2024"),
+         .names = {QStringLiteral("Reports\\2024")}},
+        {.name = "a \\ in a sub-folder's name",
+         .path = QStringLiteral("Inbox\\a\\\\b"),
          .names = {QStringLiteral("Inbox"), QStringLiteral("a\\b")}},
         {.name = "a name that is a \\", .path = QStringLiteral("\\\\"), .names = {QStringLiteral("\\")}},
     };
@@ -862,7 +878,8 @@ TEST_F(ConversionEndToEnd, AStoreOfTheUsersOwn)
     const QString pst = GeneratedPst(QStringLiteral("user-store.json"));
     ASSERT_FALSE(HasFailure());
     const testing_support::ScopedEnvironmentVariable store("PAGEVANE_E2E_PST", pst);
-    const testing_support::ScopedEnvironmentVariable password("PAGEVANE_E2E_PST_PASSWORD", QStringLiteral("e2e secret"));
+    const testing_support::ScopedEnvironmentVariable password("PAGEVANE_E2E_PST_PASSWORD",
+                                                              QStringLiteral("e2e secret"));
     const testing_support::ScopedEnvironmentVariable folder("PAGEVANE_E2E_FOLDER", QStringLiteral("Reports\\\\2024"));
     const std::vector<QString> pdfs = ConvertFolder(MainPst(), MainFolder());
     ASSERT_EQ(pdfs.size(), 2u);
@@ -876,9 +893,9 @@ TEST_F(ConversionEndToEnd, AStoreOfTheUsersOwn)
             continue;
         ++longSubjects;
         // The subject is in its PDF only with the line breaks there taken out.
-        const QString text = Collapsed(RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), kOpenPassword,
-                                                                            QStringLiteral("-enc"), QStringLiteral("UTF-8"),
-                                                                            pdfs[i], QStringLiteral("-")}));
+        const QString text = Collapsed(
+            RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-upw"), kOpenPassword, QStringLiteral("-enc"),
+                                                  QStringLiteral("UTF-8"), pdfs[i], QStringLiteral("-")}));
         EXPECT_FALSE(text.contains(subject));
         EXPECT_TRUE(WithoutBlanks(text).contains(subject));
     }
@@ -908,7 +925,9 @@ TEST_F(ConversionEndToEnd, ConvertSelectedItems)
     EXPECT_EQ(MailStatuses(), QStringList(entryIds.size(), QStringLiteral("Done.")));
     const int count = static_cast<int>(entryIds.size());
     EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(),
-              QStringLiteral("Total success : %1 %2").arg(count).arg(count > 1 ? QStringLiteral("files") : QStringLiteral("file")));
+              QStringLiteral("Total success : %1 %2")
+                  .arg(count)
+                  .arg(count > 1 ? QStringLiteral("files") : QStringLiteral("file")));
     EXPECT_EQ(StatusPane(), QStringLiteral("Done."));
     const std::vector<QString> pdfs = CheckOutput(ItemsById(MainPst(), entryIds));
     // Each row names the PDF made of it.
@@ -941,7 +960,8 @@ TEST_F(ConversionEndToEnd, AttachmentsDuplicateAndLongNames)
     const Case cases[] = {
         {.name = "same subject twice, the first", .pdf = QStringLiteral("Report.pdf"), .files = {}},
         {.name = "same subject twice, the second", .pdf = QStringLiteral("Report(1).pdf"), .files = {}},
-        {.name = "colon and slash in the subject", .pdf = QStringLiteral("Budget_ Q1_Q2 figures.pdf"),
+        {.name = "colon and slash in the subject",
+         .pdf = QStringLiteral("Budget_ Q1_Q2 figures.pdf"),
          .files = {longDocx + QStringLiteral(".docx"), QString(56, QLatin1Char('N'))}},
         {.name = "no subject", .pdf = QStringLiteral("No Subject.pdf"), .files = {}},
         {.name = "no attachments", .pdf = QStringLiteral("Plain note without files.pdf"), .files = {}},
@@ -980,8 +1000,8 @@ TEST_F(ConversionEndToEnd, AttachedMailItemsOfAnAppointment)
 {
     // dist-list.pst: a calendar item whose two attachments are mail items; they are saved as
     // MHT files beside the item's PDF.
-    const std::vector<QString> pdfs =
-        ConvertFolder(testing_support::TestDataPath(QStringLiteral("pst/dist-list.pst")), QStringLiteral("Calendar"));
+    const std::vector<QString> pdfs = ConvertFolder(testing_support::TestDataPath(QStringLiteral("pst/dist-list.pst")),
+                                                    QStringLiteral("Calendar"));
     ASSERT_EQ(pdfs.size(), 1u);
     const QDir attachments(pdfs.front().chopped(4));
     const QStringList files = attachments.entryList(QDir::Files, QDir::Name);
@@ -1138,19 +1158,19 @@ TEST_F(ConversionEndToEnd, FoldersClickedAfterARunShowTheirOwnItems)
     QTest::mouseClick(m_view->m_btnBack, Qt::LeftButton);
     ASSERT_TRUE(Tree()->isVisible());
     CListviewmails* list = m_frame->ItemListPane();
-    const struct { const char* folder; int items; } clicks[] = {
-        {"Drafts", 6}, {"Sent Messages", 11}, {"Drafts", 6}};
+    const struct {
+        const char* folder;
+        int items;
+    } clicks[] = {{"Drafts", 6}, {"Sent Messages", 11}, {"Drafts", 6}};
     for (const auto& click : clicks) {
         SCOPED_TRACE(click.folder);
         ClickLabel(ShowFolder(QString::fromUtf8(click.folder)));
         ASSERT_EQ(list->GetListCtrl()->GetItemCount(), click.items);
-        const std::optional<QString> first =
-            Tree()->SaveItemPreview(list->GetListCtrl()->GetItemText(0, ColEntryID));
+        const std::optional<QString> first = Tree()->SaveItemPreview(list->GetListCtrl()->GetItemText(0, ColEntryID));
         ASSERT_TRUE(first.has_value());
         Chtmlpreview firstItem;
         firstItem.Navigate2(*first);
-        EXPECT_EQ(testing_support::PreviewText(*m_frame->GetPreviewView()),
-                  testing_support::PreviewText(firstItem));
+        EXPECT_EQ(testing_support::PreviewText(*m_frame->GetPreviewView()), testing_support::PreviewText(firstItem));
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
 }
@@ -1168,10 +1188,9 @@ TEST_F(ConversionEndToEnd, DamagedStoreCountsWhatCannotBeRead)
     const std::vector<QString> pdfs = ConvertFolder(pst, QStringLiteral("\\"));
     EXPECT_EQ(pdfs.size(), 7u);
     const Branch branch = ReadBranch(pst, QStringLiteral("\\"));
-    EXPECT_EQ(branch.unreadable,
-              (std::vector<std::pair<QString, QString>>{{QStringLiteral("Inbox\\"), QStringLiteral("(item 2 could not be read)")}}));
+    EXPECT_EQ(branch.unreadable, (std::vector<std::pair<QString, QString>>{
+                                     {QStringLiteral("Inbox\\"), QStringLiteral("(item 2 could not be read)")}}));
 }
-
 
 namespace {
 
@@ -1195,31 +1214,35 @@ const QString kGsDll = QStringLiteral("/usr/lib/x86_64-linux-gnu/libgs.so.10");
 QString LibraryOfLs()
 {
     const ToolResult ldd = RunToolResult(QStringLiteral("ldd"), {QStringLiteral("/bin/ls")});
-    const QRegularExpressionMatch found =
-        QRegularExpression(QStringLiteral("=> (/\\S+libselinux\\S*)")).match(ldd.out);
+    const QRegularExpressionMatch found = QRegularExpression(QStringLiteral("=> (/\\S+libselinux\\S*)")).match(ldd.out);
     return found.hasMatch() ? found.captured(1) : QStringLiteral("/lib/x86_64-linux-gnu/libc.so.6");
 }
 
 const BrokenGhostscript kBrokenGhostscripts[] = {
     {.name = "TextFile",
-     .make = [](const QString& scratch) {
-         const QString path = scratch + QStringLiteral("/libgs.so.10");
-         QFile file(path);
-         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not a library\n") > 0);
-         return std::pair{path, QString()};
-     },
+     .make =
+         [](const QString& scratch) {
+             const QString path = scratch + QStringLiteral("/libgs.so.10");
+             QFile file(path);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not a library\n") > 0);
+             return std::pair{path, QString()};
+         },
      .reason = "cannot load"},
     {.name = "LibraryOfLs",
-     .make = [](const QString&) { return std::pair{LibraryOfLs(), QString()}; },
+     .make =
+         [](const QString&) {
+             return std::pair{LibraryOfLs(), QString()};
+         },
      .reason = "is not a Ghostscript library"},
     {.name = "BrokenStartupFile",
-     .make = [](const QString& scratch) {
-         const QString init = scratch + QStringLiteral("/init");
-         EXPECT_TRUE(QDir().mkpath(init));
-         QFile file(init + QStringLiteral("/gs_init.ps"));
-         EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{ this is ] no PostScript\n") > 0);
-         return std::pair{kGsDll, init};
-     },
+     .make =
+         [](const QString& scratch) {
+             const QString init = scratch + QStringLiteral("/init");
+             EXPECT_TRUE(QDir().mkpath(init));
+             QFile file(init + QStringLiteral("/gs_init.ps"));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("{ this is ] no PostScript\n") > 0);
+             return std::pair{kGsDll, init};
+         },
      .reason = "Ghostscript failed"},
 };
 
@@ -1236,11 +1259,13 @@ TEST_P(ConversionWithBrokenGhostscript, FailsEveryItemAtOnceAndSaysWhy)
 {
     const auto [gsDll, gsLib] = GetParam().make(m_scratch.path());
     ASSERT_FALSE(HasFailure());
-    for (const QString& version : platform::Registry::SubKeys(platform::RegHive::LocalMachine,
-                                                               QStringLiteral("SOFTWARE\\GPL Ghostscript"))) {
+    for (const QString& version :
+         platform::Registry::SubKeys(platform::RegHive::LocalMachine, QStringLiteral("SOFTWARE\\GPL Ghostscript"))) {
         const QString key = QStringLiteral("SOFTWARE\\GPL Ghostscript\\") + version;
-        ASSERT_EQ(platform::Registry::SetString(platform::RegHive::LocalMachine, key, QStringLiteral("GS_DLL"), gsDll), 0);
-        ASSERT_EQ(platform::Registry::SetString(platform::RegHive::LocalMachine, key, QStringLiteral("GS_LIB"), gsLib), 0);
+        ASSERT_EQ(platform::Registry::SetString(platform::RegHive::LocalMachine, key, QStringLiteral("GS_DLL"), gsDll),
+                  0);
+        ASSERT_EQ(platform::Registry::SetString(platform::RegHive::LocalMachine, key, QStringLiteral("GS_LIB"), gsLib),
+                  0);
     }
     const QString pst = GeneratedPst(QStringLiteral("attachments-store.json"));
     constexpr int kItems = 5;
@@ -1259,13 +1284,15 @@ TEST_P(ConversionWithBrokenGhostscript, FailsEveryItemAtOnceAndSaysWhy)
         // Far below the port's time-out of 300 s; a hang ends here, not at the run's time-out.
         ASSERT_TRUE(results.wait(60000)) << "the run never ended";
 
-        const QStringList statuses = scope == Items ? MailStatuses() : QStringList{m_view->m_listFolders->GetItemText(0, FolderStatus)};
+        const QStringList statuses = scope == Items ? MailStatuses()
+                                                    : QStringList{m_view->m_listFolders->GetItemText(0, FolderStatus)};
         EXPECT_EQ(statuses, QStringList(statuses.size(), QStringLiteral("Failed.")));
         EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(), QStringLiteral("Total success : 0 file"));
         EXPECT_EQ(m_view->m_dlgResult->m_stFail->text(), QStringLiteral("Total Fail : %1 files").arg(kItems));
         EXPECT_EQ(m_view->m_dlgResult->m_listFailed->rowCount(), kItems);
         const QString status = StatusPane();
-        EXPECT_TRUE(status.startsWith(QStringLiteral("Failed: zirir: ")) || status.startsWith(QStringLiteral("Failed: GPL Ghostscript")))
+        EXPECT_TRUE(status.startsWith(QStringLiteral("Failed: zirir: "))
+                    || status.startsWith(QStringLiteral("Failed: GPL Ghostscript")))
             << status.toStdString();
         EXPECT_TRUE(status.contains(QLatin1String(GetParam().reason))) << status.toStdString();
         EXPECT_EQ(NewPdfs(), QStringList{});

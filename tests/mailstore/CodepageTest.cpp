@@ -21,7 +21,6 @@ using namespace mailstore_test;
 
 namespace {
 
-
 // Japanese folder names in the store's code page; one item per way of recording a code page.
 const char* const kAnsiStore = R"json({"format": "ansi", "codepage": 932, "store_name": "個人用",
  "folders": [{"name": "連絡先", "container_class": "IPF.Note", "messages": [
@@ -52,8 +51,8 @@ struct Row {
     QString body;        // a part of the previewed body, if any
 };
 
-Row RowOf(const QString& subject, const QString& sender, const QString& to = {},
-          const QString& attachment = {}, const QString& body = {})
+Row RowOf(const QString& subject, const QString& sender, const QString& to = {}, const QString& attachment = {},
+          const QString& body = {})
 {
     return Row{subject, sender, to, attachment, body};
 }
@@ -88,8 +87,7 @@ struct Fixture : HandlerFixture {
         COleDispatchDriver item;
         COleDispatchDriver attachments;
         COleDispatchDriver attachment;
-        store.InvokeHelper(7, DISPATCH_METHOD, VT_DISPATCH, &item,
-                           {Variant::FromText(entryId), Variant::FromInt(16)});
+        store.InvokeHelper(7, DISPATCH_METHOD, VT_DISPATCH, &item, {Variant::FromText(entryId), Variant::FromInt(16)});
         item.GetProperty(73, VT_DISPATCH, &attachments);
         attachments.InvokeHelper(0x6002000B, DISPATCH_METHOD, VT_DISPATCH, &attachment);
         QString name;
@@ -141,12 +139,10 @@ TEST(Codepage, EightBitStoreDecodesEachItemWithItsOwnCodepage)
     ASSERT_TRUE(f.messages.Texts().isEmpty()) << f.messages.Texts().join(u'\n').toStdString();
     EXPECT_EQ(f.FolderLabel(), QStringLiteral("連絡先"));
     f.ExpectRows(QStringLiteral("連絡先"),
-                 {RowOf(QStringLiteral("会議の件"), QStringLiteral("山田太郎"),
-                        QStringLiteral("佐藤花子"), QStringLiteral("資料①.txt"),
-                        QStringLiteral("明日の会議について")),
+                 {RowOf(QStringLiteral("会議の件"), QStringLiteral("山田太郎"), QStringLiteral("佐藤花子"),
+                        QStringLiteral("資料①.txt"), QStringLiteral("明日の会議について")),
                   RowOf(QStringLiteral("Привет из Москвы"), QStringLiteral("Иван Петров"),
-                        QStringLiteral("Анна Смирнова"), QStringLiteral("отчёт.txt"),
-                        QStringLiteral("Текст письма")),
+                        QStringLiteral("Анна Смирнова"), QStringLiteral("отчёт.txt"), QStringLiteral("Текст письма")),
                   RowOf(QStringLiteral("Только интернет"), QStringLiteral("Ольга")),
                   RowOf(QStringLiteral("既定のコードページ"), QStringLiteral("鈴木"))});
 }
@@ -158,8 +154,8 @@ TEST(Codepage, UnicodeStoreDecodesAnEightBitItem)
     f.Open(kUnicodeStore);
     f.ExpectRows(QStringLiteral("Inbox"),
                  {RowOf(QStringLiteral("Ünïcödé"), QStringLiteral("Zoë")),
-                  RowOf(QStringLiteral("Отчёт за май"), QStringLiteral("Пётр"),
-                        QStringLiteral("Мария"), {}, QStringLiteral("Добрый день")),
+                  RowOf(QStringLiteral("Отчёт за май"), QStringLiteral("Пётр"), QStringLiteral("Мария"), {},
+                        QStringLiteral("Добрый день")),
                   RowOf(QStringLiteral("Счёт"), QStringLiteral("Борис"), {}, {}, QStringLiteral("Счёт оплачен"))});
 }
 
@@ -169,22 +165,33 @@ TEST(Codepage, DefaultComesFromTheSettingElseTheLocale)
 {
     struct Case {
         const char* name;
-        quint32 acp;         // the registry value; 0: not set
-        const char* locale;  // LC_ALL
-        const char* folder;  // how the Shift-JIS folder name reads
-        const char* subject; // how the item without a code page reads
+        quint32 acp;          // the registry value; 0: not set
+        const char* locale;   // LC_ALL
+        const char* folder;   // how the Shift-JIS folder name reads
+        const char* subject;  // how the item without a code page reads
     };
     const Case cases[] = {
-        {.name = "setting 932", .acp = 932, .locale = "C", .folder = "連絡先",
+        {.name = "setting 932", .acp = 932, .locale = "C", .folder = "連絡先", .subject = "既定のコードページ"},
+        {.name = "Japanese locale",
+         .acp = 0,
+         .locale = "ja_JP.UTF-8",
+         .folder = "連絡先",
          .subject = "既定のコードページ"},
-        {.name = "Japanese locale", .acp = 0, .locale = "ja_JP.UTF-8", .folder = "連絡先",
+        {.name = "setting beats the locale",
+         .acp = 1252,
+         .locale = "ja_JP.UTF-8",
+         .folder = "\u02dcA\u2014\u008d\u0090\u00e6",
+         .subject = nullptr},
+        {.name = "Russian locale",
+         .acp = 0,
+         .locale = "ru_RU.UTF-8",
+         .folder = "\u0098A\u2014\u040c\u0452\u0436",
+         .subject = nullptr},
+        {.name = "unknown setting: the locale's",
+         .acp = 77777,
+         .locale = "ja_JP.UTF-8",
+         .folder = "連絡先",
          .subject = "既定のコードページ"},
-        {.name = "setting beats the locale", .acp = 1252, .locale = "ja_JP.UTF-8",
-         .folder = "\u02dcA\u2014\u008d\u0090\u00e6", .subject = nullptr},
-        {.name = "Russian locale", .acp = 0, .locale = "ru_RU.UTF-8",
-         .folder = "\u0098A\u2014\u040c\u0452\u0436", .subject = nullptr},
-        {.name = "unknown setting: the locale's", .acp = 77777, .locale = "ja_JP.UTF-8",
-         .folder = "連絡先", .subject = "既定のコードページ"},
     };
     // One store for every case: each opens it afresh, with its own setting and locale.
     QTemporaryDir dir;

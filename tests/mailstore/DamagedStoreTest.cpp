@@ -23,7 +23,6 @@ using namespace mailstore_test;
 
 namespace {
 
-
 struct Fixture {
     testing_support::TempSystemRoot root;
     testing_support::MessageScript messages;
@@ -103,8 +102,8 @@ std::multiset<QString> PffexportSubjects(const QString& pst)
     QTemporaryDir out;
     QProcess pffexport;
     pffexport.setWorkingDirectory(out.path());
-    pffexport.start(QStringLiteral("pffexport"), {QStringLiteral("-q"), QStringLiteral("-t"),
-                                                  out.filePath(QStringLiteral("x")), pst});
+    pffexport.start(QStringLiteral("pffexport"),
+                    {QStringLiteral("-q"), QStringLiteral("-t"), out.filePath(QStringLiteral("x")), pst});
     if (!pffexport.waitForFinished(60000)) {
         ADD_FAILURE() << "pffexport did not finish";
         return {};
@@ -138,8 +137,9 @@ TEST(StoreWalk, ItemsOfTheTopFolderAreListedOnTheRoot)
     // #15: the root item listed nothing, so a store whose mail lies in its top folder showed none.
     Fixture f;
     ASSERT_TRUE(f.Open(QStringLiteral("top-folder-store.json")));
-    EXPECT_EQ(f.Contents(), (QStringList{QStringLiteral("|Top folder first note,Top folder second note,Top folder third note"),
-                                         QStringLiteral("Deleted Items|")}));
+    EXPECT_EQ(f.Contents(),
+              (QStringList{QStringLiteral("|Top folder first note,Top folder second note,Top folder third note"),
+                           QStringLiteral("Deleted Items|")}));
     EXPECT_TRUE(f.messages.Texts().isEmpty()) << f.messages.Texts().join(QLatin1Char('|')).toStdString();
 }
 
@@ -147,13 +147,13 @@ TEST(StoreWalk, FoldersNamedAlikeAreFoundByTheirEntryIds)
 {
     Fixture f;
     ASSERT_TRUE(f.Open(QStringLiteral("look-alike-folders.json")));
-    EXPECT_EQ(f.Contents(), (QStringList{
-                                QStringLiteral("|"), QStringLiteral("Deleted Items|"),
-                                QStringLiteral("a|First folder mail"), QStringLiteral("a\\b|Nested b mail"),
-                                // NOTE: the folder named "a\b" has the same path as "a" > "b".
-                                QStringLiteral("a\\b|Backslash name mail"),
-                                QStringLiteral("Same|Same name first"), QStringLiteral("Same|Same name second"),
-                                QStringLiteral("($Sent)|Dollar sent mail"), QStringLiteral("Sent|Plain sent mail")}));
+    EXPECT_EQ(f.Contents(),
+              (QStringList{QStringLiteral("|"), QStringLiteral("Deleted Items|"), QStringLiteral("a|First folder mail"),
+                           QStringLiteral("a\\b|Nested b mail"),
+                           // NOTE: the folder named "a\b" has the same path as "a" > "b".
+                           QStringLiteral("a\\b|Backslash name mail"), QStringLiteral("Same|Same name first"),
+                           QStringLiteral("Same|Same name second"), QStringLiteral("($Sent)|Dollar sent mail"),
+                           QStringLiteral("Sent|Plain sent mail")}));
     // The path walk cannot tell them apart: it reaches "a" > "b" for both.
     COleDispatchDriver byPath;
     ASSERT_EQ(f.handler.SelectFolderByPath(QStringLiteral("a\\b\\"), byPath), 1);
@@ -178,21 +178,35 @@ TEST(StoreWalk, DamagedCopiesKeepWhatCanBeReadAndNameTheRest)
     QStringList unreadItem = kWholeDamagedStore;
     unreadItem[2] = QStringLiteral("Inbox|Inbox first,,Inbox third");
     const Case cases[] = {
-        {.name = "nothing damaged", .damage = {}, .contents = kWholeDamagedStore, .messages = {},
+        {.name = "nothing damaged",
+         .damage = {},
+         .contents = kWholeDamagedStore,
+         .messages = {},
          .pffexportReaches = 8},
         // #15: the sub-folders of the next folders (Sent Items, Drafts, Archive) went missing too.
-        {.name = "Inbox's list of folders", .damage = {QStringLiteral("hierarchy:Inbox")},
-         .contents = kWholeDamagedStore, .messages = {}, .pffexportReaches = 4},
+        {.name = "Inbox's list of folders",
+         .damage = {QStringLiteral("hierarchy:Inbox")},
+         .contents = kWholeDamagedStore,
+         .messages = {},
+         .pffexportReaches = 4},
         // #15: the tree stayed empty and nothing of the store could be converted.
-        {.name = "the top folder's list of folders", .damage = {QStringLiteral("hierarchy:")},
-         .contents = kWholeDamagedStore, .messages = {}, .pffexportReaches = 0},
-        {.name = "Inbox's list of items", .damage = {QStringLiteral("contents:Inbox")},
-         .contents = kWholeDamagedStore, .messages = {}, .pffexportReaches = 5},
-        {.name = "Inbox's own properties", .damage = {QStringLiteral("folder:Inbox")},
+        {.name = "the top folder's list of folders",
+         .damage = {QStringLiteral("hierarchy:")},
+         .contents = kWholeDamagedStore,
+         .messages = {},
+         .pffexportReaches = 0},
+        {.name = "Inbox's list of items",
+         .damage = {QStringLiteral("contents:Inbox")},
+         .contents = kWholeDamagedStore,
+         .messages = {},
+         .pffexportReaches = 5},
+        {.name = "Inbox's own properties",
+         .damage = {QStringLiteral("folder:Inbox")},
          .contents = unreadInbox,
          .messages = {QStringLiteral("Some folders of this store could not be read completely:\n(unreadable folder)")},
          .pffexportReaches = 8},
-        {.name = "one item of the Inbox", .damage = {QStringLiteral("message:Inbox second")},
+        {.name = "one item of the Inbox",
+         .damage = {QStringLiteral("message:Inbox second")},
          .contents = unreadItem,
          .messages = {QStringLiteral("1 item(s) of the folder \"Inbox\" could not be read.")},
          .pffexportReaches = 7},
@@ -244,11 +258,17 @@ TEST(StoreWalk, DamagedCopiesOfARealStore)
     const Case cases[] = {
         // NOTE: 0x802D is the list of folders of support.pst's top folder (node 0x8022).
         // #15: none of the 17 items was listed or converted, and the run said "Done.".
-        {.name = "the top folder's list of folders", .nodes = {QStringLiteral("0x802D")}, .drafts = {},
-         .messages = {}, .pffexportReaches = 0},
+        {.name = "the top folder's list of folders",
+         .nodes = {QStringLiteral("0x802D")},
+         .drafts = {},
+         .messages = {},
+         .pffexportReaches = 0},
         // NOTE: 0x200064 is "Release 9.5.2" in "Drafts".
-        {.name = "one item of Drafts", .nodes = {QStringLiteral("0x200064")}, .drafts = draftsWithout,
-         .messages = {QStringLiteral("1 item(s) of the folder \"Drafts\" could not be read.")}, .pffexportReaches = 16},
+        {.name = "one item of Drafts",
+         .nodes = {QStringLiteral("0x200064")},
+         .drafts = draftsWithout,
+         .messages = {QStringLiteral("1 item(s) of the folder \"Drafts\" could not be read.")},
+         .pffexportReaches = 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -307,7 +327,8 @@ TEST(StoreWalk, CopiesCutShortShowWhatCanBeRead)
     const Case cases[] = {
         {.name = "the last byte missing", .bytes = whole.left(size - 1), .declared = QString::number(size)},
         {.name = "512 bytes missing", .bytes = whole.left(size - 512), .declared = QString::number(size)},
-        {.name = "a file size of 2^62", .bytes = withFileSize(quint64{1} << 62),
+        {.name = "a file size of 2^62",
+         .bytes = withFileSize(quint64{1} << 62),
          .declared = QStringLiteral("4611686018427387904")},
     };
     for (const Case& c : cases) {
@@ -324,11 +345,12 @@ TEST(StoreWalk, CopiesCutShortShowWhatCanBeRead)
         QCoreApplication::sendPostedEvents();
         ASSERT_TRUE(f.OpenFile(pst));
         QCoreApplication::sendPostedEvents();
-        EXPECT_EQ(f.messages.Texts(),
-                  QStringList{QStringLiteral("The file \"%1\" is shorter than its header says: it ends after %2 of its %3 "
-                                             "bytes. Folders and items stored in the missing part cannot be read; "
-                                             "everything else can be browsed and converted.")
-                                  .arg(pst, QString::number(c.bytes.size()), c.declared)});
+        EXPECT_EQ(
+            f.messages.Texts(),
+            QStringList{QStringLiteral("The file \"%1\" is shorter than its header says: it ends after %2 of its %3 "
+                                       "bytes. Folders and items stored in the missing part cannot be read; "
+                                       "everything else can be browsed and converted.")
+                            .arg(pst, QString::number(c.bytes.size()), c.declared)});
         EXPECT_EQ(PffexportSubjects(pst).size(), 17u);
     }
 
@@ -343,7 +365,8 @@ TEST(StoreWalk, CopiesCutShortShowWhatCanBeRead)
     ASSERT_TRUE(half.OpenFile(pst)) << half.messages.Texts().join(QLatin1Char('|')).toStdString();
     const QStringList halfContents = half.Contents();
     EXPECT_TRUE(std::any_of(halfContents.begin(), halfContents.end(), [](const QString& line) {
-        return line.endsWith(QLatin1String("\\Drafts|Desktop exploits suspension notice,,Release 9.5.2,[TEST] Release 9.5.2,,"));
+        return line.endsWith(
+            QLatin1String("\\Drafts|Desktop exploits suspension notice,,Release 9.5.2,[TEST] Release 9.5.2,,"));
     })) << halfContents.join(QLatin1Char('\n')).toStdString();
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(half.messages.Texts().contains(

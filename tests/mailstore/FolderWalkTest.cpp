@@ -36,16 +36,19 @@ struct Fixture {
 
 TEST(FolderIcons, ByName)
 {
-    struct Case { const char* name; int image; };
+    struct Case {
+        const char* name;
+        int image;
+    };
     const Case cases[] = {
-        {.name = "Calendar", .image = 1},         {.name = "CALENDAR", .image = 1},
-        {.name = "Calendar (old)", .image = 10},  {.name = "Contacts", .image = 12},
-        {.name = "Contacts 2010", .image = 12},   {.name = "Deleted Items", .image = 10},
-        {.name = "Junk E-mail", .image = 10},     {.name = "Inbox Archive", .image = 3},
-        {.name = "drafts", .image = 2},           {.name = "Journal", .image = 4},
-        {.name = "Notes", .image = 5},            {.name = "Outbox", .image = 6},
-        {.name = "Sent Items", .image = 7},       {.name = "Sent Messages", .image = 10},
-        {.name = "Tasks", .image = 8},            {.name = "", .image = 10},
+        {.name = "Calendar", .image = 1},        {.name = "CALENDAR", .image = 1},
+        {.name = "Calendar (old)", .image = 10}, {.name = "Contacts", .image = 12},
+        {.name = "Contacts 2010", .image = 12},  {.name = "Deleted Items", .image = 10},
+        {.name = "Junk E-mail", .image = 10},    {.name = "Inbox Archive", .image = 3},
+        {.name = "drafts", .image = 2},          {.name = "Journal", .image = 4},
+        {.name = "Notes", .image = 5},           {.name = "Outbox", .image = 6},
+        {.name = "Sent Items", .image = 7},      {.name = "Sent Messages", .image = 10},
+        {.name = "Tasks", .image = 8},           {.name = "", .image = 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,9 +79,8 @@ TEST(FolderWalk, SupportPstTreeHasEveryFolderPath)
     const HTREEITEM root = tree.InsertItem(QStringLiteral("store"), 0, 0, TVI_NONE);
     ASSERT_EQ(f.handler.FillFolderTree(&tree, root), 1);
     const QStringList lines = tree.Lines(root);
-    for (const char* expected : {"Sent Messages|10|1", "Recoverable Items|10|1",
-                                 "Recoverable Items\\Deletions|10|1", "Deleted Items|10|1",
-                                 "Drafts|2|1", "Journal|4|1", "Posta in arrivo|10|1"}) {
+    for (const char* expected : {"Sent Messages|10|1", "Recoverable Items|10|1", "Recoverable Items\\Deletions|10|1",
+                                 "Deleted Items|10|1", "Drafts|2|1", "Journal|4|1", "Posta in arrivo|10|1"}) {
         EXPECT_TRUE(lines.contains(QString::fromUtf8(expected))) << expected;
     }
     // Pre-order: a folder's children follow it directly.
@@ -101,8 +103,7 @@ TEST(FolderWalk, ContactsPstKeepsJapaneseNames)
     ASSERT_EQ(f.handler.FillFolderTree(&tree, root), 1);
     const QStringList lines = tree.Lines(root);
     const QString contact = QString::fromUtf8("連絡先 (Contact dedicated)");
-    const auto found = std::find_if(lines.begin(), lines.end(),
-                                    [&](const QString& l) { return l.contains(contact); });
+    const auto found = std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.contains(contact); });
     ASSERT_NE(found, lines.end()) << lines.join(QLatin1Char('\n')).toStdString();
     const QString path = found->section(QLatin1Char('|'), 0, 0);
     COleDispatchDriver folder;
@@ -175,28 +176,48 @@ TEST(FolderPathWalk, RulesOnTheMemoryStore)
     struct Case {
         const char* name;
         const char* path;
-        const char* reached;        // name of the folder handed back ("" = none)
-        const char* childOfReached; // a child the reached folder must have ("" = any)
+        const char* reached;             // name of the folder handed back ("" = none)
+        const char* childOfReached;      // a child the reached folder must have ("" = any)
         std::vector<const char*> added;  // "name|class" of every folder created
     };
     const Case cases[] = {
         {.name = "plain path", .path = "Inbox\\Old\\", .reached = "Old", .childOfReached = "", .added = {}},
-        {.name = "same-name siblings reach the first", .path = "Twin\\", .reached = "Twin",
-         .childOfReached = "first", .added = {}},
+        {.name = "same-name siblings reach the first",
+         .path = "Twin\\",
+         .reached = "Twin",
+         .childOfReached = "first",
+         .added = {}},
         {.name = "second twin's child is looked up below the first and created there",
-         .path = "Twin\\second\\", .reached = "second", .childOfReached = "",
+         .path = "Twin\\second\\",
+         .reached = "second",
+         .childOfReached = "",
          .added = {"second|IPF.NOTE"}},
         // NOTE: a name with "\" is two components; neither exists, so both are created.
-        {.name = "backslash in a name", .path = "A\\B\\", .reached = "B", .childOfReached = "",
+        {.name = "backslash in a name",
+         .path = "A\\B\\",
+         .reached = "B",
+         .childOfReached = "",
          .added = {"A|IPF.Note", "B|IPF.NOTE"}},
-        {.name = "special name goes to the sibling Sent", .path = "($Sent)\\", .reached = "Sent",
-         .childOfReached = "", .added = {}},
-        {.name = "special name without a sibling is created mapped", .path = "($Trash)\\",
-         .reached = "Trash", .childOfReached = "", .added = {"Trash|IPF.NOTE"}},
-        {.name = "names compare exactly", .path = "inbox\\", .reached = "inbox", .childOfReached = "",
+        {.name = "special name goes to the sibling Sent",
+         .path = "($Sent)\\",
+         .reached = "Sent",
+         .childOfReached = "",
+         .added = {}},
+        {.name = "special name without a sibling is created mapped",
+         .path = "($Trash)\\",
+         .reached = "Trash",
+         .childOfReached = "",
+         .added = {"Trash|IPF.NOTE"}},
+        {.name = "names compare exactly",
+         .path = "inbox\\",
+         .reached = "inbox",
+         .childOfReached = "",
          .added = {"inbox|IPF.NOTE"}},
-        {.name = "deleted folder and parent come back", .path = "Gone\\Child\\", .reached = "Child",
-         .childOfReached = "", .added = {"Gone|IPF.Note", "Child|IPF.NOTE"}},
+        {.name = "deleted folder and parent come back",
+         .path = "Gone\\Child\\",
+         .reached = "Child",
+         .childOfReached = "",
+         .added = {"Gone|IPF.Note", "Child|IPF.NOTE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,16 +301,22 @@ TEST(FolderWalk, FailuresInsideTheWalkAreReportedAndTheWalkGoesOn)
     const QString intro = QStringLiteral("Some folders of this store could not be read completely:\n");
     const Case cases[] = {
         {.name = "the name of a folder (the first name read at level two)",
-         .object = "Folder", .dispid = 0, .nth = 2,
+         .object = "Folder",
+         .dispid = 0,
+         .nth = 2,
          .lines = {QStringLiteral("One|10|1"), QStringLiteral("One\\(unreadable folder)|10|1"),
                    QStringLiteral("One\\after|10|1"), QStringLiteral("Two|10|1")},
          .message = intro + QStringLiteral("One\\(unreadable folder)")},
         {.name = "the number of sub-folders of a folder (One's)",
-         .object = "Folders", .dispid = 1, .nth = 2,
+         .object = "Folders",
+         .dispid = 1,
+         .nth = 2,
          .lines = {QStringLiteral("One|10|1"), QStringLiteral("Two|10|1")},
          .message = intro + QStringLiteral("One")},
         {.name = "the next sub-folder (after \"bad\")",
-         .object = "Folders", .dispid = 7, .nth = 1,
+         .object = "Folders",
+         .dispid = 7,
+         .nth = 1,
          .lines = {QStringLiteral("One|10|1"), QStringLiteral("One\\bad|10|1"), QStringLiteral("Two|10|1")},
          .message = intro + QStringLiteral("One")},
     };
@@ -320,7 +347,6 @@ TEST(FolderWalk, FailuresInsideTheWalkAreReportedAndTheWalkGoesOn)
     COleDispatchDriver folder;
     EXPECT_EQ(f.handler.SelectFolderByPath(QStringLiteral("One\\"), folder), 0);
     f.calls.Set({});
-    EXPECT_EQ(f.messages.Texts(),
-              (QStringList{QStringLiteral("root unreadable"), QStringLiteral("root unreadable")}));
+    EXPECT_EQ(f.messages.Texts(), (QStringList{QStringLiteral("root unreadable"), QStringLiteral("root unreadable")}));
     MemoryStore::Unregister(QStringLiteral("fail"));
 }

@@ -33,7 +33,6 @@ using platform::mailapi::MemoryStore;
 
 namespace {
 
-
 using Fixture = HandlerFixture;
 
 // One message as pffexport prints it.
@@ -44,7 +43,7 @@ struct Exported {
     QString modified;
     QStringList to;
     QStringList cc;
-    QString body;     // text of Message.html or Message.txt
+    QString body;  // text of Message.html or Message.txt
 };
 
 QString ShownTime(const QString& pffTime)
@@ -69,8 +68,8 @@ std::vector<Exported> ExportFolder(const QString& pst, const QString& folder, QT
 {
     QProcess pffexport;
     pffexport.setWorkingDirectory(out.path());
-    pffexport.start(QStringLiteral("pffexport"), {QStringLiteral("-q"), QStringLiteral("-t"),
-                                                  QStringLiteral("x"), pst});
+    pffexport.start(QStringLiteral("pffexport"),
+                    {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("x"), pst});
     pffexport.waitForFinished(60000);
     const QDir dir(out.path() + QStringLiteral("/x.export/Top of Personal Folders/") + folder);
     std::vector<Exported> result;
@@ -94,8 +93,7 @@ std::vector<Exported> ExportFolder(const QString& pst, const QString& folder, QT
                 e.cc << name;
         }
         const QString html = read("Message.html");
-        e.body = html.isEmpty() ? read("Message.txt")
-                                : QTextDocumentFragment::fromHtml(html).toPlainText();
+        e.body = html.isEmpty() ? read("Message.txt") : QTextDocumentFragment::fromHtml(html).toPlainText();
         result.push_back(e);
     }
     return result;
@@ -140,8 +138,7 @@ TEST(ItemList, SupportPstSentMessagesMatchPffexport)
         const auto reader = mailformat::MhtReader::FromFile(mht);
         ASSERT_TRUE(reader.HasBody());
         const QString shown = QTextDocumentFragment::fromHtml(reader.Html()).toPlainText();
-        EXPECT_TRUE(shown.simplified().contains(Words(e.body, 6)))
-            << Words(e.body, 6).toStdString();
+        EXPECT_TRUE(shown.simplified().contains(Words(e.body, 6))) << Words(e.body, 6).toStdString();
     }
     // Message 6 has an attachment: the paper clip; the first has none.
     EXPECT_EQ(list.rows[5].cellImages[ColAttachment], 11);
@@ -177,8 +174,7 @@ TEST(ItemList, EmojiComeThroughInPathsAndTheList)
     EXPECT_EQ(list.GetItemText(0, ColSender), QString::fromUtf8("Zoë 🦊 Fox"));
     EXPECT_EQ(list.GetItemText(0, ColTo), QString::fromUtf8("Ann 🌵"));
     EXPECT_EQ(list.rows[0].image, 3);
-    EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(0, ColEntryID)),
-              QString::fromUtf8("Party 🎉 tonight 😀"));
+    EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(0, ColEntryID)), QString::fromUtf8("Party 🎉 tonight 😀"));
 }
 
 TEST(ItemList, ListingRulesOnTheMemoryStore)
@@ -186,33 +182,58 @@ TEST(ItemList, ListingRulesOnTheMemoryStore)
     struct Case {
         const char* name;
         const char* folder;
-        int stopBefore;   // set the stop request once the item at this position is opened (-1:
-                          // never, 0: at start); the rows reach the list in batches, so the
-                          // request is set from the store's side
-        int failOpenAt;   // the item at this position cannot be opened (0: none)
+        int stopBefore;  // set the stop request once the item at this position is opened (-1:
+                         // never, 0: at start); the rows reach the list in batches, so the
+                         // request is set from the store's side
+        int failOpenAt;  // the item at this position cannot be opened (0: none)
         QStringList subjects;
         int previews;
-        int stopAfter;    // the stop request afterwards
+        int stopAfter;  // the stop request afterwards
     };
     const Case cases[] = {
-        {.name = "empty folder", .folder = "Empty", .stopBefore = -1, .failOpenAt = 0,
-         .subjects = {}, .previews = 0, .stopAfter = 0},
-        {.name = "stop set before an empty folder stays set", .folder = "Empty", .stopBefore = 0,
-         .failOpenAt = 0, .subjects = {}, .previews = 0, .stopAfter = 1},
-        // NOTE: the item at position 1 gets no row, so nothing is previewed.
-        {.name = "meeting first, lower case listed", .folder = "Meeting first", .stopBefore = -1,
-         .failOpenAt = 0, .subjects = {QStringLiteral("a"), QStringLiteral("b")}, .previews = 0,
+        {.name = "empty folder",
+         .folder = "Empty",
+         .stopBefore = -1,
+         .failOpenAt = 0,
+         .subjects = {},
+         .previews = 0,
          .stopAfter = 0},
-        {.name = "stop already set", .folder = "Five", .stopBefore = 0, .failOpenAt = 0,
-         .subjects = {}, .previews = 0, .stopAfter = 0},
-        {.name = "stop after three rows", .folder = "Five", .stopBefore = 3, .failOpenAt = 0,
+        {.name = "stop set before an empty folder stays set",
+         .folder = "Empty",
+         .stopBefore = 0,
+         .failOpenAt = 0,
+         .subjects = {},
+         .previews = 0,
+         .stopAfter = 1},
+        // NOTE: the item at position 1 gets no row, so nothing is previewed.
+        {.name = "meeting first, lower case listed",
+         .folder = "Meeting first",
+         .stopBefore = -1,
+         .failOpenAt = 0,
+         .subjects = {QStringLiteral("a"), QStringLiteral("b")},
+         .previews = 0,
+         .stopAfter = 0},
+        {.name = "stop already set",
+         .folder = "Five",
+         .stopBefore = 0,
+         .failOpenAt = 0,
+         .subjects = {},
+         .previews = 0,
+         .stopAfter = 0},
+        {.name = "stop after three rows",
+         .folder = "Five",
+         .stopBefore = 3,
+         .failOpenAt = 0,
          .subjects = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")},
-         .previews = 1, .stopAfter = 0},
-        {.name = "an item that cannot be opened gets an empty row", .folder = "Five",
-         .stopBefore = -1, .failOpenAt = 2,
-         .subjects = {QStringLiteral("1"), QString(), QStringLiteral("3"), QStringLiteral("4"),
-                      QStringLiteral("5")},
-         .previews = 1, .stopAfter = 0},
+         .previews = 1,
+         .stopAfter = 0},
+        {.name = "an item that cannot be opened gets an empty row",
+         .folder = "Five",
+         .stopBefore = -1,
+         .failOpenAt = 2,
+         .subjects = {QStringLiteral("1"), QString(), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")},
+         .previews = 1,
+         .stopAfter = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,7 +329,12 @@ TEST(ItemList, PaneAndPreviewFileChangeWhileAFillRuns)
 // clip under "Attachment", the EntryID under "EntryID", "Pending." under "Status".
 TEST(ItemList, ListedFolderBecomesPartialOnlyWithMixedChildren)
 {
-    struct Case { const char* name; std::vector<int> children; int before; int after; };
+    struct Case {
+        const char* name;
+        std::vector<int> children;
+        int before;
+        int after;
+    };
     const Case cases[] = {
         {.name = "all checked", .children = {3, 3}, .before = 3, .after = 3},
         {.name = "all unchecked", .children = {1, 1}, .before = 1, .after = 1},
@@ -326,8 +352,8 @@ TEST(ItemList, ListedFolderBecomesPartialOnlyWithMixedChildren)
         f.owner.current = f.owner.tree.InsertItem(QStringLiteral("Empty"), 10, 10, TVI_NONE);
         f.owner.tree.SetCheckState(f.owner.current, c.before);
         for (int state : c.children)
-            f.owner.tree.SetCheckState(
-                f.owner.tree.InsertItem(QStringLiteral("child"), 10, 10, f.owner.current), state);
+            f.owner.tree.SetCheckState(f.owner.tree.InsertItem(QStringLiteral("child"), 10, 10, f.owner.current),
+                                       state);
         COleDispatchDriver folder = f.Folder(QStringLiteral("Empty"));
         FakeList list;
         EXPECT_EQ(f.handler.FillItemList(folder, &list, QStringLiteral("Empty\\")), 1);
@@ -345,8 +371,8 @@ TEST(ItemList, TitlesPreviewsAndConversionRows)
     FakeList list;
     ASSERT_EQ(f.handler.FillItemList(folder, &list, QStringLiteral("Titles\\")), 1);
     ASSERT_EQ(list.GetItemCount(), 4);
-    const QString titles[] = {QStringLiteral("_________"), QStringLiteral("No Subject"),
-                              QStringLiteral(" "), QStringLiteral("Re_ a_b")};
+    const QString titles[] = {QStringLiteral("_________"), QStringLiteral("No Subject"), QStringLiteral(" "),
+                              QStringLiteral("Re_ a_b")};
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(f.handler.GetItemFileTitle(list.GetItemText(row, ColEntryID)), titles[row]);
 
@@ -396,7 +422,8 @@ TEST(DateText, AsTheListShowsIt)
     EXPECT_EQ(text, QStringLiteral("unchanged"));
     ASSERT_TRUE(platform::dispatch::OleDateToText(0.0, &text));
     const QLocale locale;
-    EXPECT_EQ(text, locale.toString(QTime(0, 0), locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed()));
+    EXPECT_EQ(text,
+              locale.toString(QTime(0, 0), locale.timeFormat(QLocale::LongFormat).remove(QLatin1Char('t')).trimmed()));
     ASSERT_TRUE(platform::dispatch::OleDateToText(2.0, &text));  // 1 January 1900, midnight
     EXPECT_EQ(text, locale.toString(QDate(1900, 1, 1), QLocale::ShortFormat));
 }

@@ -38,8 +38,8 @@ const QByteArray kComplete = "%PDF-1.4\n1 0 obj\n<<>>\nendobj\n%%EOF\n";
 
 QByteArray Json(const QString& messages)
 {
-    return (QStringLiteral(R"({"store_name": "Print test", "folders": [{"name": "Inbox", "messages": [)")
-            + messages + QStringLiteral("]}]}"))
+    return (QStringLiteral(R"({"store_name": "Print test", "folders": [{"name": "Inbox", "messages": [)") + messages
+            + QStringLiteral("]}]}"))
         .toUtf8();
 }
 
@@ -48,8 +48,10 @@ QString Message(const QString& fields)
 {
     QJsonObject message = QJsonDocument::fromJson(QByteArrayLiteral(R"({"subject": "Weekly report",
         "sender_name": "Ann Example", "to": [{"name": "Bob Example", "email": "bob@example.com"}],
-        "sent": "2026-03-12T14:05:06Z", "body": "Numbers attached."})")).object();
-    const QJsonObject over = QJsonDocument::fromJson((QStringLiteral("{") + fields + QStringLiteral("}")).toUtf8()).object();
+        "sent": "2026-03-12T14:05:06Z", "body": "Numbers attached."})"))
+                              .object();
+    const QJsonObject over =
+        QJsonDocument::fromJson((QStringLiteral("{") + fields + QStringLiteral("}")).toUtf8()).object();
     for (auto it = over.begin(); it != over.end(); ++it)
         message.insert(it.key(), it.value());
     return QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
@@ -71,7 +73,7 @@ void WriteAll(const QString& path, const QByteArray& bytes)
 struct RichPrint {
     QString path;
     int bRtf = -1;
-    QByteArray bytes;     // the body file's content while it was printed
+    QByteArray bytes;        // the body file's content while it was printed
     std::size_t pauses = 0;  // pauses made before it
 };
 
@@ -97,7 +99,8 @@ protected:
     {
         MemoryStore::Register(QStringLiteral("print-test"), Json(messages));
         auto store = MemoryStore::Open(QStringLiteral("print-test"));
-        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), store)));
+        m_handler.SetStore(
+            COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), store)));
         std::vector<QString> ids;
         auto inbox = store->RootFolder()->Folder(0);
         for (int i = 0; i < inbox->MessageCount(); ++i)
@@ -138,8 +141,9 @@ protected:
     mailstore_test::TestRunState m_state;
     std::atomic<int> m_stop{0};
     CZorlaOutlookHandler m_handler{
-        &m_state, {.pause = [this](int ms) { Pause(ms); },
-                   .printRichText = [this](const QString& path, int bRtf) { PrintRichText(path, bRtf); }}};
+        &m_state,
+        {.pause = [this](int ms) { Pause(ms); },
+         .printRichText = [this](const QString& path, int bRtf) { PrintRichText(path, bRtf); }}};
     QString m_output;
 
     std::vector<int> m_pauses;
@@ -450,9 +454,10 @@ TEST_F(ItemPrintingTest, RichTextRouteForAnUnknownItem)
 
 TEST_F(ItemPrintingTest, HeaderBlock)
 {
-    const QString id = OpenStore(Message(QStringLiteral(
-        R"("cc": [], "subject": "Caf\u00e9 \u65e5\u672c", "to": [{"name": "Bob"}, {"name": "Carl"}])")))
-                           .front();
+    const QString id =
+        OpenStore(Message(QStringLiteral(
+                      R"("cc": [], "subject": "Caf\u00e9 \u65e5\u672c", "to": [{"name": "Bob"}, {"name": "Carl"}])")))
+            .front();
     // The header is asked for while the item's body prints, as the rich-text printer asks.
     QString header;
     m_onRichPrint = [&] { header = m_handler.BuildItemHeaderText(); };

@@ -123,21 +123,18 @@ TEST(PreviewFile, PrivateAndNeverThroughALink)
         // Whatever the save makes, opens or writes in the shared folder, under any name (a file
         // opened through a planted link is the victim, which lives there as well).
         testing_support::OpenWatch watch;
-        ASSERT_NO_FATAL_FAILURE(
-            watch.Watch(shared.Path(), IN_CREATE | IN_OPEN | IN_MODIFY | IN_MOVED_TO | IN_ATTRIB));
+        ASSERT_NO_FATAL_FAILURE(watch.Watch(shared.Path(), IN_CREATE | IN_OPEN | IN_MODIFY | IN_MOVED_TO | IN_ATTRIB));
         const QString preview = handler.SaveItemPreview(list.GetItemText(0, ColEntryID));
         const QStringList touched = watch.Take();
 
-        EXPECT_TRUE(touched.isEmpty()) << "in the shared folder: "
-                                       << touched.join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(touched.isEmpty()) << "in the shared folder: " << touched.join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(Read(target), QByteArray("untouched"));
         QStringList added;
         for (const QString& name : QDir(shared.Path()).entryList(QDir::AllEntries | QDir::System)) {
             if (!sharedBefore.contains(name))
                 added << name;
         }
-        EXPECT_TRUE(added.isEmpty()) << "made in the shared folder: "
-                                     << added.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(added.isEmpty()) << "made in the shared folder: " << added.join(QLatin1Char(' ')).toStdString();
         if (!c.saved) {
             EXPECT_TRUE(preview.isEmpty()) << preview.toStdString();
             continue;

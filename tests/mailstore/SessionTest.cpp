@@ -47,11 +47,13 @@ struct Fixture {
     // The answers of the profile chooser; none: the dialog itself.
     std::function<int(const QStringList& names, QString* chosen)> choose;
     testing_support::CallScript calls;  // the calls into the handler's mail library
-    CZorlaOutlookHandler handler{
-        &state, {.chooseProfile = [this](const QStringList& names, QString* chosen) {
-                     return choose ? choose(names, chosen) : mailstore::ShowProfileChooser(names, chosen);
-                 },
-                 .library = calls.Options()}};
+    CZorlaOutlookHandler handler{&state,
+                                 {.chooseProfile =
+                                      [this](const QStringList& names, QString* chosen) {
+                                          return choose ? choose(names, chosen)
+                                                        : mailstore::ShowProfileChooser(names, chosen);
+                                      },
+                                  .library = calls.Options()}};
     ~Fixture() { calls.Set({}); }  // the handler closes its session unscripted
 };
 
@@ -82,12 +84,14 @@ QString RootFolderName(CZorlaOutlookHandler& handler)
     return name;
 }
 
-
 }  // namespace
 
 TEST(OpenPstFile, EverySampleOpensThroughATemporaryProfile)
 {
-    struct Case { const char* file; const char* rootName; };
+    struct Case {
+        const char* file;
+        const char* rootName;
+    };
     const Case cases[] = {
         {.file = "support.pst", .rootName = "Top of Personal Folders"},
         {.file = "dist-list.pst", .rootName = "Top of Personal Folders"},
@@ -110,8 +114,7 @@ TEST(OpenPstFile, EverySampleOpensThroughATemporaryProfile)
                 EXPECT_TRUE(profile->services[0].pstPath.endsWith(QStringLiteral("/tempNew.pst")));
             }
         });
-        EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/")
-                                                                      + QLatin1String(c.file))),
+        EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/") + QLatin1String(c.file))),
                   1);
         ASSERT_EQ(loggedOn.size(), 1u);
         EXPECT_EQ(loggedOn[0].size(), 38);
@@ -144,18 +147,24 @@ TEST(OpenPstFile, BadInputsEndInAClearMessage)
     text.open(QIODevice::WriteOnly);
     text.write("This is not a personal folders file.\n");
     text.close();
-    struct Case { const char* name; QString path; const char* message; };
+    struct Case {
+        const char* name;
+        QString path;
+        const char* message;
+    };
     const Case cases[] = {
         {.name = "empty path", .path = QString(), .message = nullptr},
-        {.name = "missing file", .path = dir.filePath(QStringLiteral("missing.pst")),
-         .message = "does not exist"},
+        {.name = "missing file", .path = dir.filePath(QStringLiteral("missing.pst")), .message = "does not exist"},
         {.name = "a folder", .path = dir.path(), .message = "is not a file"},
         {.name = "not a PST", .path = text.fileName(), .message = "is not a personal folders file"},
         // NOTE: a copy cut shorter still opens when its message store can be read (#23); see
         // StoreWalk.CopiesCutShortShowWhatCanBeRead.
-        {.name = "header only", .path = cut("head.pst", 4000), .message = "its message store cannot be read. It is shorter than its header says (4000 of 1033216 bytes)."},
+        {.name = "header only",
+         .path = cut("head.pst", 4000),
+         .message = "its message store cannot be read. It is shorter than its header says (4000 of 1033216 bytes)."},
         // Nobody answers the password prompt: as a cancel.
-        {.name = "password", .path = testing_support::TestDataPath(QStringLiteral("pst/passworded.pst")),
+        {.name = "password",
+         .path = testing_support::TestDataPath(QStringLiteral("pst/passworded.pst")),
          .message = "File Canceled by user"},
     };
     for (const Case& c : cases) {
@@ -248,7 +257,9 @@ TEST(ProfileStore, EmptyFileAndLinkToAFileAreUsed)
     const Case cases[] = {
         {.name = "empty file", .link = false, .content = {}, .offered = {}},
         {.name = "empty object", .link = false, .content = "{}", .offered = {}},
-        {.name = "link to a profile file elsewhere", .link = true, .content = kWorkProfile,
+        {.name = "link to a profile file elsewhere",
+         .link = true,
+         .content = kWorkProfile,
          .offered = {QStringLiteral("Work")}},
     };
     for (const Case& c : cases) {
@@ -286,37 +297,75 @@ TEST(OpenPstFile, LibraryFailuresOnTheMemoryStore)
         QStringList messages;
     };
     const Case cases[] = {
-        {.name = "user cancel", .object = "Stores", .dispid = 5, .description = cancel,
-         .code = platform::mailapi::kPasswordCancelled, .result = 0,
+        {.name = "user cancel",
+         .object = "Stores",
+         .dispid = 5,
+         .description = cancel,
+         .code = platform::mailapi::kPasswordCancelled,
+         .result = 0,
          .messages = {QStringLiteral("File Canceled by user")}},
         // A cancel is told by its code: the wording of the description does not matter.
-        {.name = "user cancel in other words", .object = "Stores", .dispid = 5,
+        {.name = "user cancel in other words",
+         .object = "Stores",
+         .dispid = 5,
          .description = QStringLiteral("The user cancelled."),
-         .code = platform::mailapi::kPasswordCancelled, .result = 0,
+         .code = platform::mailapi::kPasswordCancelled,
+         .result = 0,
          .messages = {QStringLiteral("File Canceled by user")}},
-        {.name = "empty path text", .object = "Stores", .dispid = 5,
-         .description = QStringLiteral("The path cannot be empty.\r\n"), .result = 0, .messages = {}},
-        {.name = "other description shown as received", .object = "Stores", .dispid = 5,
-         .description = QStringLiteral("Disk on fire.\r\n."), .result = 0,
+        {.name = "empty path text",
+         .object = "Stores",
+         .dispid = 5,
+         .description = QStringLiteral("The path cannot be empty.\r\n"),
+         .result = 0,
+         .messages = {}},
+        {.name = "other description shown as received",
+         .object = "Stores",
+         .dispid = 5,
+         .description = QStringLiteral("Disk on fire.\r\n."),
+         .result = 0,
          .messages = {QStringLiteral("Disk on fire.\r\n.")}},
-        {.name = "description cut to 499", .object = "Stores", .dispid = 5,
-         .description = QString(600, QLatin1Char('x')), .result = 0,
+        {.name = "description cut to 499",
+         .object = "Stores",
+         .dispid = 5,
+         .description = QString(600, QLatin1Char('x')),
+         .result = 0,
          .messages = {QString(499, QLatin1Char('x'))}},
-        {.name = "logon fails", .object = "Session", .dispid = 4,
-         .description = QStringLiteral("no profile"), .result = 0,
+        {.name = "logon fails",
+         .object = "Session",
+         .dispid = 4,
+         .description = QStringLiteral("no profile"),
+         .result = 0,
          .messages = {QStringLiteral("Please Open the Outlook Properly")}},
-        {.name = "configure fails, the opening goes on", .object = "Service", .dispid = 7,
-         .description = QStringLiteral("cannot configure"), .result = 1, .messages = {}},
-        {.name = "adding the profile fails", .object = "Profiles", .dispid = 3,
-         .description = QStringLiteral("profile refused"), .result = 0,
+        {.name = "configure fails, the opening goes on",
+         .object = "Service",
+         .dispid = 7,
+         .description = QStringLiteral("cannot configure"),
+         .result = 1,
+         .messages = {}},
+        {.name = "adding the profile fails",
+         .object = "Profiles",
+         .dispid = 3,
+         .description = QStringLiteral("profile refused"),
+         .result = 0,
          .messages = {QStringLiteral("profile refused")}},
-        {.name = "adding the service fails", .object = "Services", .dispid = 3,
-         .description = QStringLiteral("service refused"), .result = 0,
+        {.name = "adding the service fails",
+         .object = "Services",
+         .dispid = 3,
+         .description = QStringLiteral("service refused"),
+         .result = 0,
          .messages = {QStringLiteral("service refused")}},
-        {.name = "store name unreadable", .object = "Store", .dispid = 10,
-         .description = QStringLiteral("no name"), .result = 0, .messages = {}},
-        {.name = "a failure without description", .object = "Stores", .dispid = 5,
-         .description = QString(), .result = 0, .messages = {}},
+        {.name = "store name unreadable",
+         .object = "Store",
+         .dispid = 10,
+         .description = QStringLiteral("no name"),
+         .result = 0,
+         .messages = {}},
+        {.name = "a failure without description",
+         .object = "Stores",
+         .dispid = 5,
+         .description = QString(),
+         .result = 0,
+         .messages = {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -348,9 +397,8 @@ TEST(OpenPstFile, AProfileFileThatCannotBeWrittenIsNamedWithTheReason)
         const testing_support::FileSizeLimit full(0);
         EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 0);
     }
-    EXPECT_EQ(f.messages.Texts(),
-              QStringList{QStringLiteral("The profile file \"%1\" cannot be written: %2.")
-                              .arg(ProfileStore::FilePath(), qt_error_string(EFBIG))});
+    EXPECT_EQ(f.messages.Texts(), QStringList{QStringLiteral("The profile file \"%1\" cannot be written: %2.")
+                                                  .arg(ProfileStore::FilePath(), qt_error_string(EFBIG))});
     EXPECT_TRUE(f.handler.Store().IsEmpty());
     EXPECT_FALSE(QFileInfo::exists(ProfileStore::FilePath()));
 }
@@ -363,9 +411,8 @@ TEST(OpenPstFile, ProfileManagerMissing)
             throw DispatchFailure(REGDB_E_CLASSNOTREG);
     });
     EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 0);
-    EXPECT_EQ(f.messages.Texts(),
-              QStringList{QStringLiteral("Class not registered. Please make sure Outlook is "
-                                         "installed and configured properly.")});
+    EXPECT_EQ(f.messages.Texts(), QStringList{QStringLiteral("Class not registered. Please make sure Outlook is "
+                                                             "installed and configured properly.")});
 }
 
 TEST(DeleteProfile, RemovesOnlyTheFirstExactMatch)
@@ -390,43 +437,93 @@ TEST(LogonMailbox, Cases)
     struct Case {
         const char* name;
         bool reuse;
-        QString remembered;        // m_strProfile before
-        int chooserAnswer;         // IDOK / IDCANCEL
+        QString remembered;  // m_strProfile before
+        int chooserAnswer;   // IDOK / IDCANCEL
         QString chosen;
-        const char* failAt;        // "Session" DISPID 2 read fails after the logon, or nullptr
+        const char* failAt;  // "Session" DISPID 2 read fails after the logon, or nullptr
         int result;
         QString profileAfter;
         QStringList messages;
-        QString logonName;         // the name the session was asked for ("-" none)
+        QString logonName;  // the name the session was asked for ("-" none)
         int newSession;
     };
     const Case cases[] = {
-        {.name = "chooser picks a profile", .reuse = false, .remembered = {}, .chooserAnswer = platform::IDOK,
-         .chosen = QStringLiteral("Work"), .failAt = nullptr, .result = 1,
-         .profileAfter = QStringLiteral("Work"), .messages = {}, .logonName = QStringLiteral("Work"),
+        {.name = "chooser picks a profile",
+         .reuse = false,
+         .remembered = {},
+         .chooserAnswer = platform::IDOK,
+         .chosen = QStringLiteral("Work"),
+         .failAt = nullptr,
+         .result = 1,
+         .profileAfter = QStringLiteral("Work"),
+         .messages = {},
+         .logonName = QStringLiteral("Work"),
          .newSession = 1},
-        {.name = "chooser cancelled", .reuse = false, .remembered = QStringLiteral("Old"),
-         .chooserAnswer = platform::IDCANCEL, .chosen = {}, .failAt = nullptr, .result = 0,
-         .profileAfter = QStringLiteral("Old"), .messages = {}, .logonName = QStringLiteral("-"),
+        {.name = "chooser cancelled",
+         .reuse = false,
+         .remembered = QStringLiteral("Old"),
+         .chooserAnswer = platform::IDCANCEL,
+         .chosen = {},
+         .failAt = nullptr,
+         .result = 0,
+         .profileAfter = QStringLiteral("Old"),
+         .messages = {},
+         .logonName = QStringLiteral("-"),
          .newSession = 0},
-        {.name = "OK with nothing typed", .reuse = false, .remembered = QStringLiteral("Old"),
-         .chooserAnswer = platform::IDOK, .chosen = QString(), .failAt = nullptr, .result = 0,
-         .profileAfter = QStringLiteral("Old"), .messages = {}, .logonName = QString(), .newSession = 1},
-        {.name = "profile names differ in case", .reuse = false, .remembered = {},
-         .chooserAnswer = platform::IDOK, .chosen = QStringLiteral("work"), .failAt = nullptr,
-         .result = 0, .profileAfter = {}, .messages = {}, .logonName = QStringLiteral("work"),
+        {.name = "OK with nothing typed",
+         .reuse = false,
+         .remembered = QStringLiteral("Old"),
+         .chooserAnswer = platform::IDOK,
+         .chosen = QString(),
+         .failAt = nullptr,
+         .result = 0,
+         .profileAfter = QStringLiteral("Old"),
+         .messages = {},
+         .logonName = QString(),
          .newSession = 1},
-        {.name = "logged-on read fails", .reuse = false, .remembered = QStringLiteral("Old"),
-         .chooserAnswer = platform::IDOK, .chosen = QStringLiteral("Work"), .failAt = "Session",
-         .result = 1, .profileAfter = QStringLiteral("Old"),
-         .messages = {QStringLiteral("Network not connected")}, .logonName = QStringLiteral("Work"),
+        {.name = "profile names differ in case",
+         .reuse = false,
+         .remembered = {},
+         .chooserAnswer = platform::IDOK,
+         .chosen = QStringLiteral("work"),
+         .failAt = nullptr,
+         .result = 0,
+         .profileAfter = {},
+         .messages = {},
+         .logonName = QStringLiteral("work"),
          .newSession = 1},
-        {.name = "reuse with an empty profile", .reuse = true, .remembered = {}, .chooserAnswer = 0,
-         .chosen = {}, .failAt = nullptr, .result = 0, .profileAfter = {}, .messages = {},
-         .logonName = QString(), .newSession = 0},
-        {.name = "reuse the remembered profile", .reuse = true, .remembered = QStringLiteral("Work"),
-         .chooserAnswer = 0, .chosen = {}, .failAt = nullptr, .result = 1,
-         .profileAfter = QStringLiteral("Work"), .messages = {}, .logonName = QStringLiteral("Work"),
+        {.name = "logged-on read fails",
+         .reuse = false,
+         .remembered = QStringLiteral("Old"),
+         .chooserAnswer = platform::IDOK,
+         .chosen = QStringLiteral("Work"),
+         .failAt = "Session",
+         .result = 1,
+         .profileAfter = QStringLiteral("Old"),
+         .messages = {QStringLiteral("Network not connected")},
+         .logonName = QStringLiteral("Work"),
+         .newSession = 1},
+        {.name = "reuse with an empty profile",
+         .reuse = true,
+         .remembered = {},
+         .chooserAnswer = 0,
+         .chosen = {},
+         .failAt = nullptr,
+         .result = 0,
+         .profileAfter = {},
+         .messages = {},
+         .logonName = QString(),
+         .newSession = 0},
+        {.name = "reuse the remembered profile",
+         .reuse = true,
+         .remembered = QStringLiteral("Work"),
+         .chooserAnswer = 0,
+         .chosen = {},
+         .failAt = nullptr,
+         .result = 1,
+         .profileAfter = QStringLiteral("Work"),
+         .messages = {},
+         .logonName = QStringLiteral("Work"),
          .newSession = 0},
     };
     for (const Case& c : cases) {
@@ -483,10 +580,12 @@ TEST(LogonMailbox, AStoreFileThatCannotBeOpenedIsNamed)
         QString reason;
     };
     const Case cases[] = {
-        {.name = "missing", .store = dir.filePath(QStringLiteral("gone.ost")),
+        {.name = "missing",
+         .store = dir.filePath(QStringLiteral("gone.ost")),
          .reason = QStringLiteral("The file \"%1\" does not exist.").arg(dir.filePath(QStringLiteral("gone.ost")))},
         {.name = "a folder", .store = dir.path(), .reason = QStringLiteral("\"%1\" is not a file.").arg(dir.path())},
-        {.name = "not a store", .store = text.fileName(),
+        {.name = "not a store",
+         .store = text.fileName(),
          .reason = QStringLiteral("The file \"%1\" is not a personal folders file (.pst or .ost) or it is damaged.")
                        .arg(text.fileName())},
     };
@@ -601,13 +700,21 @@ TEST(CheckOutlookReady, VersionAndRunningProcess)
     QTemporaryDir dir;
     const QString fake = dir.filePath(QStringLiteral("outlook.exe"));
     ASSERT_TRUE(QFile::copy(QStringLiteral("/bin/sleep"), fake));
-    struct Case { const char* name; const char* version; bool running; int result; QStringList messages; };
+    struct Case {
+        const char* name;
+        const char* version;
+        bool running;
+        int result;
+        QStringList messages;
+    };
     const Case cases[] = {
         {.name = "default version", .version = nullptr, .running = false, .result = 1, .messages = {}},
         {.name = "12.0 needs no process", .version = "12.0.6", .running = false, .result = 1, .messages = {}},
-        {.name = "11.0 with outlook.exe running", .version = "11.0.8169", .running = true, .result = 1,
-         .messages = {}},
-        {.name = "11.0 without it", .version = "11.0.8169", .running = false, .result = 0,
+        {.name = "11.0 with outlook.exe running", .version = "11.0.8169", .running = true, .result = 1, .messages = {}},
+        {.name = "11.0 without it",
+         .version = "11.0.8169",
+         .running = false,
+         .result = 0,
          .messages = {QStringLiteral("Please Open your Outlook and then click on PDF Toolbar")}},
     };
     for (const Case& c : cases) {
@@ -621,8 +728,7 @@ TEST(CheckOutlookReady, VersionAndRunningProcess)
             ASSERT_TRUE(process.waitForStarted());
         }
         EXPECT_EQ(f.handler.CheckOutlookReady(), c.result);
-        EXPECT_EQ(f.handler.OutlookVersion(),
-                  c.version ? QString::fromLatin1(c.version) : QStringLiteral("16.0.0.0"));
+        EXPECT_EQ(f.handler.OutlookVersion(), c.version ? QString::fromLatin1(c.version) : QStringLiteral("16.0.0.0"));
         EXPECT_EQ(f.messages.Texts(), c.messages);
         if (c.running) {
             process.kill();

@@ -93,11 +93,12 @@ TEST(OpenPstFile, PasswordIsAskedForUntilItMatchesOrTheUserCancels)
     const QString right = QStringLiteral("testpassword");
     const Case cases[] = {
         {.name = "right at once", .answers = {right}, .asked = 1, .opened = 1},
-        {.name = "wrong, then right", .answers = {QStringLiteral("wrong"), QString(), right},
-         .asked = 3, .opened = 1},
+        {.name = "wrong, then right", .answers = {QStringLiteral("wrong"), QString(), right}, .asked = 3, .opened = 1},
         {.name = "cancelled", .answers = {std::nullopt}, .asked = 1, .opened = 0},
-        {.name = "wrong, then cancelled", .answers = {QStringLiteral("TESTPASSWORD"), std::nullopt},
-         .asked = 2, .opened = 0},
+        {.name = "wrong, then cancelled",
+         .answers = {QStringLiteral("TESTPASSWORD"), std::nullopt},
+         .asked = 2,
+         .opened = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,8 +131,7 @@ TEST(OpenPstFile, NoPasswordPromptMeansCancelAndStoresWithoutPasswordAreNotAsked
 {
     {
         Fixture f;
-        EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/passworded.pst"))),
-                  0);
+        EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/passworded.pst"))), 0);
         EXPECT_EQ(f.messages.Texts(), QStringList{QStringLiteral("File Canceled by user")});
     }
     Fixture f;

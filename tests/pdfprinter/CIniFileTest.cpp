@@ -18,8 +18,7 @@
 
 namespace {
 
-const QString kMissing =
-    QStringLiteral("Missing configuration setting file please re-install the software.");
+const QString kMissing = QStringLiteral("Missing configuration setting file please re-install the software.");
 
 class IniFixture : public ::testing::Test {
 protected:
@@ -69,9 +68,7 @@ const LoadCase kLoadCases[] = {
     {.name = "section name trimmed", .file = "[ Main ]\r\n", .parsed = "[Main]"},
     {.name = "empty section name", .file = "[]\r\n", .parsed = "[]"},
     {.name = "bracket inside the name", .file = "[a]b]\r\n", .parsed = "[a]b]"},
-    {.name = "text after the bracket is ignored",
-     .file = "[Main]\r\n[a] x\r\nk=v\r\n",
-     .parsed = "[Main]k=v"},
+    {.name = "text after the bracket is ignored", .file = "[Main]\r\n[a] x\r\nk=v\r\n", .parsed = "[Main]k=v"},
     // NOTE: the blank right after "=" stays part of the value; the trailing blanks go.
     {.name = "blanks around name and value",
      .file = "[Main]\r\n  GsPath = C:\\gs\\bin\\gsdll32.dll  \r\n",
@@ -86,9 +83,7 @@ const LoadCase kLoadCases[] = {
      .file = "[s]\r\nA=1\r\nB=2\r\na=3\r\n",
      .parsed = "[s]A=3|B=2"},
     {.name = "lone LF ends lines", .file = "[s]\nA=1\nB=2", .parsed = "[s]A=1|B=2"},
-    {.name = "bytes above 0x7F are Latin-1",
-     .file = "[s]\r\nname=caf\xE9\r\n",
-     .parsed = "[s]name=caf\xC3\xA9"},
+    {.name = "bytes above 0x7F are Latin-1", .file = "[s]\r\nname=caf\xE9\r\n", .parsed = "[s]name=caf\xC3\xA9"},
 };
 
 TEST_F(IniFixture, LoadCases)
@@ -140,8 +135,8 @@ TEST_F(IniFixture, RenamingRefusesATakenName)
 
 struct SaveCase {
     const char* name;
-    QByteArray before;                              // content of the file when opened
-    std::function<void(CIniFile&)> change;          // what the test does before saving
+    QByteArray before;                      // content of the file when opened
+    std::function<void(CIniFile&)> change;  // what the test does before saving
     QByteArray after;
 };
 
@@ -164,8 +159,7 @@ const SaveCase kSaveCases[] = {
      .change =
          [](CIniFile& ini) {
              ini.GetSection(QStringLiteral("Empty"));
-             ini.GetSection(QStringLiteral("S"))->GetKey(QStringLiteral("k"))->SetValue(
-                 QStringLiteral("v"));
+             ini.GetSection(QStringLiteral("S"))->GetKey(QStringLiteral("k"))->SetValue(QStringLiteral("v"));
          },
      .after = "[Empty]\r\n[S]\r\nk=v\r\n"},
     {.name = "loaded file is written in normal form",
@@ -176,8 +170,9 @@ const SaveCase kSaveCases[] = {
      .before = "",
      .change =
          [](CIniFile& ini) {
-             ini.GetSection(QStringLiteral("S"))->GetKey(QStringLiteral("k"))->SetValue(
-                 QString::fromUtf8("caf\xC3\xA9"));
+             ini.GetSection(QStringLiteral("S"))
+                 ->GetKey(QStringLiteral("k"))
+                 ->SetValue(QString::fromUtf8("caf\xC3\xA9"));
          },
      .after = "[S]\r\nk=caf\xE9\r\n"},
 };
@@ -207,16 +202,12 @@ TEST_F(IniFixture, LatinOneValueRoundTrips)
     {
         CIniFile ini;
         ini.Create(path);
-        ini.GetSection(QStringLiteral("Dorvak_PS_Printer"))
-            ->GetKey(QStringLiteral("GsPath"))
-            ->SetValue(value);
+        ini.GetSection(QStringLiteral("Dorvak_PS_Printer"))->GetKey(QStringLiteral("GsPath"))->SetValue(value);
         ini.Save();
     }
     CIniFile back(path);
     ASSERT_TRUE(back.IsOpen());
-    EXPECT_EQ(back.FindSection(QStringLiteral("Dorvak_PS_Printer"))
-                  ->GetKeyValue(QStringLiteral("GsPath")),
-              value);
+    EXPECT_EQ(back.FindSection(QStringLiteral("Dorvak_PS_Printer"))->GetKeyValue(QStringLiteral("GsPath")), value);
 }
 
 TEST_F(IniFixture, ValueAboveLatinOneFailsAndKeepsTheOldFile)
@@ -225,16 +216,16 @@ TEST_F(IniFixture, ValueAboveLatinOneFailsAndKeepsTheOldFile)
     const QString path = Write(before);
     CIniFile ini;
     ini.OpenReadWrite(path);
-    ini.GetSection(QStringLiteral("Main"))->GetKey(QStringLiteral("Price"))->SetValue(
-        QString::fromUtf8("5 \xE2\x82\xAC"));  // U+20AC
+    ini.GetSection(QStringLiteral("Main"))
+        ->GetKey(QStringLiteral("Price"))
+        ->SetValue(QString::fromUtf8("5 \xE2\x82\xAC"));  // U+20AC
     EXPECT_THROW(ini.Save(), CFileException);
     EXPECT_EQ(Read(path), before);
     EXPECT_TRUE(ini.IsOpen());
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("cfg")});  // no left-over file beside it
 
-    ini.GetSection(QStringLiteral("Main"))->GetKey(QStringLiteral("Price"))->SetValue(
-        QStringLiteral("5"));
+    ini.GetSection(QStringLiteral("Main"))->GetKey(QStringLiteral("Price"))->SetValue(QStringLiteral("5"));
     ini.Save();
     EXPECT_EQ(Read(path), QByteArray("[Main]\r\nGsPath=/usr/lib/libgs.so.10\r\nPrice=5\r\n"));
 }
@@ -400,8 +391,7 @@ TEST_F(IniFixture, OpensAreExclusive)
     EXPECT_EQ(Read(path), content);
 
     // The hold follows the file across the holder's own saves.
-    holder.GetSection(QStringLiteral("s"))->GetKey(QStringLiteral("B"))->SetValue(
-        QStringLiteral("2"));
+    holder.GetSection(QStringLiteral("s"))->GetKey(QStringLiteral("B"))->SetValue(QStringLiteral("2"));
     holder.Save();
     m_messages.Clear();
     CIniFile afterSave(path);
@@ -489,8 +479,7 @@ TEST_F(IniFixture, CloseAndDestructionNeverSave)
     {
         CIniFile ini;
         ini.OpenReadWrite(path);
-        ini.GetSection(QStringLiteral("s"))->GetKey(QStringLiteral("A"))->SetValue(
-            QStringLiteral("2"));
+        ini.GetSection(QStringLiteral("s"))->GetKey(QStringLiteral("A"))->SetValue(QStringLiteral("2"));
         ini.Close();
         EXPECT_FALSE(ini.IsOpen());
         EXPECT_TRUE(ini.Sections().empty());

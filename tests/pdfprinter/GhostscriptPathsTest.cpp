@@ -20,11 +20,11 @@ namespace printer_tests {
 namespace {
 
 struct Version {
-    const char* key;   // registry key below HKLM
-    QString name;      // version sub-key
+    const char* key;  // registry key below HKLM
+    QString name;     // version sub-key
     bool libraryExists = true;
     QString gsLib = QStringLiteral("/gs/lib");
-    QString gsDll{};   // default: a file of the case's own
+    QString gsDll{};  // default: a file of the case's own
 };
 
 struct DiscoveryCase {
@@ -46,7 +46,8 @@ protected:
     void Register(const Version& v)
     {
         const QString key = QString::fromLatin1(v.key) + QLatin1Char('\\') + v.name;
-        const QString dll = v.gsDll.isEmpty() ? libraries + QStringLiteral("/libgs-") + v.name + QStringLiteral(".so") : v.gsDll;
+        const QString dll = v.gsDll.isEmpty() ? libraries + QStringLiteral("/libgs-") + v.name + QStringLiteral(".so")
+                                              : v.gsDll;
         if (v.libraryExists)
             WriteFile(dll, "library");
         Registry::CreateKey(RegHive::LocalMachine, key);
@@ -70,19 +71,24 @@ TEST_F(GhostscriptPathsTest, DiscoveryCases)
         {.name = "a missing library is skipped",
          .versions = {{.key = gpl, .name = QStringLiteral("10.00.0"), .libraryExists = false},
                       {.key = gpl, .name = QStringLiteral("9.56.1")}},
-         .result = 1, .chosenName = QStringLiteral("9.56.1")},
+         .result = 1,
+         .chosenName = QStringLiteral("9.56.1")},
         // NOTE: case-insensitive enumeration puts "10.00.0" before "9.56.1".
         {.name = "first in enumeration order wins",
          .versions = {{.key = gpl, .name = QStringLiteral("9.56.1")}, {.key = gpl, .name = QStringLiteral("10.00.0")}},
-         .result = 1, .chosenName = QStringLiteral("10.00.0")},
+         .result = 1,
+         .chosenName = QStringLiteral("10.00.0")},
         {.name = "a 20-character name ends the enumeration",
-         .versions = {{.key = gpl, .name = QStringLiteral("1.000000000000000000")}, {.key = gpl, .name = QStringLiteral("9.56.1")}},
+         .versions = {{.key = gpl, .name = QStringLiteral("1.000000000000000000")},
+                      {.key = gpl, .name = QStringLiteral("9.56.1")}},
          .result = 0},
         {.name = "names not starting with a digit are skipped",
          .versions = {{.key = gpl, .name = QStringLiteral("Current")}, {.key = wow, .name = QStringLiteral("9.0")}},
          .result = 0},
         {.name = "the third key",
-         .versions = {{.key = wow, .name = QStringLiteral("9.0")}}, .result = 1, .chosenName = QStringLiteral("9.0")},
+         .versions = {{.key = wow, .name = QStringLiteral("9.0")}},
+         .result = 1,
+         .chosenName = QStringLiteral("9.0")},
         {.name = "GS_LIB of 390 characters is unusable",
          .versions = {{.key = gpl, .name = QStringLiteral("9.0"), .gsLib = QString(390, QLatin1Char('x'))}},
          .result = 0},
@@ -96,7 +102,8 @@ TEST_F(GhostscriptPathsTest, DiscoveryCases)
         EXPECT_EQ(InitGsPaths(), c.result);
         const QByteArray cfg = ReadFile(GetConfigFilePath());
         if (c.result == 1)
-            EXPECT_TRUE(cfg.contains("GsPath=" + QFile::encodeName(libraries) + "/libgs-" + c.chosenName.toLatin1() + ".so\r\n"));
+            EXPECT_TRUE(cfg.contains("GsPath=" + QFile::encodeName(libraries) + "/libgs-" + c.chosenName.toLatin1()
+                                     + ".so\r\n"));
         else
             EXPECT_TRUE(cfg.isEmpty());
     }
@@ -107,7 +114,8 @@ TEST_F(GhostscriptPathsTest, LongLibraryPathIsUnusable)
 {
     const QString folder = libraries + QLatin1Char('/') + QString(130 - libraries.size() - 6, QLatin1Char('d'));
     QDir().mkpath(folder);
-    Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0"), .gsDll = folder + QStringLiteral("/x.so")});
+    Register(
+        {.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0"), .gsDll = folder + QStringLiteral("/x.so")});
     EXPECT_EQ((folder + QStringLiteral("/x.so")).size(), 130);
     EXPECT_EQ(InitGsPaths(), 0);
 }
@@ -141,7 +149,8 @@ TEST_F(GhostscriptPathsTest, SettingsFileContent)
 
     // The same library: the file is left as it is, even with a changed GS_LIB.
     WriteFile(GetConfigFilePath(), "[Other]\r\nA=1\r\n[Dorvak_PS_Printer]\r\nGsPath=" + dll + "\r\n");
-    Registry::SetString(RegHive::LocalMachine, QStringLiteral("SOFTWARE\\GPL Ghostscript\\9.0"), QStringLiteral("GS_LIB"), QStringLiteral("/new"));
+    Registry::SetString(RegHive::LocalMachine, QStringLiteral("SOFTWARE\\GPL Ghostscript\\9.0"),
+                        QStringLiteral("GS_LIB"), QStringLiteral("/new"));
     ASSERT_EQ(InitGsPaths(), 1);
     EXPECT_EQ(ReadFile(GetConfigFilePath()), "[Other]\r\nA=1\r\n[Dorvak_PS_Printer]\r\nGsPath=" + dll + "\r\n");
 
@@ -181,7 +190,9 @@ TEST_F(GhostscriptPathsTest, DamagedSettingsFileIsKeptAsideAndMadeAnew)
     };
     const Case cases[] = {
         {.name = "random bytes", .content = noise, .keptAs = QStringLiteral(".damaged")},
-        {.name = "a key before any section", .content = "GsPath=/x\r\n[Dorvak_PS_Printer]\r\n", .keptAs = QStringLiteral(".damaged-2")},
+        {.name = "a key before any section",
+         .content = "GsPath=/x\r\n[Dorvak_PS_Printer]\r\n",
+         .keptAs = QStringLiteral(".damaged-2")},
         {.name = "text without keys loads", .content = "not a settings file\n", .keptAs = QString()},
     };
     const QString cfg = GetConfigFilePath();
@@ -237,7 +248,8 @@ TEST_F(GhostscriptPathsTest, SettingsFileThatCannotBeWrittenSaysWhy)
 
 TEST_F(GhostscriptPathsTest, CheckConfigCases)
 {
-    const QString portKey = QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\TamrixPDF:");
+    const QString portKey = QStringLiteral(
+        "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\TamrixPDF:");
     Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0")});
     ASSERT_EQ(InitGsPaths(), 1);
     EXPECT_EQ(CheckConfig(), 0) << "no port settings yet";

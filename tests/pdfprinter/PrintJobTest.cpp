@@ -89,7 +89,8 @@ TEST_F(PrintJobTest, EncryptedJobWithBothPasswordsAndPrintOnly)
     int refused = 0;
     Qpdf({QStringLiteral("--check"), OutputPath()}, &refused);
     EXPECT_NE(refused, 0);
-    EXPECT_EQ(QFileInfo(GetArgFilePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+    EXPECT_EQ(QFileInfo(GetArgFilePath()).permissions()
+                  & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 }
 
@@ -109,7 +110,8 @@ TEST_F(PrintJobTest, UnencryptedJobOpensWithoutPasswordOnTheChosenPage)
     SetSettings(false, {}, {}, 1);
     SubmittingHandoff letter;
     ASSERT_EQ(PrintOneItem(&letter), 1);
-    EXPECT_TRUE(testing_support::RunTool(QStringLiteral("pdfinfo"), {OutputPath()}).contains(QStringLiteral("612 x 792 pts (letter)")));
+    EXPECT_TRUE(testing_support::RunTool(QStringLiteral("pdfinfo"), {OutputPath()})
+                    .contains(QStringLiteral("612 x 792 pts (letter)")));
 }
 
 TEST_F(PrintJobTest, Latin1PasswordOpensTheDocument)
@@ -147,9 +149,12 @@ TEST_F(PrintJobTest, EncryptedJobsOpenWithExactlyTheirPassword)
         {.name = "parentheses", .password = QStringLiteral("(paren)(s"), .rights = {.modify = false}},
         {.name = "percent", .password = QStringLiteral("100% %d %s"), .rights = {.annotate = false}},
         {.name = "blanks at either end", .password = QStringLiteral("  blank  "), .rights = {.print = false}},
-        {.name = "e acute", .password = QStringLiteral("caf\u00e9"),
+        {.name = "e acute",
+         .password = QStringLiteral("caf\u00e9"),
          .rights = {.print = false, .copy = false, .modify = false, .annotate = false}},
-        {.name = "German", .password = QStringLiteral("Gr\u00fc\u00dfe"), .rights = {.copy = false, .modify = false, .annotate = false}},
+        {.name = "German",
+         .password = QStringLiteral("Gr\u00fc\u00dfe"),
+         .rights = {.copy = false, .modify = false, .annotate = false}},
         {.name = "euro", .password = QStringLiteral("\u20ac")},
         {.name = "Chinese", .password = QStringLiteral("\u5bc6\u7801"), .rights = {.modify = false}},
         {.name = "exactly 127 bytes", .password = longest, .rights = {.copy = false}},
@@ -163,13 +168,15 @@ TEST_F(PrintJobTest, EncryptedJobsOpenWithExactlyTheirPassword)
         QString text;
         if (password.toUtf8().size() <= 32) {
             text = testing_support::RunToolResult(QStringLiteral("pdftotext"),
-                                                  {QStringLiteral("-upw"), password, pdf, QStringLiteral("-")}).out;
+                                                  {QStringLiteral("-upw"), password, pdf, QStringLiteral("-")})
+                       .out;
         } else {
-            text = testing_support::RunToolResult(QStringLiteral("gs"),
-                                                  {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
-                                                   QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
-                                                   QStringLiteral("-sPDFPassword=") + password,
-                                                   QStringLiteral("-sOutputFile=-"), pdf}).out;
+            text = testing_support::RunToolResult(
+                       QStringLiteral("gs"),
+                       {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+                        QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=txtwrite"),
+                        QStringLiteral("-sPDFPassword=") + password, QStringLiteral("-sOutputFile=-"), pdf})
+                       .out;
         }
         const bool shown = text.contains(QStringLiteral("Pagevane page 1"));
         EXPECT_EQ(qpdf == 0, shown) << "the readers disagree";
@@ -197,7 +204,8 @@ TEST_F(PrintJobTest, EncryptedJobsOpenWithExactlyTheirPassword)
             EXPECT_FALSE(opens(pdf, c.password + QStringLiteral("x")));
         }
 
-        const QString shown = Qpdf({QStringLiteral("--show-encryption"), QStringLiteral("--password=") + c.password, pdf});
+        const QString shown = Qpdf(
+            {QStringLiteral("--show-encryption"), QStringLiteral("--password=") + c.password, pdf});
         const auto right = [](bool allowed) { return QLatin1String(allowed ? "allowed" : "not allowed"); };
         const QStringList expected = {
             QStringLiteral("R = 6"),
@@ -218,10 +226,11 @@ TEST_F(PrintJobTest, EncryptedJobsOpenWithExactlyTheirPassword)
 // #14: with a system root outside ISO 8859-1 every row failed with "Cannot write arguments.".
 TEST_F(PrintJobTest, SystemRootOutsideLatin1)
 {
-    for (const QString& name : {QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0435\u0439"), QStringLiteral("\u6839\u76ee\u5f55")}) {
+    for (const QString& name :
+         {QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0435\u0439"), QStringLiteral("\u6839\u76ee\u5f55")}) {
         SCOPED_TRACE(name.toStdString());
-        qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root->Path() + QStringLiteral("/home/") + name +
-                                                          QStringLiteral("/.local/share/pagevane")));
+        qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root->Path() + QStringLiteral("/home/") + name
+                                                          + QStringLiteral("/.local/share/pagevane")));
         PrepareSystemRoot();
         SetSettings(true, {}, QStringLiteral("\u5bc6\u7801"));
         SubmittingHandoff handoff;
@@ -247,15 +256,18 @@ TEST_F(PrintJobTest, RemoveJobFilesLeavesOnlyTheSettings)
     WriteFile(working.filePath(QStringLiteral("template")), "not ours to remove");
     // #24: what jobs of their own leave when a run is killed: argument files, outputs, a job's
     // input and partial outputs.
-    for (const char* name : {"pdfwrite-17.txt", "temp-17", "temp-18.in4242", "temp-18.part4242", "temp-18.part4242.aes"})
+    for (const char* name :
+         {"pdfwrite-17.txt", "temp-17", "temp-18.in4242", "temp-18.part4242", "temp-18.part4242.aes"})
         WriteFile(working.filePath(QString::fromLatin1(name)), "left");
     EXPECT_EQ(working.entryList(QDir::Files, QDir::Name),
               (QStringList{QStringLiteral("cfg"), QStringLiteral("pdfwrite-17.txt"), QStringLiteral("pdfwrite.txt"),
                            QStringLiteral("temp"), QStringLiteral("temp-17"), QStringLiteral("temp-18.in4242"),
                            QStringLiteral("temp-18.part4242"), QStringLiteral("temp-18.part4242.aes"),
-                           QStringLiteral("temp.part4242"), QStringLiteral("temp.part4242.aes"), QStringLiteral("template")}));
+                           QStringLiteral("temp.part4242"), QStringLiteral("temp.part4242.aes"),
+                           QStringLiteral("template")}));
     pdfprinter::RemoveJobFiles();
-    EXPECT_EQ(working.entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("cfg"), QStringLiteral("template")}));
+    EXPECT_EQ(working.entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("cfg"), QStringLiteral("template")}));
 }
 
 // #24: a job of its own per item: its argument file, the owner's only, names its own output and
@@ -288,12 +300,15 @@ TEST_F(PrintJobTest, JobsOfTheirOwnHaveTheirOwnFiles)
     EXPECT_FALSE(QFileInfo::exists(first.outputFile));
     jobs->Remove(first);
     jobs->Remove(second);
-    EXPECT_TRUE(QDir(platform::WorkingFolder()).entryList({QStringLiteral("pdfwrite-*"), QStringLiteral("temp-*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(platform::WorkingFolder())
+                    .entryList({QStringLiteral("pdfwrite-*"), QStringLiteral("temp-*")}, QDir::Files)
+                    .isEmpty());
 }
 
 TEST_F(PrintJobTest, GhostscriptFailureLeavesNoOutput)
 {
-    SubmittingHandoff handoff("%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (one) show showpage\nnosuchoperator\n");
+    SubmittingHandoff handoff(
+        "%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (one) show showpage\nnosuchoperator\n");
     EXPECT_EQ(PrintOneItem(&handoff), 0);
     EXPECT_FALSE(QFileInfo::exists(OutputPath()));
     EXPECT_TRUE(QDir(platform::WorkingFolder()).entryList({QStringLiteral("temp*")}, QDir::Files).isEmpty());
@@ -306,9 +321,8 @@ TEST_F(PrintJobTest, PurgeEndsALongJobAndLeavesNoOutput)
     // Endless drawing: Ghostscript would never finish this job on its own.
     const QByteArray endless = "%!PS\n{ 0 0 moveto 100 100 lineto stroke } loop\n";
     bool printed = true;
-    std::thread worker([&] {
-        printed = Spooler::SubmitJob(QStringLiteral("Dorvak PS Printer"), QStringLiteral("long"), endless);
-    });
+    std::thread worker(
+        [&] { printed = Spooler::SubmitJob(QStringLiteral("Dorvak PS Printer"), QStringLiteral("long"), endless); });
     // Ghostscript is at work once its partial output exists.
     QElapsedTimer started;
     started.start();

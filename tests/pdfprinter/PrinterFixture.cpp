@@ -91,8 +91,8 @@ void PrinterTest::TearDown()
     root.reset();
 }
 
-void PrinterTest::SetSettings(bool encrypt, const QString& owner, const QString& user, int paper,
-                              bool print, bool copy, bool modify, bool annotate)
+void PrinterTest::SetSettings(bool encrypt, const QString& owner, const QString& user, int paper, bool print, bool copy,
+                              bool modify, bool annotate)
 {
     auto settings = std::make_unique<ConversionSettings>();
     settings->pszCurrentItem = QStringLiteral("00000000ABCDEF");

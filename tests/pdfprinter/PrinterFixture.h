@@ -53,9 +53,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // A run record with the given security settings, made current.
-    void SetSettings(bool encrypt, const QString& owner = {}, const QString& user = {},
-                     int paper = 0, bool print = true, bool copy = true, bool modify = true,
-                     bool annotate = true);
+    void SetSettings(bool encrypt, const QString& owner = {}, const QString& user = {}, int paper = 0,
+                     bool print = true, bool copy = true, bool modify = true, bool annotate = true);
 
     std::unique_ptr<testing_support::TempSystemRoot> root;
     std::unique_ptr<testing_support::MessageScript> messages;

@@ -18,8 +18,8 @@ using platform::Spooler;
 namespace printer_tests {
 namespace {
 
-const QString kPortKey =
-    QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\TamrixPDF:");
+const QString kPortKey = QStringLiteral(
+    "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\TamrixPDF:");
 
 platform::PrinterInfo2 ReadPrinter()
 {
@@ -72,13 +72,14 @@ TEST_F(PrinterInstallTest, FirstJobInstallsSecondFindsDeletedPortSettingsRepair)
     EXPECT_EQ(PortNumber("Delay"), 300u);
     EXPECT_EQ(PortNumber("Output"), 0u);
     QString display;
-    Registry::QueryString(RegHive::LocalMachine,
-                          QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dorvak Port Monitor"),
-                          QStringLiteral("DisplayName"), &display);
+    Registry::QueryString(
+        RegHive::LocalMachine,
+        QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dorvak Port Monitor"),
+        QStringLiteral("DisplayName"), &display);
     EXPECT_EQ(display, QStringLiteral("Quisk - Dorvak Port Monitor"));
     for (const char* file : {"oem.ppd", "ps5ui.dll", "PSCRIPT5.DLL", "PSCRIPT.HLP", "PSCRIPT.NTF"})
-        EXPECT_TRUE(QFileInfo::exists(platform::SystemFolder() + QStringLiteral("/spool/drivers/x64/") +
-                                      QString::fromLatin1(file)));
+        EXPECT_TRUE(QFileInfo::exists(platform::SystemFolder() + QStringLiteral("/spool/drivers/x64/")
+                                      + QString::fromLatin1(file)));
     EXPECT_TRUE(pauses.isEmpty());
 
     // A second job finds everything in place.
@@ -90,7 +91,8 @@ TEST_F(PrinterInstallTest, FirstJobInstallsSecondFindsDeletedPortSettingsRepair)
     ASSERT_EQ(Registry::DeleteTree(RegHive::LocalMachine, kPortKey), 0);
     EXPECT_EQ(InitParams(&window), 1);
     EXPECT_EQ(messages->Texts(),
-              QStringList{QStringLiteral("Dorvak PS Printer is not installed properly. It will be reinstalled and configured.")});
+              QStringList{QStringLiteral(
+                  "Dorvak PS Printer is not installed properly. It will be reinstalled and configured.")});
     EXPECT_EQ(messages->Shown().front().flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     EXPECT_EQ(pauses, QList<int>{3000});
     EXPECT_EQ(PortText("Command"), testing_support::ProgramBinFolder() + QStringLiteral("/zirir"));
@@ -139,8 +141,9 @@ TEST_F(PrinterInstallTest, ExistingMonitorIsLeftAloneAndExistingPortIsNotReporte
                           QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin"),
                           QStringLiteral("Driver"), &library);
     EXPECT_TRUE(library.endsWith(QStringLiteral("/quisk.so")));
-    EXPECT_EQ(Registry::OpenKey(RegHive::LocalMachine,
-                                QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dorvak Port Monitor")),
+    EXPECT_EQ(Registry::OpenKey(
+                  RegHive::LocalMachine,
+                  QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dorvak Port Monitor")),
               platform::ERROR_FILE_NOT_FOUND);
 }
 
@@ -157,7 +160,8 @@ TEST_F(PrinterInstallTest, MissingDriverFileEndsTheInstallAfterTheEarlierCopies)
 TEST_F(PrinterInstallTest, RepairRefusedForLackOfRightsSendsAccessDenied)
 {
     ASSERT_EQ(InstallPrinter(), 1);
-    ASSERT_TRUE(Spooler::SetPrinterDeniedAccess(QStringLiteral("Dorvak PS Printer"), platform::PRINTER_ACCESS_ADMINISTER));
+    ASSERT_TRUE(
+        Spooler::SetPrinterDeniedAccess(QStringLiteral("Dorvak PS Printer"), platform::PRINTER_ACCESS_ADMINISTER));
     RecordingStatusWindow window;
     g_hStatusWnd = &window;
     EXPECT_EQ(ForceRemovePrinter(), 0);
@@ -171,8 +175,9 @@ TEST_F(PrinterInstallTest, StoppedSpoolerShowsItsMessageAndFails)
 {
     Spooler::SetServiceRunning(false);
     EXPECT_EQ(InitPrinter(), 0);
-    EXPECT_EQ(messages->Texts().value(0),
-              QStringLiteral("Check \"Print Spooler\" service status. Start the service if its not running and try again."));
+    EXPECT_EQ(
+        messages->Texts().value(0),
+        QStringLiteral("Check \"Print Spooler\" service status. Start the service if its not running and try again."));
     EXPECT_EQ(messages->Shown().front().flags, unsigned{platform::MB_OK});
 }
 

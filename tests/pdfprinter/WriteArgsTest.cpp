@@ -60,7 +60,8 @@ protected:
         g_strGsOutputFile = platform::WorkingFolder() + QStringLiteral("/temp");
         g_strPaperSize = s.nPaperSize == 1 ? QStringLiteral("Letter") : QStringLiteral("A4");
         g_bEncrypt = s.bEncrypt;
-        g_strPermissions = QString::number(pdfprinter::PermissionWord(s.bAllowPrint, s.bAllowModify, s.bAllowCopy, s.bAllowAnnotate));
+        g_strPermissions = QString::number(
+            pdfprinter::PermissionWord(s.bAllowPrint, s.bAllowModify, s.bAllowCopy, s.bAllowAnnotate));
         g_strOwnerPassword = s.pszOwnerPassword;
         g_strUserPassword = s.pszUserPassword;
     }
@@ -70,8 +71,8 @@ TEST_F(WriteArgsTest, LinesOfEveryCase)
 {
     const QByteArray out = "-sOutputFile=" + QFile::encodeName(platform::WorkingFolder()) + "/temp";
     const auto head = [&](const char* lib = "-I\"/gs/lib\";", const char* gs = "/gs/libgs.so.10") {
-        return Lines({gs, "PS2PDF", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite"}) + out + "\r\n" +
-               Lines({lib, "-r600", "-dAutoRotatePages=/PageByPage"});
+        return Lines({gs, "PS2PDF", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite"}) + out + "\r\n"
+               + Lines({lib, "-r600", "-dAutoRotatePages=/PageByPage"});
     };
     const QByteArray tailA4 = Lines({"-dCompatibilityLevel=1.4", "-dPDFSETTINGS=/prepress", "-sPAPERSIZE=a4",
                                      "-dFIXEDMEDIA", "-dPDFFitPage", "-dPSFitPage", "-"});
@@ -81,37 +82,57 @@ TEST_F(WriteArgsTest, LinesOfEveryCase)
         {.name = "unencrypted", .expected = head() + tailA4},
         {.name = "unencrypted letter", .paper = 1, .expected = head() + tailLetter},
         {.name = "encrypted, both passwords",
-         .encrypt = true, .owner = QStringLiteral("perm1"), .user = QStringLiteral("open1"),
-         .expected = head() + Lines({"-dPermissions=65532", "-sOwnerPassword=perm1", "-sUserPassword=open1",
-                                     "-dEncryptionR=3"}) + tailA4},
+         .encrypt = true,
+         .owner = QStringLiteral("perm1"),
+         .user = QStringLiteral("open1"),
+         .expected =
+             head() + Lines({"-dPermissions=65532", "-sOwnerPassword=perm1", "-sUserPassword=open1", "-dEncryptionR=3"})
+             + tailA4},
         {.name = "encrypted, open password only",
-         .encrypt = true, .user = QStringLiteral("open1"),
+         .encrypt = true,
+         .user = QStringLiteral("open1"),
          .expected = head() + Lines({"-sOwnerPassword=open1", "-sUserPassword=open1", "-dEncryptionR=3"}) + tailA4},
         {.name = "encrypted, no password",
-         .encrypt = true, .expected = head() + Lines({"-sOwnerPassword=", "-dEncryptionR=3"}) + tailA4},
+         .encrypt = true,
+         .expected = head() + Lines({"-sOwnerPassword=", "-dEncryptionR=3"}) + tailA4},
         {.name = "print, copy and annotate allowed",
-         .encrypt = true, .owner = QStringLiteral("p"), .modify = false,
+         .encrypt = true,
+         .owner = QStringLiteral("p"),
+         .modify = false,
          .expected = head() + Lines({"-dPermissions=65524", "-sOwnerPassword=p", "-dEncryptionR=3"}) + tailA4},
         {.name = "print only",
-         .encrypt = true, .owner = QStringLiteral("p"), .copy = false, .modify = false, .annotate = false,
+         .encrypt = true,
+         .owner = QStringLiteral("p"),
+         .copy = false,
+         .modify = false,
+         .annotate = false,
          .expected = head() + Lines({"-dPermissions=65476", "-sOwnerPassword=p", "-dEncryptionR=3"}) + tailA4},
         {.name = "settings file without the section",
-         .cfg = "[Other]\r\nGsPath=/x\r\n", .expected = head("", "") + tailA4},
+         .cfg = "[Other]\r\nGsPath=/x\r\n",
+         .expected = head("", "") + tailA4},
         // NOTE: the file is UTF-8 (#14): "é" is written as its two bytes, "€" and "密码" as theirs.
         {.name = "latin-1 password",
-         .encrypt = true, .user = QStringLiteral("caf\u00e9"),
-         .expected = head() + Lines({"-sOwnerPassword=caf\xc3\xa9", "-sUserPassword=caf\xc3\xa9", "-dEncryptionR=3"}) + tailA4},
+         .encrypt = true,
+         .user = QStringLiteral("caf\u00e9"),
+         .expected = head() + Lines({"-sOwnerPassword=caf\xc3\xa9", "-sUserPassword=caf\xc3\xa9", "-dEncryptionR=3"})
+                     + tailA4},
         {.name = "euro and Chinese passwords",
-         .encrypt = true, .owner = QStringLiteral("\u5bc6\u7801"), .user = QStringLiteral("\u20ac"), .copy = false,
-         .expected = head() + Lines({"-dPermissions=65516", "-sOwnerPassword=\xe5\xaf\x86\xe7\xa0\x81",
-                                     "-sUserPassword=\xe2\x82\xac", "-dEncryptionR=3"}) + tailA4},
+         .encrypt = true,
+         .owner = QStringLiteral("\u5bc6\u7801"),
+         .user = QStringLiteral("\u20ac"),
+         .copy = false,
+         .expected = head()
+                     + Lines({"-dPermissions=65516", "-sOwnerPassword=\xe5\xaf\x86\xe7\xa0\x81",
+                              "-sUserPassword=\xe2\x82\xac", "-dEncryptionR=3"})
+                     + tailA4},
     };
     for (const ArgsCase& c : cases) {
         SCOPED_TRACE(c.name);
         Prepare(c);
         ASSERT_EQ(WriteArgs(), 1);
         EXPECT_EQ(ReadFile(GetArgFilePath()), c.expected);
-        EXPECT_EQ(QFileInfo(GetArgFilePath()).permissions(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+        EXPECT_EQ(QFileInfo(GetArgFilePath()).permissions(),
+                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     }
     EXPECT_TRUE(messages->Texts().isEmpty());
 }
@@ -121,7 +142,9 @@ TEST_F(WriteArgsTest, UnsafePasswordsAreRefusedAndNeverWritten)
     const ArgsCase cases[] = {
         {.name = "CR LF in the open password", .encrypt = true, .user = QStringLiteral("pw\r\n-sOutputFile=/tmp/x")},
         {.name = "LF in the permission password", .encrypt = true, .owner = QStringLiteral("a\nb")},
-        {.name = "NUL in a password", .encrypt = true, .owner = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")},
+        {.name = "NUL in a password",
+         .encrypt = true,
+         .owner = QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")},
     };
     const QStringList expected = {
         QStringLiteral("A password cannot contain line breaks or NUL characters."),
@@ -153,7 +176,8 @@ TEST_F(WriteArgsTest, PrintPdfAutoRefusingAPasswordDeletesTheFileAndFails)
 // #14: a system root outside ISO 8859-1 failed every row with "Cannot write arguments.".
 TEST_F(WriteArgsTest, WorkingFolderOutsideLatin1IsWrittenAsUtf8)
 {
-    for (const QString& name : {QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0435\u0439"), QStringLiteral("\u6839\u76ee\u5f55")}) {
+    for (const QString& name :
+         {QStringLiteral("\u0410\u043b\u0435\u043a\u0441\u0435\u0439"), QStringLiteral("\u6839\u76ee\u5f55")}) {
         SCOPED_TRACE(name.toStdString());
         const QString root = this->root->Path() + QLatin1Char('/') + name;
         qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));

@@ -46,8 +46,7 @@ const LookCase kLookCases[] = {
 void SetLook(quint32 id)
 {
     platform::Registry::CreateKey(platform::RegHive::CurrentUser, QStringLiteral("Software\\Pagevane"));
-    ASSERT_EQ(platform::Registry::SetDword(platform::RegHive::CurrentUser,
-                                           QStringLiteral("Software\\Pagevane"),
+    ASSERT_EQ(platform::Registry::SetDword(platform::RegHive::CurrentUser, QStringLiteral("Software\\Pagevane"),
                                            QStringLiteral("ApplicationLook"), id),
               platform::ERROR_SUCCESS);
 }
@@ -61,9 +60,8 @@ bool ShowsLogo(CBCGPMSMToolBar& toolbar)
     const QPoint flag(61, 18);  // inside the red pennant of our logo
     const QColor expected(logo.pixel(flag));
     const QColor shown(image.pixel(at + flag));
-    return std::abs(shown.red() - expected.red()) < 8 &&
-           std::abs(shown.green() - expected.green()) < 8 &&
-           std::abs(shown.blue() - expected.blue()) < 8;
+    return std::abs(shown.red() - expected.red()) < 8 && std::abs(shown.green() - expected.green()) < 8
+           && std::abs(shown.blue() - expected.blue()) < 8;
 }
 
 }  // namespace
@@ -121,8 +119,7 @@ TEST(AppLook, MainWindowAppliesTheLookOfTheRegistry)
     }
     // The look is read, never written back.
     quint32 stored = 0;
-    platform::Registry::QueryDword(platform::RegHive::CurrentUser,
-                                   QStringLiteral("Software\\Pagevane"),
+    platform::Registry::QueryDword(platform::RegHive::CurrentUser, QStringLiteral("Software\\Pagevane"),
                                    QStringLiteral("ApplicationLook"), &stored);
     EXPECT_EQ(stored, 214u);
 }

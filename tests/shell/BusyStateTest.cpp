@@ -46,8 +46,7 @@ TEST(BusyState, IdleChangesAreAnnouncedOnTheGuiThread)
     BusyState busy;
     EXPECT_TRUE(busy.IsIdle());
     QThread* announcedOn = nullptr;
-    QObject::connect(&busy, &BusyState::IdleChanged, &busy,
-                     [&announcedOn] { announcedOn = QThread::currentThread(); });
+    QObject::connect(&busy, &BusyState::IdleChanged, &busy, [&announcedOn] { announcedOn = QThread::currentThread(); });
     QSignalSpy changed(&busy, &BusyState::IdleChanged);
     busy.SetIdle(false);
     ASSERT_EQ(changed.size(), 1);

@@ -46,8 +46,8 @@ TEST(CAboutDlg, PictureFillsTheBoxFromTheTopLeft)
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(377, 321));
     const QImage shown = dlg.grab().toImage();
-    for (const QPoint& at : {QPoint(0, 0), QPoint(5, 5), QPoint(shown.width() - 1, 40),
-                             QPoint(200, shown.height() - 2)})
+    for (const QPoint& at :
+         {QPoint(0, 0), QPoint(5, 5), QPoint(shown.width() - 1, 40), QPoint(200, shown.height() - 2)})
         EXPECT_EQ(QColor(shown.pixel(at)), QColor(picture.pixel(at))) << at.x() << "," << at.y();
     // Under the title's own rectangle, left of its text, the picture shows through.
     const auto* notice = dlg.findChild<QLabel*>(QStringLiteral("1042"));

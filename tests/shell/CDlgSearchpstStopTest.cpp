@@ -68,13 +68,11 @@ private:
 
 // Lists `folder` with `list`, sorted by name: "a.pst" is found first and the slow folder "zslow"
 // comes last, so once it opens the thread has no entry left to pause at and ends.
-QFileInfoList SortedListing(const std::function<QFileInfoList(const QString&)>& list,
-                            const QString& folder)
+QFileInfoList SortedListing(const std::function<QFileInfoList(const QString&)>& list, const QString& folder)
 {
     QFileInfoList entries = list(folder);
-    std::sort(entries.begin(), entries.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        return a.fileName() < b.fileName();
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const QFileInfo& a, const QFileInfo& b) { return a.fileName() < b.fileName(); });
     return entries;
 }
 
@@ -115,20 +113,17 @@ public:
         QFile pst(m_root.filePath(QStringLiteral("a.pst")));
         EXPECT_TRUE(pst.open(QIODevice::WriteOnly));
         m_dialog.m_listFolder = [this, list = m_dialog.m_listFolder,
-                                 slowPath = m_root.filePath(QStringLiteral("zslow"))](
-                                    const QString& folder) {
+                                 slowPath = m_root.filePath(QStringLiteral("zslow"))](const QString& folder) {
             if (folder == slowPath)
                 m_slow.Hold();
             return SortedListing(list, folder);
         };
-        QObject::connect(&m_dialog, &CDlgSearchpst::SearchEnded, &m_dialog,
-                         [this] { ArmStuckCheck(); });
+        QObject::connect(&m_dialog, &CDlgSearchpst::SearchEnded, &m_dialog, [this] { ArmStuckCheck(); });
     }
 
     void Run()
     {
-        MessageHandlerScope script(
-            [this](const platform::MessageRequest& request) { return Answer(request); });
+        MessageHandlerScope script([this](const platform::MessageRequest& request) { return Answer(request); });
         QSignalSpy ended(&m_dialog, &CDlgSearchpst::SearchEnded);
         m_dialog.m_editFolder->setText(m_root.path());
         QTest::mouseClick(m_dialog.m_btnSearch, Qt::LeftButton);
@@ -160,8 +155,7 @@ public:
         EXPECT_TRUE(m_dialog.m_btnStop->isHidden());
         EXPECT_TRUE(m_dialog.m_btnCancel->isEnabled()) << "the dialog can be left";
         ASSERT_EQ(m_dialog.m_listFiles->topLevelItemCount(), 1);
-        EXPECT_EQ(m_dialog.m_listFiles->topLevelItem(0)->text(0),
-                  m_root.filePath(QStringLiteral("a.pst")));
+        EXPECT_EQ(m_dialog.m_listFiles->topLevelItem(0)->text(0), m_root.filePath(QStringLiteral("a.pst")));
     }
 
 private:
@@ -221,20 +215,48 @@ private:
 TEST(CDlgSearchpstStop, EveryOrderOfTheEndLeavesTheDialogIdle)
 {
     const Case cases[] = {
-        {.name = "ends before Stop", .end = End::BeforeStop, .answer = platform::IDYES,
-         .pressAgain = false, .questions = 0, .waitShown = false},
-        {.name = "ends during the question, Yes", .end = End::DuringQuestion,
-         .answer = platform::IDYES, .pressAgain = false, .questions = 1, .waitShown = false},
-        {.name = "ends during the question, No", .end = End::DuringQuestion,
-         .answer = platform::IDNO, .pressAgain = false, .questions = 1, .waitShown = false},
-        {.name = "ends after Yes", .end = End::AfterAnswer, .answer = platform::IDYES,
-         .pressAgain = false, .questions = 1, .waitShown = true},
-        {.name = "ends after No", .end = End::AfterAnswer, .answer = platform::IDNO,
-         .pressAgain = false, .questions = 1, .waitShown = false},
-        {.name = "Stop twice, the second during the question", .end = End::DuringQuestion,
-         .answer = platform::IDYES, .pressAgain = true, .questions = 1, .waitShown = false},
-        {.name = "Stop twice, the second during the wait", .end = End::AfterAnswer,
-         .answer = platform::IDYES, .pressAgain = true, .questions = 1, .waitShown = true},
+        {.name = "ends before Stop",
+         .end = End::BeforeStop,
+         .answer = platform::IDYES,
+         .pressAgain = false,
+         .questions = 0,
+         .waitShown = false},
+        {.name = "ends during the question, Yes",
+         .end = End::DuringQuestion,
+         .answer = platform::IDYES,
+         .pressAgain = false,
+         .questions = 1,
+         .waitShown = false},
+        {.name = "ends during the question, No",
+         .end = End::DuringQuestion,
+         .answer = platform::IDNO,
+         .pressAgain = false,
+         .questions = 1,
+         .waitShown = false},
+        {.name = "ends after Yes",
+         .end = End::AfterAnswer,
+         .answer = platform::IDYES,
+         .pressAgain = false,
+         .questions = 1,
+         .waitShown = true},
+        {.name = "ends after No",
+         .end = End::AfterAnswer,
+         .answer = platform::IDNO,
+         .pressAgain = false,
+         .questions = 1,
+         .waitShown = false},
+        {.name = "Stop twice, the second during the question",
+         .end = End::DuringQuestion,
+         .answer = platform::IDYES,
+         .pressAgain = true,
+         .questions = 1,
+         .waitShown = false},
+        {.name = "Stop twice, the second during the wait",
+         .end = End::AfterAnswer,
+         .answer = platform::IDYES,
+         .pressAgain = true,
+         .questions = 1,
+         .waitShown = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

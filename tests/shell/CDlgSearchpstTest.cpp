@@ -44,8 +44,7 @@ TEST(CDlgSearchpst, MatchFileName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(CDlgSearchpst::MatchFileName(QString::fromLatin1(c.path), QStringLiteral(".pst")),
-                  c.match);
+        EXPECT_EQ(CDlgSearchpst::MatchFileName(QString::fromLatin1(c.path), QStringLiteral(".pst")), c.match);
     }
     EXPECT_FALSE(CDlgSearchpst::MatchFileName(QStringLiteral("/a.pst"), QString()));
 }
@@ -59,10 +58,8 @@ TEST(CDlgSearchpst, StatusLineAndJoin)
     EXPECT_EQ(CDlgSearchpst::StatusLineText(seventyOne).size(), 74);
     EXPECT_EQ(CDlgSearchpst::JoinPath(QStringLiteral("/mail/"), QStringLiteral("a.pst")),
               QStringLiteral("/mail/a.pst"));
-    EXPECT_EQ(CDlgSearchpst::JoinPath(QStringLiteral("/mail"), QStringLiteral("a.pst")),
-              QStringLiteral("/mail/a.pst"));
-    EXPECT_EQ(CDlgSearchpst::JoinPath(QStringLiteral("/"), QStringLiteral("a.pst")),
-              QStringLiteral("/a.pst"));
+    EXPECT_EQ(CDlgSearchpst::JoinPath(QStringLiteral("/mail"), QStringLiteral("a.pst")), QStringLiteral("/mail/a.pst"));
+    EXPECT_EQ(CDlgSearchpst::JoinPath(QStringLiteral("/"), QStringLiteral("a.pst")), QStringLiteral("/a.pst"));
 }
 
 void Touch(const QString& path)
@@ -99,8 +96,8 @@ TEST_F(SearchFixture, FindsThePstFilesOfATreeWithLinksAndALoop)
     const QString base = root.path() + QStringLiteral("/home");
     ASSERT_TRUE(QDir(base).mkpath(QStringLiteral("sub/deeper")));
     ASSERT_TRUE(QDir(base).mkpath(QStringLiteral("x.pst")));
-    for (const char* name : {"a.pst", "b.PST", "c.pst.bak", "d.pstx", "x.pst/notes.txt",
-                             "sub/e.pst", "sub/deeper/f.pst", "sub/mail.txt"})
+    for (const char* name :
+         {"a.pst", "b.PST", "c.pst.bak", "d.pstx", "x.pst/notes.txt", "sub/e.pst", "sub/deeper/f.pst", "sub/mail.txt"})
         Touch(base + QLatin1Char('/') + QString::fromLatin1(name));
     // A loop: sub/deeper/up points back at the top of the tree.
     ASSERT_TRUE(QFile::link(base, base + QStringLiteral("/sub/deeper/up")));
@@ -117,8 +114,8 @@ TEST_F(SearchFixture, FindsThePstFilesOfATreeWithLinksAndALoop)
     ASSERT_TRUE(QFile::link(data, base + QStringLiteral("/sub/deeper/data")));
 
     SearchAndWait(base + QLatin1Char('/'));
-    const char* expected[] = {"a.pst", "b.PST", "d.pstx", "x.pst/notes.txt", "sub/e.pst",
-                              "sub/deeper/f.pst", "link.pst"};
+    const char* expected[] = {"a.pst",   "b.PST", "d.pstx", "x.pst/notes.txt", "sub/e.pst", "sub/deeper/f.pst",
+                              "link.pst"};
     QSet<QString> want;
     for (const char* name : expected)
         want << base + QLatin1Char('/') + QString::fromLatin1(name);
@@ -128,7 +125,8 @@ TEST_F(SearchFixture, FindsThePstFilesOfATreeWithLinksAndALoop)
         if (path.endsWith(QStringLiteral("/g.pst")))
             reachedG << path;
     ASSERT_EQ(reachedG.size(), 1) << reachedG.join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(QFileInfo(reachedG[0]).canonicalFilePath() == QFileInfo(data + QStringLiteral("/mail/g.pst")).canonicalFilePath());
+    EXPECT_TRUE(QFileInfo(reachedG[0]).canonicalFilePath()
+                == QFileInfo(data + QStringLiteral("/mail/g.pst")).canonicalFilePath());
     found.remove(reachedG[0]);
     EXPECT_EQ(found, want);
     EXPECT_EQ(dialog.m_stStatus->text(),
@@ -159,7 +157,8 @@ TEST_F(SearchFixture, TheStatusLineNeverSizesTheDialog)
         return dialog.size();
     };
     // The longest folder line, then the text a search ends with.
-    dialog.m_stStatus->setText(CDlgSearchpst::StatusLineText(root.path() + QLatin1Char('/') + QString(90, QLatin1Char('W'))));
+    dialog.m_stStatus->setText(
+        CDlgSearchpst::StatusLineText(root.path() + QLatin1Char('/') + QString(90, QLatin1Char('W'))));
     EXPECT_EQ(settled(), shown);
     SearchAndWait(root.path());
     EXPECT_EQ(settled(), shown);
@@ -173,9 +172,8 @@ TEST_F(SearchFixture, EmptyFolderEmptiesTheListAndAsks)
     new QTreeWidgetItem(dialog.m_listFiles, {QStringLiteral("/old/row.pst")});
     SearchAndWait(QString());
     EXPECT_EQ(dialog.m_listFiles->topLevelItemCount(), 0);
-    EXPECT_EQ(messages.Texts(),
-              QStringList{QStringLiteral("Use Browse button to specify the path for searching "
-                                         "PST file and then click on Search button..")});
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("Use Browse button to specify the path for searching "
+                                                           "PST file and then click on Search button..")});
 }
 
 TEST_F(SearchFixture, MissingFolderKeepsTheRows)
@@ -184,8 +182,7 @@ TEST_F(SearchFixture, MissingFolderKeepsTheRows)
     dialog.m_editFolder->setText(root.path() + QStringLiteral("/gone"));
     QTest::mouseClick(dialog.m_btnSearch, Qt::LeftButton);
     EXPECT_EQ(dialog.m_listFiles->topLevelItemCount(), 1);
-    EXPECT_EQ(messages.Texts(),
-              QStringList{QStringLiteral("The path is not valid. Please enter valid path.")});
+    EXPECT_EQ(messages.Texts(), QStringList{QStringLiteral("The path is not valid. Please enter valid path.")});
     EXPECT_FALSE(dialog.IsSearching());
 }
 

@@ -60,14 +60,13 @@ protected:
 
 TEST_F(ListFixture, Columns)
 {
-    const char* headings[] = {"Sender", "Subject", "To", "CC", "BCC",
+    const char* headings[] = {"Sender", "Subject",      "To",         "CC",     "BCC",
                               "Create", "Modification", "Attachment", "EntryID"};
     const int widths[] = {150, 150, 150, 120, 120, 120, 120, 120};
     ASSERT_EQ(view.model()->columnCount(), 9);
     for (int column = 0; column < 9; ++column) {
         SCOPED_TRACE(column);
-        EXPECT_EQ(view.model()->headerData(column, Qt::Horizontal).toString(),
-                  QString::fromLatin1(headings[column]));
+        EXPECT_EQ(view.model()->headerData(column, Qt::Horizontal).toString(), QString::fromLatin1(headings[column]));
         if (column != ColEntryID) {
             EXPECT_EQ(view.columnWidth(column), widths[column]);
         }
@@ -88,16 +87,25 @@ TEST_F(ListFixture, HeadingClicksSortAndToggle)
         QStringList subjects;
     };
     const Step steps[] = {
-        {.name = "first click on Subject: ascending", .column = ColSubject, .ascending = true,
+        {.name = "first click on Subject: ascending",
+         .column = ColSubject,
+         .ascending = true,
          .subjects = {QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}},
-        {.name = "second click: descending", .column = ColSubject, .ascending = false,
-         .subjects = {QStringLiteral("gamma"), QStringLiteral("beta"), QStringLiteral("Alpha")}},
-        {.name = "third click: ascending again", .column = ColSubject, .ascending = true,
-         .subjects = {QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}},
-        {.name = "descending, then Sender: Sender ascending", .column = ColSubject,
+        {.name = "second click: descending",
+         .column = ColSubject,
          .ascending = false,
          .subjects = {QStringLiteral("gamma"), QStringLiteral("beta"), QStringLiteral("Alpha")}},
-        {.name = "Sender ascending", .column = ColSender, .ascending = true,
+        {.name = "third click: ascending again",
+         .column = ColSubject,
+         .ascending = true,
+         .subjects = {QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}},
+        {.name = "descending, then Sender: Sender ascending",
+         .column = ColSubject,
+         .ascending = false,
+         .subjects = {QStringLiteral("gamma"), QStringLiteral("beta"), QStringLiteral("Alpha")}},
+        {.name = "Sender ascending",
+         .column = ColSender,
+         .ascending = true,
          .subjects = {QStringLiteral("Alpha"), QStringLiteral("gamma"), QStringLiteral("beta")}},
     };
     for (const Step& step : steps) {
@@ -111,8 +119,7 @@ TEST_F(ListFixture, HeadingClicksSortAndToggle)
         // Only the sorted column is tinted.
         const QModelIndex first = view.model()->index(0, 0);
         for (int column = 0; column < 8; ++column) {
-            const QVariant background =
-                view.model()->data(first.siblingAtColumn(column), Qt::BackgroundRole);
+            const QVariant background = view.model()->data(first.siblingAtColumn(column), Qt::BackgroundRole);
             EXPECT_EQ(background.isValid(), column == step.column) << column;
         }
     }
@@ -128,14 +135,17 @@ TEST_F(ListFixture, SortRules)
     };
     const Case cases[] = {
         // NOTE: rows that differ only in case compare equal and keep their order.
-        {.name = "case ignored", .column = ColSubject,
+        {.name = "case ignored",
+         .column = ColSubject,
          .texts = {QStringLiteral("b"), QStringLiteral("ABC"), QStringLiteral("abc"), QStringLiteral("a")},
          .sorted = {QStringLiteral("a"), QStringLiteral("ABC"), QStringLiteral("abc"), QStringLiteral("b")}},
         // NOTE: the dates sort by their text, not by time.
-        {.name = "dates as text", .column = ColCreate,
+        {.name = "dates as text",
+         .column = ColCreate,
          .texts = {QStringLiteral("9/1/2020"), QStringLiteral("10/1/2020"), QStringLiteral("1/5/2021")},
          .sorted = {QStringLiteral("1/5/2021"), QStringLiteral("10/1/2020"), QStringLiteral("9/1/2020")}},
-        {.name = "no text: order kept", .column = ColAttachment,
+        {.name = "no text: order kept",
+         .column = ColAttachment,
          .texts = {QString(), QString(), QString()},
          .sorted = {QString(), QString(), QString()}},
     };
@@ -338,7 +348,8 @@ TEST(ItemListModel, RowBatchesFromALoaderThreadDoNotWait)
     EXPECT_TRUE(wentOn) << "the loader waited for the GUI thread";
     EXPECT_EQ(list->GetItemCount(), 2) << "nothing reaches the list before the GUI thread takes it";
     // Serves what the loader handed over (and, were it waiting, its calls until it is done).
-    EXPECT_TRUE(QTest::qWaitFor([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return done.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
     worker.join();
     QEventLoop served;
     platform::PostToThreadOf(&served, [&served] { served.quit(); });

@@ -25,8 +25,7 @@
 
 namespace {
 
-const QString kNeedAdmin =
-    QStringLiteral("Need Admin rights for first conversion. Restart with admin rights.");
+const QString kNeedAdmin = QStringLiteral("Need Admin rights for first conversion. Restart with admin rights.");
 const QString kAnother = QStringLiteral("Another instance of program is running.");
 
 // The application without the PST dialog at the end of start-up.
@@ -57,9 +56,9 @@ TEST(CMailfolioApp, FirstStartMakesWorkingFolderAndEmptySettingsFile)
 
     const QFileInfo folder(root.WorkingFolder());
     EXPECT_TRUE(folder.isDir());
-    EXPECT_EQ(folder.permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(folder.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                 | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                 | QFileDevice::ExeUser);
     const QFileInfo cfg(root.WorkingFolder() + QStringLiteral("/cfg"));
     EXPECT_TRUE(cfg.isFile());
     EXPECT_EQ(cfg.size(), 0);
@@ -69,8 +68,7 @@ TEST(CMailfolioApp, FirstStartMakesWorkingFolderAndEmptySettingsFile)
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->windowState() & Qt::WindowMaximized);
     ASSERT_NE(frame->GetPreviewView(), nullptr);
-    EXPECT_EQ(frame->GetPreviewView()->CurrentPath(),
-              platform::ProgramFolder() + QStringLiteral("/blank.html"));
+    EXPECT_EQ(frame->GetPreviewView()->CurrentPath(), platform::ProgramFolder() + QStringLiteral("/blank.html"));
     EXPECT_EQ(app.m_nOpenCalls, 1);
     EXPECT_EQ(app.GetAppRegistryKey(), QStringLiteral("Software\\Pagevane"));
     EXPECT_TRUE(messages.Texts().isEmpty());
@@ -169,13 +167,12 @@ TEST(CMailfolioApp, LockThatCannotBeMadeEndsStartUpAndSaysWhy)
          .spoil = [](const QString&) { return std::make_shared<testing_support::FileSizeLimit>(0); },
          .error = EFBIG},
         {.name = "full disk (a small file system, as root)",
-         .spoil =
-             [](const QString& root) -> std::shared_ptr<void> {
-                 auto disk = std::make_shared<testing_support::SmallFileSystem>(root);
-                 if (!disk->Mounted() || !disk->Fill())
-                     return nullptr;
-                 return disk;
-             },
+         .spoil = [](const QString& root) -> std::shared_ptr<void> {
+             auto disk = std::make_shared<testing_support::SmallFileSystem>(root);
+             if (!disk->Mounted() || !disk->Fill())
+                 return nullptr;
+             return disk;
+         },
          .error = ENOSPC},
         {.name = "system root is a regular file",
          .spoil =
@@ -207,11 +204,11 @@ TEST(CMailfolioApp, LockThatCannotBeMadeEndsStartUpAndSaysWhy)
                 app.ExitInstance();
             }
         }
-        const QString text =
-            QStringLiteral("The lock file \"VXQRM.lock\" cannot be made in the folder \"%1\": %2.\n\n"
-                           "Without it Pagevane cannot keep a second copy from working in the same folder, so "
-                           "it does not start.")
-                .arg(root.Path(), qt_error_string(c.error));
+        const QString text = QStringLiteral(
+                                 "The lock file \"VXQRM.lock\" cannot be made in the folder \"%1\": %2.\n\n"
+                                 "Without it Pagevane cannot keep a second copy from working in the same folder, so "
+                                 "it does not start.")
+                                 .arg(root.Path(), qt_error_string(c.error));
         EXPECT_EQ(messages.Texts(), QStringList(2, text));
         EXPECT_EQ(messages.Shown()[0].flags, platform::MB_ICONHAND);
         QFile::remove(root.Path());  // the regular file, so the temporary folder can go
@@ -259,11 +256,10 @@ TEST(CMailfolioApp, PrivateTempFolderClearedAtStartAndRemovedAtTheEnd)
     TestApp first;
     ASSERT_TRUE(first.InitInstance());
     EXPECT_TRUE(QFileInfo(tmp).isDir());
-    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList());
-    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                         | QFileDevice::WriteUser | QFileDevice::ExeUser);
 
     QFile preview(tmp + QStringLiteral("/NEW1A2B.tmp.mht"));
     ASSERT_TRUE(preview.open(QIODevice::WriteOnly));
@@ -305,8 +301,7 @@ TEST(CMailfolioApp, ProbeMessageIsTheRegisteredNumber)
     EXPECT_GE(g_uProbeMessage, 0xC000u);
     EXPECT_LE(g_uProbeMessage, 0xFFFFu);
     EXPECT_EQ(g_uProbeMessage,
-              platform::SingleInstance(QStringLiteral("X"), QStringLiteral("COMMDLG_FIND"))
-                  .ProbeMessage());
+              platform::SingleInstance(QStringLiteral("X"), QStringLiteral("COMMDLG_FIND")).ProbeMessage());
     EXPECT_EQ(Is64BitOS(), platform::NativeIs64Bit());
 }
 

@@ -95,8 +95,7 @@ private:
     HTREEITEM ChildAt(HTREEITEM parent, size_t index) const
     {
         const auto it = m_children.find(parent);
-        return (it == m_children.end() || index >= it->second.size()) ? TVI_NONE
-                                                                       : it->second[index];
+        return (it == m_children.end() || index >= it->second.size()) ? TVI_NONE : it->second[index];
     }
     struct Item {
         QString text;
@@ -187,36 +186,29 @@ TEST(CMainFrame, MenusToolbarAndPrompts)
     FrameFixture f;
     EXPECT_EQ(f.frame.windowTitle(), QStringLiteral("Pagevane"));
     EXPECT_EQ(MenuTexts(f.frame, 0),
-              (QStringList{QStringLiteral("Open               (Ctrl+O) "),
-                           QStringLiteral("My Mailbox     (Ctrl+M)"), QStringLiteral("-"),
-                           QStringLiteral("E&xit")}));
-    EXPECT_EQ(MenuTexts(f.frame, 1),
-              (QStringList{QStringLiteral("Toolbar"), QStringLiteral("&Status Bar")}));
-    EXPECT_EQ(MenuTexts(f.frame, 2),
-              (QStringList{QStringLiteral("Refresh                                  (Ctrl+R)"),
-                           QStringLiteral("Convert Selected Folders     (Ctrl+F)"),
-                           QStringLiteral("Convert Selected Items         (Ctrl+I)")}));
-    EXPECT_EQ(MenuTexts(f.frame, 3), (QStringList{QStringLiteral("Help     (Ctrl+H)"),
-                                                  QStringLiteral("&About Mailfolio...")}));
+              (QStringList{QStringLiteral("Open               (Ctrl+O) "), QStringLiteral("My Mailbox     (Ctrl+M)"),
+                           QStringLiteral("-"), QStringLiteral("E&xit")}));
+    EXPECT_EQ(MenuTexts(f.frame, 1), (QStringList{QStringLiteral("Toolbar"), QStringLiteral("&Status Bar")}));
+    EXPECT_EQ(MenuTexts(f.frame, 2), (QStringList{QStringLiteral("Refresh                                  (Ctrl+R)"),
+                                                  QStringLiteral("Convert Selected Folders     (Ctrl+F)"),
+                                                  QStringLiteral("Convert Selected Items         (Ctrl+I)")}));
+    EXPECT_EQ(MenuTexts(f.frame, 3),
+              (QStringList{QStringLiteral("Help     (Ctrl+H)"), QStringLiteral("&About Mailfolio...")}));
 
     QStringList buttons;
     for (const QAction* action : f.frame.m_wndToolBar->actions())
         buttons << action->objectName();
-    EXPECT_EQ(buttons, (QStringList{QStringLiteral("32771"), QStringLiteral("32772"),
-                                    QStringLiteral("32773"), QStringLiteral("32810"),
-                                    QStringLiteral("32774"), QStringLiteral("32775")}));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("32771"), QStringLiteral("32772"), QStringLiteral("32773"),
+                                    QStringLiteral("32810"), QStringLiteral("32774"), QStringLiteral("32775")}));
     for (const QAction* action : f.frame.m_wndToolBar->actions())
         EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
 
-    EXPECT_EQ(f.frame.CommandAction(cmd::ConvertItems)->statusTip(),
-              QStringLiteral("It Converts mails  to PDF"));
-    EXPECT_EQ(f.frame.CommandAction(cmd::ConvertItems)->toolTip(),
-              QStringLiteral("Convert selected items"));
+    EXPECT_EQ(f.frame.CommandAction(cmd::ConvertItems)->statusTip(), QStringLiteral("It Converts mails  to PDF"));
+    EXPECT_EQ(f.frame.CommandAction(cmd::ConvertItems)->toolTip(), QStringLiteral("Convert selected items"));
     EXPECT_EQ(f.frame.CommandAction(cmd::ConvertFolders)->statusTip(),
               QStringLiteral("It Converts Folder Mails  to pdf"));
     EXPECT_EQ(f.frame.CommandAction(cmd::Open)->toolTip(), QStringLiteral("Open"));
-    EXPECT_EQ(f.frame.CommandAction(cmd::MyMailbox)->statusTip(),
-              QStringLiteral("Open user Mailbox"));
+    EXPECT_EQ(f.frame.CommandAction(cmd::MyMailbox)->statusTip(), QStringLiteral("Open user Mailbox"));
 
     // Status bar: the text pane, then CAP, NUM, SCRL.
     EXPECT_NE(f.frame.m_wndStatusBar->findChild<QWidget*>(QStringLiteral("statusPane0")), nullptr);
@@ -244,10 +236,9 @@ const PhaseCase kPhaseCases[] = {
 TEST(CMainFrame, CommandsEnabledPerPhase)
 {
     FrameFixture f;
-    const int storeIds[] = {cmd::Open, cmd::MyMailbox, cmd::Refresh, cmd::ConvertFolders,
-                            cmd::ConvertItems};
-    const int alwaysIds[] = {cmd::OpenPstFile, cmd::HelpFile, cmd::About, cmd::Exit,
-                             cmd::ViewToolbar, cmd::ViewStatusBar};
+    const int storeIds[] = {cmd::Open, cmd::MyMailbox, cmd::Refresh, cmd::ConvertFolders, cmd::ConvertItems};
+    const int alwaysIds[] = {cmd::OpenPstFile, cmd::HelpFile,    cmd::About,
+                             cmd::Exit,        cmd::ViewToolbar, cmd::ViewStatusBar};
     for (const PhaseCase& c : kPhaseCases) {
         SCOPED_TRACE(c.name);
         f.frame.SetPhase(c.phase);
@@ -367,7 +358,9 @@ const StatusCase kStatusCases[] = {
     {.name = "done, once", .value = 2, .shown = "Done.", .after = 3},
     {.name = "unchanged", .value = 3, .shown = nullptr, .after = 3},
     {.name = "nothing converted, once", .value = 4, .shown = "Failed: Read-only file system", .after = 3},
-    {.name = "some items failed, once", .value = 5, .shown = "Done. Some items failed: Read-only file system",
+    {.name = "some items failed, once",
+     .value = 5,
+     .shown = "Done. Some items failed: Read-only file system",
      .after = 3},
 };
 
@@ -419,10 +412,8 @@ struct CloseCase {
 };
 
 const CloseCase kCloseCases[] = {
-    {.name = "No keeps everything", .answer = platform::IDNO, .filesGone = false,
-     .exitCode = std::nullopt},
-    {.name = "Yes deletes the work files and ends with 1", .answer = platform::IDYES,
-     .filesGone = true, .exitCode = 1},
+    {.name = "No keeps everything", .answer = platform::IDNO, .filesGone = false, .exitCode = std::nullopt},
+    {.name = "Yes deletes the work files and ends with 1", .answer = platform::IDYES, .filesGone = true, .exitCode = 1},
 };
 
 void Touch(const QString& path)
@@ -453,8 +444,7 @@ TEST(CMainFrame, CloseAsksThenDeletesTheWorkFiles)
         f.frame.CommandAction(cmd::Exit)->trigger();
 
         ASSERT_EQ(messages.Shown().size(), 1u);
-        EXPECT_EQ(messages.Shown()[0].text,
-                  QStringLiteral("Are you sure you want to close the application?"));
+        EXPECT_EQ(messages.Shown()[0].text, QStringLiteral("Are you sure you want to close the application?"));
         EXPECT_EQ(messages.Shown()[0].flags, platform::MB_YESNO | platform::MB_ICONQUESTION);
         EXPECT_EQ(f.exitCode, c.exitCode);
         EXPECT_EQ(QFile::exists(work.filePath(QStringLiteral("temp"))), !c.filesGone);
@@ -529,8 +519,7 @@ TEST(CMainFrame, ConvertFoldersWithNothingCheckedRefuses)
     MessageScript messages;
     f.frame.OnConvertSelectedFolders();
     ASSERT_EQ(messages.Shown().size(), 1u);
-    EXPECT_EQ(messages.Shown()[0].text,
-              QStringLiteral("Please select atleast one Folder to convert."));
+    EXPECT_EQ(messages.Shown()[0].text, QStringLiteral("Please select atleast one Folder to convert."));
     EXPECT_EQ(messages.Shown()[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION);
     EXPECT_EQ(f.frame.m_nScope.load(), Folders);
     EXPECT_EQ(f.frame.m_nPhase.load(), Browsing);
@@ -653,8 +642,7 @@ TEST(CMainFrame, SelectedRowTextsTakesEveryRowInViewOrder)
     view.setSelectionMode(QAbstractItemView::ExtendedSelection);
     view.resize(300, 120);  // most rows are scrolled away
     for (int row : {40, 2, 0})
-        view.selectionModel()->select(proxy.index(row, 0),
-                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view.selectionModel()->select(proxy.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     view.scrollTo(proxy.index(59, 0));
     EXPECT_EQ(CMainFrame::SelectedRowTexts(view, 8),
               (QStringList{QStringLiteral("id59"), QStringLiteral("id57"), QStringLiteral("id19")}));
@@ -695,8 +683,7 @@ TEST(CMainFrame, ShowConversionViewStartsTheRun)
     f.frame.ShowConversionView();
     EXPECT_EQ(f.frame.m_wndRightSplitter->m_nCurrent, 3);
     ASSERT_NE(f.frame.m_pConversionView, nullptr);
-    EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pConversionView),
-              f.frame.m_wndRightSplitter->m_Views[3]);
+    EXPECT_EQ(static_cast<QWidget*>(f.frame.m_pConversionView), f.frame.m_wndRightSplitter->m_Views[3]);
     EXPECT_FALSE(f.frame.m_busy.IsIdle());  // the run has started: the application is busy
     // Nothing to convert: the run is refused and the application idle again.
     EXPECT_TRUE(QTest::qWaitFor([&] { return f.frame.m_busy.IsIdle(); }, 10000));
@@ -771,8 +758,8 @@ TEST(CMainFrame, HelpOpensThePageBesideTheProgramOrSaysItCannot)
 
     struct Case {
         const char* name;
-        QString path;     // PATH while Help runs
-        bool shown;       // the page reached the browser, no message
+        QString path;  // PATH while Help runs
+        bool shown;    // the page reached the browser, no message
     };
     const Case cases[] = {
         {.name = "a browser shows it", .path = QFileInfo(browser).path(), .shown = true},
@@ -807,7 +794,8 @@ TEST(CMainFrame, HelpOpensThePageBesideTheProgramOrSaysItCannot)
             EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
         } else {
             EXPECT_EQ(messages.Texts(),
-                      QStringList{QStringLiteral("The help page could not be opened: no web browser could show it.\n\n") + page});
+                      QStringList{QStringLiteral("The help page could not be opened: no web browser could show it.\n\n")
+                                  + page});
             EXPECT_FALSE(QFile::exists(opened));
         }
     }

@@ -76,8 +76,7 @@ protected:
 
     void Add(const QString& name, const QString& parent)
     {
-        const HTREEITEM item = tree.m_pTree->InsertItem(
-            name, 10, 10, parent.isEmpty() ? TVI_NONE : items.at(parent));
+        const HTREEITEM item = tree.m_pTree->InsertItem(name, 10, 10, parent.isEmpty() ? TVI_NONE : items.at(parent));
         items[name] = item;
     }
 
@@ -113,8 +112,7 @@ TEST_F(TreeFixture, FolderPathsFromTheLabels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(tree.GetFolderPathFromTree(items.at(QString::fromLatin1(c.item))),
-                  QString::fromLatin1(c.path));
+        EXPECT_EQ(tree.GetFolderPathFromTree(items.at(QString::fromLatin1(c.item))), QString::fromLatin1(c.path));
     }
 }
 
@@ -125,8 +123,7 @@ TEST_F(TreeFixture, AllChildrenTests)
     EXPECT_FALSE(tree.AllChildrenUnchecked(items.at(QStringLiteral("Inbox"))));
     tree.m_pTree->SetCheckState(items.at(QStringLiteral("New")), Checked);
     EXPECT_TRUE(tree.AllChildrenChecked(items.at(QStringLiteral("Inbox"))));
-    EXPECT_TRUE(tree.AllChildrenUnchecked(items.at(QStringLiteral("Old"))))
-        << "Deep is unchecked";
+    EXPECT_TRUE(tree.AllChildrenUnchecked(items.at(QStringLiteral("Old")))) << "Deep is unchecked";
     EXPECT_TRUE(tree.AllChildrenChecked(items.at(QStringLiteral("Sent"))))
         << "a folder without children passes both tests";
     EXPECT_TRUE(tree.AllChildrenUnchecked(items.at(QStringLiteral("Sent"))));
@@ -144,14 +141,17 @@ TEST_F(TreeFixture, CheckBoxClickSetsTheBranchAndKeepsTheParents)
         {.name = "unchecked folder: its branch is checked, the parents stay",
          .before = {},
          .click = "Inbox",
-         .after = {{"Inbox", Checked}, {"Old", Checked}, {"Deep", Checked}, {"New", Checked},
-                   {"MailBox", Unchecked}, {"Sent", Unchecked}}},
+         .after = {{"Inbox", Checked},
+                   {"Old", Checked},
+                   {"Deep", Checked},
+                   {"New", Checked},
+                   {"MailBox", Unchecked},
+                   {"Sent", Unchecked}}},
         {.name = "checked folder: its branch is unchecked",
-         .before = {{"Inbox", Checked}, {"Old", Checked}, {"Deep", Checked}, {"New", Checked},
-                    {"MailBox", Checked}},
+         .before = {{"Inbox", Checked}, {"Old", Checked}, {"Deep", Checked}, {"New", Checked}, {"MailBox", Checked}},
          .click = "Inbox",
-         .after = {{"Inbox", Unchecked}, {"Old", Unchecked}, {"Deep", Unchecked},
-                   {"New", Unchecked}, {"MailBox", Checked}}},
+         .after =
+             {{"Inbox", Unchecked}, {"Old", Unchecked}, {"Deep", Unchecked}, {"New", Unchecked}, {"MailBox", Checked}}},
         {.name = "partly checked folder: its branch is unchecked",
          .before = {{"Inbox", Partly}, {"Old", Checked}},
          .click = "Inbox",
@@ -159,8 +159,7 @@ TEST_F(TreeFixture, CheckBoxClickSetsTheBranchAndKeepsTheParents)
         {.name = "the root: the whole tree",
          .before = {{"Sent", Checked}},
          .click = "MailBox",
-         .after = {{"MailBox", Checked}, {"Inbox", Checked}, {"Deep", Checked},
-                   {"Child", Checked}, {"Sent", Checked}}},
+         .after = {{"MailBox", Checked}, {"Inbox", Checked}, {"Deep", Checked}, {"Child", Checked}, {"Sent", Checked}}},
         {.name = "a leaf",
          .before = {},
          .click = "Deep",
@@ -199,8 +198,8 @@ TEST_F(TreeFixture, InterruptedSpreadRecomputesTheAncestors)
 TEST_F(TreeFixture, KeysOtherThanUpDownRightDoNothing)
 {
     tree.setCurrentIndex(tree.IndexFromItem(items.at(QStringLiteral("Sent"))));
-    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp,
-                              Qt::Key_PageDown, Qt::Key_A, Qt::Key_Right}) {
+    for (const Qt::Key key :
+         {Qt::Key_Left, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_A, Qt::Key_Right}) {
         SCOPED_TRACE(key);
         QTest::keyClick(&tree, key);
         EXPECT_EQ(tree.ItemFromIndex(tree.currentIndex()), items.at(QStringLiteral("Sent")));
@@ -211,8 +210,7 @@ TEST_F(TreeFixture, KeysOtherThanUpDownRightDoNothing)
 // a label shown whole has none.
 TEST_F(TreeFixture, ACutLabelShowsItsWholeTextAsATooltip)
 {
-    const QString longName =
-        QStringLiteral("Projects of the year two thousand and twenty four, kept for the auditors");
+    const QString longName = QStringLiteral("Projects of the year two thousand and twenty four, kept for the auditors");
     Add(longName, QStringLiteral("Inbox"));
     tree.expandAll();
     const HTREEITEM cut = items.at(longName);
@@ -249,16 +247,14 @@ TEST(CTreeviewfolders, LoaderThreadCallsRunOnTheGuiThread)
     int folders = 0;
     QEventLoop served;
     std::thread worker([&] {
-        const HTREEITEM root = control->InsertItem(QStringLiteral("C:/mail/archive.pst"), 0, 0,
-                                                   TVI_NONE);
+        const HTREEITEM root = control->InsertItem(QStringLiteral("C:/mail/archive.pst"), 0, 0, TVI_NONE);
         HTREEITEM parent = root;
         for (int level = 0; level < 50; ++level) {
             parent = control->InsertItem(QStringLiteral("F%1").arg(level), 10, 10, parent);
             control->SetCheckState(parent, level % 2 == 0 ? Checked : Unchecked);
         }
         deepPath = tree.GetFolderPathFromTree(parent);
-        for (HTREEITEM item = control->GetChildItem(root); item != TVI_NONE;
-             item = control->GetChildItem(item))
+        for (HTREEITEM item = control->GetChildItem(root); item != TVI_NONE; item = control->GetChildItem(item))
             ++folders;
         platform::PostToThreadOf(&served, [&served] { served.quit(); });
     });
@@ -294,9 +290,8 @@ protected:
 
     HTREEITEM FindFolder(const QString& label) const
     {
-        const QModelIndexList found = tree->model()->match(
-            tree->model()->index(0, 0), Qt::DisplayRole, label, 1,
-            Qt::MatchExactly | Qt::MatchRecursive);
+        const QModelIndexList found = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole, label, 1,
+                                                           Qt::MatchExactly | Qt::MatchRecursive);
         return found.isEmpty() ? TVI_NONE : tree->ItemFromIndex(found.constFirst());
     }
 
@@ -439,8 +434,9 @@ TEST_F(BrowserOnSupportPst, ClickOnTheRootLabelListsTheTopFolder)
     tree->LoadStore(pst, false);
     const HTREEITEM rootItem = tree->m_pTree->GetRootItem();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(rootItem).center());
-    EXPECT_EQ(Column(ColSubject), (QStringList{QStringLiteral("Top folder first note"), QStringLiteral("Top folder second note"),
-                                               QStringLiteral("Top folder third note")}));
+    EXPECT_EQ(Column(ColSubject),
+              (QStringList{QStringLiteral("Top folder first note"), QStringLiteral("Top folder second note"),
+                           QStringLiteral("Top folder third note")}));
     EXPECT_EQ(state.m_strCurrentFolder.Get(), pst);
     EXPECT_TRUE(messages.Texts().isEmpty()) << messages.Texts().join(QLatin1Char('|')).toStdString();
 }
@@ -612,8 +608,7 @@ TEST_F(BrowserOnSupportPst, ClicksBehindTheWaitDialogAreCarriedOutAfterTheFill)
     EXPECT_EQ(state.m_strCurrentFolder.Get(), QStringLiteral("Sent Messages"));
 
     // The kept clicks run once the fill is over: the heading sorts, then Drafts is listed.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return state.m_strCurrentFolder.Get() == QStringLiteral("Drafts"); },
-                                20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state.m_strCurrentFolder.Get() == QStringLiteral("Drafts"); }, 20000))
         << state.m_strCurrentFolder.Get().toStdString();
     EXPECT_EQ(list->m_nSortColumn, ColSubject);
     EXPECT_EQ(Column(ColSubject).size(), 6);
@@ -677,9 +672,9 @@ TEST(MainWindowPanes, TheTreeAndTheListWorkWithTheWindowsPanes)
     EXPECT_EQ(frame.m_pItemListView, nullptr) << "no source opened yet";
     tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
     EXPECT_EQ(frame.m_pItemListView, list);
-    const QModelIndexList sent = tree->model()->match(
-        tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Sent Messages"), 1,
-        Qt::MatchExactly | Qt::MatchRecursive);
+    const QModelIndexList sent = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                      QStringLiteral("Sent Messages"), 1,
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(sent.size(), 1);
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {},
                       tree->LabelRect(tree->ItemFromIndex(sent.constFirst())).center());
@@ -712,9 +707,9 @@ TEST(BrowserPicture, MainWindowWithAPstOpen)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
     CTreeviewfolders* tree = frame.m_pFolderTree;
     tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
-    const QModelIndexList sent = tree->model()->match(
-        tree->model()->index(0, 0), Qt::DisplayRole, QStringLiteral("Sent Messages"), 1,
-        Qt::MatchExactly | Qt::MatchRecursive);
+    const QModelIndexList sent = tree->model()->match(tree->model()->index(0, 0), Qt::DisplayRole,
+                                                      QStringLiteral("Sent Messages"), 1,
+                                                      Qt::MatchExactly | Qt::MatchRecursive);
     ASSERT_EQ(sent.size(), 1);
     const HTREEITEM sentItem = tree->ItemFromIndex(sent.constFirst());
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->LabelRect(sentItem).center());

@@ -24,14 +24,19 @@ TEST(Cdlgselectpst, OkChecksThePath)
         QString path;
     };
     const Case cases[] = {
-        {.name = "empty", .typed = QStringLiteral("   "),
-         .message = QStringLiteral("Please provide a valid path of source PST file."), .path = {}},
-        {.name = "missing", .typed = QStringLiteral("/no/such/file.pst"),
+        {.name = "empty",
+         .typed = QStringLiteral("   "),
+         .message = QStringLiteral("Please provide a valid path of source PST file."),
+         .path = {}},
+        {.name = "missing",
+         .typed = QStringLiteral("/no/such/file.pst"),
          .message = QStringLiteral("The path is not valid. Please enter valid path."),
          .path = QStringLiteral("/no/such/file.pst")},
         // NOTE: any existing entry passes, a folder too; opening it as a store decides.
-        {.name = "existing folder, blanks trimmed", .typed = QStringLiteral(" ") + existing + QStringLiteral("\t"),
-         .message = {}, .path = existing},
+        {.name = "existing folder, blanks trimmed",
+         .typed = QStringLiteral(" ") + existing + QStringLiteral("\t"),
+         .message = {},
+         .path = existing},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -67,9 +72,7 @@ TEST(Cdlgselectpst, BrowseAndSearchFillThePath)
     EXPECT_EQ(dialog.m_editPath->text(), QString());
     EXPECT_EQ(dialog.GetPstPath(), QString());
 
-    dialog.m_searchPst = [](QWidget*) -> std::optional<QString> {
-        return QStringLiteral("/found/it.pst");
-    };
+    dialog.m_searchPst = [](QWidget*) -> std::optional<QString> { return QStringLiteral("/found/it.pst"); };
     dialog.OnSearch();
     EXPECT_EQ(dialog.m_editPath->text(), QStringLiteral("/found/it.pst"));
     dialog.m_searchPst = [](QWidget*) -> std::optional<QString> { return std::nullopt; };

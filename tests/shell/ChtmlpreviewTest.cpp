@@ -27,7 +27,8 @@
 namespace {
 
 // An MHT file with `html` as its page and a red 4 x 4 PNG as its part "chart1".
-QString WriteMht(const QTemporaryDir& folder, const QByteArray& html, const QString& name = QStringLiteral("NEW1A2B.tmp.mht"))
+QString WriteMht(const QTemporaryDir& folder, const QByteArray& html,
+                 const QString& name = QStringLiteral("NEW1A2B.tmp.mht"))
 {
     const QByteArray mht =
         "MIME-Version: 1.0\r\n"
@@ -60,19 +61,28 @@ TEST(Chtmlpreview, ShowsAnMhtWithItsInlineImageAndAsksNothingOfTheNetwork)
     QTemporaryDir folder;
     Chtmlpreview preview;
     preview.resize(400, 300);
-    preview.Navigate2(WriteMht(folder, "<html><head><link rel=stylesheet href=\"https://" + address + "/a.css\">"
-                                       "</head><body><p>Quarterly figures attached</p>"
-                                       "<img id=own src=\"cid:chart1\" width=40 height=40>"
-                                       "<img id=remote src=\"http://" + address + "/pixel.png\">"
-                                       "<img id=secure src=\"https://" + address + "/pixel.png\">"
-                                       "<img id=local src=\"file:///etc/hostname\">"
-                                       "<iframe src=\"https://" + address + "/frame.html\"></iframe>"
-                                       "<a href=\"https://example.com/\">link</a></body></html>"));
+    preview.Navigate2(WriteMht(folder, "<html><head><link rel=stylesheet href=\"https://" + address
+                                           + "/a.css\">"
+                                             "</head><body><p>Quarterly figures attached</p>"
+                                             "<img id=own src=\"cid:chart1\" width=40 height=40>"
+                                             "<img id=remote src=\"http://"
+                                           + address
+                                           + "/pixel.png\">"
+                                             "<img id=secure src=\"https://"
+                                           + address
+                                           + "/pixel.png\">"
+                                             "<img id=local src=\"file:///etc/hostname\">"
+                                             "<iframe src=\"https://"
+                                           + address
+                                           + "/frame.html\"></iframe>"
+                                             "<a href=\"https://example.com/\">link</a></body></html>"));
     EXPECT_TRUE(testing_support::PreviewText(preview).contains(QStringLiteral("Quarterly figures attached")));
-    EXPECT_EQ(testing_support::InPreview(preview, QStringLiteral("document.getElementById('own').naturalWidth")).toInt(), 4);
+    EXPECT_EQ(
+        testing_support::InPreview(preview, QStringLiteral("document.getElementById('own').naturalWidth")).toInt(), 4);
     for (const char* id : {"remote", "secure", "local"}) {
         SCOPED_TRACE(id);
-        EXPECT_EQ(testing_support::InPreview(preview, QStringLiteral("document.getElementById('%1').naturalWidth").arg(QLatin1String(id)))
+        EXPECT_EQ(testing_support::InPreview(
+                      preview, QStringLiteral("document.getElementById('%1').naturalWidth").arg(QLatin1String(id)))
                       .toInt(),
                   0);
     }
@@ -115,7 +125,8 @@ TEST(Chtmlpreview, PartsNamedByTheirWebAddressComeFromTheFile)
     preview.Navigate2(path);
     EXPECT_TRUE(testing_support::PreviewText(preview).contains(QStringLiteral("Saved page")));
     EXPECT_EQ(testing_support::PreviewImageSizes(preview), QStringList({QStringLiteral("4x4"), QStringLiteral("4x4")}));
-    EXPECT_EQ(testing_support::InPreview(preview, QStringLiteral("getComputedStyle(document.querySelector('p')).color")).toString(),
+    EXPECT_EQ(testing_support::InPreview(preview, QStringLiteral("getComputedStyle(document.querySelector('p')).color"))
+                  .toString(),
               QStringLiteral("rgb(1, 2, 3)"));
     EXPECT_FALSE(web.waitForNewConnection(200)) << "the page reached the network";
 }
@@ -125,26 +136,34 @@ TEST(Chtmlpreview, HeaderBlockKeepsItsLookWhateverTheMailsStyles)
     // The mail's styles shrink, recolour and hide everything they can reach.
     QTemporaryDir folder;
     Chtmlpreview preview;
-    preview.Navigate2(WriteMht(
-        folder, "<html><head><style>body{font-size:4px;color:#fff;direction:rtl;text-align:right}"
-                "*{font-family:monospace!important;letter-spacing:9px}table,td,b,hr{display:none}"
-                "pagevane-header{display:none}</style></head><body><!--pagevane-header-->"
-                "<table><tr><td><b>From:</b></td><td>Ann Example</td></tr></table><hr/>"
-                "<!--/pagevane-header--><p>Body</p></body></html>"));
-    const QString memo = QStringLiteral("getComputedStyle(document.querySelector('pagevane-header')"
-                                        ".shadowRoot.querySelector('.memo'))");
-    EXPECT_EQ(testing_support::InPreview(preview, memo + QStringLiteral(".fontSize")).toString(), QStringLiteral("13.3333px"));
-    EXPECT_EQ(testing_support::InPreview(preview, memo + QStringLiteral(".color")).toString(), QStringLiteral("rgb(0, 0, 0)"));
-    EXPECT_EQ(testing_support::InPreview(preview, memo + QStringLiteral(".direction")).toString(), QStringLiteral("ltr"));
-    EXPECT_EQ(testing_support::InPreview(preview, memo + QStringLiteral(".letterSpacing")).toString(), QStringLiteral("normal"));
-    EXPECT_NE(testing_support::InPreview(preview, memo + QStringLiteral(".fontFamily")).toString(), QStringLiteral("monospace"));
+    preview.Navigate2(WriteMht(folder,
+                               "<html><head><style>body{font-size:4px;color:#fff;direction:rtl;text-align:right}"
+                               "*{font-family:monospace!important;letter-spacing:9px}table,td,b,hr{display:none}"
+                               "pagevane-header{display:none}</style></head><body><!--pagevane-header-->"
+                               "<table><tr><td><b>From:</b></td><td>Ann Example</td></tr></table><hr/>"
+                               "<!--/pagevane-header--><p>Body</p></body></html>"));
+    const QString memo = QStringLiteral(
+        "getComputedStyle(document.querySelector('pagevane-header')"
+        ".shadowRoot.querySelector('.memo'))");
+    EXPECT_EQ(testing_support::InPreview(preview, memo + QStringLiteral(".fontSize")).toString(),
+              QStringLiteral("13.3333px"));
+    EXPECT_EQ(testing_support::InPreview(preview, memo + QStringLiteral(".color")).toString(),
+              QStringLiteral("rgb(0, 0, 0)"));
+    EXPECT_EQ(testing_support::InPreview(preview, memo + QStringLiteral(".direction")).toString(),
+              QStringLiteral("ltr"));
+    EXPECT_EQ(testing_support::InPreview(preview, memo + QStringLiteral(".letterSpacing")).toString(),
+              QStringLiteral("normal"));
+    EXPECT_NE(testing_support::InPreview(preview, memo + QStringLiteral(".fontFamily")).toString(),
+              QStringLiteral("monospace"));
     EXPECT_EQ(testing_support::InPreview(preview, QStringLiteral("document.querySelector('pagevane-header').shadowRoot"
-                                             ".querySelector('.memo').innerText"))
+                                                                 ".querySelector('.memo').innerText"))
                   .toString()
                   .simplified(),
               QStringLiteral("From: Ann Example"));
-    EXPECT_EQ(testing_support::InPreview(preview, QStringLiteral("getComputedStyle(document.querySelector('p')).fontSize")).toString(),
-              QStringLiteral("4px"))
+    EXPECT_EQ(
+        testing_support::InPreview(preview, QStringLiteral("getComputedStyle(document.querySelector('p')).fontSize"))
+            .toString(),
+        QStringLiteral("4px"))
         << "the mail keeps its own look";
 }
 
@@ -185,16 +204,18 @@ TEST(Chtmlpreview, KeysAndClicksHeldBackFromThePage)
     preview.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
     // A field that takes the keys that reach the page, and a link over the whole page.
-    preview.Navigate2(WriteMht(folder, "<body style=\"margin:0\"><textarea id=t autofocus>abc</textarea>"
-                                       "<a id=l href=\"cid:chart1\" style=\"display:block;height:200px\">link</a>"
-                                       "</body>"));
+    preview.Navigate2(WriteMht(folder,
+                               "<body style=\"margin:0\"><textarea id=t autofocus>abc</textarea>"
+                               "<a id=l href=\"cid:chart1\" style=\"display:block;height:200px\">link</a>"
+                               "</body>"));
     ASSERT_TRUE(testing_support::WaitForPreview(preview));
     const QUrl shown = preview.page()->url();
     QWidget* input = preview.focusProxy();
     ASSERT_NE(input, nullptr);
     input->setFocus();
     // The caret after "abc": a Backspace or an Enter that got through would change the text.
-    testing_support::InPreview(preview, QStringLiteral("var t = document.getElementById('t'); t.focus(); t.setSelectionRange(3, 3)"));
+    testing_support::InPreview(
+        preview, QStringLiteral("var t = document.getElementById('t'); t.focus(); t.setSelectionRange(3, 3)"));
     const QString value = QStringLiteral("document.getElementById('t').value");
     for (const Qt::Key key : {Qt::Key_Backspace, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         SCOPED_TRACE(key);
@@ -227,7 +248,8 @@ TEST(Chtmlpreview, AHeavyPageKeepsNeitherTheWindowNorTheNextPageWaiting)
     deep += "deep";
     QByteArray wide = "<body>";
     for (int i = 0; i < 60000; ++i)
-        wide += "<div style=\"display:inline-block;width:3px\"><table><tr><td>" + QByteArray::number(i) + "</td></tr></table></div>";
+        wide += "<div style=\"display:inline-block;width:3px\"><table><tr><td>" + QByteArray::number(i)
+                + "</td></tr></table></div>";
     const struct {
         const char* name;
         QByteArray html;

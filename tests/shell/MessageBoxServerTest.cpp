@@ -30,16 +30,15 @@ struct BoxRecorder {
 
     void Attach(shell::MessageBoxServer& server)
     {
-        QObject::connect(&server, &shell::MessageBoxServer::boxAboutToShow, &server,
-                         [this](QMessageBox* box) {
-                             caption = box->windowTitle();
-                             text = box->text();
-                             icon = box->icon();
-                             buttons = box->standardButtons();
-                             thread = QThread::currentThread();
-                             QAbstractButton* target = box->button(press);
-                             QTimer::singleShot(0, target, [target] { target->click(); });
-                         });
+        QObject::connect(&server, &shell::MessageBoxServer::boxAboutToShow, &server, [this](QMessageBox* box) {
+            caption = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = box->standardButtons();
+            thread = QThread::currentThread();
+            QAbstractButton* target = box->button(press);
+            QTimer::singleShot(0, target, [target] { target->click(); });
+        });
     }
 };
 
@@ -53,23 +52,36 @@ struct BoxCase {
 };
 
 const BoxCase kBoxCases[] = {
-    {.name = "OK without icon gets the exclamation", .flags = platform::MB_OK,
-     .icon = QMessageBox::Warning, .buttons = QMessageBox::Ok, .press = QMessageBox::Ok,
+    {.name = "OK without icon gets the exclamation",
+     .flags = platform::MB_OK,
+     .icon = QMessageBox::Warning,
+     .buttons = QMessageBox::Ok,
+     .press = QMessageBox::Ok,
      .answer = platform::IDOK},
-    {.name = "stop icon", .flags = platform::MB_OK | platform::MB_ICONHAND,
-     .icon = QMessageBox::Critical, .buttons = QMessageBox::Ok, .press = QMessageBox::Ok,
+    {.name = "stop icon",
+     .flags = platform::MB_OK | platform::MB_ICONHAND,
+     .icon = QMessageBox::Critical,
+     .buttons = QMessageBox::Ok,
+     .press = QMessageBox::Ok,
      .answer = platform::IDOK},
-    {.name = "Yes/No without icon gets the question", .flags = platform::MB_YESNO,
-     .icon = QMessageBox::Question, .buttons = QMessageBox::Yes | QMessageBox::No,
-     .press = QMessageBox::No, .answer = platform::IDNO},
-    {.name = "Yes/No/Cancel answered Cancel", .flags = platform::MB_YESNOCANCEL,
+    {.name = "Yes/No without icon gets the question",
+     .flags = platform::MB_YESNO,
+     .icon = QMessageBox::Question,
+     .buttons = QMessageBox::Yes | QMessageBox::No,
+     .press = QMessageBox::No,
+     .answer = platform::IDNO},
+    {.name = "Yes/No/Cancel answered Cancel",
+     .flags = platform::MB_YESNOCANCEL,
      .icon = QMessageBox::Question,
      .buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-     .press = QMessageBox::Cancel, .answer = platform::IDCANCEL},
+     .press = QMessageBox::Cancel,
+     .answer = platform::IDCANCEL},
     {.name = "OK/Cancel with information icon",
      .flags = platform::MB_OKCANCEL | platform::MB_ICONINFORMATION,
-     .icon = QMessageBox::Information, .buttons = QMessageBox::Ok | QMessageBox::Cancel,
-     .press = QMessageBox::Ok, .answer = platform::IDOK},
+     .icon = QMessageBox::Information,
+     .buttons = QMessageBox::Ok | QMessageBox::Cancel,
+     .press = QMessageBox::Ok,
+     .answer = platform::IDOK},
 };
 
 TEST(MessageBoxServer, ShowsTheBoxTheFlagsAskFor)
@@ -101,8 +113,8 @@ TEST(MessageBoxServer, TextIsPlain)
     Qt::TextFormat format = Qt::AutoText;
     QObject::connect(&server, &shell::MessageBoxServer::boxAboutToShow, &server,
                      [&format](QMessageBox* box) { format = box->textFormat(); });
-    const QString text = QStringLiteral("<table background=\"%1\"><tr><td><img src=\"%1\"></td></tr></table>")
-                             .arg(secret.Path());
+    const QString text =
+        QStringLiteral("<table background=\"%1\"><tr><td><img src=\"%1\"></td></tr></table>").arg(secret.Path());
     EXPECT_EQ(platform::ShowMessage(text, platform::MB_OK), platform::IDOK);
     EXPECT_EQ(recorder.text, text);
     EXPECT_EQ(format, Qt::PlainText);
@@ -120,9 +132,8 @@ TEST(MessageBoxServer, WorkerWaitsForTheBoxOnTheGuiThread)
     QSignalSpy shown(&server, &shell::MessageBoxServer::boxAboutToShow);
 
     std::atomic<int> answer{0};
-    std::thread worker([&answer] {
-        answer = platform::ShowMessage(QStringLiteral("Are you sure?"), platform::MB_YESNO);
-    });
+    std::thread worker(
+        [&answer] { answer = platform::ShowMessage(QStringLiteral("Are you sure?"), platform::MB_YESNO); });
     ASSERT_TRUE(shown.wait(10000));
     worker.join();
     EXPECT_EQ(answer, platform::IDYES);

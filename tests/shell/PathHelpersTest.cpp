@@ -17,19 +17,28 @@ struct PathCase {
 };
 
 const PathCase kPathCases[] = {
-    {.name = "full path", .path = QStringLiteral("/home/u/out/a.pdf"),
-     .folder = QStringLiteral("/home/u/out"), .file = QStringLiteral("a.pdf")},
-    {.name = "bare file name", .path = QStringLiteral("a.pdf"), .folder = QString(),
+    {.name = "full path",
+     .path = QStringLiteral("/home/u/out/a.pdf"),
+     .folder = QStringLiteral("/home/u/out"),
      .file = QStringLiteral("a.pdf")},
+    {.name = "bare file name", .path = QStringLiteral("a.pdf"), .folder = QString(), .file = QStringLiteral("a.pdf")},
     // NOTE: a name right below the root gives an empty folder, not "/".
-    {.name = "single leading slash", .path = QStringLiteral("/a.pdf"), .folder = QString(),
+    {.name = "single leading slash",
+     .path = QStringLiteral("/a.pdf"),
+     .folder = QString(),
      .file = QStringLiteral("a.pdf")},
-    {.name = "ends with a slash", .path = QStringLiteral("/home/u/"),
-     .folder = QStringLiteral("/home/u"), .file = QString()},
-    {.name = "relative path", .path = QStringLiteral("qtemp/cfg"), .folder = QStringLiteral("qtemp"),
+    {.name = "ends with a slash",
+     .path = QStringLiteral("/home/u/"),
+     .folder = QStringLiteral("/home/u"),
+     .file = QString()},
+    {.name = "relative path",
+     .path = QStringLiteral("qtemp/cfg"),
+     .folder = QStringLiteral("qtemp"),
      .file = QStringLiteral("cfg")},
-    {.name = "backslash is an ordinary character", .path = QStringLiteral("/out/In\\box.pdf"),
-     .folder = QStringLiteral("/out"), .file = QStringLiteral("In\\box.pdf")},
+    {.name = "backslash is an ordinary character",
+     .path = QStringLiteral("/out/In\\box.pdf"),
+     .folder = QStringLiteral("/out"),
+     .file = QStringLiteral("In\\box.pdf")},
     {.name = "empty", .path = QString(), .folder = QString(), .file = QString()},
 };
 
@@ -52,16 +61,23 @@ struct SplitCase {
 };
 
 const SplitCase kSplitCases[] = {
-    {.name = "one dot", .fileName = QStringLiteral("report.pdf"), .base = QStringLiteral("report"),
+    {.name = "one dot",
+     .fileName = QStringLiteral("report.pdf"),
+     .base = QStringLiteral("report"),
      .extension = QStringLiteral("pdf")},
-    {.name = "two dots split at the second", .fileName = QStringLiteral("a.b.c"),
-     .base = QStringLiteral("a.b"), .extension = QStringLiteral("c")},
-    {.name = "only dot is the first character", .fileName = QStringLiteral(".rc"),
-     .base = QStringLiteral(".rc"), .extension = QString()},
-    {.name = "ends in a dot", .fileName = QStringLiteral("name."), .base = QStringLiteral("name"),
+    {.name = "two dots split at the second",
+     .fileName = QStringLiteral("a.b.c"),
+     .base = QStringLiteral("a.b"),
+     .extension = QStringLiteral("c")},
+    {.name = "only dot is the first character",
+     .fileName = QStringLiteral(".rc"),
+     .base = QStringLiteral(".rc"),
      .extension = QString()},
-    {.name = "no dot", .fileName = QStringLiteral("name"), .base = QStringLiteral("name"),
+    {.name = "ends in a dot",
+     .fileName = QStringLiteral("name."),
+     .base = QStringLiteral("name"),
      .extension = QString()},
+    {.name = "no dot", .fileName = QStringLiteral("name"), .base = QStringLiteral("name"), .extension = QString()},
     {.name = "empty", .fileName = QString(), .base = QString(), .extension = QString()},
 };
 

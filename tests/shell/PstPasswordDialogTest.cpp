@@ -47,8 +47,7 @@ private:
             return;
         auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("passwordEdit"));
         auto* buttons = dialog->findChild<QDialogButtonBox*>();
-        shown.push_back({dialog->windowTitle(),
-                         dialog->findChild<QLabel*>(QStringLiteral("passwordText"))->text(),
+        shown.push_back({dialog->windowTitle(), dialog->findChild<QLabel*>(QStringLiteral("passwordText"))->text(),
                          edit->echoMode(), QThread::currentThread()});
         const std::optional<QString> answer = m_answers.front();
         m_answers.pop_front();
@@ -79,12 +78,15 @@ TEST(PstPasswordDialog, AsksOnTheGuiThreadUntilTheRightPasswordOrCancel)
         bool confirmed;
     };
     const Case cases[] = {
-        {.name = "right at once", .fromWorker = false, .answers = {QStringLiteral("s3cret")},
+        {.name = "right at once", .fromWorker = false, .answers = {QStringLiteral("s3cret")}, .confirmed = true},
+        {.name = "wrong, then right, from a worker",
+         .fromWorker = true,
+         .answers = {QStringLiteral("secret"), QStringLiteral("s3cret")},
          .confirmed = true},
-        {.name = "wrong, then right, from a worker", .fromWorker = true,
-         .answers = {QStringLiteral("secret"), QStringLiteral("s3cret")}, .confirmed = true},
-        {.name = "wrong, then Cancel", .fromWorker = false,
-         .answers = {QStringLiteral("x"), std::nullopt}, .confirmed = false},
+        {.name = "wrong, then Cancel",
+         .fromWorker = false,
+         .answers = {QStringLiteral("x"), std::nullopt},
+         .confirmed = false},
     };
     const QString path = QStringLiteral("/home/me/mail/locked.pst");
     const quint32 checksum = platform::mailapi::PasswordChecksum(QStringLiteral("s3cret"));
@@ -94,9 +96,7 @@ TEST(PstPasswordDialog, AsksOnTheGuiThreadUntilTheRightPasswordOrCancel)
         PromptAnswerer answerer(c.answers);
         std::atomic<int> confirmed{-1};
         if (c.fromWorker) {
-            std::thread worker([&] {
-                confirmed = platform::mailapi::ConfirmStorePassword(path, checksum) ? 1 : 0;
-            });
+            std::thread worker([&] { confirmed = platform::mailapi::ConfirmStorePassword(path, checksum) ? 1 : 0; });
             EXPECT_TRUE(QTest::qWaitFor([&] { return confirmed != -1; }, 10000));
             worker.join();
         } else {

@@ -25,8 +25,7 @@ struct FontCase {
 const FontCase kFontCases[] = {
     {.name = "page settings text", .weight = 400, .height = 16, .made = true, .expectedWeight = 400},
     {.name = "About title", .weight = 700, .height = 13, .made = true, .expectedWeight = 700},
-    {.name = "negative height is the em", .weight = 400, .height = -12, .made = true,
-     .expectedWeight = 400},
+    {.name = "negative height is the em", .weight = 400, .height = -12, .made = true, .expectedWeight = 400},
     {.name = "weight 0 means normal", .weight = 0, .height = 10, .made = true, .expectedWeight = 400},
     {.name = "weight beyond 1000", .weight = 1200, .height = 16, .made = false, .expectedWeight = 0},
 };

@@ -55,9 +55,9 @@ TEST(StartupProcess, TemporaryFilesLiveInThePrivateFolder)
     ASSERT_TRUE(QTest::qWaitFor([&root] { return QFileInfo::exists(root + QStringLiteral("/qtemp/cfg")); }, 30000))
         << program.readAllStandardError().toStdString();
     EXPECT_FALSE(stale.exists());
-    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(QFileInfo(tmp).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                         | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                         | QFileDevice::WriteUser | QFileDevice::ExeUser);
     const QStringList inShared = QDir(shared).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     EXPECT_TRUE(inShared.isEmpty()) << inShared.join(QLatin1Char(' ')).toStdString();
     program.kill();
@@ -80,9 +80,9 @@ TEST(StartupProcess, FirstStartPreparesTheRootAndASecondStartIsTurnedAway)
     ASSERT_TRUE(QTest::qWaitFor([&cfg] { return QFileInfo::exists(cfg); }, 30000))
         << first.readAllStandardError().toStdString();
     const QFileInfo qtemp(root + QStringLiteral("/qtemp"));
-    EXPECT_EQ(qtemp.permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    EXPECT_EQ(qtemp.permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                | QFileDevice::ReadUser | QFileDevice::WriteUser
+                                                | QFileDevice::ExeUser);
     EXPECT_EQ(QFileInfo(cfg).size(), 0);
 
     QProcess second;
@@ -91,8 +91,7 @@ TEST(StartupProcess, FirstStartPreparesTheRootAndASecondStartIsTurnedAway)
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(second.exitCode(), 0);
-    EXPECT_TRUE(second.readAllStandardError().contains(
-        "Pagevane: Another instance of program is running."));
+    EXPECT_TRUE(second.readAllStandardError().contains("Pagevane: Another instance of program is running."));
 
     // The first copy is still up, its settings file untouched.
     EXPECT_EQ(first.state(), QProcess::Running);
@@ -140,7 +139,8 @@ TEST(StartupProcess, OneCopyPerSystemRootWhateverTheTemporaryFolder)
         second.start(program, {});
         ASSERT_TRUE(second.waitForStarted(10000));
         if (c.secondRuns) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(roots[1] + QStringLiteral("/qtemp/cfg")); }, 30000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return QFileInfo::exists(roots[1] + QStringLiteral("/qtemp/cfg")); }, 30000));
             EXPECT_EQ(second.state(), QProcess::Running);
             EXPECT_FALSE(second.readAllStandardError().contains("Another instance of program is running."));
             second.kill();
@@ -151,16 +151,19 @@ TEST(StartupProcess, OneCopyPerSystemRootWhateverTheTemporaryFolder)
             EXPECT_TRUE(second.readAllStandardError().contains("Pagevane: Another instance of program is running."));
         }
         // Both names in the root, private to its owner; none in the temporary folder.
-        EXPECT_EQ(QFileInfo(roots[0]).permissions() & 0x7777,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                      QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+        EXPECT_EQ(QFileInfo(roots[0]).permissions() & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                                                                  | QFileDevice::WriteUser | QFileDevice::ExeUser);
         EXPECT_TRUE(QFileInfo(roots[0] + QStringLiteral("/VXQRM.lock")).isFile());
         struct stat socketInfo {};
-        EXPECT_EQ(::stat(QFile::encodeName(roots[0] + QStringLiteral("/COMMDLG_FIND.socket")).constData(), &socketInfo), 0);
+        EXPECT_EQ(::stat(QFile::encodeName(roots[0] + QStringLiteral("/COMMDLG_FIND.socket")).constData(), &socketInfo),
+                  0);
         EXPECT_TRUE(S_ISSOCK(socketInfo.st_mode));
         EXPECT_EQ(socketInfo.st_mode & 077, 0u);
-        EXPECT_TRUE(QDir(tmps[0]).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).filter(
-                                     QStringLiteral("pagevane")).isEmpty());
+        EXPECT_TRUE(QDir(tmps[0])
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                        .filter(QStringLiteral("pagevane"))
+                        .isEmpty());
         EXPECT_EQ(first.state(), QProcess::Running);
         first.kill();
         EXPECT_TRUE(first.waitForFinished(10000));

@@ -33,8 +33,8 @@ int ClearlyDifferentPixels(const QImage& a, const QImage& b)
         for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
             const QColor p(a.pixel(x, y));
             const QColor q(b.pixel(x, y));
-            if (std::abs(p.red() - q.red()) > 48 || std::abs(p.green() - q.green()) > 48 ||
-                std::abs(p.blue() - q.blue()) > 48)
+            if (std::abs(p.red() - q.red()) > 48 || std::abs(p.green() - q.green()) > 48
+                || std::abs(p.blue() - q.blue()) > 48)
                 ++count;
         }
     return count;
@@ -79,8 +79,7 @@ protected:
     QImage Arrow(HTREEITEM item) const
     {
         const QRect row = tree->visualRect(tree->Model()->IndexFromHandle(item));
-        return picture.copy(QRect(row.left() - tree->indentation(), row.top(),
-                                  tree->indentation(), row.height()));
+        return picture.copy(QRect(row.left() - tree->indentation(), row.top(), tree->indentation(), row.height()));
     }
 
     RunState state;
@@ -116,8 +115,6 @@ TEST_P(TreeInEveryLook, ExpandArrowsStandOut)
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, TreeInEveryLook, ::testing::Range(210, 219),
-                         [](const ::testing::TestParamInfo<int>& look) {
-                             return "Look" + std::to_string(look.param);
-                         });
+                         [](const ::testing::TestParamInfo<int>& look) { return "Look" + std::to_string(look.param); });
 
 }  // namespace

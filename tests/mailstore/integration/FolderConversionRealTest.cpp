@@ -98,8 +98,7 @@ QByteArray StoreWithFolders(const QJsonArray& folders)
 // from the run's options, InitParams and PrintPdfAuto per row, the row handed to the handler.
 class EnginePrinter : public conversion::RunPrinterSide, public pdfprinter::JobHandoff {
 public:
-    EnginePrinter(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run)
-        : m_handler(handler), m_run(run)
+    EnginePrinter(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run) : m_handler(handler), m_run(run)
     {
     }
     void BeginRun(const conversion::RunOptions& options) override
@@ -122,7 +121,8 @@ public:
 
     int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override
     {
-        folderResults.push_back(oneAtATime ? m_handler.ConvertFolderItems(nRow) : m_handler.ConvertFolderItems(nRow, jobs));
+        folderResults.push_back(oneAtATime ? m_handler.ConvertFolderItems(nRow)
+                                           : m_handler.ConvertFolderItems(nRow, jobs));
         return folderResults.back();
     }
     int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
@@ -178,7 +178,8 @@ protected:
     {
         auto store = platform::mailapi::PffStore::Open(pst);
         const platform::mailapi::MailLibrary objects(std::move(library));
-        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(objects.Options(), store)));
+        m_handler.SetStore(
+            COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(objects.Options(), store)));
     }
 
     void Run(const QStringList& folders)
@@ -253,7 +254,8 @@ TEST_F(FolderConversionRealTest, FoldersOfAWrittenPstWithAttachments)
                            QStringLiteral("No attachments here.pdf"), QStringLiteral("Quarterly numbers"),
                            QStringLiteral("Quarterly numbers.pdf")}));
     for (const char* subject : {"Quarterly numbers", "No attachments here", "Archived note"})
-        EXPECT_TRUE(PdfText(Dated() + QLatin1Char('/') + QLatin1String(subject) + QStringLiteral(".pdf")).contains(QLatin1String(subject)))
+        EXPECT_TRUE(PdfText(Dated() + QLatin1Char('/') + QLatin1String(subject) + QStringLiteral(".pdf"))
+                        .contains(QLatin1String(subject)))
             << subject;
 
     const QString folder = Dated() + QStringLiteral("/Quarterly numbers/");
@@ -315,10 +317,10 @@ TEST_F(FolderConversionRealTest, AttachedItemsAreSavedAsMht)
         EXPECT_EQ(mht.Header("Subject"), QStringLiteral("Test appointment"));
         EXPECT_EQ(mht.Header("From"), QStringLiteral("<Unknown>"));  // NOTE: the store's own sender
         EXPECT_FALSE(mht.Header("Date").isEmpty());
-        const QString start = mailformat::MemoHeader::TimeText(
-            QDateTime::fromString(occurrence.start, Qt::ISODate));
+        const QString start = mailformat::MemoHeader::TimeText(QDateTime::fromString(occurrence.start, Qt::ISODate));
         EXPECT_TRUE(mht.Html().contains(QStringLiteral("Start:</b></td><td>") + start.toHtmlEscaped()))
-            << start.toStdString() << "\n" << mht.Html().left(1500).toStdString();
+            << start.toStdString() << "\n"
+            << mht.Html().left(1500).toStdString();
         EXPECT_TRUE(mht.Html().contains(QStringLiteral("Subject:</b></td><td>Test appointment")));
     }
 }
@@ -333,9 +335,12 @@ TEST_F(FolderConversionRealTest, AttachedMailsKeepTheirPicturesAllTheWayDown)
     const QByteArray beta = testing_support::PngBytes(QColor(30, 30, 200));
     const QByteArray gamma = testing_support::PngBytes(QColor(200, 200, 30));
     const QJsonObject gammaMail = WithFiles(Mail(QStringLiteral("Gamma")), {{QStringLiteral("gamma.png"), gamma}});
-    const QJsonObject betaMail = WithFiles(Mail(QStringLiteral("Beta")), {{QStringLiteral("beta.png"), beta}}, {gammaMail});
-    const QJsonObject alphaMail = WithFiles(Mail(QStringLiteral("Alpha")), {{QStringLiteral("alpha.png"), alpha}}, {betaMail});
-    const QJsonObject topMail = WithFiles(Mail(QStringLiteral("Pictures")), {{QStringLiteral("top.png"), top}}, {alphaMail});
+    const QJsonObject betaMail = WithFiles(Mail(QStringLiteral("Beta")), {{QStringLiteral("beta.png"), beta}},
+                                           {gammaMail});
+    const QJsonObject alphaMail = WithFiles(Mail(QStringLiteral("Alpha")), {{QStringLiteral("alpha.png"), alpha}},
+                                            {betaMail});
+    const QJsonObject topMail = WithFiles(Mail(QStringLiteral("Pictures")), {{QStringLiteral("top.png"), top}},
+                                          {alphaMail});
     ASSERT_NO_FATAL_FAILURE(OpenInboxWith(topMail));
 
     Run({QStringLiteral("Inbox")});
@@ -365,7 +370,8 @@ TEST_F(FolderConversionRealTest, AttachedMailsThatHoldThemselvesEndAtABoundedDep
     looping.insert(QStringLiteral("attachments"),
                    QJsonArray{QJsonObject{{QStringLiteral("filename"), QStringLiteral("x.txt")},
                                           {QStringLiteral("data_text"), QStringLiteral("kept")}},
-                              QJsonObject{{QStringLiteral("loop"), true}, {QStringLiteral("message"), Mail(QStringLiteral("Inner"))}}});
+                              QJsonObject{{QStringLiteral("loop"), true},
+                                          {QStringLiteral("message"), Mail(QStringLiteral("Inner"))}}});
     ASSERT_NO_FATAL_FAILURE(OpenInboxWith(looping));
 
     Run({QStringLiteral("Inbox")});
@@ -468,8 +474,8 @@ protected:
                             .arg(subjects[i])
                             .arg(i + 1);
         return testing_support::WritePstFromJson(
-            m_root.Path(), (QStringLiteral(R"({"store_name": "In flight", "folders": [{"name": "Inbox", "messages": [)") +
-                            messages.join(QLatin1Char(',')) + QStringLiteral("]}]}"))
+            m_root.Path(), (QStringLiteral(R"({"store_name": "In flight", "folders": [{"name": "Inbox", "messages": [)")
+                            + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}"))
                                .toUtf8());
     }
     // The files of the dated folder, each with the body its PDF shows.
@@ -483,16 +489,25 @@ protected:
     }
     QStringList JobFiles() const
     {
-        return QDir(platform::WorkingFolder()).entryList({QStringLiteral("pdfwrite-*"), QStringLiteral("temp-*")}, QDir::Files);
+        return QDir(platform::WorkingFolder())
+            .entryList({QStringLiteral("pdfwrite-*"), QStringLiteral("temp-*")}, QDir::Files);
     }
 };
 
 TEST_F(ItemsInFlightRealTest, NamesNumbersAndCountsAreThoseOfOneItemAtATime)
 {
-    const QStringList subjects{QStringLiteral("Report"), QStringLiteral("Report"), QStringLiteral("Minutes"),
-                               QStringLiteral("Report"), QString(), QStringLiteral("Minutes"),
-                               QStringLiteral("Budget: Q1/Q2"), QStringLiteral("Report"), QStringLiteral("Notes"),
-                               QString(), QStringLiteral("Report"), QStringLiteral("Minutes")};
+    const QStringList subjects{QStringLiteral("Report"),
+                               QStringLiteral("Report"),
+                               QStringLiteral("Minutes"),
+                               QStringLiteral("Report"),
+                               QString(),
+                               QStringLiteral("Minutes"),
+                               QStringLiteral("Budget: Q1/Q2"),
+                               QStringLiteral("Report"),
+                               QStringLiteral("Notes"),
+                               QString(),
+                               QStringLiteral("Report"),
+                               QStringLiteral("Minutes")};
     const QString pst = WriteStore(subjects);
     ASSERT_FALSE(pst.isEmpty());
     Open(pst);
@@ -508,7 +523,8 @@ TEST_F(ItemsInFlightRealTest, NamesNumbersAndCountsAreThoseOfOneItemAtATime)
         m_list.onText = [&](int, int column, const QString& text) {
             if (column == FolderSubject || column == FolderProgress)
                 outcome.cells << text;
-            const auto files = QDir(platform::WorkingFolder()).entryList({QStringLiteral("pdfwrite-*.txt")}, QDir::Files);
+            const auto files =
+                QDir(platform::WorkingFolder()).entryList({QStringLiteral("pdfwrite-*.txt")}, QDir::Files);
             outcome.mostInFlight = std::max(outcome.mostInFlight, static_cast<int>(files.size()));
         };
         Run({QStringLiteral("Inbox")});
@@ -561,7 +577,8 @@ TEST_F(ItemsInFlightRealTest, JobFilesArePrivateAndGoneAfterTheRun)
     EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
     EXPECT_FALSE(seen.filter(QStringLiteral("pdfwrite-")).isEmpty());
     EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(QFileInfo(platform::WorkingFolder()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+    EXPECT_EQ(QFileInfo(platform::WorkingFolder()).permissions()
+                  & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
@@ -587,12 +604,14 @@ TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
     EXPECT_EQ(written.size(), m_state.m_Converted.Get().size()) << written.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(written.size(), 3);
     for (const QString& name : written) {
-        const testing_support::ToolResult check =
-            testing_support::RunToolResult(QStringLiteral("qpdf"), {QStringLiteral("--check"), Dated() + QLatin1Char('/') + name});
+        const testing_support::ToolResult check = testing_support::RunToolResult(
+            QStringLiteral("qpdf"), {QStringLiteral("--check"), Dated() + QLatin1Char('/') + name});
         EXPECT_EQ(check.exitCode, 0) << name.toStdString();
     }
     EXPECT_TRUE(JobFiles().isEmpty()) << JobFiles().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(QDir(platform::WorkingFolder()).entryList({QStringLiteral("*.part*"), QStringLiteral("*.in*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(platform::WorkingFolder())
+                    .entryList({QStringLiteral("*.part*"), QStringLiteral("*.in*")}, QDir::Files)
+                    .isEmpty());
 }
 
 // A job that Ghostscript cannot convert fails its own item only, at once and with its reason;
@@ -602,11 +621,14 @@ TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
 TEST_F(ItemsInFlightRealTest, FailedJobFailsOnlyItsItem)
 {
     const auto breakOne = [](const QString& docName, const QByteArray& job) {
-        const QByteArray data = docName == QLatin1String("Broken") ? "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n" : job;
+        const QByteArray data = docName == QLatin1String("Broken")
+                                    ? "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n"
+                                    : job;
         if (!platform::Spooler::SubmitJob(QStringLiteral("Dorvak PS Printer"), docName, data))
             throw platform::dispatch::DispatchFailure(QStringLiteral("the printer refused the job"));
     };
-    Open(WriteStore({QStringLiteral("First"), QStringLiteral("Broken"), QStringLiteral("Middle"), QStringLiteral("Last")}),
+    Open(WriteStore(
+             {QStringLiteral("First"), QStringLiteral("Broken"), QStringLiteral("Middle"), QStringLiteral("Last")}),
          {.callHook = {}, .printJobSink = breakOne});
     for (const bool oneAtATime : {false, true}) {
         SCOPED_TRACE(oneAtATime ? "one item at a time" : "items in flight");

@@ -165,9 +165,8 @@ QJsonObject AttachedItem(const QJsonObject& message)
 
 QJsonObject Folder(const QString& name, const QJsonArray& messages, const QJsonArray& children = {})
 {
-    return QJsonObject{{QStringLiteral("name"), name},
-                       {QStringLiteral("messages"), messages},
-                       {QStringLiteral("folders"), children}};
+    return QJsonObject{
+        {QStringLiteral("name"), name}, {QStringLiteral("messages"), messages}, {QStringLiteral("folders"), children}};
 }
 
 QJsonArray Notes(int count, const QString& prefix = QStringLiteral("Note"))
@@ -220,7 +219,8 @@ protected:
                                       {QStringLiteral("folders"), folders}};
         MemoryStore::Register(kStoreName, QJsonDocument(description).toJson());
         m_store = MemoryStore::Open(kStoreName);
-        m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), m_store)));
+        m_handler.SetStore(
+            COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), m_store)));
     }
 
     // EntryIDs of the items of the first-level folder `index`.
@@ -283,11 +283,11 @@ protected:
     std::atomic<int> m_stop{0};
     int m_pauses = 0;
     CZorlaOutlookHandler m_handler{&m_state, {.pause = [this](int) {
-                                                  if (++m_pauses > 50) {
-                                                      ADD_FAILURE() << "the output wait never ended";
-                                                      m_stop = 1;
-                                                  }
-                                              }}};
+                                       if (++m_pauses > 50) {
+                                           ADD_FAILURE() << "the output wait never ended";
+                                           m_stop = 1;
+                                       }
+                                   }}};
     HandlerPrinter m_printer{m_handler};
     HandlerMail m_mail{m_handler, m_stop};
     RecordingList m_list;
@@ -345,11 +345,11 @@ TEST_F(FolderConversionTest, RowsForTheCheckedFoldersDepthFirstWithTheirEntryIds
     for (const auto& row : list.rows)
         rows << row.text.at(0) + QLatin1Char('|') + row.text.at(1) + QLatin1Char('|') + row.data;
     // NOTE: the checked root is a row of its own, for the items of the store's top folder (#15).
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Folder test|Pending.|id:root"),
-                                 QStringLiteral("Inbox|Pending.|id:Inbox"),
-                                 QStringLiteral("Inbox\\Old|Pending.|id:Old"),
-                                 QStringLiteral("Sent Items\\2019|Pending.|id:2019"),
-                                 QStringLiteral("Drafts\\Folder test|Pending.|id:Folder test")}));
+    EXPECT_EQ(
+        rows,
+        (QStringList{QStringLiteral("Folder test|Pending.|id:root"), QStringLiteral("Inbox|Pending.|id:Inbox"),
+                     QStringLiteral("Inbox\\Old|Pending.|id:Old"), QStringLiteral("Sent Items\\2019|Pending.|id:2019"),
+                     QStringLiteral("Drafts\\Folder test|Pending.|id:Folder test")}));
 
     // A root that is only partly checked stands for no items of its own.
     tree.SetCheckState(root, 2);
@@ -370,7 +370,8 @@ TEST_F(FolderConversionTest, FoldersNamedAlikeAreEachConvertedOnce)
     ASSERT_TRUE(json.open(QIODevice::ReadOnly));
     MemoryStore::Register(kStoreName, json.readAll());
     m_store = MemoryStore::Open(kStoreName);
-    m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), m_store)));
+    m_handler.SetStore(
+        COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(m_library.Options(), m_store)));
     mailstore_test::FakeTree tree;
     const HTREEITEM root = tree.InsertItem(QStringLiteral("Folders named alike"), 0, 0, TVI_NONE);
     ASSERT_EQ(m_handler.FillFolderTree(&tree, root), 1);
@@ -417,16 +418,22 @@ TEST_F(FolderConversionTest, ProgressTextsAndSkippedMeetingRequests)
     QJsonArray withMeeting = Notes(2);
     withMeeting.append(Message(QStringLiteral("Team meeting"), QStringLiteral("IPM.Schedule.Meeting.Request")));
     const Case kCases[] = {
-        {.name = "three items", .messages = Notes(3),
+        {.name = "three items",
+         .messages = Notes(3),
          .progress = {QStringLiteral("33 %"), QStringLiteral("66 %"), QStringLiteral("100 %")},
-         .lastSubject = QStringLiteral("Note 3"), .converted = 3},
-        {.name = "seven items", .messages = Notes(7),
+         .lastSubject = QStringLiteral("Note 3"),
+         .converted = 3},
+        {.name = "seven items",
+         .messages = Notes(7),
          .progress = {QStringLiteral("14 %"), QStringLiteral("28 %"), QStringLiteral("42 %"), QStringLiteral("57 %"),
                       QStringLiteral("71 %"), QStringLiteral("85 %"), QStringLiteral("100 %")},
-         .lastSubject = QStringLiteral("Note 7"), .converted = 7},
-        {.name = "a meeting request last", .messages = withMeeting,
+         .lastSubject = QStringLiteral("Note 7"),
+         .converted = 7},
+        {.name = "a meeting request last",
+         .messages = withMeeting,
          .progress = {QStringLiteral("33 %"), QStringLiteral("66 %")},
-         .lastSubject = QStringLiteral("Note 2"), .converted = 2},
+         .lastSubject = QStringLiteral("Note 2"),
+         .converted = 2},
         {.name = "no items", .messages = {}, .progress = {QStringLiteral("100%")}, .lastSubject = {}, .converted = 0},
     };
     for (const Case& c : kCases) {
@@ -493,8 +500,8 @@ TEST_F(FolderConversionTest, FailedItemsStayWithTheirItemAndTheFolderGoesOn)
     EXPECT_EQ(m_state.m_FailedItems.Get(),
               (TextMultiMap{{QStringLiteral("Inbox\\"), QStringLiteral("(item 2 could not be read)")},
                             {QStringLiteral("Inbox\\"), QStringLiteral("Note 3")}}));
-    EXPECT_EQ(m_list.Column(FolderProgress),
-              (QStringList{QStringLiteral("25 %"), QStringLiteral("50 %"), QStringLiteral("75 %"), QStringLiteral("100 %")}));
+    EXPECT_EQ(m_list.Column(FolderProgress), (QStringList{QStringLiteral("25 %"), QStringLiteral("50 %"),
+                                                          QStringLiteral("75 %"), QStringLiteral("100 %")}));
     EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("mail item not found.")});
     EXPECT_EQ(m_statuses[0], QStringLiteral("Failed."));  // not every item made it
     EXPECT_EQ(QDir(Dated()).entryList(QDir::Files, QDir::Name),
@@ -503,7 +510,8 @@ TEST_F(FolderConversionTest, FailedItemsStayWithTheirItemAndTheFolderGoesOn)
 
 TEST_F(FolderConversionTest, AFolderThatIsNotInTheStoreFailsAndIsNotMade)
 {
-    OpenStore({Folder(QStringLiteral("Inbox"), Notes(1)), Folder(QStringLiteral("Sent"), Notes(1, QStringLiteral("Sent")))});
+    OpenStore(
+        {Folder(QStringLiteral("Inbox"), Notes(1)), Folder(QStringLiteral("Sent"), Notes(1, QStringLiteral("Sent")))});
 
     Run({QStringLiteral("Gone"), QStringLiteral("Inbox\\Old"), QStringLiteral("Sent")});
 
@@ -549,16 +557,20 @@ TEST_F(FolderConversionTest, AttachmentNamesOnDisk)
         QStringList saved;  // below the item's folder; empty: no folder stays
     };
     const Case kCases[] = {
-        {.name = "Duplicates", .attachments = {QStringLiteral("a.txt"), QStringLiteral("a.txt"), QStringLiteral("b.doc")},
+        {.name = "Duplicates",
+         .attachments = {QStringLiteral("a.txt"), QStringLiteral("a.txt"), QStringLiteral("b.doc")},
          .saved = {QStringLiteral("a(1).txt"), QStringLiteral("a.txt"), QStringLiteral("b.doc")}},
-        {.name = "Long names", .attachments = {long70, long60},
+        {.name = "Long names",
+         .attachments = {long70, long60},
          .saved = {QString(56, QLatin1Char('L')) + QStringLiteral(".docx"), QString(56, QLatin1Char('N'))}},
-        {.name = "No dot", .attachments = {QStringLiteral("README"), QStringLiteral("README")},
+        {.name = "No dot",
+         .attachments = {QStringLiteral("README"), QStringLiteral("README")},
          .saved = {QStringLiteral("README"), QStringLiteral("README(1)")}},
         {.name = "No name", .attachments = {QString()}, .saved = {QStringLiteral("(1)")}},
         {.name = "Traversal",
          .attachments = {QStringLiteral("../../escape.txt"), QStringLiteral("..\\..\\win.txt"), QStringLiteral(".."),
-                         QStringLiteral("."), QStringLiteral("/etc/x.conf"), QStringLiteral("nul") + QChar(u'\0') + QStringLiteral("x.txt")},
+                         QStringLiteral("."), QStringLiteral("/etc/x.conf"),
+                         QStringLiteral("nul") + QChar(u'\0') + QStringLiteral("x.txt")},
          .saved = {QStringLiteral("_"), QStringLiteral("__"), QStringLiteral("_._.._escape.txt"),
                    QStringLiteral("_._.._win.txt"), QStringLiteral("_etc_x.conf"), QStringLiteral("nul_x.txt")}},
         {.name = "Nothing attached", .attachments = {}, .saved = {}},
@@ -590,10 +602,10 @@ TEST_F(FolderConversionTest, AttachmentNamesOnDisk)
 
 TEST_F(FolderConversionTest, AttachmentsThatCannotBeSavedUnderTheirNames)
 {
-    OpenStore({Folder(QStringLiteral("Inbox"),
-                      {WithAttachments(Message(QStringLiteral("Refused")),
-                                       {QStringLiteral("bad1.txt"), QStringLiteral("bad2.txt"),
-                                        QStringLiteral("bad3.txt"), QStringLiteral("ok.txt")})})});
+    OpenStore(
+        {Folder(QStringLiteral("Inbox"), {WithAttachments(Message(QStringLiteral("Refused")),
+                                                          {QStringLiteral("bad1.txt"), QStringLiteral("bad2.txt"),
+                                                           QStringLiteral("bad3.txt"), QStringLiteral("ok.txt")})})});
     bool refuseUnknown2 = false;
     m_onCall = [&](const CallRecord& call) {
         if (call.object != QLatin1String("Attachment") || call.dispid != 11)
@@ -678,7 +690,8 @@ TEST_F(FolderConversionTest, AttachmentsOnAFullDiskFailTheirItemAndLeaveNothing)
 // dated folder turns read-only after the item's PDF was saved into it.
 TEST_F(FolderConversionTest, AnAttachmentFolderThatCannotBeMadeFailsItsItemAndSaysWhy)
 {
-    OpenStore({Folder(QStringLiteral("Inbox"), {WithAttachments(Message(QStringLiteral("Locked")), {QStringLiteral("x.txt")})})});
+    OpenStore({Folder(QStringLiteral("Inbox"),
+                      {WithAttachments(Message(QStringLiteral("Locked")), {QStringLiteral("x.txt")})})});
     std::optional<testing_support::ReadOnlyFolder> locked;
     m_mail.beforeAttachments = [&] { locked.emplace(Dated()); };
 
@@ -700,14 +713,20 @@ TEST_F(FolderConversionTest, AttachmentFolderTakenOrEndingInABlank)
         const char* name;
         QStringList existing;  // folders made beforehand in the dated folder
         QString subject;
-        QString folder;        // where the attachment lands
+        QString folder;  // where the attachment lands
     };
     const Case kCases[] = {
-        {.name = "taken", .existing = {QStringLiteral("Taken")}, .subject = QStringLiteral("Taken"),
+        {.name = "taken",
+         .existing = {QStringLiteral("Taken")},
+         .subject = QStringLiteral("Taken"),
          .folder = QStringLiteral("Unknown")},
-        {.name = "taken and Unknown too", .existing = {QStringLiteral("Taken"), QStringLiteral("Unknown")},
-         .subject = QStringLiteral("Taken"), .folder = QStringLiteral("Unknown(1)")},
-        {.name = "trailing blank", .existing = {}, .subject = QStringLiteral("Trailing "),
+        {.name = "taken and Unknown too",
+         .existing = {QStringLiteral("Taken"), QStringLiteral("Unknown")},
+         .subject = QStringLiteral("Taken"),
+         .folder = QStringLiteral("Unknown(1)")},
+        {.name = "trailing blank",
+         .existing = {},
+         .subject = QStringLiteral("Trailing "),
          .folder = QStringLiteral("Trailing")},
     };
     for (const Case& c : kCases) {
@@ -738,7 +757,8 @@ TEST_F(FolderConversionTest, AttachedItemsKeepTheirAttachmentsAllTheWayDown)
                                      AttachedItem(deep));
     const QJsonObject sameName = WithAttachments(Message(QStringLiteral("Inner: re?")), {QStringLiteral("c.txt")});
     const QJsonObject clash = WithAttachments(Message(QStringLiteral("Clash")), {QStringLiteral("d.txt")});
-    QJsonObject forward = WithAttachments(Message(QStringLiteral("Forward")), {QStringLiteral("note.txt"), QStringLiteral("Clash")});
+    QJsonObject forward = WithAttachments(Message(QStringLiteral("Forward")),
+                                          {QStringLiteral("note.txt"), QStringLiteral("Clash")});
     for (const QJsonObject& item : {inner, sameName, Message(QStringLiteral("Empty")), clash})
         forward = Attach(forward, AttachedItem(item));
     OpenStore({Folder(QStringLiteral("Inbox"), {forward})});
@@ -747,16 +767,17 @@ TEST_F(FolderConversionTest, AttachedItemsKeepTheirAttachmentsAllTheWayDown)
 
     EXPECT_EQ(m_mail.results, std::vector<int>{1});
     EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
-    EXPECT_EQ(Tree(Dated()),
-              (QStringList{QStringLiteral("Forward"), QStringLiteral("Forward.pdf"),
-                           QStringLiteral("Forward/Clash"),  // the file: the item's folder becomes Unknown
-                           QStringLiteral("Forward/Clash.mht"), QStringLiteral("Forward/Empty.mht"),
-                           QStringLiteral("Forward/Inner_ re_"), QStringLiteral("Forward/Inner_ re_(1)"),
-                           QStringLiteral("Forward/Inner_ re_(1).mht"), QStringLiteral("Forward/Inner_ re_(1)/c.txt"),
-                           QStringLiteral("Forward/Inner_ re_.mht"), QStringLiteral("Forward/Inner_ re_/Deep"),
-                           QStringLiteral("Forward/Inner_ re_/Deep.mht"), QStringLiteral("Forward/Inner_ re_/Deep/b.txt"),
-                           QStringLiteral("Forward/Inner_ re_/a.txt"), QStringLiteral("Forward/Unknown"),
-                           QStringLiteral("Forward/Unknown/d.txt"), QStringLiteral("Forward/note.txt")}));
+    EXPECT_EQ(
+        Tree(Dated()),
+        (QStringList{QStringLiteral("Forward"), QStringLiteral("Forward.pdf"),
+                     QStringLiteral("Forward/Clash"),  // the file: the item's folder becomes Unknown
+                     QStringLiteral("Forward/Clash.mht"), QStringLiteral("Forward/Empty.mht"),
+                     QStringLiteral("Forward/Inner_ re_"), QStringLiteral("Forward/Inner_ re_(1)"),
+                     QStringLiteral("Forward/Inner_ re_(1).mht"), QStringLiteral("Forward/Inner_ re_(1)/c.txt"),
+                     QStringLiteral("Forward/Inner_ re_.mht"), QStringLiteral("Forward/Inner_ re_/Deep"),
+                     QStringLiteral("Forward/Inner_ re_/Deep.mht"), QStringLiteral("Forward/Inner_ re_/Deep/b.txt"),
+                     QStringLiteral("Forward/Inner_ re_/a.txt"), QStringLiteral("Forward/Unknown"),
+                     QStringLiteral("Forward/Unknown/d.txt"), QStringLiteral("Forward/note.txt")}));
     EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Forward/Inner_ re_/Deep/b.txt")), QByteArray("data 1"));
     EXPECT_EQ(ReadAll(Dated() + QStringLiteral("/Forward/Inner_ re_(1)/c.txt")), QByteArray("data 1"));
     EXPECT_TRUE(ReadAll(Dated() + QStringLiteral("/Forward/Inner_ re_/Deep.mht")).contains("Body of Deep"));
@@ -768,10 +789,12 @@ TEST_F(FolderConversionTest, AttachedItemsKeepTheirAttachmentsAllTheWayDown)
 TEST_F(FolderConversionTest, AttachedItemsNestedWithoutEndStopAtABoundedDepth)
 {
     constexpr int kLevels = 24;
-    QJsonObject item = WithAttachments(Message(QStringLiteral("Level %1").arg(kLevels)), {QStringLiteral("level%1.txt").arg(kLevels)});
+    QJsonObject item = WithAttachments(Message(QStringLiteral("Level %1").arg(kLevels)),
+                                       {QStringLiteral("level%1.txt").arg(kLevels)});
     for (int level = kLevels - 1; level >= 0; --level)
-        item = Attach(WithAttachments(Message(QStringLiteral("Level %1").arg(level)), {QStringLiteral("level%1.txt").arg(level)}),
-                      AttachedItem(item));
+        item = Attach(
+            WithAttachments(Message(QStringLiteral("Level %1").arg(level)), {QStringLiteral("level%1.txt").arg(level)}),
+            AttachedItem(item));
     OpenStore({Folder(QStringLiteral("Inbox"), {item})});
 
     Run(EntryIds(0), false);
@@ -792,9 +815,11 @@ TEST_F(FolderConversionTest, AttachedItemsNestedWithoutEndStopAtABoundedDepth)
 // attachments: nothing of it stays, the folders made for attached items included.
 TEST_F(FolderConversionTest, AnAttachedItemsAttachmentThatCannotBeSavedLeavesNothing)
 {
-    const QJsonObject inner = WithAttachments(Message(QStringLiteral("Inner")), {QStringLiteral("ok.txt"), QStringLiteral("big.bin")});
-    OpenStore({Folder(QStringLiteral("Inbox"),
-                      {Attach(WithAttachments(Message(QStringLiteral("Outer")), {QStringLiteral("x.txt")}), AttachedItem(inner))})});
+    const QJsonObject inner = WithAttachments(Message(QStringLiteral("Inner")),
+                                              {QStringLiteral("ok.txt"), QStringLiteral("big.bin")});
+    OpenStore({Folder(
+        QStringLiteral("Inbox"),
+        {Attach(WithAttachments(Message(QStringLiteral("Outer")), {QStringLiteral("x.txt")}), AttachedItem(inner))})});
     m_onCall = [](const CallRecord& call) {
         if (call.object != QLatin1String("Attachment") || call.dispid != 11)
             return;
@@ -813,7 +838,8 @@ TEST_F(FolderConversionTest, AnAttachedItemsAttachmentThatCannotBeSavedLeavesNot
 
 TEST_F(FolderConversionTest, AttachmentsOfAnItemNotFoundStoppedOrOutsideARun)
 {
-    OpenStore({Folder(QStringLiteral("Inbox"), {WithAttachments(Message(QStringLiteral("Kept")), {QStringLiteral("x.txt")})})});
+    OpenStore({Folder(QStringLiteral("Inbox"),
+                      {WithAttachments(Message(QStringLiteral("Kept")), {QStringLiteral("x.txt")})})});
     const QString id = EntryIds(0).front();
 
     // No run: there is no folder to save into.
@@ -848,14 +874,18 @@ TEST(AttachmentNaming, NamesAndFolders)
     const Case kNames[] = {
         {.name = "short", .input = QStringLiteral("report.pdf"), .expected = QStringLiteral("report.pdf")},
         {.name = "exactly 56", .input = QString(56, QLatin1Char('x')), .expected = QString(56, QLatin1Char('x'))},
-        {.name = "57 with extension", .input = QString(53, QLatin1Char('x')) + QStringLiteral(".pdf"),
+        {.name = "57 with extension",
+         .input = QString(53, QLatin1Char('x')) + QStringLiteral(".pdf"),
          .expected = QString(53, QLatin1Char('x')) + QStringLiteral(".pd.pdf")},
         {.name = "separators", .input = QStringLiteral("a/b\\c.txt"), .expected = QStringLiteral("a_b_c.txt")},
         {.name = "dots", .input = QStringLiteral(".."), .expected = QStringLiteral("__")},
         // #23: the characters of the PDF names' rule, and no hidden file.
-        {.name = "refused characters", .input = QStringLiteral("why? *now*: <a|b> \"c\".txt"),
+        {.name = "refused characters",
+         .input = QStringLiteral("why? *now*: <a|b> \"c\".txt"),
          .expected = QStringLiteral("why_ _now__ _a_b_ _c_.txt")},
-        {.name = "control character", .input = QStringLiteral("tab\there.txt"), .expected = QStringLiteral("tab_here.txt")},
+        {.name = "control character",
+         .input = QStringLiteral("tab\there.txt"),
+         .expected = QStringLiteral("tab_here.txt")},
         {.name = "leading dot", .input = QStringLiteral(".profile"), .expected = QStringLiteral("_profile")},
         {.name = "empty", .input = QString(), .expected = QString()},
         {.name = "no half character",

@@ -72,7 +72,8 @@ TEST_F(ItemPrintingRealTest, EveryMailItemOfSupportPst)
         const mailformat::MailContent content = items[i]->Content();
         const bool letter = i % 2 == 1;  // both papers, alternately
         SCOPED_TRACE(content.subject.toStdString() + (letter ? " on Letter" : " on A4"));
-        const PdfFacts pdf = ReadPdfFacts(Print(items[i]->Field(ItemField::EntryId).ToText(), letter ? PaperLetter : PaperA4));
+        const PdfFacts pdf = ReadPdfFacts(
+            Print(items[i]->Field(ItemField::EntryId).ToText(), letter ? PaperLetter : PaperA4));
         EXPECT_TRUE(pdf.pageSize.endsWith(letter ? QLatin1String("(letter)") : QLatin1String("(A4)")))
             << pdf.pageSize.toStdString();
         EXPECT_TRUE(pdf.text.contains(Collapsed(content.subject))) << pdf.text.toStdString();
@@ -86,8 +87,7 @@ namespace {
 
 // The item of that subject in the folder of that path below the store's top folder.
 std::shared_ptr<platform::mailapi::MessageSource> FindItem(platform::mailapi::StoreSource& store,
-                                                           const QString& folderPath,
-                                                           const QString& subject)
+                                                           const QString& folderPath, const QString& subject)
 {
     std::shared_ptr<platform::mailapi::FolderSource> folder = store.RootFolder();
     for (const QString& name : folderPath.split(QLatin1Char('/'))) {
@@ -146,7 +146,7 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
 
     struct Case {
         const char* name = "";
-        QString store = {};       // a fixture's name, or the generated store when empty
+        QString store = {};  // a fixture's name, or the generated store when empty
         QString folder = {};
         QString subject = {};
         QStringList shown = {};   // texts the page shows, each in this order of words
@@ -154,7 +154,8 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
     };
     const Case kCases[] = {
         {.name = "mail sent by Bcc only (generated)",
-         .folder = QStringLiteral("Sent Items"), .subject = QStringLiteral("Bcc only notice"),
+         .folder = QStringLiteral("Sent Items"),
+         .subject = QStringLiteral("Bcc only notice"),
          .shown = {QStringLiteral("From: RCS Support <support@example.com>"),
                    QStringLiteral("Sent: Friday, 6 March 2015 17:21 (UTC+01:00)"),
                    QStringLiteral("Bcc: Mauro Sorrento <mauro.sorrento@example.org>; srs@example.net; "
@@ -162,23 +163,28 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
                    QStringLiteral("The notice went out by Bcc only.")},
          .absent = {QStringLiteral("/O=EXAMPLE"), QStringLiteral("Cc:")}},
         {.name = "recipients with names and addresses",
-         .folder = QStringLiteral("Sent Items"), .subject = QStringLiteral("Names and addresses"),
+         .folder = QStringLiteral("Sent Items"),
+         .subject = QStringLiteral("Names and addresses"),
          .shown = {QStringLiteral("From: Ann Example <ann@example.com>"),
                    QStringLiteral("Sent: Sunday, 1 June 2025 09:59 (UTC+02:00)"),
-                   QStringLiteral("To: Bob Example <bob@example.com>; Hollister, Joshua A. <joshua.hollister@example.gov>"),
+                   QStringLiteral(
+                       "To: Bob Example <bob@example.com>; Hollister, Joshua A. <joshua.hollister@example.gov>"),
                    QStringLiteral("Cc: Tomáš Hlavsa <tomas.hlavsa@example.cz>; carol@example.net; Old Exchange")},
          .absent = {QStringLiteral("Bcc:"), QStringLiteral("/O=EXAMPLE")}},
         // NOTE: the writer keeps these two items' text as 8-bit text in code page 1251 where it
         // knows the "codepage" and "string8" keys, and as Unicode where it does not.
         {.name = "recipients in an 8-bit code page",
-         .folder = QStringLiteral("Sent Items"), .subject = QStringLiteral("Письмо в коде 1251"),
+         .folder = QStringLiteral("Sent Items"),
+         .subject = QStringLiteral("Письмо в коде 1251"),
          .shown = {QStringLiteral("From: Ольга Петрова <olga@example.ru>"),
                    QStringLiteral("To: Иван Иванов <ivan@example.ru>")}},
         {.name = "distribution list in an 8-bit code page",
-         .folder = QStringLiteral("Contacts"), .subject = QStringLiteral("Отдел продаж"),
+         .folder = QStringLiteral("Contacts"),
+         .subject = QStringLiteral("Отдел продаж"),
          .shown = {QStringLiteral("Name: Отдел продаж Members: Иван Иванов <ivan@example.ru>")}},
         {.name = "Bcc-only mail of a real store",
-         .store = QStringLiteral("pst/support.pst"), .folder = QStringLiteral("Sent Messages"),
+         .store = QStringLiteral("pst/support.pst"),
+         .folder = QStringLiteral("Sent Messages"),
          .subject = QStringLiteral("Desktop exploits suspension notice"),
          .shown = {QStringLiteral("From: RCS Support <support@hackingteam.com>"),
                    QStringLiteral("Sent: Friday, 6 March 2015 17:21 (UTC+01:00)"),
@@ -187,7 +193,8 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
                    QStringLiteral("rsales <rsales@hackingteam.com>")},
          .absent = {QStringLiteral("/O=HACKINGTEAM")}},
         {.name = "appointment (generated)",
-         .folder = QStringLiteral("Calendar"), .subject = QStringLiteral("Budget review"),
+         .folder = QStringLiteral("Calendar"),
+         .subject = QStringLiteral("Budget review"),
          .shown = {QStringLiteral("Subject: Budget review Location: Room 4.12 "
                                   "Start: Tuesday, 3 June 2025 10:00 (UTC+02:00) "
                                   "End: Tuesday, 3 June 2025 11:30 (UTC+02:00) "
@@ -198,13 +205,15 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
                    QStringLiteral("Bring the figures for May.")},
          .absent = {QStringLiteral("From:"), QStringLiteral("Sent:")}},
         {.name = "recurring appointment of a real store",
-         .store = QStringLiteral("pst/dist-list.pst"), .folder = QStringLiteral("Calendar"),
+         .store = QStringLiteral("pst/dist-list.pst"),
+         .folder = QStringLiteral("Calendar"),
          .subject = QStringLiteral("Test appointment"),
          .shown = {QStringLiteral("Start: Tuesday, 2 August 2016 17:00 (UTC+02:00) "
                                   "End: Tuesday, 2 August 2016 17:30 (UTC+02:00) "
                                   "Recurrence: every Tuesday from 8:00 AM to 8:30 AM")}},
         {.name = "contact (generated)",
-         .folder = QStringLiteral("Contacts"), .subject = QStringLiteral("Jürgen Groß"),
+         .folder = QStringLiteral("Contacts"),
+         .subject = QStringLiteral("Jürgen Groß"),
          .shown = {QStringLiteral("Full Name: Jürgen Groß Company: Beispiel GmbH Job Title: Head of Purchasing "
                                   "E-mail: juergen.gross@beispiel.de E-mail 2: jg@home.example "
                                   "Business Phone: +49 221 555 0100 Business Fax: +49 221 555 0101 "
@@ -212,7 +221,8 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
                                   "Business Address: Domkloster 4 50667 Köln Germany"),
                    QStringLiteral("Met at the trade fair.")}},
         {.name = "contact of a real store",
-         .store = QStringLiteral("pst/dist-list.pst"), .folder = QStringLiteral("Contacts"),
+         .store = QStringLiteral("pst/dist-list.pst"),
+         .folder = QStringLiteral("Contacts"),
          .subject = QStringLiteral("contact name 1"),
          .shown = {QStringLiteral("Full Name: contact name 1 E-mail: contact name 1 <contact1@rjohnson.id.au>")}},
         {.name = "Japanese contact of a real store",
@@ -224,29 +234,33 @@ TEST_F(ItemPrintingRealTest, EachKindOfItemPrintsItsFields)
                                   "Home Phone: 06-0001-0001 Mobile Phone: 080-0001-0001"),
                    QStringLiteral("Business Address: 544-0001")}},
         {.name = "distribution list (generated)",
-         .folder = QStringLiteral("Contacts"), .subject = QStringLiteral("Project team"),
+         .folder = QStringLiteral("Contacts"),
+         .subject = QStringLiteral("Project team"),
          .shown = {QStringLiteral("Name: Project team Members: Bob Example <bob@example.com> "
                                   "山田 太郎 <taro.yamada@example.jp> noreply@example.org")}},
         {.name = "distribution list of a real store",
-         .store = QStringLiteral("pst/dist-list.pst"), .folder = QStringLiteral("Contacts"),
+         .store = QStringLiteral("pst/dist-list.pst"),
+         .folder = QStringLiteral("Contacts"),
          .subject = QStringLiteral("test dist list"),
          .shown = {QStringLiteral("Name: test dist list Members: contact name 1 <contact1@rjohnson.id.au> "
                                   "dist name 1 <dist1@rjohnson.id.au> dist name 2 <dist2@rjohnson.id.au>")}},
         {.name = "task (generated)",
-         .folder = QStringLiteral("Tasks"), .subject = QStringLiteral("File the tax return"),
+         .folder = QStringLiteral("Tasks"),
+         .subject = QStringLiteral("File the tax return"),
          .shown = {QStringLiteral("Subject: File the tax return Start Date: Monday, 2 June 2025 "
                                   "Due Date: Monday, 30 June 2025 Status: In Progress % Complete: 25%"),
                    QStringLiteral("Receipts are in the blue folder.")}},
         {.name = "note (generated)",
-         .folder = QStringLiteral("Notes"), .subject = QStringLiteral("Door code"),
+         .folder = QStringLiteral("Notes"),
+         .subject = QStringLiteral("Door code"),
          .shown = {QStringLiteral("Modified: Wednesday, 2 April 2025 10:00 (UTC+02:00)"),
                    QStringLiteral("Door code 4711, second entrance.")},
          .absent = {QStringLiteral("From:"), QStringLiteral("To:"), QStringLiteral("Subject:")}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        auto store = platform::mailapi::PffStore::Open(
-            c.store.isEmpty() ? generated : testing_support::TestDataPath(c.store));
+        auto store = platform::mailapi::PffStore::Open(c.store.isEmpty() ? generated
+                                                                         : testing_support::TestDataPath(c.store));
         m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(nullptr, store)));
         const auto item = FindItem(*store, c.folder, c.subject);
         if (item == nullptr) {
@@ -271,14 +285,15 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
 {
     struct Case {
         const char* name;
-        QString fields;      // JSON members of the item
-        QString bodyLine;    // what the page must show of the body
+        QString fields;    // JSON members of the item
+        QString bodyLine;  // what the page must show of the body
         int paper;
         const char* pageSize;
     };
     const Case kCases[] = {
         {.name = "RTF only",
-         .fields = QStringLiteral(R"("rtf": "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Rich {\\b body} caf\\'e9\\par second line\\par}")"),
+         .fields = QStringLiteral(
+             R"("rtf": "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}\\f0 Rich {\\b body} caf\\'e9\\par second line\\par}")"),
          .bodyLine = QStringLiteral("Rich body café"),
          .paper = PaperA4,
          .pageSize = "(A4)"},
@@ -288,7 +303,8 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
          .paper = PaperLetter,
          .pageSize = "(letter)"},
         {.name = "encapsulated HTML in RTF",
-         .fields = QStringLiteral(R"("rtf": "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\htmltag19 <html>}{\\*\\htmltag34 <body>}{\\*\\htmltag64 <p>}\\htmlrtf {\\htmlrtf0 Hello from HTML\\htmlrtf \\par}\\htmlrtf0 {\\*\\htmltag72 </p>}{\\*\\htmltag58 </body>}{\\*\\htmltag27 </html>}}")"),
+         .fields = QStringLiteral(
+             R"("rtf": "{\\rtf1\\ansi\\ansicpg1252\\fromhtml1 \\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\htmltag19 <html>}{\\*\\htmltag34 <body>}{\\*\\htmltag64 <p>}\\htmlrtf {\\htmlrtf0 Hello from HTML\\htmlrtf \\par}\\htmlrtf0 {\\*\\htmltag72 </p>}{\\*\\htmltag58 </body>}{\\*\\htmltag27 </html>}}")"),
          .bodyLine = QStringLiteral("Hello from HTML"),
          .paper = PaperA4,
          .pageSize = "(A4)"},
@@ -298,9 +314,11 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
         messages << QStringLiteral(R"({"subject": "Route %1", "sender_name": "Ann Example",
             "to": [{"name": "Bob Example"}], "sent": "2026-03-12T14:05:06Z", %2})")
                         .arg(QLatin1String(c.name), c.fields);
-    platform::mailapi::MemoryStore::Register(QStringLiteral("rich-route"),
+    platform::mailapi::MemoryStore::Register(
+        QStringLiteral("rich-route"),
         (QStringLiteral(R"({"store_name": "Route", "folders": [{"name": "Inbox", "messages": [)")
-         + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}")).toUtf8());
+         + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}"))
+            .toUtf8());
     auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("rich-route"));
     m_handler.SetStore(COleDispatchDriver(std::make_shared<platform::mailapi::StoreObject>(nullptr, store)));
     mailstore_test::ReadClientVersion(m_handler, QStringLiteral("14.0.7015.1000"));
@@ -313,7 +331,8 @@ TEST_F(ItemPrintingRealTest, BodiesThroughTheRichTextRoute)
         EXPECT_TRUE(pdf.pageSize.endsWith(QLatin1String(c.pageSize))) << pdf.pageSize.toStdString();
         const QString header = QStringLiteral("From: Ann Example Sent: ");
         EXPECT_TRUE(pdf.text.startsWith(header)) << pdf.text.toStdString();
-        EXPECT_TRUE(pdf.text.contains(QStringLiteral("To: Bob Example Cc: Subject: Route %1").arg(QLatin1String(c.name))));
+        EXPECT_TRUE(
+            pdf.text.contains(QStringLiteral("To: Bob Example Cc: Subject: Route %1").arg(QLatin1String(c.name))));
         EXPECT_TRUE(pdf.text.contains(Collapsed(c.bodyLine))) << pdf.text.toStdString();
         for (const char* word : {"rtf1", "htmltag", "htmlrtf", "fonttbl", "<p>"})
             EXPECT_FALSE(pdf.text.contains(QLatin1String(word))) << word;
@@ -487,7 +506,8 @@ TEST_F(ItemPrintingRealTest, TextLayerTitleAndPagesOfAWrittenStore)
 // failure and the wait for the output went on until the user stopped the run.
 TEST_F(ItemPrintingRealTest, FailedJobFailsTheItemAtOnce)
 {
-    platform::mailapi::MemoryStore::Register(QStringLiteral("failing-job"),
+    platform::mailapi::MemoryStore::Register(
+        QStringLiteral("failing-job"),
         QByteArrayLiteral(R"({"store_name": "Jobs", "folders": [{"name": "Inbox", "messages": [
             {"subject": "Never printed", "sender_name": "Ann Example", "body": "A body"}]}]})"));
     auto store = platform::mailapi::MemoryStore::Open(QStringLiteral("failing-job"));

@@ -47,7 +47,6 @@ namespace {
 using testing_support::Collapsed;
 using testing_support::OpenWatch;
 
-
 // The pictures, told apart by their sizes in the preview and in the PDF.
 struct Picture {
     QRgb colour;
@@ -76,22 +75,26 @@ const Case kCases[] = {
     // Read as a file name, the address is the relative path "http:/evil.example/secret.png".
     {.name = "web address", .html = R"(<p>Body text</p><img src="http://evil.example/secret.png">)"},
     {.name = "table background",
-     .html = R"(<table background="{secret}/secret.png"><tr><td background="../../secret/secret.png">Body text</td></tr></table>)"},
+     .html =
+         R"(<table background="{secret}/secret.png"><tr><td background="../../secret/secret.png">Body text</td></tr></table>)"},
     {.name = "body background",
      .html = R"(<html><body background="{secret}/secret.png"><p>Body text</p></body></html>)"},
     {.name = "CSS background image",
      .html = R"x(<div style="background-image: url('{secret}/secret.png')">Body text</div>)x"},
     {.name = "linked style sheet",
-     .html = R"(<html><head><link rel="stylesheet" type="text/css" href="{secret}/secret.css"></head><body><p>Body text</p></body></html>)"},
+     .html =
+         R"(<html><head><link rel="stylesheet" type="text/css" href="{secret}/secret.css"></head><body><p>Body text</p></body></html>)"},
     {.name = "imported style sheet",
-     .html = R"(<html><head><style>@import url("{secret}/secret.css");</style></head><body><p>Body text</p></body></html>)"},
+     .html =
+         R"(<html><head><style>@import url("{secret}/secret.css");</style></head><body><p>Body text</p></body></html>)"},
     {.name = "FIFO image", .html = R"(<p>Body text</p><img src="{secret}/pipe.png">)"},
     {.name = "FIFO style sheet",
-     .html = R"(<html><head><style>@import url("{secret}/pipe.png");</style></head><body><p>Body text</p></body></html>)"},
-    {.name = "data image", .html = R"(<p>Body text</p><img src="data:image/png;base64,{data}">)",
+     .html =
+         R"(<html><head><style>@import url("{secret}/pipe.png");</style></head><body><p>Body text</p></body></html>)"},
+    {.name = "data image",
+     .html = R"(<p>Body text</p><img src="data:image/png;base64,{data}">)",
      .shows = Shows::DataImage},
-    {.name = "own part", .html = R"(<p>Body text</p><img src="cid:chart@example">)",
-     .shows = Shows::OwnPart},
+    {.name = "own part", .html = R"(<p>Body text</p><img src="cid:chart@example">)", .shows = Shows::OwnPart},
     // Read whole, /dev/zero would take all memory.
     {.name = "device without end", .html = R"(<p>Body text</p><img src="/dev/zero">)"},
 };
@@ -199,16 +202,14 @@ protected:
         }
         const QJsonObject store{
             {QStringLiteral("store_name"), QStringLiteral("Local files")},
-            {QStringLiteral("folders"),
-             QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Inbox")},
-                                    {QStringLiteral("messages"), messages}}}}};
+            {QStringLiteral("folders"), QJsonArray{QJsonObject{{QStringLiteral("name"), QStringLiteral("Inbox")},
+                                                               {QStringLiteral("messages"), messages}}}}};
         const QString json = m_files.filePath(QStringLiteral("store.json"));
         const QString pst = m_files.filePath(QStringLiteral("store.pst"));
         WriteFile(json, QJsonDocument(store).toJson());
         QProcess mkpst;
         mkpst.start(QStringLiteral("python3"),
-                    {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"), json,
-                     QStringLiteral("--out"), pst});
+                    {QStringLiteral(PAGEVANE_SOURCE_DIR "/tests/tools/mkpst.py"), json, QStringLiteral("--out"), pst});
         EXPECT_TRUE(mkpst.waitForFinished(60000));
         EXPECT_EQ(mkpst.exitCode(), 0) << mkpst.readAllStandardError().toStdString();
         EXPECT_TRUE(OpenStore(m_handler, pst)) << m_messages.Texts().join(QLatin1Char('|')).toStdString();

@@ -97,7 +97,8 @@ protected:
         g_ConversionSettings = std::move(settings);
         EXPECT_EQ(InitParams(nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
         HandlerHandoff handoff(m_handler);
-        EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr, &m_state), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr, &m_state), 1)
+            << m_messages.Texts().join(QLatin1Char('|')).toStdString();
         QString name;
         platform::Spooler::GetDefaultPrinter(&name, 260);
         EXPECT_EQ(name, QStringLiteral("Dorvak PS Printer"));

@@ -31,14 +31,17 @@ namespace {
 TEST(ArgumentFileTest, LinesBecomeArguments)
 {
     ArgumentFile file;
-    file.Parse("/lib/libgs.so.10\r\nPS2PDF\r\n-sOutputFile=/w/\xd0\x90\xd0\xbb\xd0\xb5\xd0\xba\xd1\x81\xd0\xb5\xd0\xb9/temp\r\n\r\n"
-               "-I\"/gs/a\";\"/gs/b\";\r\n-dCompatibilityLevel=1.4\r\n-\r\n");
+    file.Parse(
+        "/lib/libgs.so.10\r\nPS2PDF\r\n-sOutputFile=/w/\xd0\x90\xd0\xbb\xd0\xb5\xd0\xba\xd1\x81\xd0\xb5\xd0\xb9/"
+        "temp\r\n\r\n"
+        "-I\"/gs/a\";\"/gs/b\";\r\n-dCompatibilityLevel=1.4\r\n-\r\n");
     EXPECT_EQ(file.Library(), QStringLiteral("/lib/libgs.so.10"));
     // The empty line is left out; the text is UTF-8.
-    EXPECT_EQ(file.Arguments(), (QStringList{QStringLiteral("PS2PDF"), QStringLiteral("-dNEWPDF=false"),
-                                             QStringLiteral("-sOutputFile=/w/\u0410\u043b\u0435\u043a\u0441\u0435\u0439/temp"),
-                                             QStringLiteral("-I/gs/a:/gs/b"), QStringLiteral("-dCompatibilityLevel=1.4"),
-                                             QStringLiteral("-")}));
+    EXPECT_EQ(file.Arguments(),
+              (QStringList{QStringLiteral("PS2PDF"), QStringLiteral("-dNEWPDF=false"),
+                           QStringLiteral("-sOutputFile=/w/\u0410\u043b\u0435\u043a\u0441\u0435\u0439/temp"),
+                           QStringLiteral("-I/gs/a:/gs/b"), QStringLiteral("-dCompatibilityLevel=1.4"),
+                           QStringLiteral("-")}));
     EXPECT_EQ(file.OutputFile(), QStringLiteral("/w/\u0410\u043b\u0435\u043a\u0441\u0435\u0439/temp"));
     EXPECT_FALSE(file.EncryptionOf().Wanted());
     file.SetOutputFile(QStringLiteral("/w/temp.part1"));
@@ -59,7 +62,8 @@ TEST(ArgumentFileTest, EncryptionOptionsAreTakenAway)
     };
     const Case cases[] = {
         {.name = "both passwords",
-         .lines = "-dPermissions=65476\r\n-sOwnerPassword= perm \r\n-sUserPassword=caf\xc3\xa9 \xe2\x82\xac\r\n-dEncryptionR=3\r\n",
+         .lines = "-dPermissions=65476\r\n-sOwnerPassword= perm \r\n-sUserPassword=caf\xc3\xa9 "
+                  "\xe2\x82\xac\r\n-dEncryptionR=3\r\n",
          .owner = QStringLiteral(" perm "),
          .user = QStringLiteral("caf\u00e9 \u20ac"),
          .permissions = 65476,
@@ -106,8 +110,8 @@ protected:
     {
         QFile file(args);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(library + "\r\nPS2PDF\r\n-dNOPAUSE\r\n-dBATCH\r\n-dSAFER\r\n-sDEVICE=pdfwrite\r\n-sOutputFile=" +
-                   QFile::encodeName(outputFile.isEmpty() ? output : outputFile) + "\r\n\r\n" + options + "-\r\n");
+        file.write(library + "\r\nPS2PDF\r\n-dNOPAUSE\r\n-dBATCH\r\n-dSAFER\r\n-sDEVICE=pdfwrite\r\n-sOutputFile="
+                   + QFile::encodeName(outputFile.isEmpty() ? output : outputFile) + "\r\n\r\n" + options + "-\r\n");
     }
     QStringList FilesInDir() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
     QTemporaryDir dir;
@@ -139,8 +143,9 @@ TEST_F(ZirirTest, FailuresLeaveNoOutput)
 // outside the BMP and still succeeds. Such a file never becomes the output.
 TEST_F(ZirirTest, DamagedOutputNeverBecomesTheOutput)
 {
-    const QByteArray job = "%!PS\n[ /Title <FEFF0048006900D83DDE00> /DOCINFO pdfmark\n"
-                           "/Helvetica findfont 20 scalefont setfont 72 700 moveto (x) show showpage\n";
+    const QByteArray job =
+        "%!PS\n[ /Title <FEFF0048006900D83DDE00> /DOCINFO pdfmark\n"
+        "/Helvetica findfont 20 scalefont setfont 72 700 moveto (x) show showpage\n";
     for (const QByteArray& encryption : {QByteArray(), QByteArray("-sOwnerPassword=o\r\n-sUserPassword=u\r\n")}) {
         SCOPED_TRACE(encryption.isEmpty() ? "plain" : "encrypted");
         WriteArgs("/usr/lib/x86_64-linux-gnu/libgs.so.10", {}, encryption);
@@ -158,9 +163,9 @@ TEST_F(ZirirTest, OutputIsPrivateAndEncryptedWithAes256)
     EXPECT_EQ(FilesInDir(), (QStringList{QStringLiteral("pdfwrite.txt"), QStringLiteral("temp")}));
     EXPECT_EQ(QFileInfo(output).permissions() & ~(QFile::ReadUser | QFile::WriteUser),
               QFile::ReadOwner | QFile::WriteOwner);
-    const QString shown = testing_support::RunTool(QStringLiteral("qpdf"),
-                                                   {QStringLiteral("--password=open"), QStringLiteral("--show-encryption-key"),
-                                                    QStringLiteral("--show-encryption"), output});
+    const QString shown = testing_support::RunTool(
+        QStringLiteral("qpdf"), {QStringLiteral("--password=open"), QStringLiteral("--show-encryption-key"),
+                                 QStringLiteral("--show-encryption"), output});
     for (const char* line : {"R = 6", "stream encryption method: AESv3", "string encryption method: AESv3",
                              "print high resolution: allowed", "extract for any purpose: not allowed",
                              "modify other: not allowed", "modify annotations: not allowed"})
@@ -174,7 +179,8 @@ TEST_F(ZirirTest, OutputIsPrivateAndEncryptedWithAes256)
 // out unreadable for anything but ASCII.
 TEST_F(ZirirTest, NonLatinTextStaysReadable)
 {
-    const QString text = QStringLiteral("Quarterly \u041f\u0440\u0438\u0432\u0435\u0442 \u03a3\u03bf\u03c6\u03af\u03b1");
+    const QString text = QStringLiteral(
+        "Quarterly \u041f\u0440\u0438\u0432\u0435\u0442 \u03a3\u03bf\u03c6\u03af\u03b1");
     const QString job = dir.path() + QStringLiteral("/job.pdf");
     {
         QPdfWriter writer(job);
@@ -222,7 +228,8 @@ protected:
         waited.start();
         while (waited.elapsed() < 60000) {
             QFile file(syscall);
-            const QByteArray number = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0) : QByteArray();
+            const QByteArray number = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0)
+                                                                     : QByteArray();
             if (IsPollCall(number))
                 return;
             QThread::msleep(5);
@@ -242,8 +249,8 @@ protected:
     }
     static QString Encryption(const QString& pdf, const QString& password)
     {
-        return testing_support::RunTool(QStringLiteral("qpdf"),
-                                        {QStringLiteral("--show-encryption"), QStringLiteral("--password=") + password, pdf});
+        return testing_support::RunTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"),
+                                                                 QStringLiteral("--password=") + password, pdf});
     }
     QProcess zirir;
 };
@@ -254,7 +261,8 @@ TEST_F(ZirirWaitingTest, JobAfterTheStartUsesTheArgumentFileOfThatMoment)
     StartWaiting();
     // The run changes its settings while the companion waits: another output, encrypted.
     const QString other = dir.path() + QStringLiteral("/other");
-    WriteArgs(kLibrary, other, "-sOwnerPassword=own\r\n-sUserPassword=usr\r\n-dEncryptionR=3\r\n-dPermissions=-3904\r\n");
+    WriteArgs(kLibrary, other,
+              "-sOwnerPassword=own\r\n-sUserPassword=usr\r\n-dEncryptionR=3\r\n-dPermissions=-3904\r\n");
     ASSERT_EQ(Finish(Job()), 0);
     EXPECT_EQ(FilesInDir(), (QStringList{QStringLiteral("other"), QStringLiteral("pdfwrite.txt")}));
     EXPECT_TRUE(Encryption(other, QStringLiteral("usr")).contains(QStringLiteral("User password = usr")));
@@ -262,7 +270,8 @@ TEST_F(ZirirWaitingTest, JobAfterTheStartUsesTheArgumentFileOfThatMoment)
 
 TEST_F(ZirirWaitingTest, UnchangedArgumentFileGivesTheSameOutputAsAPlainRun)
 {
-    WriteArgs(kLibrary, {}, "-sOwnerPassword=own\r\n-sUserPassword=usr\r\n-dEncryptionR=3\r\n-sPAPERSIZE=a4\r\n-dFIXEDMEDIA\r\n");
+    WriteArgs(kLibrary, {},
+              "-sOwnerPassword=own\r\n-sUserPassword=usr\r\n-dEncryptionR=3\r\n-sPAPERSIZE=a4\r\n-dFIXEDMEDIA\r\n");
     StartWaiting();
     ASSERT_EQ(Finish(Job()), 0);
     EXPECT_EQ(FilesInDir(), (QStringList{QStringLiteral("pdfwrite.txt"), QStringLiteral("temp")}));
@@ -270,7 +279,8 @@ TEST_F(ZirirWaitingTest, UnchangedArgumentFileGivesTheSameOutputAsAPlainRun)
     EXPECT_TRUE(testing_support::RunTool(QStringLiteral("pdftotext"),
                                          {QStringLiteral("-upw"), QStringLiteral("usr"), output, QStringLiteral("-")})
                     .contains(QStringLiteral("waited")));
-    EXPECT_TRUE(testing_support::PdfInfoField(output, QStringLiteral("Page size"), {QStringLiteral("-upw"), QStringLiteral("usr")})
+    EXPECT_TRUE(testing_support::PdfInfoField(output, QStringLiteral("Page size"),
+                                              {QStringLiteral("-upw"), QStringLiteral("usr")})
                     .startsWith(QStringLiteral("595 x 842")));
 }
 
@@ -339,15 +349,16 @@ protected:
         const QString path = m_dir.path() + QStringLiteral("/args-%1.txt").arg(n);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(kLibrary) + "\r\nPS2PDF\r\n-dNOPAUSE\r\n-dBATCH\r\n-dSAFER\r\n-sDEVICE=pdfwrite\r\n-sOutputFile=" +
-                   QFile::encodeName(Output(n)) + "\r\n" + options + "-\r\n");
+        file.write(QByteArray(kLibrary)
+                   + "\r\nPS2PDF\r\n-dNOPAUSE\r\n-dBATCH\r\n-dSAFER\r\n-sDEVICE=pdfwrite\r\n-sOutputFile="
+                   + QFile::encodeName(Output(n)) + "\r\n" + options + "-\r\n");
         return path;
     }
     QString Output(int n) const { return m_dir.path() + QStringLiteral("/out-%1").arg(n); }
     static QByteArray Job(int n)
     {
-        return "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (streamed job " + QByteArray::number(n) +
-               ") show showpage\n";
+        return "%!PS\n/Helvetica findfont 20 scalefont setfont 72 700 moveto (streamed job " + QByteArray::number(n)
+               + ") show showpage\n";
     }
     bool RunJob(const QByteArray& job, const QString& parameters, QString* reason = nullptr)
     {
@@ -377,7 +388,8 @@ protected:
     }
     bool Converted(int n) const
     {
-        const QString text = testing_support::RunToolResult(QStringLiteral("pdftotext"), {Output(n), QStringLiteral("-")}).out;
+        const QString text =
+            testing_support::RunToolResult(QStringLiteral("pdftotext"), {Output(n), QStringLiteral("-")}).out;
         return text.contains(QStringLiteral("streamed job %1").arg(n));
     }
 
@@ -409,7 +421,8 @@ TEST_F(ZirirThroughPortTest, OtherOptionsStartAnotherGhostscript)
     ASSERT_TRUE(RunJob(Job(2), Arguments(2)));
     ASSERT_TRUE(RunJob(Job(3), Arguments(3, "-sPAPERSIZE=letter\r\n-dFIXEDMEDIA\r\n")));
     ASSERT_TRUE(RunJob(Job(4), Arguments(4, "-sPAPERSIZE=letter\r\n-dFIXEDMEDIA\r\n")));
-    EXPECT_TRUE(testing_support::PdfInfoField(Output(4), QStringLiteral("Page size")).endsWith(QStringLiteral("(letter)")));
+    EXPECT_TRUE(
+        testing_support::PdfInfoField(Output(4), QStringLiteral("Page size")).endsWith(QStringLiteral("(letter)")));
     EXPECT_TRUE(testing_support::PdfInfoField(Output(2), QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")));
     EXPECT_EQ(CountLines(QStringLiteral("started")), 2);
     EXPECT_EQ(GhostscriptStarts(), 3);
@@ -426,7 +439,9 @@ TEST_F(ZirirThroughPortTest, FailedOrHungJobFailsAloneAndLeavesNothing)
         const char* reason;
     };
     const Case cases[] = {
-        {.name = "failed", .job = "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n", .delay = 30,
+        {.name = "failed",
+         .job = "%!PS\n72 700 moveto (x) show showpage\nundefinedthing\n",
+         .delay = 30,
          .reason = "zirir: Ghostscript failed"},
         {.name = "hung", .job = "%!PS\n{ } loop\n", .delay = 2, .reason = "did not finish the job within 2 s"},
     };

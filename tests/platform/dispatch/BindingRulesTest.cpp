@@ -70,24 +70,69 @@ TEST(BindingRules, ResultsAndConversions)
         bool objectEmpty;
     };
     const Case cases[] = {
-        {.name = "true is exactly 1", .answer = Variant::FromBool(true), .wanted = VT_BOOL, .text = {},
-         .number = 1, .date = 0, .objectEmpty = true},
-        {.name = "false is 0", .answer = Variant::FromBool(false), .wanted = VT_BOOL, .text = {},
-         .number = 0, .date = 0, .objectEmpty = true},
-        {.name = "absent text reads empty", .answer = Variant(), .wanted = VT_BSTR, .text = QStringLiteral(""),
-         .number = -5, .date = 0, .objectEmpty = true},
-        {.name = "absent integer reads 0", .answer = Variant(), .wanted = VT_I4, .text = {}, .number = 0,
-         .date = 0, .objectEmpty = true},
-        {.name = "absent date reads 0", .answer = Variant(), .wanted = VT_DATE, .text = {}, .number = -5,
-         .date = 0.0, .objectEmpty = true},
-        {.name = "integer as text", .answer = Variant::FromInt(42), .wanted = VT_BSTR,
-         .text = QStringLiteral("42"), .number = -5, .date = 0, .objectEmpty = true},
-        {.name = "text as integer", .answer = Variant::FromText(QStringLiteral(" 17 ")), .wanted = VT_I4,
-         .text = {}, .number = 17, .date = 0, .objectEmpty = true},
-        {.name = "null object empties the driver", .answer = Variant::FromObject(nullptr),
-         .wanted = VT_DISPATCH, .text = {}, .number = -5, .date = 0, .objectEmpty = true},
-        {.name = "object handed over", .answer = Variant::FromObject(std::make_shared<Scripted>([] { return Variant(); })),
-         .wanted = VT_DISPATCH, .text = {}, .number = -5, .date = 0, .objectEmpty = false},
+        {.name = "true is exactly 1",
+         .answer = Variant::FromBool(true),
+         .wanted = VT_BOOL,
+         .text = {},
+         .number = 1,
+         .date = 0,
+         .objectEmpty = true},
+        {.name = "false is 0",
+         .answer = Variant::FromBool(false),
+         .wanted = VT_BOOL,
+         .text = {},
+         .number = 0,
+         .date = 0,
+         .objectEmpty = true},
+        {.name = "absent text reads empty",
+         .answer = Variant(),
+         .wanted = VT_BSTR,
+         .text = QStringLiteral(""),
+         .number = -5,
+         .date = 0,
+         .objectEmpty = true},
+        {.name = "absent integer reads 0",
+         .answer = Variant(),
+         .wanted = VT_I4,
+         .text = {},
+         .number = 0,
+         .date = 0,
+         .objectEmpty = true},
+        {.name = "absent date reads 0",
+         .answer = Variant(),
+         .wanted = VT_DATE,
+         .text = {},
+         .number = -5,
+         .date = 0.0,
+         .objectEmpty = true},
+        {.name = "integer as text",
+         .answer = Variant::FromInt(42),
+         .wanted = VT_BSTR,
+         .text = QStringLiteral("42"),
+         .number = -5,
+         .date = 0,
+         .objectEmpty = true},
+        {.name = "text as integer",
+         .answer = Variant::FromText(QStringLiteral(" 17 ")),
+         .wanted = VT_I4,
+         .text = {},
+         .number = 17,
+         .date = 0,
+         .objectEmpty = true},
+        {.name = "null object empties the driver",
+         .answer = Variant::FromObject(nullptr),
+         .wanted = VT_DISPATCH,
+         .text = {},
+         .number = -5,
+         .date = 0,
+         .objectEmpty = true},
+        {.name = "object handed over",
+         .answer = Variant::FromObject(std::make_shared<Scripted>([] { return Variant(); })),
+         .wanted = VT_DISPATCH,
+         .text = {},
+         .number = -5,
+         .date = 0,
+         .objectEmpty = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,15 +142,28 @@ TEST(BindingRules, ResultsAndConversions)
         DATE date = 0;
         COleDispatchDriver object(std::make_shared<Scripted>([] { return Variant(); }));
         switch (c.wanted) {
-        case VT_BSTR: driver.GetProperty(1, VT_BSTR, &text); EXPECT_EQ(text, c.text); break;
-        case VT_I4: driver.GetProperty(1, VT_I4, &number); EXPECT_EQ(number, c.number); break;
-        case VT_BOOL: driver.GetProperty(1, VT_BOOL, &number); EXPECT_EQ(number, c.number); break;
-        case VT_DATE: driver.GetProperty(1, VT_DATE, &date); EXPECT_EQ(date, c.date); break;
+        case VT_BSTR:
+            driver.GetProperty(1, VT_BSTR, &text);
+            EXPECT_EQ(text, c.text);
+            break;
+        case VT_I4:
+            driver.GetProperty(1, VT_I4, &number);
+            EXPECT_EQ(number, c.number);
+            break;
+        case VT_BOOL:
+            driver.GetProperty(1, VT_BOOL, &number);
+            EXPECT_EQ(number, c.number);
+            break;
+        case VT_DATE:
+            driver.GetProperty(1, VT_DATE, &date);
+            EXPECT_EQ(date, c.date);
+            break;
         case VT_DISPATCH:
             driver.GetProperty(1, VT_DISPATCH, &object);
             EXPECT_EQ(object.IsEmpty(), c.objectEmpty);
             break;
-        default: FAIL();
+        default:
+            FAIL();
         }
     }
 }
@@ -122,21 +180,41 @@ TEST(BindingRules, FailuresAndDescriptions)
         QString message;  // as GetErrorMessage gives it into 500 characters
     };
     const Case cases[] = {
-        {.name = "library description", .answer = []() -> Variant { throw DispatchFailure(QStringLiteral("No such item.")); },
-         .wanted = VT_EMPTY, .dispatchException = true, .code = E_FAIL, .message = QStringLiteral("No such item.")},
-        {.name = "description cut to 499", .answer = [&]() -> Variant { throw DispatchFailure(longText); },
-         .wanted = VT_EMPTY, .dispatchException = true, .code = E_FAIL, .message = QString(499, QLatin1Char('d'))},
-        {.name = "code only", .answer = []() -> Variant { throw DispatchFailure(DISP_E_MEMBERNOTFOUND); },
-         .wanted = VT_EMPTY, .dispatchException = false, .code = DISP_E_MEMBERNOTFOUND,
+        {.name = "library description",
+         .answer = []() -> Variant { throw DispatchFailure(QStringLiteral("No such item.")); },
+         .wanted = VT_EMPTY,
+         .dispatchException = true,
+         .code = E_FAIL,
+         .message = QStringLiteral("No such item.")},
+        {.name = "description cut to 499",
+         .answer = [&]() -> Variant { throw DispatchFailure(longText); },
+         .wanted = VT_EMPTY,
+         .dispatchException = true,
+         .code = E_FAIL,
+         .message = QString(499, QLatin1Char('d'))},
+        {.name = "code only",
+         .answer = []() -> Variant { throw DispatchFailure(DISP_E_MEMBERNOTFOUND); },
+         .wanted = VT_EMPTY,
+         .dispatchException = false,
+         .code = DISP_E_MEMBERNOTFOUND,
          .message = QStringLiteral("Member not found.\r\n")},
-        {.name = "any other exception", .answer = []() -> Variant { throw std::runtime_error("boom"); },
-         .wanted = VT_EMPTY, .dispatchException = false, .code = E_FAIL, .message = QStringLiteral("Unspecified error\r\n")},
+        {.name = "any other exception",
+         .answer = []() -> Variant { throw std::runtime_error("boom"); },
+         .wanted = VT_EMPTY,
+         .dispatchException = false,
+         .code = E_FAIL,
+         .message = QStringLiteral("Unspecified error\r\n")},
         {.name = "object where text is wanted",
          .answer = [] { return Variant::FromObject(std::make_shared<Scripted>([] { return Variant(); })); },
-         .wanted = VT_BSTR, .dispatchException = false, .code = DISP_E_TYPEMISMATCH,
+         .wanted = VT_BSTR,
+         .dispatchException = false,
+         .code = DISP_E_TYPEMISMATCH,
          .message = QStringLiteral("Type mismatch.\r\n")},
-        {.name = "text that is no number", .answer = [] { return Variant::FromText(QStringLiteral("x")); },
-         .wanted = VT_I4, .dispatchException = false, .code = DISP_E_TYPEMISMATCH,
+        {.name = "text that is no number",
+         .answer = [] { return Variant::FromText(QStringLiteral("x")); },
+         .wanted = VT_I4,
+         .dispatchException = false,
+         .code = DISP_E_TYPEMISMATCH,
          .message = QStringLiteral("Type mismatch.\r\n")},
     };
     for (const Case& c : cases) {
@@ -219,7 +297,9 @@ TEST(BindingRules, TypedReadsAndCalls)
     // What one member gave, as text: "" for none, the object's address for an object.
     using Read = std::function<QString(COleDispatchDriver&)>;
     auto objectText = [held](const COleDispatchDriver& d) {
-        return d.IsEmpty() ? QStringLiteral("none") : d.Object() == held ? QStringLiteral("held") : QStringLiteral("other");
+        return d.IsEmpty()          ? QStringLiteral("none")
+               : d.Object() == held ? QStringLiteral("held")
+                                    : QStringLiteral("other");
     };
     struct Case {
         const char* name;
@@ -227,29 +307,30 @@ TEST(BindingRules, TypedReadsAndCalls)
         Read read;
         WORD kind;
         bool withArgs;
-        QString expected;     // what the member gives
-        QString fromEmpty;    // what it gives on an empty driver
+        QString expected;   // what the member gives
+        QString fromEmpty;  // what it gives on an empty driver
     };
     const Case cases[] = {
         {"GetText", Variant::FromText(QStringLiteral("Über 📎")), [](auto& d) { return d.GetText(0); },
          DISPATCH_PROPERTYGET, false, QStringLiteral("Über 📎"), QString()},
-        {"GetText of an integer", Variant::FromInt(42), [](auto& d) { return d.GetText(0); },
-         DISPATCH_PROPERTYGET, false, QStringLiteral("42"), QString()},
-        {"GetInt", Variant::FromText(QStringLiteral(" 17 ")),
-         [](auto& d) { return QString::number(d.GetInt(1)); }, DISPATCH_PROPERTYGET, false,
-         QStringLiteral("17"), QStringLiteral("0")},
-        {"GetBool is exactly 1", Variant::FromInt(-1),
-         [](auto& d) { return QString::number(d.GetBool(2)); }, DISPATCH_PROPERTYGET, false,
-         QStringLiteral("1"), QStringLiteral("0")},
-        {"GetDate", Variant::FromDate(45000.5),
-         [](auto& d) { return QString::number(d.GetDate(3)); }, DISPATCH_PROPERTYGET, false,
-         QStringLiteral("45000.5"), QStringLiteral("0")},
+        {"GetText of an integer", Variant::FromInt(42), [](auto& d) { return d.GetText(0); }, DISPATCH_PROPERTYGET,
+         false, QStringLiteral("42"), QString()},
+        {"GetInt", Variant::FromText(QStringLiteral(" 17 ")), [](auto& d) { return QString::number(d.GetInt(1)); },
+         DISPATCH_PROPERTYGET, false, QStringLiteral("17"), QStringLiteral("0")},
+        {"GetBool is exactly 1", Variant::FromInt(-1), [](auto& d) { return QString::number(d.GetBool(2)); },
+         DISPATCH_PROPERTYGET, false, QStringLiteral("1"), QStringLiteral("0")},
+        {"GetDate", Variant::FromDate(45000.5), [](auto& d) { return QString::number(d.GetDate(3)); },
+         DISPATCH_PROPERTYGET, false, QStringLiteral("45000.5"), QStringLiteral("0")},
         {"GetObject", Variant::FromObject(held), [&](auto& d) { return objectText(d.GetObject(4)); },
          DISPATCH_PROPERTYGET, false, QStringLiteral("held"), QStringLiteral("none")},
-        {"GetObject of none", Variant(), [&](auto& d) { return objectText(d.GetObject(4)); },
-         DISPATCH_PROPERTYGET, false, QStringLiteral("none"), QStringLiteral("none")},
+        {"GetObject of none", Variant(), [&](auto& d) { return objectText(d.GetObject(4)); }, DISPATCH_PROPERTYGET,
+         false, QStringLiteral("none"), QStringLiteral("none")},
         {"Call", Variant::FromText(QStringLiteral("ignored")),
-         [&](auto& d) { d.Call(5, args); return QString(); }, DISPATCH_METHOD, true, QString(), QString()},
+         [&](auto& d) {
+             d.Call(5, args);
+             return QString();
+         },
+         DISPATCH_METHOD, true, QString(), QString()},
         {"CallText", Variant::FromText(QStringLiteral("name")), [&](auto& d) { return d.CallText(6, args); },
          DISPATCH_METHOD, true, QStringLiteral("name"), QString()},
         {"CallInt", Variant::FromBool(true), [&](auto& d) { return QString::number(d.CallInt(7, args)); },
@@ -284,13 +365,13 @@ TEST(BindingRules, TypedReadsRaiseAsInvokeHelper)
          [](auto& d) { d.GetText(0); }, true, E_FAIL},
         {"code only", []() -> Variant { throw DispatchFailure(DISP_E_MEMBERNOTFOUND); },
          [](auto& d) { d.CallObject(1); }, false, DISP_E_MEMBERNOTFOUND},
-        {"any other exception", []() -> Variant { throw std::runtime_error("boom"); },
-         [](auto& d) { d.Call(2); }, false, E_FAIL},
+        {"any other exception", []() -> Variant { throw std::runtime_error("boom"); }, [](auto& d) { d.Call(2); },
+         false, E_FAIL},
         {"object where text is wanted",
          [] { return Variant::FromObject(std::make_shared<Scripted>([] { return Variant(); })); },
          [](auto& d) { d.GetText(3); }, false, DISP_E_TYPEMISMATCH},
-        {"text that is no number", [] { return Variant::FromText(QStringLiteral("x")); },
-         [](auto& d) { d.GetInt(4); }, false, DISP_E_TYPEMISMATCH},
+        {"text that is no number", [] { return Variant::FromText(QStringLiteral("x")); }, [](auto& d) { d.GetInt(4); },
+         false, DISP_E_TYPEMISMATCH},
         {"text where a date is wanted", [] { return Variant::FromText(QStringLiteral("today")); },
          [](auto& d) { d.GetDate(5); }, false, DISP_E_TYPEMISMATCH},
         {"text where an object is wanted", [] { return Variant::FromText(QStringLiteral("x")); },

@@ -19,10 +19,8 @@ TEST(Codepage, DecodesTheCodepagesStoresCarry)
         {.name = "Shift-JIS", .bytes = "\x98\x41\x97\x8d\x90\xe6", .codepage = 932, .text = "連絡先"},
         // Microsoft's additions to Shift-JIS (NEC row 13, IBM extensions).
         {.name = "CP932 extensions", .bytes = "\x87\x40\xfa\x40", .codepage = 932, .text = "①ⅰ"},
-        {.name = "ISO-2022-JP item: stored as CP932", .bytes = "\x82\xa0", .codepage = 50220,
-         .text = "あ"},
-        {.name = "windows-1251", .bytes = "\xcf\xf0\xe8\xe2\xe5\xf2", .codepage = 1251,
-         .text = "Привет"},
+        {.name = "ISO-2022-JP item: stored as CP932", .bytes = "\x82\xa0", .codepage = 50220, .text = "あ"},
+        {.name = "windows-1251", .bytes = "\xcf\xf0\xe8\xe2\xe5\xf2", .codepage = 1251, .text = "Привет"},
         {.name = "windows-1252", .bytes = "caf\xe9 \x80", .codepage = 1252, .text = "café €"},
         {.name = "GBK", .bytes = "\xd6\xd0\xce\xc4", .codepage = 936, .text = "中文"},
         {.name = "Big5", .bytes = "\xa4\xa4\xa4\xe5", .codepage = 950, .text = "中文"},
@@ -50,11 +48,10 @@ TEST(Codepage, LocaleGivesItsAnsiCodepage)
         quint32 codepage;
     };
     const Case cases[] = {
-        {"ja_JP.UTF-8", 932}, {"ru_RU.UTF-8", 1251}, {"uk_UA", 1251}, {"zh_CN.UTF-8", 936},
-        {"zh_TW.UTF-8", 950}, {"zh_HK", 950}, {"ko_KR.EUC-KR", 949}, {"pl_PL", 1250},
-        {"el_GR", 1253}, {"tr_TR", 1254}, {"he_IL", 1255}, {"ar_EG", 1256}, {"lt_LT", 1257},
-        {"vi_VN", 1258}, {"th_TH", 874}, {"de_DE.UTF-8", 1252}, {"en_US", 1252}, {"C", 1252},
-        {"POSIX", 1252},
+        {"ja_JP.UTF-8", 932},  {"ru_RU.UTF-8", 1251}, {"uk_UA", 1251}, {"zh_CN.UTF-8", 936}, {"zh_TW.UTF-8", 950},
+        {"zh_HK", 950},        {"ko_KR.EUC-KR", 949}, {"pl_PL", 1250}, {"el_GR", 1253},      {"tr_TR", 1254},
+        {"he_IL", 1255},       {"ar_EG", 1256},       {"lt_LT", 1257}, {"vi_VN", 1258},      {"th_TH", 874},
+        {"de_DE.UTF-8", 1252}, {"en_US", 1252},       {"C", 1252},     {"POSIX", 1252},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale);

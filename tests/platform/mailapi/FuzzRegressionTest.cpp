@@ -84,28 +84,31 @@ TEST_F(StoreWalkFixture, DamagedStoresFailWithoutACrash)
         bool refusedAtOpening;
     };
     const Case kCases[] = {
-        {.name = "empty file", .damage = [](QByteArray) { return QByteArray(); },
-         .refusedAtOpening = true},
-        {.name = "header only", .damage = [](QByteArray b) { return b.left(512); },
-         .refusedAtOpening = true},
+        {.name = "empty file", .damage = [](QByteArray) { return QByteArray(); }, .refusedAtOpening = true},
+        {.name = "header only", .damage = [](QByteArray b) { return b.left(512); }, .refusedAtOpening = true},
         {.name = "magic word changed",
-         .damage = [](QByteArray b) { b[0] = 'X'; return b; },
+         .damage =
+             [](QByteArray b) {
+                 b[0] = 'X';
+                 return b;
+             },
          .refusedAtOpening = true},
         // NOTE: the following may open; the walk must then end its branches on the failures.
-        {.name = "cut in half", .damage = [](QByteArray b) { return b.left(b.size() / 2); },
-         .refusedAtOpening = false},
+        {.name = "cut in half", .damage = [](QByteArray b) { return b.left(b.size() / 2); }, .refusedAtOpening = false},
         {.name = "second half zeroed",
-         .damage = [](QByteArray b) {
-             std::fill(b.begin() + b.size() / 2, b.end(), '\0');
-             return b;
-         },
+         .damage =
+             [](QByteArray b) {
+                 std::fill(b.begin() + b.size() / 2, b.end(), '\0');
+                 return b;
+             },
          .refusedAtOpening = false},
         {.name = "sixteen bytes of every 4 KiB overwritten",
-         .damage = [](QByteArray b) {
-             for (qsizetype at = 4096; at + 16 <= b.size(); at += 4096)
-                 std::fill(b.begin() + at, b.begin() + at + 16, '\xff');
-             return b;
-         },
+         .damage =
+             [](QByteArray b) {
+                 for (qsizetype at = 4096; at + 16 <= b.size(); at += 4096)
+                     std::fill(b.begin() + at, b.begin() + at + 16, '\xff');
+                 return b;
+             },
          .refusedAtOpening = false},
     };
     for (const Case& c : kCases) {
@@ -134,8 +137,7 @@ TEST_F(StoreWalkFixture, InputsThatFoundFaultsAreReadWithoutOne)
     const Case kCases[] = {
         {.target = "pst", .replay = [this](const QString& path) { Walk(path); }},
         {.target = "mht", .replay = [](const QString& path) { fuzz::ReadMht(ReadAll(path)); }},
-        {.target = "rtf",
-         .replay = [](const QString& path) { fuzz::ReadRtfInput(ReadAll(path)); }},
+        {.target = "rtf", .replay = [](const QString& path) { fuzz::ReadRtfInput(ReadAll(path)); }},
     };
     int replayed = 0;
     for (const Case& c : kCases) {

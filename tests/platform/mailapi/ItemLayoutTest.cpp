@@ -70,9 +70,9 @@ QList<PlacedImage> Images(const QString& pdf)
 {
     const QString list = testing_support::RunTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
     // page num type width height color comp bpc enc interp object ID x-ppi y-ppi size ratio
-    static const QRegularExpression kRow(
-        QStringLiteral("^\\s*\\d+\\s+\\d+\\s+\\S+\\s+(\\d+)\\s+(\\d+)\\s+\\S+\\s+\\d+\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+\\s+(\\d+)"),
-        QRegularExpression::MultilineOption);
+    static const QRegularExpression kRow(QStringLiteral("^\\s*\\d+\\s+\\d+\\s+\\S+\\s+(\\d+)\\s+(\\d+)\\s+\\S+\\s+\\d+"
+                                                        "\\s+\\d+\\s+\\S+\\s+\\S+\\s+\\d+\\s+\\d+\\s+(\\d+)"),
+                                         QRegularExpression::MultilineOption);
     QList<PlacedImage> images;
     for (auto it = kRow.globalMatch(list); it.hasNext();) {
         const QRegularExpressionMatch row = it.next();
@@ -86,16 +86,17 @@ int PixelsOfColour(const QString& pdf, const QColor& colour)
 {
     QTemporaryDir folder;
     const QString prefix = folder.filePath(QStringLiteral("page"));
-    testing_support::RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"),
-                                                          QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                                          QStringLiteral("-png"), pdf, prefix});
+    testing_support::RunTool(QStringLiteral("pdftoppm"),
+                             {QStringLiteral("-r"), QStringLiteral("20"), QStringLiteral("-f"), QStringLiteral("1"),
+                              QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), pdf, prefix});
     const QImage page(prefix + QStringLiteral("-1.png"));
     int count = 0;
     for (int y = 0; y < page.height(); ++y) {
         for (int x = 0; x < page.width(); ++x) {
             const QColor pixel = page.pixelColor(x, y);
             if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
-                    + std::abs(pixel.blue() - colour.blue()) < 30)
+                    + std::abs(pixel.blue() - colour.blue())
+                < 30)
                 ++count;
         }
     }
@@ -119,16 +120,19 @@ TEST(ItemLayout, WordsWhereABrowserPutsThem)
     };
     const Case kCases[] = {
         {.name = "floated columns",
-         .html = QStringLiteral("<div style=\"width:600px\"><div style=\"float:left;width:190px\">ColA</div>"
-                                "<div style=\"float:left;width:190px\">ColB</div><div style=\"float:left;width:190px\">ColC</div></div>"),
+         .html = QStringLiteral(
+             "<div style=\"width:600px\"><div style=\"float:left;width:190px\">ColA</div>"
+             "<div style=\"float:left;width:190px\">ColB</div><div style=\"float:left;width:190px\">ColC</div></div>"),
          .inOneRow = {QStringLiteral("ColA"), QStringLiteral("ColB"), QStringLiteral("ColC")}},
         {.name = "inline-block columns",
          .html = QStringLiteral("<div><div style=\"display:inline-block;width:280px\">Left California</div>"
                                 "<div style=\"display:inline-block;width:280px\">Right Nevada</div></div>"),
-         .inOneRow = {QStringLiteral("Left"), QStringLiteral("California"), QStringLiteral("Right"), QStringLiteral("Nevada")}},
+         .inOneRow = {QStringLiteral("Left"), QStringLiteral("California"), QStringLiteral("Right"),
+                      QStringLiteral("Nevada")}},
         {.name = "tables aligned left and right",
-         .html = QStringLiteral("<table width=\"600\"><tr><td><table align=\"left\" width=\"280\"><tr><td>Western</td></tr></table>"
-                                "<table align=\"right\" width=\"280\"><tr><td>Eastern</td></tr></table></td></tr></table>"),
+         .html = QStringLiteral(
+             "<table width=\"600\"><tr><td><table align=\"left\" width=\"280\"><tr><td>Western</td></tr></table>"
+             "<table align=\"right\" width=\"280\"><tr><td>Eastern</td></tr></table></td></tr></table>"),
          .inOneRow = {QStringLiteral("Western"), QStringLiteral("Eastern")}},
     };
     QTemporaryDir folder;
@@ -151,17 +155,19 @@ TEST(ItemLayout, WordsWhereABrowserPutsThem)
 TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
 {
     QTemporaryDir folder;
-    const QList<WordBox> plain = ReadWordBoxes(PrintToFile(Mail(QStringLiteral("<p style=\"font-size:16px\">Sixteen</p>")), folder));
+    const QList<WordBox> plain = ReadWordBoxes(
+        PrintToFile(Mail(QStringLiteral("<p style=\"font-size:16px\">Sixteen</p>")), folder));
     const WordBox sixteen = FindWord(plain, QStringLiteral("Sixteen"));
     // A 12 pt line of DejaVu is about 14 pt from its top to its bottom.
     EXPECT_NEAR(sixteen.Height(), 14.0, 1.5);
     const WordBox from = FindWord(plain, QStringLiteral("From:"));
     ASSERT_GT(from.page, 0);
 
-    const QList<WordBox> styled = ReadWordBoxes(PrintToFile(
-        Mail(QStringLiteral("<html><head><style>body{font-size:4px;letter-spacing:5px} td,b{font-size:40px}</style></head>"
-                            "<body><p>Body</p></body></html>")),
-        folder));
+    const QList<WordBox> styled = ReadWordBoxes(
+        PrintToFile(Mail(QStringLiteral(
+                        "<html><head><style>body{font-size:4px;letter-spacing:5px} td,b{font-size:40px}</style></head>"
+                        "<body><p>Body</p></body></html>")),
+                    folder));
     const WordBox styledFrom = FindWord(styled, QStringLiteral("From:"));
     ASSERT_GT(styledFrom.page, 0);
     EXPECT_NEAR(styledFrom.Height(), from.Height(), 0.2);
@@ -169,7 +175,8 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
 
     // A mail wider than the paper prints smaller; the header block does not.
     const QList<WordBox> wide = ReadWordBoxes(PrintToFile(
-        Mail(QStringLiteral("<table width=\"1400\"><tr><td style=\"font-size:16px\">Broad</td></tr></table>")), folder));
+        Mail(QStringLiteral("<table width=\"1400\"><tr><td style=\"font-size:16px\">Broad</td></tr></table>")),
+        folder));
     const WordBox wideFrom = FindWord(wide, QStringLiteral("From:"));
     ASSERT_GT(wideFrom.page, 0);
     EXPECT_NEAR(wideFrom.Height(), from.Height(), 0.2);
@@ -181,7 +188,9 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
     // prints smaller, all of it inside the margin, and the header block keeps its size.
     const QString link = QStringLiteral("Link") + QString(110, QLatin1Char('x'));
     const QList<WordBox> centred = ReadWordBoxes(PrintToFile(
-        Mail(QStringLiteral("<div style=\"width:500px;margin:0 auto\"><table><tr><td>Centred %1</td></tr></table></div>").arg(link)),
+        Mail(
+            QStringLiteral("<div style=\"width:500px;margin:0 auto\"><table><tr><td>Centred %1</td></tr></table></div>")
+                .arg(link)),
         folder));
     const WordBox centredFrom = FindWord(centred, QStringLiteral("From:"));
     EXPECT_NEAR(centredFrom.Height(), from.Height(), 0.2);
@@ -194,17 +203,19 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
     // A box of width 100% with padding runs past by as much however wide the page is: no zoom
     // makes it fit, and none shrinks it as if one could.
     const QList<WordBox> padded = ReadWordBoxes(PrintToFile(
-        Mail(QStringLiteral("<div style=\"width:100%;padding:0 30px\"><p style=\"font-size:16px\">Padded</p></div>")), folder));
+        Mail(QStringLiteral("<div style=\"width:100%;padding:0 30px\"><p style=\"font-size:16px\">Padded</p></div>")),
+        folder));
     EXPECT_GT(FindWord(padded, QStringLiteral("Padded")).Height(), sixteen.Height() * 0.8);
 }
 
 TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
 {
-    mailformat::MailContent content = Mail(QStringLiteral(
-        "<div style=\"display:none;max-height:0;overflow:hidden\">Preheader teaser text</div>"
-        "<div style=\"background:#1e90ff;color:#fff;padding:30px\">Banner</div>"
-        "<p>Chart <img src=\"cid:chart@example\" width=\"62\" height=\"26\"></p>"
-        "<p><img src=\"https://images.example.invalid/banner.png\" width=\"600\" height=\"300\" alt=\"Spring sale\"></p>"));
+    mailformat::MailContent content = Mail(
+        QStringLiteral("<div style=\"display:none;max-height:0;overflow:hidden\">Preheader teaser text</div>"
+                       "<div style=\"background:#1e90ff;color:#fff;padding:30px\">Banner</div>"
+                       "<p>Chart <img src=\"cid:chart@example\" width=\"62\" height=\"26\"></p>"
+                       "<p><img src=\"https://images.example.invalid/banner.png\" width=\"600\" height=\"300\" "
+                       "alt=\"Spring sale\"></p>"));
     mailformat::MailAttachment chart;
     chart.fileName = QStringLiteral("chart.png");
     chart.contentId = QStringLiteral("chart@example");
@@ -221,7 +232,8 @@ TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
     EXPECT_GT(FindWord(words, QStringLiteral("sale")).page, 0) << "a missing picture shows its text";
     bool chartAtItsSize = false;
     for (const PlacedImage& image : Images(pdf)) {
-        SCOPED_TRACE(QStringLiteral("%1x%2 at %3 ppi").arg(image.width).arg(image.height).arg(image.xPpi).toStdString());
+        SCOPED_TRACE(
+            QStringLiteral("%1x%2 at %3 ppi").arg(image.width).arg(image.height).arg(image.xPpi).toStdString());
         // Drawn twice its pixel size: 48 pixels to the inch.
         if (image.width == 31 && image.height == 13 && std::abs(image.xPpi - 48) <= 2)
             chartAtItsSize = true;
@@ -275,7 +287,8 @@ TEST(ItemLayout, PaperAsChosenWhateverTheMailsPageRules)
     for (const char* rule : kRules) {
         SCOPED_TRACE(rule);
         const QString pdf = PrintToFile(
-            Mail(QStringLiteral("<html><head><style>%1</style></head><body><p>Text</p></body></html>").arg(QLatin1String(rule))),
+            Mail(QStringLiteral("<html><head><style>%1</style></head><body><p>Text</p></body></html>")
+                     .arg(QLatin1String(rule))),
             folder);
         EXPECT_TRUE(testing_support::PdfInfoField(pdf, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")))
             << testing_support::PdfInfoField(pdf, QStringLiteral("Page size")).toStdString();
@@ -297,7 +310,8 @@ TEST(ItemLayout, EachLineOnOnePageAndInsideIt)
     QTemporaryDir folder;
     for (const testing_support::LinesCase& c : cases) {
         SCOPED_TRACE(c.name);
-        mailformat::MailContent item = Mail(c.html.isEmpty() ? QString() : QStringLiteral("<html><body>") + c.html + QStringLiteral("</body></html>"));
+        mailformat::MailContent item = Mail(
+            c.html.isEmpty() ? QString() : QStringLiteral("<html><body>") + c.html + QStringLiteral("</body></html>"));
         item.plainBody = c.plain;
         const testing_support::PlacedWords placed = testing_support::ReadPlacedWords(PrintToFile(item, folder));
         EXPECT_TRUE(placed.outside.isEmpty()) << placed.outside.mid(0, 20).join(QLatin1Char(' ')).toStdString();
@@ -311,7 +325,8 @@ namespace {
 QString TwentyMegabytesOfHtml()
 {
     QString big = QStringLiteral("<html><body>");
-    const QString paragraph = QStringLiteral("<p>") + QStringLiteral("lorem ipsum dolor sit amet ").repeated(40) + QStringLiteral("</p>\n");
+    const QString paragraph = QStringLiteral("<p>") + QStringLiteral("lorem ipsum dolor sit amet ").repeated(40)
+                              + QStringLiteral("</p>\n");
     while (big.size() < 20 * 1024 * 1024)
         big += paragraph;
     return big;
@@ -322,7 +337,9 @@ QString ALayoutThatTakesLong()
 {
     QString wide;
     for (int i = 0; i < 60000; ++i)
-        wide += QStringLiteral("<div style=\"display:inline-block;width:3px\"><table><tr><td>%1</td></tr></table></div>").arg(i);
+        wide += QStringLiteral(
+                    "<div style=\"display:inline-block;width:3px\"><table><tr><td>%1</td></tr></table></div>")
+                    .arg(i);
     return wide;
 }
 
@@ -336,7 +353,8 @@ protected:
     {
         using platform::Registry;
         using platform::RegHive;
-        ASSERT_EQ(Registry::CreateKey(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey), platform::ERROR_SUCCESS);
+        ASSERT_EQ(Registry::CreateKey(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey),
+                  platform::ERROR_SUCCESS);
         ASSERT_EQ(Registry::SetDword(RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey,
                                      platform::mailapi::kItemTimeLimitValue, seconds),
                   platform::ERROR_SUCCESS);
@@ -363,10 +381,13 @@ TEST_F(ItemLayoutLimits, HeavyItemsFailWithTheirReasonAndTheNextPrints)
         QString reason;  // the start of the failure's text
     };
     const Case kCases[] = {
-        {"tables nested 3000 deep", deep, 60, 2048, QStringLiteral("The item's page could not be laid out: the engine crashed")},
-        {"20 MB of HTML past the time limit", big, 4, 2048, QStringLiteral("The item's page was not laid out within 4 s.")},
+        {"tables nested 3000 deep", deep, 60, 2048,
+         QStringLiteral("The item's page could not be laid out: the engine crashed")},
+        {"20 MB of HTML past the time limit", big, 4, 2048,
+         QStringLiteral("The item's page was not laid out within 4 s.")},
         {"20 MB of HTML past the memory limit", big, 60, 200, QStringLiteral("The item's page needs more than 200 MB")},
-        {"a layout that never ends in time", wide, 3, 2048, QStringLiteral("The item's page was not laid out within 3 s.")},
+        {"a layout that never ends in time", wide, 3, 2048,
+         QStringLiteral("The item's page was not laid out within 3 s.")},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -378,8 +399,8 @@ TEST_F(ItemLayoutLimits, HeavyItemsFailWithTheirReasonAndTheNextPrints)
         EXPECT_TRUE(failed.failure.startsWith(c.reason)) << failed.failure.toStdString();
         EXPECT_LT(took.elapsed(), qint64{c.seconds} * 1000 + 10000);
         SetLimits(60, 2048);
-        const platform::mailapi::ItemPdf next =
-            platform::mailapi::RenderItemMemo(Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
+        const platform::mailapi::ItemPdf next = platform::mailapi::RenderItemMemo(
+            Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
         EXPECT_TRUE(next.failure.isEmpty()) << next.failure.toStdString();
         EXPECT_TRUE(next.pdf.startsWith("%PDF"));
     }
@@ -401,7 +422,8 @@ TEST_F(ItemLayoutLimits, CancelEndsTheItemBeingLaidOut)
         platform::mailapi::ItemPdf stopped;
         QElapsedTimer took;
         took.start();
-        QThread* worker = platform::MakeThread([&] { stopped = platform::mailapi::RenderItemMemo(Mail(c.html), QPageSize::A4); });
+        QThread* worker = platform::MakeThread(
+            [&] { stopped = platform::mailapi::RenderItemMemo(Mail(c.html), QPageSize::A4); });
         worker->start();
         QTimer::singleShot(c.stopAfterMs, [] { platform::mailapi::CancelItemPrints(); });
         platform::WaitForThread(worker);
@@ -409,8 +431,8 @@ TEST_F(ItemLayoutLimits, CancelEndsTheItemBeingLaidOut)
         EXPECT_TRUE(stopped.stopped);
         EXPECT_EQ(stopped.failure, QStringLiteral("Stopped."));
         EXPECT_LT(took.elapsed(), c.stopAfterMs + 10000);
-        const platform::mailapi::ItemPdf next =
-            platform::mailapi::RenderItemMemo(Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
+        const platform::mailapi::ItemPdf next = platform::mailapi::RenderItemMemo(
+            Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
         EXPECT_TRUE(next.failure.isEmpty()) << next.failure.toStdString();
     }
 }

@@ -45,8 +45,7 @@ PdfFacts Inspect(const QByteArray& pdf)
     return ReadPdfFacts(path);
 }
 
-void ForEachMessage(platform::mailapi::FolderSource& folder,
-                    const std::function<void(MessageSource&)>& visit)
+void ForEachMessage(platform::mailapi::FolderSource& folder, const std::function<void(MessageSource&)>& visit)
 {
     for (int i = 0; i < folder.MessageCount(); ++i)
         visit(*folder.Message(i));
@@ -98,10 +97,10 @@ TEST(ItemPrint, NonLatinTextAndAttachmentNames)
     attachment.data = "x";
     content.attachments.append(attachment);
     const PdfFacts pdf = Inspect(platform::mailapi::RenderItemMemo(content, QPageSize::A4).pdf);
-    for (const QString& expected :
-         {QStringLiteral("Ирина Петрова"), QStringLiteral("Γιώργος"), QStringLiteral("Отчёт"),
-          QStringLiteral("Добрый день!"), QStringLiteral("figures.xlsx")})
-        EXPECT_TRUE(pdf.text.contains(Collapsed(expected))) << expected.toStdString() << " in " << pdf.text.toStdString();
+    for (const QString& expected : {QStringLiteral("Ирина Петрова"), QStringLiteral("Γιώργος"), QStringLiteral("Отчёт"),
+                                    QStringLiteral("Добрый день!"), QStringLiteral("figures.xlsx")})
+        EXPECT_TRUE(pdf.text.contains(Collapsed(expected)))
+            << expected.toStdString() << " in " << pdf.text.toStdString();
     EXPECT_TRUE(pdf.text.contains(Collapsed(QStringLiteral("日本語"))));
 }
 
@@ -117,14 +116,20 @@ TEST(ItemPrint, BodiesOfEachKindBelowTheHeader)
         QString bodyLine;
     };
     const Case kCases[] = {
-        {.name = "RTF body on Letter", .paper = QPageSize::Letter, .pageSize = "(letter)",
+        {.name = "RTF body on Letter",
+         .paper = QPageSize::Letter,
+         .pageSize = "(letter)",
          .rtf = QByteArray("{\\rtf1\\ansi {\\b Totals} rose in March.\\par}"),
          .bodyLine = QStringLiteral("Totals rose in March.")},
-        {.name = "encapsulated HTML in RTF prints its text", .paper = QPageSize::A4, .pageSize = "(A4)",
+        {.name = "encapsulated HTML in RTF prints its text",
+         .paper = QPageSize::A4,
+         .pageSize = "(A4)",
          .rtf = QByteArray("{\\rtf1\\ansi\\fromhtml1 {\\*\\htmltag <html><body><p>}Wrapped "
                            "\\htmlrtf\\b\\htmlrtf0 text{\\*\\htmltag </p></body></html>}}"),
          .bodyLine = QStringLiteral("Wrapped text")},
-        {.name = "plain Japanese body on Letter", .paper = QPageSize::Letter, .pageSize = "(letter)",
+        {.name = "plain Japanese body on Letter",
+         .paper = QPageSize::Letter,
+         .pageSize = "(letter)",
          .plain = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u672c\u6587\r\nsecond line"),
          .bodyLine = QStringLiteral("\u65e5\u672c\u8a9e\u306e\u672c\u6587")},
     };
@@ -166,15 +171,19 @@ protected:
         storeDriver.InvokeHelper(7, DISPATCH_METHOD, VT_DISPATCH, &item, {Variant::FromText(id), Variant::FromInt(16)});
         return item;
     }
-    void Print(int paper) { m_item.InvokeHelper(85, DISPATCH_METHOD, VT_EMPTY, nullptr, {Variant::FromInt(0), Variant::FromInt(paper)}); }
+    void Print(int paper)
+    {
+        m_item.InvokeHelper(85, DISPATCH_METHOD, VT_EMPTY, nullptr, {Variant::FromInt(0), Variant::FromInt(paper)});
+    }
 
     testing_support::TempSystemRoot m_root;
     QStringList m_docNames;
     QByteArray m_job;
-    platform::mailapi::MailLibrary m_library{{.callHook = {}, .printJobSink = [this](const QString& docName, const QByteArray& bytes) {
-        m_docNames << docName;
-        m_job = bytes;
-    }}};
+    platform::mailapi::MailLibrary m_library{
+        {.callHook = {}, .printJobSink = [this](const QString& docName, const QByteArray& bytes) {
+             m_docNames << docName;
+             m_job = bytes;
+         }}};
     COleDispatchDriver m_item;
 };
 

@@ -93,12 +93,9 @@ TEST(PffItemDetails, MultiValuedBinary)
         QList<QByteArray> values;
     };
     const Case kCases[] = {
-        {"three values, one empty", good, values},
-        {"offset past the end", offsetPastEnd, {}},
-        {"count larger than the data", countTooLarge, {}},
-        {"offsets going backwards", offsetsBackwards, {}},
-        {"shorter than its count", good.left(3), {}},
-        {"no values", MultiBinary({}), {}},
+        {"three values, one empty", good, values},         {"offset past the end", offsetPastEnd, {}},
+        {"count larger than the data", countTooLarge, {}}, {"offsets going backwards", offsetsBackwards, {}},
+        {"shorter than its count", good.left(3), {}},      {"no values", MultiBinary({}), {}},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);

@@ -135,29 +135,32 @@ TEST(PffMessageWalk, SameItemsInTheSameOrderAsLibpffGivesThemOneByOne)
         QStringList options;
         for (const QString& one : damage)
             options << QStringLiteral("--damage") << one;
-        return testing_support::WriteTestPst(QStringLiteral("damaged-store.json"), pst, options) ? pst
-                                                                                                 : QString();
+        return testing_support::WriteTestPst(QStringLiteral("damaged-store.json"), pst, options) ? pst : QString();
     };
     struct Case {
         const char* name;
         QString pst;
-        int items;           // rows of all folders together
+        int items;             // rows of all folders together
         int recoveredFolders;  // folders whose contents table cannot be read
     };
     const Case cases[] = {
-        {.name = "a real store", .pst = testing_support::TestDataPath(QStringLiteral("pst/support.pst")),
-         .items = 17, .recoveredFolders = 0},
+        {.name = "a real store",
+         .pst = testing_support::TestDataPath(QStringLiteral("pst/support.pst")),
+         .items = 17,
+         .recoveredFolders = 0},
         // NOTE: its folders have sub-folders before their items among their children.
         {.name = "sub-folders among the children",
-         .pst = testing_support::TestDataPath(QStringLiteral("pst/mkpst-sample.pst")), .items = 11,
+         .pst = testing_support::TestDataPath(QStringLiteral("pst/mkpst-sample.pst")),
+         .items = 11,
          .recoveredFolders = 0},
-        {.name = "a few hundred items in nested folders", .pst = generated, .items = 300,
-         .recoveredFolders = 0},
+        {.name = "a few hundred items in nested folders", .pst = generated, .items = 300, .recoveredFolders = 0},
         {.name = "an item's own data damaged",
          .pst = damagedCopy(QStringLiteral("message"), {QStringLiteral("message:Inbox second")}),
-         .items = 8, .recoveredFolders = 0},
+         .items = 8,
+         .recoveredFolders = 0},
         {.name = "a contents table damaged",
-         .pst = damagedCopy(QStringLiteral("contents"), {QStringLiteral("contents:Inbox")}), .items = 8,
+         .pst = damagedCopy(QStringLiteral("contents"), {QStringLiteral("contents:Inbox")}),
+         .items = 8,
          .recoveredFolders = 1},
     };
     for (const Case& c : cases) {
@@ -242,12 +245,15 @@ TEST(PffMessageWalk, ItemCollectionGivesEachPositionItsItemInAnyOrder)
         QStringList subjects;
     };
     const Case cases[] = {
-        {.name = "first to last", .positions = {1, 2, 3, 39, 40},
+        {.name = "first to last",
+         .positions = {1, 2, 3, 39, 40},
          .subjects = {QStringLiteral("Item 1"), QStringLiteral("Item 2"), QStringLiteral("Item 3"),
                       QStringLiteral("Item 39"), QStringLiteral("Item 40")}},
-        {.name = "last to first", .positions = {40, 20, 1},
+        {.name = "last to first",
+         .positions = {40, 20, 1},
          .subjects = {QStringLiteral("Item 40"), QStringLiteral("Item 20"), QStringLiteral("Item 1")}},
-        {.name = "a position again", .positions = {7, 7, 8, 7},
+        {.name = "a position again",
+         .positions = {7, 7, 8, 7},
          .subjects = {QStringLiteral("Item 7"), QStringLiteral("Item 7"), QStringLiteral("Item 8"),
                       QStringLiteral("Item 7")}},
     };

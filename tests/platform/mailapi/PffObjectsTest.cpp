@@ -20,8 +20,14 @@ using platform::mailapi::ProfileStore;
 
 namespace {
 
-Variant Text(const QString& t) { return Variant::FromText(t); }
-Variant Int(int v) { return Variant::FromInt(v); }
+Variant Text(const QString& t)
+{
+    return Variant::FromText(t);
+}
+Variant Int(int v)
+{
+    return Variant::FromInt(v);
+}
 
 // A session logged on to a profile whose mailbox is `pst`; hands back its default store.
 COleDispatchDriver OpenMailbox(COleDispatchDriver& session, const QString& pst)
@@ -95,9 +101,9 @@ TEST(PffObjects, LookupAttachmentsAndClose)
     QString againSubject;
     again.GetProperty(0, VT_BSTR, &againSubject);
     EXPECT_EQ(againSubject, subject);
-    for (const QString& bad : {QString(), QStringLiteral("1234"),
-                               QString(entryId).replace(0, 8, QStringLiteral("FFFFFFFF")),
-                               entryId.left(40) + QStringLiteral("22010000")}) {
+    for (const QString& bad :
+         {QString(), QStringLiteral("1234"), QString(entryId).replace(0, 8, QStringLiteral("FFFFFFFF")),
+          entryId.left(40) + QStringLiteral("22010000")}) {
         COleDispatchDriver none;
         EXPECT_THROW(store.InvokeHelper(7, DISPATCH_METHOD, VT_DISPATCH, &none, {Text(bad), Int(16)}),
                      COleDispatchException)
@@ -111,8 +117,8 @@ TEST(PffObjects, LookupAttachmentsAndClose)
     pffexport.start(QStringLiteral("pffexport"),
                     {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("x"), pst});
     ASSERT_TRUE(pffexport.waitForFinished(60000));
-    const QDir exported(out.path() + QStringLiteral(
-        "/x.export/Top of Personal Folders/Sent Messages/Message00006/Attachments"));
+    const QDir exported(out.path()
+                        + QStringLiteral("/x.export/Top of Personal Folders/Sent Messages/Message00006/Attachments"));
     const QStringList files = exported.entryList(QDir::Files, QDir::Name);
     ASSERT_EQ(files.size(), 2);
     COleDispatchDriver attachments;

@@ -67,8 +67,7 @@ TEST(MailTextDocument, ImageResources)
         {.name = "own part by content id", .url = QStringLiteral("cid:chart@x"), .shown = QSize(7, 2)},
         {.name = "own part by location", .url = QStringLiteral("images/chart.gif"), .shown = QSize(4, 6)},
         {.name = "data image", .url = QStringLiteral("data:image/png;base64,") + png, .shown = QSize(5, 3)},
-        {.name = "data image in lines", .url = QStringLiteral("data:image/png;base64,") + lines,
-         .shown = QSize(5, 3)},
+        {.name = "data image in lines", .url = QStringLiteral("data:image/png;base64,") + lines, .shown = QSize(5, 3)},
         {.name = "data image percent-encoded",
          .url = QStringLiteral("data:image/bmp,")
                 + QString::fromLatin1(Encoded(QSize(2, 8), "BMP").toPercentEncoding()),
@@ -98,29 +97,27 @@ TEST(MailTextDocument, ImageResources)
     document.SetResources(resources);
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const QImage image =
-            document.resource(QTextDocument::ImageResource, QUrl(c.url)).value<QImage>();
+        const QImage image = document.resource(QTextDocument::ImageResource, QUrl(c.url)).value<QImage>();
         EXPECT_EQ(image.isNull() ? QSize() : image.size(), c.shown);
     }
-    EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(local))
-                    .toString().isEmpty());
-    EXPECT_EQ(document.resource(QTextDocument::StyleSheetResource,
-                                QUrl(QStringLiteral("data:text/css,p%20%7Bcolor:red%7D")))
-                  .toString(),
-              QStringLiteral("p {color:red}"));
+    EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource, QUrl::fromLocalFile(local)).toString().isEmpty());
+    EXPECT_EQ(
+        document.resource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("data:text/css,p%20%7Bcolor:red%7D")))
+            .toString(),
+        QStringLiteral("p {color:red}"));
 
     // Other parts replace the images decoded for the previous ones.
     document.SetResources({});
-    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:chart@x")))
-                    .value<QImage>().isNull());
+    EXPECT_TRUE(
+        document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:chart@x"))).value<QImage>().isNull());
 }
 
 TEST(MailTextDocument, LaysOutAMissingImageAtItsGivenSize)
 {
     MailTextDocument document;
-    document.setHtml(QStringLiteral(
-        "<img src=\"/nonexistent/a.png\"><img src=\"/nonexistent/b.png\" width=\"40\" height=\"30\">"
-        "<img src=\"/nonexistent/c.png\" width=\"48\">"));
+    document.setHtml(
+        QStringLiteral("<img src=\"/nonexistent/a.png\"><img src=\"/nonexistent/b.png\" width=\"40\" height=\"30\">"
+                       "<img src=\"/nonexistent/c.png\" width=\"48\">"));
     QImage page(400, 200, QImage::Format_RGB32);
     page.fill(Qt::white);
     document.setTextWidth(page.width());

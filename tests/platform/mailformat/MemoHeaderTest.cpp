@@ -41,25 +41,42 @@ TEST(MemoHeader, TimeCarriesTheOffsetOfItsMoment)
         QString text;
     };
     const Case kCases[] = {
-        {.name = "summer time", .time = Utc("2025-06-01T07:59:00Z"), .zone = "Europe/Berlin",
-         .locale = british, .text = QStringLiteral("Sunday, 1 June 2025 09:59 (UTC+02:00)")},
-        {.name = "winter time of the same zone", .time = Utc("2025-01-15T07:59:00Z"),
-         .zone = "Europe/Berlin", .locale = british,
+        {.name = "summer time",
+         .time = Utc("2025-06-01T07:59:00Z"),
+         .zone = "Europe/Berlin",
+         .locale = british,
+         .text = QStringLiteral("Sunday, 1 June 2025 09:59 (UTC+02:00)")},
+        {.name = "winter time of the same zone",
+         .time = Utc("2025-01-15T07:59:00Z"),
+         .zone = "Europe/Berlin",
+         .locale = british,
          .text = QStringLiteral("Wednesday, 15 January 2025 08:59 (UTC+01:00)")},
-        {.name = "half-hour offset west", .time = Utc("2025-01-15T12:00:00Z"),
-         .zone = "America/St_Johns", .locale = british,
+        {.name = "half-hour offset west",
+         .time = Utc("2025-01-15T12:00:00Z"),
+         .zone = "America/St_Johns",
+         .locale = british,
          .text = QStringLiteral("Wednesday, 15 January 2025 08:30 (UTC-03:30)")},
-        {.name = "half-hour offset east, day after", .time = Utc("2025-01-15T20:00:00Z"),
-         .zone = "Asia/Kolkata", .locale = british,
+        {.name = "half-hour offset east, day after",
+         .time = Utc("2025-01-15T20:00:00Z"),
+         .zone = "Asia/Kolkata",
+         .locale = british,
          .text = QStringLiteral("Thursday, 16 January 2025 01:30 (UTC+05:30)")},
-        {.name = "UTC", .time = Utc("2025-01-15T12:00:00Z"), .zone = "UTC", .locale = british,
+        {.name = "UTC",
+         .time = Utc("2025-01-15T12:00:00Z"),
+         .zone = "UTC",
+         .locale = british,
          .text = QStringLiteral("Wednesday, 15 January 2025 12:00 (UTC+00:00)")},
-        {.name = "German formats", .time = Utc("2025-06-01T07:59:00Z"), .zone = "Europe/Berlin",
+        {.name = "German formats",
+         .time = Utc("2025-06-01T07:59:00Z"),
+         .zone = "Europe/Berlin",
          .locale = QLocale(QLocale::German, QLocale::Germany),
          .text = QStringLiteral("Sonntag, 1. Juni 2025 09:59 (UTC+02:00)")},
         // NOTE: the C locale (no LANG, as under CI) would give seconds in its short time.
-        {.name = "C locale", .time = Utc("2025-06-01T07:59:00Z"), .zone = "Europe/Berlin",
-         .locale = QLocale::c(), .text = QStringLiteral("Sunday, 1 June 2025 09:59 (UTC+02:00)")},
+        {.name = "C locale",
+         .time = Utc("2025-06-01T07:59:00Z"),
+         .zone = "Europe/Berlin",
+         .locale = QLocale::c(),
+         .text = QStringLiteral("Sunday, 1 June 2025 09:59 (UTC+02:00)")},
         {.name = "no time", .time = QDateTime(), .zone = "Europe/Berlin", .locale = british, .text = QString()},
     };
     for (const Case& c : kCases) {
@@ -95,11 +112,16 @@ TEST(MemoHeader, PeopleAsNameAndAddress)
 
 TEST(MemoHeader, RowsOfEachKind)
 {
-    const MailRecipient bob{.type = MailRecipient::To, .name = QStringLiteral("Bob"), .address = QStringLiteral("bob@example.com")};
-    const MailRecipient carol{.type = MailRecipient::Cc, .name = QString(), .address = QStringLiteral("carol@example.com")};
-    const MailRecipient dan{.type = MailRecipient::Bcc, .name = QStringLiteral("Dan"), .address = QStringLiteral("dan@example.com")};
-    const MailRecipient organizer{.type = MailRecipient::To, .name = QStringLiteral("Ann"),
-                                  .address = QStringLiteral("ann@example.com"), .isOrganizer = true};
+    const MailRecipient bob{
+        .type = MailRecipient::To, .name = QStringLiteral("Bob"), .address = QStringLiteral("bob@example.com")};
+    const MailRecipient carol{
+        .type = MailRecipient::Cc, .name = QString(), .address = QStringLiteral("carol@example.com")};
+    const MailRecipient dan{
+        .type = MailRecipient::Bcc, .name = QStringLiteral("Dan"), .address = QStringLiteral("dan@example.com")};
+    const MailRecipient organizer{.type = MailRecipient::To,
+                                  .name = QStringLiteral("Ann"),
+                                  .address = QStringLiteral("ann@example.com"),
+                                  .isOrganizer = true};
     struct Case {
         const char* name;
         MailContent content;
@@ -114,7 +136,8 @@ TEST(MemoHeader, RowsOfEachKind)
         c.to = QStringLiteral("Bob");  // NOTE: the list of recipients wins over the display texts
         c.recipients = {bob, carol, dan};
         c.subject = QStringLiteral("Hi");
-        cases.push_back({"mail with every kind of recipient", c,
+        cases.push_back({"mail with every kind of recipient",
+                         c,
                          {QStringLiteral("From: Ann <ann@example.com>"), QStringLiteral("Sent: "),
                           QStringLiteral("To: Bob <bob@example.com>"), QStringLiteral("Cc: carol@example.com"),
                           QStringLiteral("Bcc: Dan <dan@example.com>"), QStringLiteral("Subject: Hi")}});
@@ -125,7 +148,8 @@ TEST(MemoHeader, RowsOfEachKind)
         c.senderName = QStringLiteral("Postmaster");
         c.bcc = QStringLiteral("Dan; Eve");
         c.subject = QStringLiteral("Undeliverable");
-        cases.push_back({"unknown class, display texts only", c,
+        cases.push_back({"unknown class, display texts only",
+                         c,
                          {QStringLiteral("From: Postmaster"), QStringLiteral("Sent: "), QStringLiteral("To: "),
                           QStringLiteral("Bcc: Dan; Eve"), QStringLiteral("Subject: Undeliverable")}});
     }
@@ -139,11 +163,12 @@ TEST(MemoHeader, RowsOfEachKind)
         mailformat::MailAttachment agenda;
         agenda.fileName = QStringLiteral("agenda.pdf");
         c.attachments.append(agenda);
-        cases.push_back({"appointment: the organizer is not an attendee", c,
-                         {QStringLiteral("Subject: Review"), QStringLiteral("Organizer: Ann <ann@example.com>"),
-                          QStringLiteral("Required Attendees: Bob <bob@example.com>"),
-                          QStringLiteral("Optional Attendees: carol@example.com"),
-                          QStringLiteral("Attachments: agenda.pdf")}});
+        cases.push_back(
+            {"appointment: the organizer is not an attendee",
+             c,
+             {QStringLiteral("Subject: Review"), QStringLiteral("Organizer: Ann <ann@example.com>"),
+              QStringLiteral("Required Attendees: Bob <bob@example.com>"),
+              QStringLiteral("Optional Attendees: carol@example.com"), QStringLiteral("Attachments: agenda.pdf")}});
     }
     {
         MailContent c;
@@ -151,7 +176,8 @@ TEST(MemoHeader, RowsOfEachKind)
         c.senderName = QStringLiteral("Ann");
         c.subject = QStringLiteral("Review");
         c.appointment.location = QStringLiteral("Room 1");
-        cases.push_back({"meeting request: a message with a place", c,
+        cases.push_back({"meeting request: a message with a place",
+                         c,
                          {QStringLiteral("From: Ann"), QStringLiteral("Sent: "), QStringLiteral("Subject: Review"),
                           QStringLiteral("Location: Room 1"), QStringLiteral("Organizer: Ann")}});
     }
@@ -159,10 +185,12 @@ TEST(MemoHeader, RowsOfEachKind)
         MailContent c;
         c.messageClass = QStringLiteral("IPM.Contact");
         c.subject = QStringLiteral("Bob");
-        c.contact.emails = {{.type = MailRecipient::To, .name = QStringLiteral("Bob (bob@example.com)"),
+        c.contact.emails = {{.type = MailRecipient::To,
+                             .name = QStringLiteral("Bob (bob@example.com)"),
                              .address = QStringLiteral("bob@example.com")}};
         c.contact.postalAddresses = {{QStringLiteral("Home Address"), QStringLiteral("1 Main St\nSpringfield")}};
-        cases.push_back({"contact: the name falls back to the subject", c,
+        cases.push_back({"contact: the name falls back to the subject",
+                         c,
                          {QStringLiteral("Full Name: Bob"), QStringLiteral("E-mail: bob@example.com"),
                           QStringLiteral("Home Address: 1 Main St\nSpringfield")}});
     }
@@ -171,9 +199,10 @@ TEST(MemoHeader, RowsOfEachKind)
         c.messageClass = QStringLiteral("IPM.DistList");
         c.subject = QStringLiteral("Team");
         c.members = {bob, carol};
-        cases.push_back({"distribution list: one member a line", c,
-                         {QStringLiteral("Name: Team"),
-                          QStringLiteral("Members: Bob <bob@example.com>\ncarol@example.com")}});
+        cases.push_back(
+            {"distribution list: one member a line",
+             c,
+             {QStringLiteral("Name: Team"), QStringLiteral("Members: Bob <bob@example.com>\ncarol@example.com")}});
     }
     {
         MailContent c;
@@ -182,7 +211,8 @@ TEST(MemoHeader, RowsOfEachKind)
         c.task.due = QDate(2025, 6, 30);
         c.task.status = 2;
         c.task.percentComplete = 1.0;
-        cases.push_back({"task without a start", c,
+        cases.push_back({"task without a start",
+                         c,
                          {QStringLiteral("Subject: Taxes"), QStringLiteral("Due Date: Monday, 30 June 2025"),
                           QStringLiteral("Status: Completed"), QStringLiteral("% Complete: 100%")}});
     }
@@ -205,8 +235,12 @@ TEST(MhtWriter, HeadersNameEveryRecipientWithTheAddress)
     c.messageClass = QStringLiteral("IPM.Note");
     c.senderName = QStringLiteral("Ann Example");
     c.senderAddress = QStringLiteral("ann@example.com");
-    c.recipients = {{.type = MailRecipient::To, .name = QStringLiteral("Bob \"B\" Example"), .address = QStringLiteral("bob@example.com")},
-                    {.type = MailRecipient::To, .name = QStringLiteral("Tomáš Hlavsa"), .address = QStringLiteral("tomas@example.cz")},
+    c.recipients = {{.type = MailRecipient::To,
+                     .name = QStringLiteral("Bob \"B\" Example"),
+                     .address = QStringLiteral("bob@example.com")},
+                    {.type = MailRecipient::To,
+                     .name = QStringLiteral("Tomáš Hlavsa"),
+                     .address = QStringLiteral("tomas@example.cz")},
                     {.type = MailRecipient::Bcc, .name = QString(), .address = QStringLiteral("dan@example.com")}};
     c.subject = QStringLiteral("Hi");
     c.created = QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());  // never sent
@@ -219,6 +253,7 @@ TEST(MhtWriter, HeadersNameEveryRecipientWithTheAddress)
     EXPECT_EQ(reader.Header("To"),
               QStringLiteral("\"Bob \\\"B\\\" Example\" <bob@example.com>, Tomáš Hlavsa <tomas@example.cz>"));
     EXPECT_EQ(reader.Header("From"), QStringLiteral("\"Ann Example\" <ann@example.com>"));
-    EXPECT_TRUE(reader.Header("Date").startsWith(QLatin1String("Sun, 01 Jun 2025"))) << reader.Header("Date").toStdString();
+    EXPECT_TRUE(reader.Header("Date").startsWith(QLatin1String("Sun, 01 Jun 2025")))
+        << reader.Header("Date").toStdString();
     EXPECT_TRUE(reader.Html().contains(QStringLiteral("Bcc:</b></td><td>dan@example.com")));
 }

@@ -57,13 +57,19 @@ TEST(MemoLayout, HeaderText)
     };
     const Case kCases[] = {
         {.name = "all fields",
-         .sender = QStringLiteral("Ann"), .sent = QStringLiteral("3/12/2026 2:05:06 PM"),
-         .to = QStringLiteral("Bob"), .cc = QStringLiteral("Carol"), .subject = QStringLiteral("Hi"),
+         .sender = QStringLiteral("Ann"),
+         .sent = QStringLiteral("3/12/2026 2:05:06 PM"),
+         .to = QStringLiteral("Bob"),
+         .cc = QStringLiteral("Carol"),
+         .subject = QStringLiteral("Hi"),
          .header = QStringLiteral("From: \tAnn\nSent: \t3/12/2026 2:05:06 PM\nTo: \t\tBob\nCc: \t\tCarol\n"
                                   "Subject: \tHi\n\n")},
         {.name = "empty Cc keeps its label",
-         .sender = QStringLiteral("Ann"), .sent = QStringLiteral("x"), .to = QStringLiteral("Bob"),
-         .cc = QString(), .subject = QStringLiteral("Hi"),
+         .sender = QStringLiteral("Ann"),
+         .sent = QStringLiteral("x"),
+         .to = QStringLiteral("Bob"),
+         .cc = QString(),
+         .subject = QStringLiteral("Hi"),
          .header = QStringLiteral("From: \tAnn\nSent: \tx\nTo: \t\tBob\nCc: \t\t\nSubject: \tHi\n\n")},
         {.name = "everything empty",
          .header = QStringLiteral("From: \t\nSent: \t\nTo: \t\t\nCc: \t\t\nSubject: \t\n\n")},
@@ -86,8 +92,8 @@ TEST(MemoLayout, SentTimeInTheLocaleFormats)
     EXPECT_EQ(german, QStringLiteral("12.03.2026 14:05:06"));
     EXPECT_TRUE(MemoLayout::FormatTime(QDateTime(), us).isEmpty());
     EXPECT_EQ(MemoLayout::HeaderText(Item(), us),
-              MemoLayout::HeaderText(QStringLiteral("Ann Example"), text, QStringLiteral("Bob Example"),
-                                     QString(), QStringLiteral("Quarterly figures")));
+              MemoLayout::HeaderText(QStringLiteral("Ann Example"), text, QStringLiteral("Bob Example"), QString(),
+                                     QStringLiteral("Quarterly figures")));
 }
 
 TEST(DocumentPainter, LongBodyRunsOverPagesWithoutLosingLines)
@@ -132,12 +138,24 @@ TEST(DocumentPainter, WholeInchRenderRect)
     };
     const Case kCases[] = {
         // A4 printable area at 600 dpi: 8.27 x 11.69 inches counts as 8 x 11.
-        {.name = "A4 at 600 dpi", .horzRes = 4960, .vertRes = 7015, .dpiX = 600, .dpiY = 600,
+        {.name = "A4 at 600 dpi",
+         .horzRes = 4960,
+         .vertRes = 7015,
+         .dpiX = 600,
+         .dpiY = 600,
          .rect = QRect(600, 600, 3600, 5400)},
-        {.name = "Letter at 300 dpi", .horzRes = 2550, .vertRes = 3300, .dpiX = 300, .dpiY = 300,
+        {.name = "Letter at 300 dpi",
+         .horzRes = 2550,
+         .vertRes = 3300,
+         .dpiX = 300,
+         .dpiY = 300,
          .rect = QRect(300, 300, 1800, 2700)},
         {.name = "zero resolution", .horzRes = 4960, .vertRes = 7015, .dpiX = 0, .dpiY = 600, .rect = QRect()},
-        {.name = "no room inside the margins", .horzRes = 1200, .vertRes = 7015, .dpiX = 600, .dpiY = 600,
+        {.name = "no room inside the margins",
+         .horzRes = 1200,
+         .vertRes = 7015,
+         .dpiX = 600,
+         .dpiY = 600,
          .rect = QRect()},
     };
     for (const Case& c : kCases) {
@@ -150,8 +168,8 @@ TEST(DocumentPainter, UnwritablePathFails)
 {
     MailTextDocument document;
     document.setPlainText(QStringLiteral("x"));
-    EXPECT_FALSE(DocumentPainter::PrintToPdf(document, QStringLiteral("/nonexistent-dir/out.pdf"),
-                                             QPageSize(QPageSize::A4)));
+    EXPECT_FALSE(
+        DocumentPainter::PrintToPdf(document, QStringLiteral("/nonexistent-dir/out.pdf"), QPageSize(QPageSize::A4)));
 }
 
 // Across page breaks each line of a document the rich-edit print paints is drawn on one page

@@ -90,13 +90,14 @@ TEST(MhtRoundTrip, HtmlWithInlineImage)
     // The document shows the inline image and gets nothing for the remote one.
     MailTextDocument document;
     reader.ApplyTo(document);
-    const QImage shown = document.resource(QTextDocument::ImageResource,
-                                           QUrl(QStringLiteral("cid:image001.png@01D9"))).value<QImage>();
+    const QImage shown =
+        document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("cid:image001.png@01D9"))).value<QImage>();
     ASSERT_FALSE(shown.isNull());
     EXPECT_EQ(shown.pixelColor(0, 0), QColor(Qt::red));
-    EXPECT_TRUE(document.resource(QTextDocument::ImageResource,
-                                  QUrl(QStringLiteral("http://tracker.example.com/pixel.gif")))
-                    .value<QImage>().isNull());
+    EXPECT_TRUE(
+        document.resource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://tracker.example.com/pixel.gif")))
+            .value<QImage>()
+            .isNull());
 }
 
 TEST(MhtRoundTrip, BodyKinds)
@@ -142,8 +143,9 @@ TEST(MhtRoundTrip, NonLatinTextInHeadersAndBody)
 {
     MailContent item = BaseItem();
     item.senderName = QStringLiteral("\u5c71\u7530 \u592a\u90ce");
-    item.subject = QStringLiteral("\u4f1a\u8b70\u306e\u304a\u77e5\u3089\u305b \U0001F389 "
-                                  "with a long tail to force folding into several words");
+    item.subject = QStringLiteral(
+        "\u4f1a\u8b70\u306e\u304a\u77e5\u3089\u305b \U0001F389 "
+        "with a long tail to force folding into several words");
     item.plainBody = QStringLiteral("\u3053\u3093\u306b\u3061\u306f \U0001F600\n");
     const QByteArray mht = MhtWriter::WriteMht(item);
     // Headers stay 7-bit.
@@ -205,8 +207,7 @@ TEST(MhtReader, ForeignFiles)
             EXPECT_EQ(reader.Resources().Resolve(QUrl(QStringLiteral("cid:") + c.cid)), c.cidData);
         }
     }
-    EXPECT_EQ(MhtReader("Subject: =?iso-8859-1?Q?Caf=E9?=\r\n\r\n").Header("subject"),
-              QStringLiteral("Caf\u00e9"));
+    EXPECT_EQ(MhtReader("Subject: =?iso-8859-1?Q?Caf=E9?=\r\n\r\n").Header("subject"), QStringLiteral("Caf\u00e9"));
     EXPECT_FALSE(MhtReader(QByteArray()).HasBody());
     EXPECT_FALSE(MhtReader::FromFile(QStringLiteral("/nonexistent/file.mht")).HasBody());
 }
@@ -223,11 +224,11 @@ TEST(MailTextDocument, LoadsNothingFromOutside)
     MailTextDocument document;
     document.setHtml(QStringLiteral("<img src=\"") + QUrl::fromLocalFile(path).toString()
                      + QStringLiteral("\"><img src=\"https://example.com/x.png\">"));
-    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path))
-                    .value<QImage>().isNull());
+    EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl::fromLocalFile(path)).value<QImage>().isNull());
     EXPECT_TRUE(document.resource(QTextDocument::ImageResource, QUrl(path)).value<QImage>().isNull());
-    EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource,
-                                  QUrl(QStringLiteral("https://example.com/s.css"))).toString().isEmpty());
+    EXPECT_TRUE(document.resource(QTextDocument::StyleSheetResource, QUrl(QStringLiteral("https://example.com/s.css")))
+                    .toString()
+                    .isEmpty());
 }
 
 TEST(MhtWriter, Encodings)

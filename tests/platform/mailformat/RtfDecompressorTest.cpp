@@ -38,9 +38,8 @@ TEST(RtfDecompressor, Streams)
                            "0af32068656c0900206277 05b06c647d0a800fa0"),
          .rtf = QByteArray("{\\rtf1\\ansi\\ansicpg1252\\pard hello world}\r\n")},
         {.name = "stored",
-         .stream = Little32(static_cast<quint32>(stored.size() + 12))
-                   + Little32(static_cast<quint32>(stored.size())) + QByteArray("MELA")
-                   + Little32(0) + stored,
+         .stream = Little32(static_cast<quint32>(stored.size() + 12)) + Little32(static_cast<quint32>(stored.size()))
+                   + QByteArray("MELA") + Little32(0) + stored,
          .rtf = stored},
         {.name = "unknown type", .stream = QByteArray(16, 'x') + "{\\rtf1}", .rtf = std::nullopt},
         {.name = "too short", .stream = FromHex("2d0000002b000000"), .rtf = std::nullopt},

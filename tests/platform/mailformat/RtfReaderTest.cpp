@@ -51,8 +51,7 @@ TEST(RtfReader, EncapsulatedHtmlGivesTheHtmlNotControlWords)
     const QByteArray rtf(kEncapsulated);
     ASSERT_TRUE(RtfReader::IsEncapsulatedHtml(rtf));
     const QString html = RtfReader::ExtractHtml(rtf);
-    EXPECT_TRUE(html.contains(QStringLiteral("<p>Caf\u00e9 {ok} <b>bold</b> \u65e5\u672c")))
-        << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<p>Caf\u00e9 {ok} <b>bold</b> \u65e5\u672c"))) << html.toStdString();
     EXPECT_TRUE(html.contains(QStringLiteral("</p>")));
     for (const char* word : {"htmlrtf", "\\par", "\\b", "fonttbl", "Arial", "lang1033"})
         EXPECT_FALSE(html.contains(QLatin1String(word))) << word << " in " << html.toStdString();
@@ -116,9 +115,7 @@ TEST(RtfReader, TextCases)
          .rtf = "{\\rtf1\\ansi A{\\*\\objdata \\bin4 {}}\\}B}",
          .text = QStringLiteral("AB")},
         // NOTE: unbalanced input still gives what was read.
-        {.name = "missing closing braces",
-         .rtf = "{\\rtf1\\ansi {\\b open",
-         .text = QStringLiteral("open")},
+        {.name = "missing closing braces", .rtf = "{\\rtf1\\ansi {\\b open", .text = QStringLiteral("open")},
         {.name = "extra closing braces", .rtf = "{\\rtf1 a}}}b", .text = QStringLiteral("ab")},
         {.name = "not RTF at all", .rtf = "plain words", .text = QStringLiteral("plain words")},
         {.name = "empty", .rtf = "", .text = QString()},
@@ -132,12 +129,11 @@ TEST(RtfReader, TextCases)
 TEST(RtfReader, CharacterFormatRuns)
 {
     QTextDocument document;
-    RtfReader::ReadInto(
-        QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}"
-                   "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
-                   "\\f0\\fs24 plain {\\b bold} {\\i italic} {\\ul under}\\ulnone  "
-                   "{\\cf1 red} {\\f1 mono} \\b both\\i  bi\\b0\\i0  after}"),
-        document);
+    RtfReader::ReadInto(QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}"
+                                   "{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+                                   "\\f0\\fs24 plain {\\b bold} {\\i italic} {\\ul under}\\ulnone  "
+                                   "{\\cf1 red} {\\f1 mono} \\b both\\i  bi\\b0\\i0  after}"),
+                        document);
     EXPECT_EQ(document.toPlainText(), QStringLiteral("plain bold italic under red mono both bi after"));
     EXPECT_EQ(FormatOf(document, QStringLiteral("plain")).fontWeight(), QFont::Normal);
     EXPECT_EQ(FormatOf(document, QStringLiteral("plain")).fontPointSize(), 12.0);
@@ -160,21 +156,18 @@ TEST(RtfReader, ParagraphAlignment)
     QTextDocument document;
     RtfReader::ReadInto(QByteArray("{\\rtf1\\ansi\\pard\\qc Centre\\par\\pard Left\\par}"), document);
     EXPECT_EQ(document.findBlockByNumber(0).text(), QStringLiteral("Centre"));
-    EXPECT_EQ(document.findBlockByNumber(0).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignHCenter);
-    EXPECT_EQ(document.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-              Qt::AlignLeft);
+    EXPECT_EQ(document.findBlockByNumber(0).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(document.findBlockByNumber(1).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
 }
 
 TEST(RtfReader, SimpleTable)
 {
     QTextDocument document;
-    RtfReader::ReadInto(
-        QByteArray("{\\rtf1\\ansi Before\\par"
-                   "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Name\\cell Value\\cell\\row"
-                   "\\trowd\\cellx2000\\cellx4000\\pard\\intbl {\\b Alpha}\\cell 1\\cell\\row"
-                   "\\pard After\\par}"),
-        document);
+    RtfReader::ReadInto(QByteArray("{\\rtf1\\ansi Before\\par"
+                                   "\\trowd\\cellx2000\\cellx4000\\pard\\intbl Name\\cell Value\\cell\\row"
+                                   "\\trowd\\cellx2000\\cellx4000\\pard\\intbl {\\b Alpha}\\cell 1\\cell\\row"
+                                   "\\pard After\\par}"),
+                        document);
     QTextTable* table = nullptr;
     for (QTextFrame* frame : document.rootFrame()->childFrames()) {
         if ((table = qobject_cast<QTextTable*>(frame)))

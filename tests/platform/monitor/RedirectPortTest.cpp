@@ -58,10 +58,14 @@ TEST_F(RedirectPortTest, CommandTextIsNeverGivenToAShell)
         QStringList words;
     };
     const Case cases[] = {
-        {"plain words", QStringLiteral("/bin/prog -a b"), {QStringLiteral("/bin/prog"), QStringLiteral("-a"), QStringLiteral("b")}},
+        {"plain words",
+         QStringLiteral("/bin/prog -a b"),
+         {QStringLiteral("/bin/prog"), QStringLiteral("-a"), QStringLiteral("b")}},
         {"quoted word", QStringLiteral("/bin/prog \"a b\""), {QStringLiteral("/bin/prog"), QStringLiteral("a b")}},
-        {"shell syntax stays text", QStringLiteral("/bin/prog ; rm -rf x"),
-         {QStringLiteral("/bin/prog"), QStringLiteral(";"), QStringLiteral("rm"), QStringLiteral("-rf"), QStringLiteral("x")}},
+        {"shell syntax stays text",
+         QStringLiteral("/bin/prog ; rm -rf x"),
+         {QStringLiteral("/bin/prog"), QStringLiteral(";"), QStringLiteral("rm"), QStringLiteral("-rf"),
+          QStringLiteral("x")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,13 +119,15 @@ TEST_F(RedirectPortTest, ReasonOfAFailedCommandIsItsStandardError)
     const QString script = root.Path() + QStringLiteral("/complains.sh");
     QFile file(script);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\n"
-               "i=0; while [ $i -lt 3000 ]; do echo \"warning number $i of many, written before the job\" >&2; i=$((i+1)); done\n"
-               "cat > /dev/null\n"
-               "echo 'zirir: cannot load /x/libgs.so.10' >&2\n"
-               "echo 'zirir: cannot load /x/libgs.so.10' >&2\n"
-               "echo '  zirir: the job failed  ' >&2\n"
-               "exit 3\n");
+    file.write(
+        "#!/bin/sh\n"
+        "i=0; while [ $i -lt 3000 ]; do echo \"warning number $i of many, written before the job\" >&2; i=$((i+1)); "
+        "done\n"
+        "cat > /dev/null\n"
+        "echo 'zirir: cannot load /x/libgs.so.10' >&2\n"
+        "echo 'zirir: cannot load /x/libgs.so.10' >&2\n"
+        "echo '  zirir: the job failed  ' >&2\n"
+        "exit 3\n");
     file.close();
     SetPort(QStringLiteral("/bin/sh ") + script, 30);
     RedirectPort port(QStringLiteral("T:"));
@@ -355,7 +361,8 @@ TEST_F(StreamedPortTest, ProgramGoneAfterItsCommandWasKept)
     const QString program = root.Path() + QStringLiteral("/jobs");
     QFile file(program);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\nexec /usr/bin/python3 " + QFile::encodeName(m_script) + " " + QFile::encodeName(root.Path()) + "\n");
+    file.write("#!/bin/sh\nexec /usr/bin/python3 " + QFile::encodeName(m_script) + " " + QFile::encodeName(root.Path())
+               + "\n");
     file.close();
     ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     SetPort(program, 30);

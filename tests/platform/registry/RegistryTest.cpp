@@ -23,13 +23,11 @@ TEST(Registry, KeysAndValuesPersistCaseInsensitively)
                                   QStringLiteral("/usr/lib/libgs.so.10")),
               ERROR_SUCCESS);
     QString value;
-    EXPECT_EQ(Registry::QueryString(RegHive::LocalMachine,
-                                    QStringLiteral("software\\gpl ghostscript\\10.0"),
+    EXPECT_EQ(Registry::QueryString(RegHive::LocalMachine, QStringLiteral("software\\gpl ghostscript\\10.0"),
                                     QStringLiteral("gs_dll"), &value),
               ERROR_SUCCESS);
     EXPECT_EQ(value, QStringLiteral("/usr/lib/libgs.so.10"));
-    EXPECT_EQ(Registry::QueryString(RegHive::LocalMachine, key, QStringLiteral("GS_DLL"), &value, 5),
-              ERROR_MORE_DATA);
+    EXPECT_EQ(Registry::QueryString(RegHive::LocalMachine, key, QStringLiteral("GS_DLL"), &value, 5), ERROR_MORE_DATA);
     EXPECT_EQ(Registry::OpenKey(RegHive::CurrentUser, key), ERROR_FILE_NOT_FOUND);
 }
 
@@ -40,14 +38,10 @@ TEST(Registry, SubKeysEnumerateInCaseInsensitiveOrderThenEnd)
         Registry::CreateKey(RegHive::LocalMachine, QStringLiteral("S\\") + QString::fromLatin1(name));
     QString name;
     QStringList seen;
-    for (int i = 0; Registry::EnumKey(RegHive::LocalMachine, QStringLiteral("S"), i, &name) ==
-                    ERROR_SUCCESS;
-         ++i)
+    for (int i = 0; Registry::EnumKey(RegHive::LocalMachine, QStringLiteral("S"), i, &name) == ERROR_SUCCESS; ++i)
         seen << name;
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"),
-                                 QStringLiteral("gamma")}));
-    EXPECT_EQ(Registry::EnumKey(RegHive::LocalMachine, QStringLiteral("S"), 3, &name),
-              ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Alpha"), QStringLiteral("beta"), QStringLiteral("gamma")}));
+    EXPECT_EQ(Registry::EnumKey(RegHive::LocalMachine, QStringLiteral("S"), 3, &name), ERROR_NO_MORE_ITEMS);
 }
 
 TEST(Registry, DeleteKeyRefusesSubKeysDeleteTreeDoesNot)
@@ -110,7 +104,8 @@ QByteArray ValidStore()
 {
     testing_support::TempSystemRoot root;
     Registry::CreateKey(RegHive::LocalMachine, kGsKey);
-    Registry::SetString(RegHive::LocalMachine, kGsKey, QStringLiteral("GS_DLL"), QStringLiteral("/usr/lib/libgs.so.10"));
+    Registry::SetString(RegHive::LocalMachine, kGsKey, QStringLiteral("GS_DLL"),
+                        QStringLiteral("/usr/lib/libgs.so.10"));
     QFile file(Registry::StorePath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -152,8 +147,9 @@ TEST(Registry, DamagedStoreIsReportedOnceAndNeverWritten)
             EXPECT_EQ(Registry::EnumKey(RegHive::LocalMachine, QStringLiteral("SOFTWARE"), 0, &value),
                       ERROR_REGISTRY_CORRUPT);
             EXPECT_EQ(Registry::CreateKey(RegHive::LocalMachine, kGsKey), ERROR_REGISTRY_CORRUPT);
-            EXPECT_EQ(Registry::SetString(RegHive::LocalMachine, kGsKey, QStringLiteral("GS_DLL"), QStringLiteral("/x")),
-                      ERROR_REGISTRY_CORRUPT);
+            EXPECT_EQ(
+                Registry::SetString(RegHive::LocalMachine, kGsKey, QStringLiteral("GS_DLL"), QStringLiteral("/x")),
+                ERROR_REGISTRY_CORRUPT);
             EXPECT_EQ(Registry::DeleteTree(RegHive::LocalMachine, QStringLiteral("SOFTWARE")), ERROR_REGISTRY_CORRUPT);
             EXPECT_FALSE(watchdog.Fired()) << "a call blocked on opening the store";
         }
@@ -183,8 +179,8 @@ TEST(Registry, SettingAsideKeepsEveryDamagedCopy)
     QString movedTo;
     ASSERT_EQ(Registry::SetAsideDamagedStore(&movedTo), ERROR_SUCCESS);
     EXPECT_TRUE(movedTo.isEmpty());
-    for (const QString& expected : {Registry::StorePath() + QStringLiteral(".damaged"),
-                                    Registry::StorePath() + QStringLiteral(".damaged-2")}) {
+    for (const QString& expected :
+         {Registry::StorePath() + QStringLiteral(".damaged"), Registry::StorePath() + QStringLiteral(".damaged-2")}) {
         testing_support::WriteBytes(Registry::StorePath(), "{\"keys\": ");
         ASSERT_EQ(Registry::SetAsideDamagedStore(&movedTo), ERROR_SUCCESS);
         EXPECT_EQ(movedTo.toStdString(), expected.toStdString());

@@ -38,8 +38,7 @@ QString GsVersion()
 QString ReadGsValue(const QString& version, const QString& name)
 {
     QString value;
-    Registry::QueryString(RegHive::LocalMachine,
-                          QStringLiteral("SOFTWARE\\GPL Ghostscript\\") + version, name, &value);
+    Registry::QueryString(RegHive::LocalMachine, QStringLiteral("SOFTWARE\\GPL Ghostscript\\") + version, name, &value);
     return value;
 }
 
@@ -70,12 +69,12 @@ void ExpectReadyRoot(const QString& root)
     EXPECT_TRUE(lib.contains(version)) << lib.toStdString();
 
     EXPECT_EQ(QFileInfo(root + QStringLiteral("/qtemp")).permissions() & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                  QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner | QFileDevice::ReadUser
+                  | QFileDevice::WriteUser | QFileDevice::ExeUser);
     for (const QString& folder : {QStringLiteral("CPSTmp64"), QStringLiteral("CPSTmp")}) {
-        for (const QString& name : {QStringLiteral("oem.ppd"), QStringLiteral("ps5ui.dll"),
-                                    QStringLiteral("PSCRIPT5.DLL"), QStringLiteral("PSCRIPT.HLP"),
-                                    QStringLiteral("PSCRIPT.NTF")}) {
+        for (const QString& name :
+             {QStringLiteral("oem.ppd"), QStringLiteral("ps5ui.dll"), QStringLiteral("PSCRIPT5.DLL"),
+              QStringLiteral("PSCRIPT.HLP"), QStringLiteral("PSCRIPT.NTF")}) {
             const QString path = root + QStringLiteral("/system32/spool/") + folder + QLatin1Char('/') + name;
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -123,8 +122,7 @@ TEST(SetupStep, RepairsWhatWasDamaged)
         ASSERT_TRUE(ppd.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ppd.write("garbage");
     }
-    Registry::SetString(RegHive::LocalMachine,
-                        platform::SetupStep::GhostscriptKey(version), QStringLiteral("GS_DLL"),
+    Registry::SetString(RegHive::LocalMachine, platform::SetupStep::GhostscriptKey(version), QStringLiteral("GS_DLL"),
                         QStringLiteral("/nowhere/libgs.so.10"));
 
     ASSERT_TRUE(platform::SetupStep::Run().ok);
@@ -219,9 +217,9 @@ TEST(SetupStep, CodepageCommandKeepsTheDefaultCodepage)
         ASSERT_TRUE(setup.waitForFinished(60000));
         EXPECT_EQ(setup.exitCode(), c.exitCode) << setup.readAllStandardError().toStdString();
         QString kept;
-        const long status = Registry::QueryString(
-            RegHive::LocalMachine, QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage"),
-            QStringLiteral("ACP"), &kept);
+        const long status = Registry::QueryString(RegHive::LocalMachine,
+                                                  QStringLiteral("SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage"),
+                                                  QStringLiteral("ACP"), &kept);
         if (c.kept == nullptr) {
             EXPECT_EQ(status, platform::ERROR_FILE_NOT_FOUND);
         } else {
@@ -240,7 +238,7 @@ TEST(SetupStep, ItemLimitCommandsSetTheLimitsTheEngineUses)
         const char* option;
         const char* argument;
         int exitCode;
-        int timeLimitMs;          // ItemPrintLimits() afterwards
+        int timeLimitMs;  // ItemPrintLimits() afterwards
         qint64 memoryLimitBytes;
     };
     constexpr qint64 kMegabyte = 1024 * 1024;
@@ -288,7 +286,8 @@ TEST(SetupStep, DamagedRegistryIsKeptAsideAndMadeAgain)
         const auto result = platform::SetupStep::Run();
         EXPECT_TRUE(result.ok) << result.errors.join(u'\n').toStdString();
         const QString kept = path + QStringLiteral(".damaged");
-        EXPECT_TRUE(result.done.contains(QStringLiteral("Damaged registry file kept as %1; a new one is made").arg(kept)))
+        EXPECT_TRUE(
+            result.done.contains(QStringLiteral("Damaged registry file kept as %1; a new one is made").arg(kept)))
             << result.done.join(u'\n').toStdString();
         EXPECT_EQ(testing_support::Fingerprint(kept).toStdString(), placed.before);
         EXPECT_TRUE(QFileInfo(path).isFile());

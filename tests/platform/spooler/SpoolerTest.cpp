@@ -31,8 +31,8 @@ protected:
     void SetUp() override
     {
         Spooler::SetServiceRunning(true);
-        ASSERT_TRUE(Spooler::AddMonitor({QStringLiteral("Trevin"), kEnv,
-                                         testing_support::ProgramBinFolder() + QStringLiteral("/quisk64.so")}));
+        ASSERT_TRUE(Spooler::AddMonitor(
+            {QStringLiteral("Trevin"), kEnv, testing_support::ProgramBinFolder() + QStringLiteral("/quisk64.so")}));
         output = root.Path() + QStringLiteral("/job.out");
         AddPort(QStringLiteral("P1:"), QStringLiteral("/usr/bin/tee ") + output);
         QString folder;
@@ -92,10 +92,7 @@ protected:
             QThread::msleep(20);
         return Output() == bytes;
     }
-    static bool Purge(PrinterHandle printer)
-    {
-        return Spooler::SetPrinterCommand(printer, PRINTER_CONTROL_PURGE);
-    }
+    static bool Purge(PrinterHandle printer) { return Spooler::SetPrinterCommand(printer, PRINTER_CONTROL_PURGE); }
     // Starts a process and waits for it, as the printer set-up does when it asks Ghostscript for
     // its version; a purge on this thread must still hand its locks over to the job's thread.
     static void RunAProcess()
@@ -175,8 +172,10 @@ TEST_F(SpoolerTest, QueuedJobsRunSeveralAtOnce)
     const QString folder = root.Path();
     AddPort(QStringLiteral("Wait:"),
             QStringLiteral("/bin/sh -c \"echo $$ >> '%1/started'; while [ ! -e '%1/go' ]; do sleep 0.02; done; "
-                           "cat > '%1/out.'$$\"").arg(folder));
-    const PrinterHandle printer = AddPrinter(QStringLiteral("Queued"), PRINTER_ATTRIBUTE_QUEUED, QStringLiteral("Wait:"));
+                           "cat > '%1/out.'$$\"")
+                .arg(folder));
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Queued"), PRINTER_ATTRIBUTE_QUEUED,
+                                             QStringLiteral("Wait:"));
     ASSERT_NE(printer, 0u);
     for (const char* job : {"one", "two", "three", "four"})
         ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QString::fromLatin1(job), job));
@@ -210,11 +209,13 @@ TEST_F(SpoolerTest, QueuedJobsRunSeveralAtOnce)
 TEST_F(SpoolerTest, JobsCarryTheirParametersAndKeepHowTheyEnded)
 {
     const QString folder = root.Path();
-    AddPort(QStringLiteral("Check:"),
-            QStringLiteral("/bin/sh -c \"printf %s $PAGEVANE_JOB_PARAMETERS > '%1/parameters.'$$; "
-                           "cat > '%1/out.'$$; if grep -q fail '%1/out.'$$; then echo the job was bad >&2; exit 1; fi\"")
-                .arg(folder));
-    const PrinterHandle printer = AddPrinter(QStringLiteral("Queued"), PRINTER_ATTRIBUTE_QUEUED, QStringLiteral("Check:"));
+    AddPort(
+        QStringLiteral("Check:"),
+        QStringLiteral("/bin/sh -c \"printf %s $PAGEVANE_JOB_PARAMETERS > '%1/parameters.'$$; "
+                       "cat > '%1/out.'$$; if grep -q fail '%1/out.'$$; then echo the job was bad >&2; exit 1; fi\"")
+            .arg(folder));
+    const PrinterHandle printer = AddPrinter(QStringLiteral("Queued"), PRINTER_ATTRIBUTE_QUEUED,
+                                             QStringLiteral("Check:"));
     ASSERT_NE(printer, 0u);
     ASSERT_TRUE(Spooler::SetPrinterParameters(printer, QStringLiteral("/w/pdfwrite-1.txt")));
     ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("good"), "good job"));
@@ -241,7 +242,8 @@ TEST_F(SpoolerTest, JobsCarryTheirParametersAndKeepHowTheyEnded)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("/w/pdfwrite-1.txt"), QStringLiteral("/w/pdfwrite-2.txt")}));
 
     AddEndlessPort(QStringLiteral("Endless:"));
-    const PrinterHandle endless = AddPrinter(QStringLiteral("Endless"), PRINTER_ATTRIBUTE_QUEUED, QStringLiteral("Endless:"));
+    const PrinterHandle endless = AddPrinter(QStringLiteral("Endless"), PRINTER_ATTRIBUTE_QUEUED,
+                                             QStringLiteral("Endless:"));
     ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Endless"), QStringLiteral("running"), "running\n"));
     ASSERT_TRUE(WaitForOutput("running\n"));
     ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Endless"), QStringLiteral("waiting"), "waiting\n"));
@@ -268,10 +270,14 @@ TEST_F(SpoolerTest, ObjectsReportTheirErrors)
     };
     const Case cases[] = {
         {"monitor added twice",
-         [] { return Spooler::AddMonitor({QStringLiteral("trevin"), kEnv, QStringLiteral("/x")}); },
+         [] {
+             return Spooler::AddMonitor({QStringLiteral("trevin"), kEnv, QStringLiteral("/x")});
+         },
          ERROR_PRINT_MONITOR_ALREADY_INSTALLED},
         {"monitor library missing",
-         [] { return Spooler::AddMonitor({QStringLiteral("Other"), kEnv, QStringLiteral("/no/such.so")}); },
+         [] {
+             return Spooler::AddMonitor({QStringLiteral("Other"), kEnv, QStringLiteral("/no/such.so")});
+         },
          ERROR_MOD_NOT_FOUND},
         {"monitor in use", [] { return Spooler::DeleteMonitor(kEnv, QStringLiteral("Trevin")); },
          ERROR_PRINT_MONITOR_IN_USE},
@@ -280,15 +286,26 @@ TEST_F(SpoolerTest, ObjectsReportTheirErrors)
         {"driver in use", [] { return Spooler::DeletePrinterDriver(kEnv, QStringLiteral("Drv")); },
          ERROR_PRINTER_DRIVER_IN_USE},
         {"unknown printer",
-         [] { PrinterHandle h = 0; return Spooler::OpenPrinter(QStringLiteral("Nope"), &h, PRINTER_READ); },
+         [] {
+             PrinterHandle h = 0;
+             return Spooler::OpenPrinter(QStringLiteral("Nope"), &h, PRINTER_READ);
+         },
          ERROR_INVALID_PRINTER_NAME},
         {"printer added twice", [this] { return AddPrinter(QStringLiteral("direct")) != 0; },
          ERROR_PRINTER_ALREADY_EXISTS},
         {"printer on unknown port", [this] { return AddPrinter(QStringLiteral("X"), 0, QStringLiteral("Q:")) != 0; },
          ERROR_UNKNOWN_PORT},
-        {"monitor list too small", [] { QStringList n; return Spooler::EnumMonitors(10, &n); },
+        {"monitor list too small",
+         [] {
+             QStringList n;
+             return Spooler::EnumMonitors(10, &n);
+         },
          ERROR_INSUFFICIENT_BUFFER},
-        {"default printer name too long", [] { QString n; return Spooler::GetDefaultPrinter(&n, 6); },
+        {"default printer name too long",
+         [] {
+             QString n;
+             return Spooler::GetDefaultPrinter(&n, 6);
+         },
          ERROR_INSUFFICIENT_BUFFER},
         {"driver files missing",
          [] {
@@ -375,7 +392,8 @@ TEST_F(SpoolerTest, DeviceContextPrintsPagesOfThePrintersPaper)
     }
     ASSERT_TRUE(dc.EndDoc());
     EXPECT_EQ(testing_support::PdfInfoField(output, QStringLiteral("Pages")), QStringLiteral("2"));
-    EXPECT_TRUE(testing_support::PdfInfoField(output, QStringLiteral("Page size")).endsWith(QStringLiteral("(letter)")));
+    EXPECT_TRUE(
+        testing_support::PdfInfoField(output, QStringLiteral("Page size")).endsWith(QStringLiteral("(letter)")));
     EXPECT_FALSE(PrinterDC(QStringLiteral("Nope")).IsValid());
 }
 

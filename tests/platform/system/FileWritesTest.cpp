@@ -44,9 +44,8 @@ struct WriteCase {
 
 const WriteCase kWrites[] = {
     {"copy", [](const QString& source, const QString& target) { return platform::CopyToNewFile(source, target); }},
-    {"save", [](const QString& source, const QString& target) {
-         return platform::SaveFileContents(target, ReadAll(source));
-     }},
+    {"save",
+     [](const QString& source, const QString& target) { return platform::SaveFileContents(target, ReadAll(source)); }},
 };
 
 TEST(FileWrites, CopiesAndSavesWholeFiles)

@@ -68,9 +68,8 @@ TEST(GuiThreadCall, DetachedCallsAnswerEmptyAtOnce)
     QObject gui;
     std::atomic<bool> detached{true};
     int answer = -1;
-    std::unique_ptr<QThread> reader(platform::MakeThread([&] {
-        answer = platform::CallOnThreadOf(&gui, detached, [] { return 5; });
-    }));
+    std::unique_ptr<QThread> reader(
+        platform::MakeThread([&] { answer = platform::CallOnThreadOf(&gui, detached, [] { return 5; }); }));
     reader->start();
     platform::JoinThread(reader.get());
     EXPECT_EQ(answer, 0);

@@ -47,15 +47,14 @@ TEST(PrivateTempFolder, MadePrivateOrRefused)
     const FolderCase kCases[] = {
         {.name = "missing", .prepare = [](const QString&, const QString&) {}, .usable = true},
         {.name = "there with wide rights",
-         .prepare = [](const QString& tmp, const QString&) {
-             QDir().mkpath(tmp);
-             ::chmod(QFile::encodeName(tmp).constData(), 0777);
-         },
+         .prepare =
+             [](const QString& tmp, const QString&) {
+                 QDir().mkpath(tmp);
+                 ::chmod(QFile::encodeName(tmp).constData(), 0777);
+             },
          .usable = true},
         {.name = "a symlink to another folder",
-         .prepare = [](const QString& tmp, const QString& elsewhere) {
-             QFile::link(elsewhere, tmp);
-         },
+         .prepare = [](const QString& tmp, const QString& elsewhere) { QFile::link(elsewhere, tmp); },
          .usable = false},
         {.name = "a regular file",
          .prepare = [](const QString& tmp, const QString&) { Write(tmp, "x"); },
