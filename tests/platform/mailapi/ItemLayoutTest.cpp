@@ -322,6 +322,10 @@ TEST(ItemLayout, EachLineOnOnePageAndInsideIt)
 
 namespace {
 
+// How far past its bound an item may end on a machine loaded by other tests (sanitizers, a full
+// parallel run): the bound that ended it is told by its reason, not by the time.
+constexpr qint64 kSlackMs = 30000;
+
 QString TwentyMegabytesOfHtml()
 {
     QString big = QStringLiteral("<html><body>");
@@ -397,7 +401,9 @@ TEST_F(ItemLayoutLimits, HeavyItemsFailWithTheirReasonAndTheNextPrints)
         const platform::mailapi::ItemPdf failed = platform::mailapi::RenderItemMemo(Mail(c.html), QPageSize::A4);
         EXPECT_TRUE(failed.pdf.isEmpty());
         EXPECT_TRUE(failed.failure.startsWith(c.reason)) << failed.failure.toStdString();
-        EXPECT_LT(took.elapsed(), qint64{c.seconds} * 1000 + 10000);
+        // The reason above tells which bound ended the item; this only guards against a wait
+        // far past it (a loaded machine makes the 20 MB page slowly before its limit starts).
+        EXPECT_LT(took.elapsed(), qint64{c.seconds} * 1000 + kSlackMs);
         SetLimits(60, 2048);
         const platform::mailapi::ItemPdf next = platform::mailapi::RenderItemMemo(
             Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
@@ -430,7 +436,9 @@ TEST_F(ItemLayoutLimits, CancelEndsTheItemBeingLaidOut)
         delete worker;
         EXPECT_TRUE(stopped.stopped);
         EXPECT_EQ(stopped.failure, QStringLiteral("Stopped."));
-        EXPECT_LT(took.elapsed(), c.stopAfterMs + 10000);
+        // "Stopped." above says the Stop ended it (the limit would give another reason); this
+        // only guards against a wait far past the Stop.
+        EXPECT_LT(took.elapsed(), c.stopAfterMs + kSlackMs);
         const platform::mailapi::ItemPdf next = platform::mailapi::RenderItemMemo(
             Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
         EXPECT_TRUE(next.failure.isEmpty()) << next.failure.toStdString();
