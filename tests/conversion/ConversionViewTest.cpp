@@ -120,7 +120,7 @@ struct ViewFixture {
     RunState state;
     Cviewpagesettings pageSettings{state};
     Cviewsecuritysettings securitySettings;
-    Cviewpdfconversion view{state};
+    Cviewpdfconversion view{state, pageSettings, securitySettings};
     std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(dir.filePath(QStringLiteral("temp")));
     MessageScript messages;
 
@@ -129,7 +129,6 @@ struct ViewFixture {
         QDir().mkpath(dir.filePath(QStringLiteral("out")));
         pageSettings.m_editPath->setText(dir.filePath(QStringLiteral("out")));
         pageSettings.OnNext();
-        view.SetWizardPages(&pageSettings, &securitySettings);
         view.SetServices(services);
         view.resize(1000, 600);
         view.show();
