@@ -19,7 +19,7 @@ namespace {
 // Rows that keep coming: a long fill, still running when the view goes.
 class EndlessFill : public conversion::ConversionServices,
                     public conversion::RunPrinterSide,
-                    public conversion::RunMailSide {
+                    public mailstore::RunMailSide {
 public:
     void FillFolderRows(ListControl& list) override
     {
@@ -31,7 +31,7 @@ public:
     }
     void FillItemRows(ListControl&, const TextMultiMap&) override {}
     conversion::RunPrinterSide& Printer() override { return *this; }
-    conversion::RunMailSide& Mail() override { return *this; }
+    mailstore::RunMailSide& Mail() override { return *this; }
     void SetMonitorNames() override {}
     void PurgePrinterQueue() override {}
     void BeginRun(const conversion::RunOptions&) override {}

@@ -34,7 +34,7 @@ using testing_support::MessageScript;
 
 class FakeServices : public conversion::ConversionServices,
                      public conversion::RunPrinterSide,
-                     public conversion::RunMailSide {
+                     public mailstore::RunMailSide {
 public:
     explicit FakeServices(QString output) : m_output(std::move(output)) {}
 
@@ -56,7 +56,7 @@ public:
         }
     }
     conversion::RunPrinterSide& Printer() override { return *this; }
-    conversion::RunMailSide& Mail() override { return *this; }
+    mailstore::RunMailSide& Mail() override { return *this; }
     void SetMonitorNames() override { ++monitorNames; }
     void PurgePrinterQueue() override
     {
