@@ -18,7 +18,7 @@ ProgramViews::CreateWizardViews(CMainFrame& frame, std::function<TreeControl*()>
 
     auto* pageSettings = new Cviewpagesettings(frame, parent);
     auto* securitySettings = new Cviewsecuritysettings(parent);
-    auto* conversion = new Cviewpdfconversion(frame, parent);
+    auto* conversion = new Cviewpdfconversion(frame, *pageSettings, *securitySettings, parent);
     // The run's rows and jobs go through the folder tree's handler and the printer engine.
     conversion->SetServices(
         std::make_shared<conversion::EngineServices>(handler, frame, std::move(folderTree)));

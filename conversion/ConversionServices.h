@@ -19,7 +19,7 @@ public:
     virtual void FillItemRows(ListControl& list, const TextMultiMap& selectedItems) = 0;
     // The run's two sides; used on the run's worker thread.
     virtual RunPrinterSide& Printer() = 0;
-    virtual RunMailSide& Mail() = 0;
+    virtual mailstore::RunMailSide& Mail() = 0;
     // GUI thread, before the worker starts.
     virtual void SetMonitorNames() = 0;
     // GUI thread, on a confirmed Stop, possibly while the worker prints.

@@ -39,8 +39,9 @@ bool Exists(const QString& path)
 
 }  // namespace
 
-ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer, RunMailSide& mail,
-                                   std::atomic<int>& stop, RunState& state)
+ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer,
+                                   mailstore::RunMailSide& mail, std::atomic<int>& stop,
+                                   RunState& state)
     : m_options(std::move(options)),
       m_printer(printer),
       m_mail(mail),
@@ -74,7 +75,7 @@ void ConversionWorker::BuildOutputFolderName()
 
 int ConversionWorker::Run()
 {
-    m_mail.AttachRun(this);
+    m_mail.SetConvertedFileSink(this);
     BuildOutputFolderName();
     m_state.m_Converted.Set({});
     m_state.m_Failed.Set({});
@@ -97,7 +98,7 @@ int ConversionWorker::Run()
     m_printer.EndRun();
     const bool stopped = StopRequested();
     m_state.m_nStatusText = EndOfRunStatus(stopped);
-    m_mail.AttachRun(nullptr);
+    m_mail.SetConvertedFileSink(nullptr);
     emit RunEnded(stopped);
     return 1;
 }

@@ -24,7 +24,7 @@ class ConversionWorker : public QObject, public mailstore::ConvertedFileSink {
     Q_OBJECT
 public:
     ConversionWorker(conversion::RunOptions options, conversion::RunPrinterSide& printer,
-                     conversion::RunMailSide& mail, std::atomic<int>& stop, RunState& state);
+                     mailstore::RunMailSide& mail, std::atomic<int>& stop, RunState& state);
     ~ConversionWorker() override;
 
     // The run: every key in turn, then RunEnded. Returns 1, the exit code of every run.
@@ -87,7 +87,7 @@ private:
 
     conversion::RunOptions m_options;
     conversion::RunPrinterSide& m_printer;
-    conversion::RunMailSide& m_mail;
+    mailstore::RunMailSide& m_mail;
     std::atomic<int>& m_stop;
     RunState& m_state;
     ListControl* m_pFolderList = nullptr;

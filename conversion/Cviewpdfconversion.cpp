@@ -42,9 +42,12 @@ std::vector<ListColumn> Columns(const std::array<mailstore::ColumnLayout, N>& la
 
 }  // namespace
 
-Cviewpdfconversion::Cviewpdfconversion(RunState& state, QWidget* parent)
+Cviewpdfconversion::Cviewpdfconversion(RunState& state, Cviewpagesettings& pageSettings,
+                                       Cviewsecuritysettings& securitySettings, QWidget* parent)
     : QWidget(parent),
-      m_state(state)
+      m_state(state),
+      m_pPageSettings(&pageSettings),
+      m_pSecuritySettings(&securitySettings)
 {
     m_openFile = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
 
@@ -96,27 +99,6 @@ Cviewpdfconversion::~Cviewpdfconversion()
 void Cviewpdfconversion::SetServices(std::shared_ptr<ConversionServices> services)
 {
     m_services = std::move(services);
-}
-
-void Cviewpdfconversion::SetWizardPages(Cviewpagesettings* pageSettings,
-                                        Cviewsecuritysettings* securitySettings)
-{
-    m_pPageSettings = pageSettings;
-    m_pSecuritySettings = securitySettings;
-}
-
-Cviewpagesettings* Cviewpdfconversion::PageSettings() const
-{
-    if (m_pPageSettings)
-        return m_pPageSettings;
-    return window()->findChild<Cviewpagesettings*>();
-}
-
-Cviewsecuritysettings* Cviewpdfconversion::SecuritySettings() const
-{
-    if (m_pSecuritySettings)
-        return m_pSecuritySettings;
-    return window()->findChild<Cviewsecuritysettings*>();
 }
 
 CBCGPListCtrlEx* Cviewpdfconversion::ScopeList() const
@@ -212,9 +194,9 @@ RunOptions Cviewpdfconversion::CollectOptions() const
     options.keys = m_Items;
     options.scope = m_nScope;
     options.destination = m_strDestination;
-    if (const Cviewpagesettings* page = PageSettings())
+    if (const Cviewpagesettings* page = m_pPageSettings)
         options.paperSize = page->GetPageSizeIndex();
-    if (const Cviewsecuritysettings* page = SecuritySettings()) {
+    if (const Cviewsecuritysettings* page = m_pSecuritySettings) {
         options.encrypt = page->IsEncryptionOn();
         options.allowPrint = page->IsPrintAllowed();
         options.allowCopy = page->IsCopyAllowed();
@@ -229,7 +211,7 @@ RunOptions Cviewpdfconversion::CollectOptions() const
 int Cviewpdfconversion::RunConversion()
 {
     RunState& state = m_state;
-    const Cviewpagesettings* page = PageSettings();
+    const Cviewpagesettings* page = m_pPageSettings;
     m_strDestination = page ? page->GetDestinationPath() : QString();
     m_Items.clear();
     CBCGPListCtrlEx* list = ScopeList();

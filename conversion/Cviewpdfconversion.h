@@ -29,14 +29,15 @@ class QThread;
 class Cviewpdfconversion : public QWidget {
     Q_OBJECT
 public:
-    // `state`: the main window's run state, which outlives the view.
-    explicit Cviewpdfconversion(RunState& state, QWidget* parent = nullptr);
+    // `state`: the main window's run state, which outlives the view. `pageSettings`,
+    // `securitySettings`: the two wizard pages whose values a run takes (their destination,
+    // paper and security settings); a page gone by then gives the run its default values.
+    Cviewpdfconversion(RunState& state, Cviewpagesettings& pageSettings,
+                       Cviewsecuritysettings& securitySettings, QWidget* parent = nullptr);
     ~Cviewpdfconversion() override;
 
     // Where the run's rows come from and where its jobs go. Must be set before StartConversion.
     void SetServices(std::shared_ptr<conversion::ConversionServices> services);
-    // The two wizard pages the run reads; when not set, they are looked up in the window.
-    void SetWizardPages(Cviewpagesettings* pageSettings, Cviewsecuritysettings* securitySettings);
 
     // Marks the application busy and fills the rows of the scope on a fill thread; the run
     // starts (RunConversion) when the fill has finished.
@@ -88,8 +89,6 @@ private:
     void WaitForWorker();
     void StopFill();
     CBCGPListCtrlEx* ScopeList() const;
-    Cviewpagesettings* PageSettings() const;
-    Cviewsecuritysettings* SecuritySettings() const;
 
 public:
     QPushButton* m_btnBack = nullptr;
@@ -109,6 +108,7 @@ public:
 private:
     RunState& m_state;
     std::shared_ptr<conversion::ConversionServices> m_services;
+    // The wizard pages, handed in at construction; their parent owns them.
     QPointer<Cviewpagesettings> m_pPageSettings;
     QPointer<Cviewsecuritysettings> m_pSecuritySettings;
     // The run and its thread; owned here, released at the next start and on destruction, never

@@ -86,7 +86,7 @@ int EngineServices::InitParams(int index)
 
 int EngineServices::PrintPdfAuto(int index)
 {
-    return ::PrintPdfAuto(index, this, this, &m_run);
+    return ::PrintPdfAuto(index, &m_handler, &m_run);
 }
 
 QString EngineServices::OutputFile() const
@@ -144,36 +144,6 @@ void EngineServices::EndKey(int index)
     if (m_itemJobs)
         m_handler.EndPrintItem(print->second, *m_itemJobs);
     m_keyPrints.erase(print);
-}
-
-QString EngineServices::GetItemFileTitle(const QString& entryId)
-{
-    return m_handler.GetItemFileTitle(entryId);
-}
-
-int EngineServices::SaveItemAttachments(const QString& entryId)
-{
-    return m_handler.SaveItemAttachments(entryId);
-}
-
-QString EngineServices::AttachmentError()
-{
-    return m_handler.AttachmentError();
-}
-
-void EngineServices::AttachRun(mailstore::ConvertedFileSink* run)
-{
-    m_handler.SetConvertedFileSink(run);
-}
-
-int EngineServices::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs)
-{
-    return m_handler.ConvertFolderItems(nRow, jobs);
-}
-
-int EngineServices::PrintItem(const QString& entryId, pdfprinter::StatusWindow* /*parent*/)
-{
-    return m_handler.PrintItem(entryId, 0);
 }
 
 void EngineServices::SendConversionStatus(const QString& text)

@@ -1,8 +1,9 @@
 #pragma once
 // The conversion view's services in the program: the run's rows come from the folder tree's
 // mail-store handler, its jobs go through the printer engine (InitParams, PrintPdfAuto and the
-// settings record g_ConversionSettings), and the engine hands every row back to the same handler
-// (PrintItem in item scope, ConvertFolderItems in folder scope).
+// settings record g_ConversionSettings), and the engine hands every row to the same handler
+// (PrintItem in item scope, ConvertFolderItems in folder scope). The run's mail side is the
+// handler itself.
 //
 // Threads: the row fills run on the view's fill thread, the printer and mail sides on the run's
 // worker thread, SetMonitorNames and PurgePrinterQueue on the GUI thread. The handler guards its
@@ -10,7 +11,6 @@
 #include "conversion/ConversionServices.h"
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "mailstore/TreeControl.h"
-#include "pdfprinter/JobHandoff.h"
 #include "pdfprinter/PrintRunState.h"
 #include "pdfprinter/StatusWindow.h"
 
@@ -22,8 +22,6 @@ namespace conversion {
 
 class EngineServices : public ConversionServices,
                        private RunPrinterSide,
-                       private RunMailSide,
-                       private pdfprinter::JobHandoff,
                        private pdfprinter::StatusWindow {
 public:
     // `handler`: the folder tree's handler, which outlives this object; its rich-text route is
@@ -40,7 +38,7 @@ public:
     void FillFolderRows(ListControl& list) override;
     void FillItemRows(ListControl& list, const TextMultiMap& selectedItems) override;
     RunPrinterSide& Printer() override { return *this; }
-    RunMailSide& Mail() override { return *this; }
+    mailstore::RunMailSide& Mail() override { return m_handler; }
     void SetMonitorNames() override;
     void PurgePrinterQueue() override;
 
@@ -55,14 +53,6 @@ private:
     KeyStart StartKey(int index) override;
     int FinishKey(int index, QString* output) override;
     void EndKey(int index) override;
-    // RunMailSide
-    QString GetItemFileTitle(const QString& entryId) override;
-    int SaveItemAttachments(const QString& entryId) override;
-    QString AttachmentError() override;
-    void AttachRun(mailstore::ConvertedFileSink* run) override;
-    // pdfprinter::JobHandoff
-    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override;
-    int PrintItem(const QString& entryId, pdfprinter::StatusWindow* parent) override;
     // pdfprinter::StatusWindow
     void SendConversionStatus(const QString& text) override;
 

@@ -1,9 +1,9 @@
 #pragma once
-// What a conversion run needs from the printer engine and from the mail store, as two small
-// interfaces, so a run can be driven by a test without either. The conversion view hands the run
-// adapters over the real engine and the mail-store handler. Every call is made on the run's
-// worker thread.
-#include "mailstore/ConvertedFileSink.h"
+// What a conversion run needs from the printer engine, as a small interface, so a run can be
+// driven by a test without it; its mail side is the mail store's mailstore::RunMailSide. The
+// conversion view hands the run an adapter over the real engine (EngineServices) and the
+// mail-store handler itself. Every call is made on the run's worker thread.
+#include "mailstore/RunMailSide.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,23 +60,6 @@ public:
         return 0;
     }
     virtual void EndKey(int index) { static_cast<void>(index); }
-};
-
-class RunMailSide {
-public:
-    virtual ~RunMailSide() = default;
-    // The item's subject as a file title ("No Subject" when empty, empty when not found).
-    virtual QString GetItemFileTitle(const QString& entryId) = 0;
-    // Saves the item's attachments into the run's current attachment folder: 1 saved, 0 item not
-    // found or nothing attached, -1 stopped, kAttachmentsNotSaved an attachment could not be
-    // saved, not even as "Unknown" (nothing of the item's attachments is left then).
-    virtual int SaveItemAttachments(const QString& entryId) = 0;
-    // Why the last SaveItemAttachments gave kAttachmentsNotSaved: the system's reason ("No space
-    // left on device"), or empty when it is not known.
-    virtual QString AttachmentError() { return {}; }
-    // The run begins (`run` is the run) or ends (null). A mail side over the mail-store handler
-    // hands it the run here, through which a folder conversion saves each item.
-    virtual void AttachRun(mailstore::ConvertedFileSink* run) { static_cast<void>(run); }
 };
 
 // SaveItemAttachments: an attachment could not be saved; the item has failed.

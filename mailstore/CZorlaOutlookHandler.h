@@ -15,6 +15,10 @@
 //   handler.SaveItemPreview(entryId);        // a click in the item list (GUI thread)
 //   handler.CheckOutlookReady();             // before a conversion (GUI thread)
 //
+// A conversion run talks to the handler directly: as its mail side (mailstore::RunMailSide:
+// titles, attachments, the run handed over) and, through the printer engine's PrintPdfAuto, as
+// the engine's hand-off of each row (pdfprinter::JobHandoff: PrintItem, ConvertFolderItems).
+//
 // Threads: OpenPstFile, LogonMailbox (it may show the "Choose Profile..." dialog),
 // CloseSession and CheckOutlookReady run on the GUI thread; the walks, the listing and the
 // lookups may run on loader or conversion threads. The library objects serialise their own
@@ -27,8 +31,10 @@
 // only through TreeControl, ListControl and PreviewTarget.
 #include "mailstore/HandlerOptions.h"
 #include "mailstore/ListControl.h"
+#include "mailstore/RunMailSide.h"
 #include "mailstore/TreeControl.h"
 #include "pdfprinter/ItemJobs.h"
+#include "pdfprinter/JobHandoff.h"
 #include "platform/dispatch/COleDispatchDriver.h"
 #include "platform/mailapi/MailLibraryOptions.h"
 
@@ -52,7 +58,7 @@ class RichTextPrinter;
 class StoreRunState;
 }  // namespace mailstore
 
-class CZorlaOutlookHandler {
+class CZorlaOutlookHandler : public mailstore::RunMailSide, public pdfprinter::JobHandoff {
 public:
     // `run`: the program's run state, which outlives the handler (stop requests, logon choice,
     // current folder, folder-conversion results); none: nothing is stopped or recorded.
@@ -106,14 +112,14 @@ public:
     static void RemovePreviewFile(const QString& path);
     // 1 row added, 0 item not found ("mail item not found." shown).
     int AddItemToConversionList(ListControl* list, const QString& entryId);
-    QString GetItemFileTitle(const QString& entryId);
+    QString GetItemFileTitle(const QString& entryId) override;
 
     // Item printing and the output wait (conversion worker thread). PrintItem: 1 the output file
     // g_strGsOutputFile is complete, 0 the item was not found (after the message) or its job
     // failed, -1 the run's stop request was seen. PrintItemViaRichText: 1 the body was handed to
     // the printer (also when that print failed), 0 not found. BuildItemHeaderText: the header
     // block of the item m_strPrintEntryId, empty when it is not found (after the message).
-    int PrintItem(const QString& entryId, quintptr parentWindow);
+    int PrintItem(const QString& entryId, quintptr parentWindow) override;
     int PrintItemViaRichText(const QString& entryId);
     QString BuildItemHeaderText();
 
@@ -150,16 +156,15 @@ public:
     // being saved. Either way the items are saved, counted and shown in their order.
     int AddCheckedFoldersToConversionList(ListControl* list, HTREEITEM parent, TreeControl* tree);
     int ConvertFolderItems(int nRow);
-    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs);
-    int SaveItemAttachments(const QString& entryId);
+    int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override;
+    int SaveItemAttachments(const QString& entryId) override;
 
     // The open store, shared safely with other threads.
     COleDispatchDriver Store() const;
 
     // The conversion run that names and saves what a folder conversion prints, for the length of
-    // the run (the run's mail side sets it as the run starts and clears it at its end); none
-    // outside a run.
-    void SetConvertedFileSink(mailstore::ConvertedFileSink* run);
+    // the run (the run sets it as it starts and clears it at its end); none outside a run.
+    void SetConvertedFileSink(mailstore::ConvertedFileSink* run) override;
     // The printer of the rich-text route, handed in when the main window is assembled; none: the
     // rich-text route prints nothing (the options' printRichText, when given, goes first).
     void SetRichTextPrinter(std::shared_ptr<mailstore::RichTextPrinter> printer);
@@ -172,7 +177,7 @@ public:
     QString GetPreviewFile() const;
     // Why SaveItemAttachments last failed to save an attachment: the library's description
     // (the system's reason, "No space left on device"); empty after a call that saved all.
-    QString AttachmentError() const;
+    QString AttachmentError() const override;
     // The mail client's version text read by the last CheckOutlookReady; PrintItem takes the
     // rich-text route when it holds "14.0".
     QString OutlookVersion() const;

@@ -1,13 +1,13 @@
 #pragma once
 // The mail-store side that PrintPdfAuto hands each conversion row to. The mail-store handler
-// implements it (or the conversion job wraps the handler in it). Both calls run on the conversion
-// worker thread and return 1 when the row was printed; any other value is a failure.
+// implements it. Both calls run on the conversion worker thread and return 1 when the row was
+// printed; any other value is a failure.
 #include <QString>
+#include <QtGlobal>
 
 namespace pdfprinter {
 
 class ItemJobs;
-class StatusWindow;
 
 class JobHandoff {
 public:
@@ -16,7 +16,8 @@ public:
     // job of `jobs`.
     virtual int ConvertFolderItems(int nRow, ItemJobs& jobs) = 0;
     // Item scope: prints the item `entryId` and waits until the output file is complete.
-    virtual int PrintItem(const QString& entryId, StatusWindow* parent) = 0;
+    // `parentWindow`: the window handed to the library's print operation (0: none).
+    virtual int PrintItem(const QString& entryId, quintptr parentWindow) = 0;
 };
 
 }  // namespace pdfprinter

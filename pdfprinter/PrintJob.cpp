@@ -367,8 +367,7 @@ int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run)
     return 1;
 }
 
-int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
-                 const pdfprinter::PrintRunState* run)
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, const pdfprinter::PrintRunState* run)
 {
     TraceLine("PrintPdfAuto");
     if (const int ready = PrintPdfAutoSetUp(run); ready != 1)
@@ -377,7 +376,7 @@ int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusW
         return 0;
     const bool items = run == nullptr || run->Scope() == Items;
     if (items)
-        return pHandler->PrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), hWnd) == 1 ? 1 : 0;
+        return pHandler->PrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), 0) == 1 ? 1 : 0;
     // Each item of the folder gets a job of its own, so that several convert at once.
     const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::OwnJobs();
     return pHandler->ConvertFolderItems(nRow, *jobs) == 1 ? 1 : 0;

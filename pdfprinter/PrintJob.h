@@ -27,10 +27,11 @@ int CheckPrinter();
 int InitPrinter();
 int InitParams(pdfprinter::StatusWindow* hWnd);
 int WriteArgs();
-// 1 printed, 0 failed, -1 the stop request of `run` was set before anything was done. `run`: the
-// run under way (its stop request and its scope); none: an item, never stopped.
-int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, pdfprinter::StatusWindow* hWnd,
-                 const pdfprinter::PrintRunState* run);
+// 1 printed, 0 failed, -1 the stop request of `run` was set before anything was done.
+// `pHandler`: the mail-store handler the row is handed to. `run`: the run under way (its stop
+// request and its scope); none: an item, never stopped. The library's print of an item gets no
+// parent window (0): the engine's status window (InitParams) is none it can take.
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, const pdfprinter::PrintRunState* run);
 // PrintPdfAuto's steps before it hands the row over: -1 the stop request of `run` was set, 0
 // the argument file cannot be written, 1 the printer is ready for the row's items.
 int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run);

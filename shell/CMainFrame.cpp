@@ -467,14 +467,8 @@ void CMainFrame::OnConvertSelectedItems()
 
 void CMainFrame::CollectSelectedItems()
 {
-    QWidget* list = m_pItemListView;
-    auto* view = qobject_cast<QAbstractItemView*>(list);
-    if (view == nullptr)
-        view = list->findChild<QAbstractItemView*>();
-    if (view == nullptr)
-        return;
     const QString folder = m_strCurrentFolder.Get();
-    const QStringList entryIds = SelectedRowTexts(*view, ColEntryID);
+    const QStringList entryIds = SelectedRowTexts(*m_pItemListView, ColEntryID);
     m_SelectedItems.With([&](TextMultiMap& items) {
         for (const QString& entryId : entryIds)
             items.emplace(folder, entryId);

@@ -1,7 +1,9 @@
 // The conversion view destroyed while its row-fill thread still writes rows: the view stops and
 // joins the thread before its lists go, and the thread runs to its end.
 #include "conversion/CBCGPListCtrlEx.h"
+#include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewpdfconversion.h"
+#include "conversion/Cviewsecuritysettings.h"
 #include "shell/RunState.h"
 #include "common/TestSupport.h"
 
@@ -17,7 +19,7 @@ namespace {
 // Rows that keep coming: a long fill, still running when the view goes.
 class EndlessFill : public conversion::ConversionServices,
                     public conversion::RunPrinterSide,
-                    public conversion::RunMailSide {
+                    public mailstore::RunMailSide {
 public:
     void FillFolderRows(ListControl& list) override
     {
@@ -29,7 +31,7 @@ public:
     }
     void FillItemRows(ListControl&, const TextMultiMap&) override {}
     conversion::RunPrinterSide& Printer() override { return *this; }
-    conversion::RunMailSide& Mail() override { return *this; }
+    mailstore::RunMailSide& Mail() override { return *this; }
     void SetMonitorNames() override {}
     void PurgePrinterQueue() override {}
     void BeginRun(const conversion::RunOptions&) override {}
@@ -51,7 +53,9 @@ TEST(ConversionViewTeardown, JoinsARowFillThatIsStillRunning)
     RunState state;
     state.m_nScope = Folders;
     auto services = std::make_shared<EndlessFill>();
-    auto view = std::make_unique<Cviewpdfconversion>(state);
+    Cviewpagesettings pageSettings(state);
+    Cviewsecuritysettings securitySettings;
+    auto view = std::make_unique<Cviewpdfconversion>(state, pageSettings, securitySettings);
     view->SetServices(services);
     QSignalSpy rows(view->m_listFolders->model(), &QAbstractItemModel::rowsInserted);
     view->StartConversion();
@@ -70,7 +74,9 @@ TEST(ConversionViewTeardown, JoinsARowFillThatIsStillRunning)
 TEST(ConversionViewTeardown, StopRequestStaysWithTheRunStateTheViewWasMadeOn)
 {
     RunState state;
-    auto view = std::make_unique<Cviewpdfconversion>(state);
+    Cviewpagesettings pageSettings(state);
+    Cviewsecuritysettings securitySettings;
+    auto view = std::make_unique<Cviewpdfconversion>(state, pageSettings, securitySettings);
     RunState later;
     EXPECT_NE(state.m_pConversionStop.load(), nullptr);
     EXPECT_EQ(later.m_pConversionStop.load(), nullptr);

@@ -34,7 +34,7 @@ using testing_support::MessageScript;
 
 class FakeServices : public conversion::ConversionServices,
                      public conversion::RunPrinterSide,
-                     public conversion::RunMailSide {
+                     public mailstore::RunMailSide {
 public:
     explicit FakeServices(QString output) : m_output(std::move(output)) {}
 
@@ -56,7 +56,7 @@ public:
         }
     }
     conversion::RunPrinterSide& Printer() override { return *this; }
-    conversion::RunMailSide& Mail() override { return *this; }
+    mailstore::RunMailSide& Mail() override { return *this; }
     void SetMonitorNames() override { ++monitorNames; }
     void PurgePrinterQueue() override
     {
@@ -120,7 +120,7 @@ struct ViewFixture {
     RunState state;
     Cviewpagesettings pageSettings{state};
     Cviewsecuritysettings securitySettings;
-    Cviewpdfconversion view{state};
+    Cviewpdfconversion view{state, pageSettings, securitySettings};
     std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(dir.filePath(QStringLiteral("temp")));
     MessageScript messages;
 
@@ -129,7 +129,6 @@ struct ViewFixture {
         QDir().mkpath(dir.filePath(QStringLiteral("out")));
         pageSettings.m_editPath->setText(dir.filePath(QStringLiteral("out")));
         pageSettings.OnNext();
-        view.SetWizardPages(&pageSettings, &securitySettings);
         view.SetServices(services);
         view.resize(1000, 600);
         view.show();

@@ -106,7 +106,7 @@ private:
     int m_inFlight;
 };
 
-class FakeMail : public conversion::RunMailSide {
+class FakeMail : public mailstore::RunMailSide {
 public:
     QString GetItemFileTitle(const QString& entryId) override
     {
@@ -119,11 +119,11 @@ public:
         attachmentFolders.push_back(worker ? worker->GetAttachmentFolder() : QString());
         return 1;
     }
-    void AttachRun(mailstore::ConvertedFileSink* run) override { attached.push_back(run); }
+    void SetConvertedFileSink(mailstore::ConvertedFileSink* run) override { attached.push_back(run); }
     std::map<QString, QString> titles;
     std::vector<QString> attachmentCalls;
     std::vector<QString> attachmentFolders;
-    // The runs handed in by AttachRun, in order (null: the run ended).
+    // The runs handed in by SetConvertedFileSink, in order (null: the run ended).
     std::vector<mailstore::ConvertedFileSink*> attached;
     ConversionWorker* worker = nullptr;
 };
@@ -643,7 +643,7 @@ TEST(ConversionRun, AttachmentsNotSavedFailTheirItem)
             FakeMail::SaveItemAttachments(entryId);
             return entryId == QLatin1String("e1") ? conversion::kAttachmentsNotSaved : 1;
         }
-        QString AttachmentError() override { return QStringLiteral("No space left on device"); }
+        QString AttachmentError() const override { return QStringLiteral("No space left on device"); }
     };
     Fixture f;
     RefusingMail mail;

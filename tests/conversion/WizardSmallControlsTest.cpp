@@ -56,7 +56,8 @@ TEST(WizardSmallControls, EveryButtonHasItsIcon)
     }
     RunState state;
     Cviewpagesettings page(state);
-    Cviewpdfconversion view(state);
+    Cviewsecuritysettings security;
+    Cviewpdfconversion view(state, page, security);
     for (QPushButton* button :
          {page.m_btnBack, page.m_btnNext, page.m_btnBrowse, view.m_btnBack, view.m_btnStop, view.m_btnWait})
         EXPECT_FALSE(button->icon().isNull()) << button->text().toStdString();

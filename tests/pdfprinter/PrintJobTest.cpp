@@ -56,7 +56,7 @@ protected:
     {
         RecordingStatusWindow window;
         EXPECT_EQ(InitParams(&window), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
-        return PrintPdfAuto(0, handoff, &window, state.get());
+        return PrintPdfAuto(0, handoff, state.get());
     }
 };
 
@@ -295,7 +295,7 @@ TEST_F(PrintJobTest, JobsOfTheirOwnHaveTheirOwnFiles)
     }
     // The job printed now goes by the second file.
     SubmittingHandoff handoff;
-    ASSERT_EQ(handoff.PrintItem(QStringLiteral("e"), nullptr), 0);  // its output is the second job's, not "temp"
+    ASSERT_EQ(handoff.PrintItem(QStringLiteral("e"), 0), 0);  // its output is the second job's, not "temp"
     ASSERT_TRUE(EndsWithEofMarker(ReadFile(second.outputFile)));
     EXPECT_FALSE(QFileInfo::exists(first.outputFile));
     jobs->Remove(first);

@@ -55,7 +55,7 @@ int SubmittingHandoff::ConvertFolderItems(int nRow, pdfprinter::ItemJobs&)
     return 1;
 }
 
-int SubmittingHandoff::PrintItem(const QString& entryId, pdfprinter::StatusWindow*)
+int SubmittingHandoff::PrintItem(const QString& entryId, quintptr)
 {
     printedItems << entryId;
     platform::Spooler::GetDefaultPrinter(&defaultPrinterSeen, 260);

@@ -40,7 +40,7 @@ class SubmittingHandoff : public pdfprinter::JobHandoff {
 public:
     explicit SubmittingHandoff(QByteArray job = PostScriptJob()) : job(std::move(job)) {}
     int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override;
-    int PrintItem(const QString& entryId, pdfprinter::StatusWindow* parent) override;
+    int PrintItem(const QString& entryId, quintptr parentWindow) override;
 
     QByteArray job;
     QStringList printedItems;

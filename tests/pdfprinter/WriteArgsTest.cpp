@@ -168,7 +168,7 @@ TEST_F(WriteArgsTest, PrintPdfAutoRefusingAPasswordDeletesTheFileAndFails)
     g_strUserPassword = QStringLiteral("a\nb");
     WriteFile(GetArgFilePath(), "old");
     SubmittingHandoff handoff;
-    EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr, state.get()), 0);
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get()), 0);
     EXPECT_FALSE(QFileInfo::exists(GetArgFilePath()));
     EXPECT_TRUE(handoff.printedItems.isEmpty());
 }
@@ -228,7 +228,7 @@ TEST_F(WriteArgsTest, StopBeforeStartLeavesEverythingAlone)
     SetDefaultDevice(QStringLiteral("Elsewhere"));
     stop = 1;
     SubmittingHandoff handoff;
-    EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr, state.get()), -1);
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get()), -1);
     EXPECT_EQ(ReadFile(GetArgFilePath()), QByteArray("previous"));
     QString current;
     ASSERT_TRUE(Spooler::GetDefaultPrinter(&current, 260));
@@ -240,7 +240,7 @@ TEST_F(WriteArgsTest, HandOffFollowsTheScopeAndTheDefaultPrinterIsSet)
 {
     ASSERT_EQ(InitParams(nullptr), 1);
     struct Recorder : SubmittingHandoff {
-        int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
+        int PrintItem(const QString& entryId, quintptr) override
         {
             printedItems << entryId;
             return 1;
@@ -250,7 +250,7 @@ TEST_F(WriteArgsTest, HandOffFollowsTheScopeAndTheDefaultPrinterIsSet)
     g_strJobItem = QStringLiteral("Inbox\\Sub");
     state->m_nScope = Folders;
     platform::Registry::DeleteValue(platform::RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"));
-    EXPECT_EQ(PrintPdfAuto(4, &handoff, nullptr, state.get()), 1);
+    EXPECT_EQ(PrintPdfAuto(4, &handoff, state.get()), 1);
     EXPECT_EQ(handoff.convertedRows, QList<int>{4});
     QString current;
     // No default printer at all: the query fails and nothing is changed.
@@ -258,12 +258,12 @@ TEST_F(WriteArgsTest, HandOffFollowsTheScopeAndTheDefaultPrinterIsSet)
 
     // Item scope: the part of the key after its last backslash.
     state->m_nScope = Items;
-    EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr, state.get()), 1);
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get()), 1);
     EXPECT_EQ(handoff.printedItems, QStringList{QStringLiteral("Sub")});
 
     // A default printer whose name differs only in case is replaced.
     SetDefaultDevice(QStringLiteral("dorvak ps printer"));
-    EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr, state.get()), 1);
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get()), 1);
     ASSERT_TRUE(Spooler::GetDefaultPrinter(&current, 260));
     EXPECT_EQ(current, QStringLiteral("Dorvak PS Printer"));
 }

@@ -116,7 +116,7 @@ public:
         g_ConversionSettings->pszCurrentItem = g_ConversionSettings->ppszItems.value(index);
         return ::InitParams(nullptr);
     }
-    int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, nullptr, &m_run); }
+    int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, &m_run); }
     QString OutputFile() const override { return g_strGsOutputFile; }
 
     int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override
@@ -125,10 +125,7 @@ public:
                                            : m_handler.ConvertFolderItems(nRow, jobs));
         return folderResults.back();
     }
-    int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
-    {
-        return m_handler.PrintItem(entryId, 0);
-    }
+    int PrintItem(const QString& entryId, quintptr) override { return m_handler.PrintItem(entryId, 0); }
     std::vector<int> folderResults;
     bool oneAtATime = false;  // the row's own job for every item, as the handler does without jobs
 
@@ -137,12 +134,12 @@ private:
     const pdfprinter::PrintRunState& m_run;
 };
 
-class HandlerMail : public conversion::RunMailSide {
+class HandlerMail : public mailstore::RunMailSide {
 public:
     explicit HandlerMail(CZorlaOutlookHandler& handler) : m_handler(handler) {}
     QString GetItemFileTitle(const QString& entryId) override { return m_handler.GetItemFileTitle(entryId); }
     int SaveItemAttachments(const QString& entryId) override { return m_handler.SaveItemAttachments(entryId); }
-    void AttachRun(mailstore::ConvertedFileSink* run) override { m_handler.SetConvertedFileSink(run); }
+    void SetConvertedFileSink(mailstore::ConvertedFileSink* run) override { m_handler.SetConvertedFileSink(run); }
 
 private:
     CZorlaOutlookHandler& m_handler;

@@ -98,7 +98,7 @@ private:
     CZorlaOutlookHandler& m_handler;
 };
 
-class HandlerMail : public conversion::RunMailSide {
+class HandlerMail : public mailstore::RunMailSide {
 public:
     HandlerMail(CZorlaOutlookHandler& handler, std::atomic<int>& stop) : m_handler(handler), m_stop(stop) {}
     QString GetItemFileTitle(const QString& entryId) override { return m_handler.GetItemFileTitle(entryId); }
@@ -117,8 +117,8 @@ public:
         }
         return results.back();
     }
-    QString AttachmentError() override { return m_handler.AttachmentError(); }
-    void AttachRun(mailstore::ConvertedFileSink* run) override { m_handler.SetConvertedFileSink(run); }
+    QString AttachmentError() const override { return m_handler.AttachmentError(); }
+    void SetConvertedFileSink(mailstore::ConvertedFileSink* run) override { m_handler.SetConvertedFileSink(run); }
     bool stopBeforeAttachments = false;
     std::function<void()> beforeAttachments;
     qint64 diskRoom = -1;  // -1: the disk has room

@@ -3,7 +3,9 @@
 #include "MailstoreTestSupport.h"
 #include "common/TestSupport.h"
 #include "conversion/CBCGPListCtrlEx.h"
+#include "conversion/Cviewpagesettings.h"
 #include "conversion/Cviewpdfconversion.h"
+#include "conversion/Cviewsecuritysettings.h"
 #include "shell/ItemListModel.h"
 #include "shell/RunState.h"
 
@@ -36,7 +38,9 @@ TEST(ItemList, CellsLandUnderTheirHeadings)
 
     f.state.m_strCurrentFolder.Set(QStringLiteral("Five"));
     RunState viewState;
-    Cviewpdfconversion view(viewState);
+    Cviewpagesettings pageSettings(viewState);
+    Cviewsecuritysettings securitySettings;
+    Cviewpdfconversion view(viewState, pageSettings, securitySettings);
     ASSERT_EQ(f.handler.AddItemToConversionList(view.m_listMails, entryId), 1);
     const QAbstractItemModel& rows = *view.m_listMails->model();
     EXPECT_EQ(view.m_listMails->GetItemText(0, column(rows, "Folder Name")), QStringLiteral("Five"));

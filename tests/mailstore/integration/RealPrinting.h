@@ -55,20 +55,6 @@ inline void PrepareRealPrinting(CZorlaOutlookHandler& handler)
     handler.SetRichTextPrinter(std::make_shared<conversion::RichEditBodyPrinter>());
 }
 
-// The conversion job's hand-off of an item row to the handler.
-class HandlerHandoff : public pdfprinter::JobHandoff {
-public:
-    explicit HandlerHandoff(CZorlaOutlookHandler& handler) : m_handler(handler) {}
-    int ConvertFolderItems(int, pdfprinter::ItemJobs&) override { return 0; }
-    int PrintItem(const QString& entryId, pdfprinter::StatusWindow*) override
-    {
-        return m_handler.PrintItem(entryId, 0);
-    }
-
-private:
-    CZorlaOutlookHandler& m_handler;
-};
-
 // A test that prints for real: a fresh system root made ready by PrepareRealPrinting, the
 // message boxes recorded, the conversion's stop request and the handler.
 class RealPrintingTest : public ::testing::Test {
@@ -96,9 +82,7 @@ protected:
         settings->nPaperSize = paper;
         g_ConversionSettings = std::move(settings);
         EXPECT_EQ(InitParams(nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
-        HandlerHandoff handoff(m_handler);
-        EXPECT_EQ(PrintPdfAuto(0, &handoff, nullptr, &m_state), 1)
-            << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(PrintPdfAuto(0, &m_handler, &m_state), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
         QString name;
         platform::Spooler::GetDefaultPrinter(&name, 260);
         EXPECT_EQ(name, QStringLiteral("Dorvak PS Printer"));
