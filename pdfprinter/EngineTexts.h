@@ -41,6 +41,8 @@ inline const QString kMsgNotInstalledProperly = QStringLiteral(
 inline const QString kMsgNeedAdminRights = QStringLiteral(
     "Need Admin rights to install Dorvak PS Printer. Restart with admin rights.");
 inline const QString kMsgCannotWriteArgs = QStringLiteral("Cannot write arguments.");
+inline const QString kMsgCannotWritePortSettings = QStringLiteral(
+    "Cannot write the settings of the printer's port.");
 inline const QString kStatusAccessDenied = QStringLiteral("Error :Access is denied");
 // Refusals of values that cannot travel safely in the argument file.
 inline const QString kMsgPasswordLineBreak = QStringLiteral(

@@ -14,6 +14,7 @@
 #include <QThread>
 
 #include <mutex>
+#include <utility>
 
 using platform::PrinterHandle;
 using platform::RegHive;
@@ -105,25 +106,36 @@ bool AddDriverAndPrinter()
     return true;
 }
 
-bool WritePortSettings()
+// Says that the port's settings cannot be written, with the store file and the reason.
+void TellPortSettingsFailure(long status)
 {
-    const QString& key = pdfprinter::kPortSettingsKey;
-    if (Registry::OpenKey(RegHive::LocalMachine, key) != platform::ERROR_SUCCESS
-        && Registry::CreateKey(RegHive::LocalMachine, key) != platform::ERROR_SUCCESS)
-        return false;
-    if (!platform::CreateWorkingFolder())
-        return false;
+    const QString reason = status == platform::ERROR_CANTWRITE
+                               ? Registry::LastWriteFailure()
+                               : QStringLiteral("%1: %2").arg(Registry::StorePath(),
+                                                              ErrorText(status));
+    platform::ShowMessage(pdfprinter::kMsgCannotWritePortSettings + QStringLiteral("\n\n") + reason,
+                          platform::MB_OK | platform::MB_ICONSTOP);
+}
+
+// The first failure of the port's values, ERROR_SUCCESS when every one was written.
+long WritePortValues(const QString& key)
+{
     const QString command = GetModuleFolder() + QLatin1Char('/') + pdfprinter::kCompanionName;
-    const bool written =
-        Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Command"), command) == 0
-        && Registry::SetString(RegHive::LocalMachine, key, QStringLiteral("Printer"),
-                               pdfprinter::kPrinterName)
-               == 0
-        && Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("ShowWindow"), 2) == 0
-        && Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("RunUser"), 0) == 0
-        && Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Delay"), 300) == 0
-        && Registry::SetDword(RegHive::LocalMachine, key, QStringLiteral("Output"), 0) == 0;
-    return written;
+    const std::pair<const char*, QString> texts[] = {{"Command", command},
+                                                     {"Printer", pdfprinter::kPrinterName}};
+    const std::pair<const char*, quint32> numbers[] = {
+        {"ShowWindow", 2}, {"RunUser", 0}, {"Delay", 300}, {"Output", 0}};
+    for (const auto& [name, value] : texts) {
+        if (const long status = Registry::SetString(RegHive::LocalMachine, key,
+                                                    QString::fromLatin1(name), value))
+            return status;
+    }
+    for (const auto& [name, value] : numbers) {
+        if (const long status = Registry::SetDword(RegHive::LocalMachine, key,
+                                                   QString::fromLatin1(name), value))
+            return status;
+    }
+    return platform::ERROR_SUCCESS;
 }
 
 // Opens the printer with full access; 0 when it does not open.
@@ -135,6 +147,23 @@ PrinterHandle OpenForAdministration()
 }
 
 }  // namespace
+
+bool WritePortSettings()
+{
+    const QString& key = pdfprinter::kPortSettingsKey;
+    long status = Registry::OpenKey(RegHive::LocalMachine, key);
+    if (status != platform::ERROR_SUCCESS)
+        status = Registry::CreateKey(RegHive::LocalMachine, key);
+    if (status == platform::ERROR_SUCCESS) {
+        if (!platform::CreateWorkingFolder())
+            return false;
+        status = WritePortValues(key);
+    }
+    // A damaged store has been reported already, once.
+    if (status != platform::ERROR_SUCCESS && status != platform::ERROR_REGISTRY_CORRUPT)
+        TellPortSettingsFailure(status);
+    return status == platform::ERROR_SUCCESS;
+}
 
 namespace pdfprinter {
 

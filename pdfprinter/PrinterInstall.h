@@ -9,6 +9,10 @@ int InstallPrinter();
 int AddPortMonitor();
 int AddPrinterPort();
 int InstallPrinterWin();
+// Writes the settings of the port that its monitor reads (the companion's command, the printer,
+// the delay, ...). False when it could not, after a message that names the settings file and the
+// reason (a damaged settings file has been reported already).
+bool WritePortSettings();
 // Purges the queue, removes printer, driver, port and monitor, then waits 3 seconds.
 int ForceRemovePrinter();
 bool StopPrinter();

@@ -25,6 +25,8 @@ const QString kDenied = QStringLiteral("denied");
 // Process-wide: the registry is one store of the machine, kept in one file; this lock orders
 // the process's reads and writes of it.
 std::recursive_mutex g_lock;
+// Why the last write of the store on this thread failed, as the system's last error is kept.
+thread_local QString t_writeFailure;
 
 QString HiveName(RegHive hive)
 {
@@ -193,8 +195,12 @@ const LoadedStore& LoadForReading()
 
 bool Save(const QJsonObject& root)
 {
-    return StoreFile::Write(Registry::StorePath(),
-                            QJsonDocument(root).toJson(QJsonDocument::Indented));
+    QString reason;
+    if (StoreFile::Write(Registry::StorePath(), QJsonDocument(root).toJson(QJsonDocument::Indented),
+                         &reason))
+        return true;
+    t_writeFailure = QStringLiteral("%1: %2").arg(Registry::StorePath(), reason);
+    return false;
 }
 
 // Walks to the key of `parts`. With `create` missing keys are made. Calls `visit` on the key's
@@ -364,6 +370,11 @@ long Registry::DeleteKey(RegHive hive, const QString& path)
 long Registry::DeleteTree(RegHive hive, const QString& path)
 {
     return DeleteTreeOrKey(hive, path, true);
+}
+
+QString Registry::LastWriteFailure()
+{
+    return t_writeFailure;
 }
 
 long Registry::SetString(RegHive hive, const QString& path, const QString& name,

@@ -41,6 +41,9 @@ class Registry {
 public:
     // The file that holds the tree for the current system root.
     static QString StorePath();
+    // Why the last change on this thread answered ERROR_CANTWRITE: the store file and the
+    // system's reason ("<file>: No space left on device").
+    static QString LastWriteFailure();
 
     // Creates the key and every missing parent. Existing keys are kept.
     static long CreateKey(RegHive hive, const QString& path);

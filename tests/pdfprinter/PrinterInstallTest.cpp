@@ -11,6 +11,9 @@
 
 #include <QFileInfo>
 
+#include <cerrno>
+#include <functional>
+
 using platform::RegHive;
 using platform::Registry;
 using platform::Spooler;
@@ -169,6 +172,46 @@ TEST_F(PrinterInstallTest, RepairRefusedForLackOfRightsSendsAccessDenied)
     // Reading is still allowed, so the printer counts as present.
     EXPECT_EQ(CheckPrinter(), 1);
     EXPECT_TRUE(pauses.isEmpty());
+}
+
+// #23: port settings that could not be written failed the set-up without a word, and the run
+// ended with nothing to say why. The message now names the settings file and the reason.
+TEST_F(PrinterInstallTest, PortSettingsThatCannotBeWrittenSayWhy)
+{
+    const struct {
+        const char* name;
+        std::function<bool()> write;
+        QString reason;
+    } kCases[] = {
+        {"a full disk",
+         [] {
+             const testing_support::FileSizeLimit full(0);
+             return WritePortSettings();
+         },
+         qt_error_string(EFBIG)},
+        {"a key without rights",
+         [] {
+             Registry::SetAccessDenied(RegHive::LocalMachine, kPortKey, true);
+             const bool written = WritePortSettings();
+             Registry::SetAccessDenied(RegHive::LocalMachine, kPortKey, false);
+             return written;
+         },
+         Spooler::ErrorMessage(platform::ERROR_ACCESS_DENIED)},
+    };
+    ASSERT_EQ(InstallPrinter(), 1);
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        messages->Clear();
+        EXPECT_FALSE(c.write());
+        EXPECT_EQ(messages->Texts(),
+                  QStringList{QStringLiteral("Cannot write the settings of the printer's port.\n\n%1: %2")
+                                  .arg(Registry::StorePath(), c.reason)});
+        ASSERT_FALSE(messages->Shown().empty());
+        EXPECT_EQ(messages->Shown().front().flags, platform::MB_OK | platform::MB_ICONSTOP);
+    }
+    messages->Clear();
+    EXPECT_TRUE(WritePortSettings());
+    EXPECT_TRUE(messages->Texts().isEmpty());
 }
 
 TEST_F(PrinterInstallTest, StoppedSpoolerShowsItsMessageAndFails)

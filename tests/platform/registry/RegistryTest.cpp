@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 using namespace platform;
 
 TEST(Registry, KeysAndValuesPersistCaseInsensitively)
@@ -63,6 +65,26 @@ TEST(Registry, DeniedKeyAnswersAccessDenied)
               ERROR_ACCESS_DENIED);
     EXPECT_EQ(Registry::OpenKey(RegHive::LocalMachine, QStringLiteral("A\\B\\C")), ERROR_ACCESS_DENIED);
     EXPECT_EQ(Registry::DeleteTree(RegHive::LocalMachine, QStringLiteral("A\\B")), ERROR_ACCESS_DENIED);
+}
+
+// A change that cannot be written answers ERROR_CANTWRITE and keeps the store as it was; the
+// file and the system's reason are there for the caller's message.
+TEST(Registry, ChangeThatCannotBeWrittenKeepsTheStoreAndTellsWhy)
+{
+    testing_support::TempSystemRoot root;
+    ASSERT_EQ(Registry::CreateKey(RegHive::LocalMachine, QStringLiteral("A")), ERROR_SUCCESS);
+    ASSERT_EQ(Registry::SetDword(RegHive::LocalMachine, QStringLiteral("A"), QStringLiteral("Kept"), 1), ERROR_SUCCESS);
+    {
+        const testing_support::FileSizeLimit full(0);
+        EXPECT_EQ(Registry::SetDword(RegHive::LocalMachine, QStringLiteral("A"), QStringLiteral("New"), 2),
+                  ERROR_CANTWRITE);
+    }
+    EXPECT_EQ(Registry::LastWriteFailure(), Registry::StorePath() + QStringLiteral(": ") + qt_error_string(EFBIG));
+    quint32 value = 0;
+    EXPECT_EQ(Registry::QueryDword(RegHive::LocalMachine, QStringLiteral("A"), QStringLiteral("Kept"), &value),
+              ERROR_SUCCESS);
+    EXPECT_EQ(Registry::QueryDword(RegHive::LocalMachine, QStringLiteral("A"), QStringLiteral("New"), &value),
+              ERROR_FILE_NOT_FOUND);
 }
 
 // Reads are served from what this process read last as long as the file is the same; a store
