@@ -43,6 +43,11 @@ inline const QString kMsgNeedAdminRights = QStringLiteral(
 inline const QString kMsgCannotWriteArgs = QStringLiteral("Cannot write arguments.");
 inline const QString kMsgCannotWritePortSettings = QStringLiteral(
     "Cannot write the settings of the printer's port.");
+// A failed write's message: its text, then the file and the system's reason ("<file>: <reason>").
+inline QString TextWithReason(const QString& text, const QString& fileAndReason)
+{
+    return text + QStringLiteral("\n\n") + fileAndReason;
+}
 inline const QString kStatusAccessDenied = QStringLiteral("Error :Access is denied");
 // Refusals of values that cannot travel safely in the argument file.
 inline const QString kMsgPasswordLineBreak = QStringLiteral(

@@ -107,9 +107,9 @@ int WriteConfig(const GhostscriptVersion& version)
     } catch (const CFileException& error) {
         // Also a path the 8-bit settings file cannot hold: better reported than half written.
         // The file and the system's reason follow the text (#23: a full disk gave no reason).
-        platform::ShowMessage(pdfprinter::kMsgCannotCreateConfig + QStringLiteral("\n\n")
-                                  + error.ErrorMessage(),
-                              platform::MB_OK | platform::MB_ICONSTOP);
+        platform::ShowMessage(
+            pdfprinter::TextWithReason(pdfprinter::kMsgCannotCreateConfig, error.ErrorMessage()),
+            platform::MB_OK | platform::MB_ICONSTOP);
         return -1;
     }
     cfg.Close();

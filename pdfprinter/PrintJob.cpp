@@ -78,9 +78,9 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QS
 void ShowCannotWriteArgs(const QString& path, int osError)
 {
     const CFileException failure(CFileException::OsErrorToCause(osError), osError, path);
-    platform::ShowMessage(pdfprinter::kMsgCannotWriteArgs + QStringLiteral("\n\n")
-                              + failure.ErrorMessage(),
-                          platform::MB_OK | platform::MB_ICONSTOP);
+    platform::ShowMessage(
+        pdfprinter::TextWithReason(pdfprinter::kMsgCannotWriteArgs, failure.ErrorMessage()),
+        platform::MB_OK | platform::MB_ICONSTOP);
 }
 
 // Writes `bytes` to the argument file, readable by its owner only.

@@ -113,8 +113,9 @@ void TellPortSettingsFailure(long status)
                                ? Registry::LastWriteFailure()
                                : QStringLiteral("%1: %2").arg(Registry::StorePath(),
                                                               ErrorText(status));
-    platform::ShowMessage(pdfprinter::kMsgCannotWritePortSettings + QStringLiteral("\n\n") + reason,
-                          platform::MB_OK | platform::MB_ICONSTOP);
+    platform::ShowMessage(
+        pdfprinter::TextWithReason(pdfprinter::kMsgCannotWritePortSettings, reason),
+        platform::MB_OK | platform::MB_ICONSTOP);
 }
 
 // The first failure of the port's values, ERROR_SUCCESS when every one was written.
