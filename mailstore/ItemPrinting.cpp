@@ -166,9 +166,10 @@ bool WriteBodyFile(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindow)
+int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindow,
+                                    const pdfprinter::PrintJob& job)
 {
-    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob();
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob(job);
     PendingPrint print = StartPrintItem(entryId, parentWindow, *jobs);
     return FinishPrintItem(print, *jobs);
 }
@@ -209,11 +210,11 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
             return print;
         }
         if (OutlookVersion().contains(kOldVersion)) {
-            PrintItemViaRichText(entryId);
+            PrintItemViaRichText(entryId, jobs.Job());
         } else {
             try {
                 // The row's paper goes with the print, after the parent window.
-                const int paper = g_strPaperSize == QLatin1String("Letter")
+                const int paper = jobs.Job().g_strPaperSize == QLatin1String("Letter")
                                       ? platform::DMPAPER_LETTER
                                       : platform::DMPAPER_A4;
                 COleDispatchDriver printed = LookUp(Store(), entryId,
@@ -237,7 +238,7 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
                     if (attempt + 1 < kClearAttempts)
                         Pause(kClearPauseMs);
                 }
-                PrintItemViaRichText(entryId);
+                PrintItemViaRichText(entryId, jobs.Job());
             }
         }
     } catch (const CException&) {
@@ -298,7 +299,7 @@ int CZorlaOutlookHandler::FinishPrintItem(PendingPrint& print, pdfprinter::ItemJ
                 {
                     std::lock_guard printing(m_printLock);
                     jobs.Select(print.job);
-                    PrintItemViaRichText(print.entryId);
+                    PrintItemViaRichText(print.entryId, jobs.Job());
                 }
                 if (JobFailedSince(m_pRun, failedJobs))
                     return print.result = failedItem();
@@ -328,7 +329,8 @@ void CZorlaOutlookHandler::EndPrintItem(PendingPrint& print, pdfprinter::ItemJob
     jobs.Remove(print.job);
 }
 
-int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
+int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId,
+                                               const pdfprinter::PrintJob& job)
 {
     SetPrintEntryId(entryId);
     COleDispatchDriver item = LookUpOrTell(Store(), entryId);
@@ -367,7 +369,7 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
             if (m_options.printRichText)
                 m_options.printRichText(path, bRtf);
             else if (printer)
-                printer->PrintBodyFile(*this, path, bRtf);
+                printer->PrintBodyFile(*this, path, bRtf, job);
         } catch (...) {
             // The output wait notices a print that produced nothing.
         }
