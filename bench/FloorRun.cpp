@@ -44,7 +44,8 @@ bool Decrypt(const QString& pdf, const QString& password, const QString& plain)
 
 }  // namespace
 
-FloorResult RunFloor(const QStringList& pdfs, const QString& password, const QString& scratch)
+FloorResult RunFloor(const QStringList& pdfs, const QString& password, const QString& scratch,
+                     const pdfprinter::PrintJob& job)
 {
     FloorResult result;
     QDir().mkpath(scratch);
@@ -63,7 +64,7 @@ FloorResult RunFloor(const QStringList& pdfs, const QString& password, const QSt
     pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib);
     QByteArray lines;
     for (const QString& line :
-         pdfprinter::ArgumentLines(gsPath, gsLib, QStringLiteral("/dev/null")))
+         pdfprinter::ArgumentLines(gsPath, gsLib, QStringLiteral("/dev/null"), job))
         lines += line.toUtf8() + "\r\n";
     platform::companion::ArgumentFile arguments;
     arguments.Parse(lines);

@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace pdfprinter {
+struct PrintJob;
+}
+
 namespace bench {
 
 struct FloorResult {
@@ -17,7 +21,8 @@ struct FloorResult {
 };
 
 // `pdfs`: the run's PDFs; `password`: their open password (empty: not encrypted). The options
-// are those of the run's jobs (the engine's job values as the run left them).
-FloorResult RunFloor(const QStringList& pdfs, const QString& password, const QString& scratch);
+// are those of the run's jobs: `job`, the job the run set up last.
+FloorResult RunFloor(const QStringList& pdfs, const QString& password, const QString& scratch,
+                     const pdfprinter::PrintJob& job);
 
 }  // namespace bench

@@ -40,6 +40,7 @@
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "mailstore/ListColumns.h"
 #include "pdfprinter/EngineNames.h"
+#include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/PffStore.h"
 #include "platform/mailapi/ItemPrint.h"
@@ -304,9 +305,10 @@ QStringList RunPdfs(const QString& destination)
 }
 
 void PrintFloor(const QStringList& pdfs, const QString& password, const QString& scratch,
-                double runWallMs, double runCpuMs, std::size_t runItems)
+                const pdfprinter::PrintJob& job, double runWallMs, double runCpuMs,
+                std::size_t runItems)
 {
-    const bench::FloorResult floor = bench::RunFloor(pdfs, password, scratch);
+    const bench::FloorResult floor = bench::RunFloor(pdfs, password, scratch, job);
     if (floor.items == 0) {
         Out() << "floor: none (" << floor.problem << ")\n";
         return;
@@ -445,7 +447,7 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     if (args.floor) {
         const double cpu = measure.usage.SelfCpuMs() + measure.usage.ChildrenCpuMs();
         PrintFloor(RunPdfs(destination), args.encrypt ? kOpenPassword : QString(),
-                   destination + QStringLiteral("-floor"), seconds * 1e3, cpu,
+                   destination + QStringLiteral("-floor"), services.Job(), seconds * 1e3, cpu,
                    measure.itemMs.size());
     }
     return failed == 0 ? 0 : 1;

@@ -81,17 +81,17 @@ int EngineServices::InitParams(int index)
         return 0;
     settings->nCurrent = index;
     settings->pszCurrentItem = settings->ppszItems.at(index);
-    return ::InitParams(this);
+    return ::InitParams(this, &m_job);
 }
 
 int EngineServices::PrintPdfAuto(int index)
 {
-    return ::PrintPdfAuto(index, &m_handler, &m_run);
+    return ::PrintPdfAuto(index, &m_handler, &m_run, m_job);
 }
 
 QString EngineServices::OutputFile() const
 {
-    return g_strGsOutputFile;
+    return m_job.g_strGsOutputFile;
 }
 
 void EngineServices::EndRun()
@@ -114,14 +114,14 @@ RunPrinterSide::KeyStart EngineServices::StartKey(int index)
         return KeyStart::NotReady;
     if (m_run.ConversionStopRequested())
         return KeyStart::Stopped;
-    const int ready = ::PrintPdfAutoSetUp(&m_run);
+    const int ready = ::PrintPdfAutoSetUp(&m_run, m_job);
     if (ready != 1)
         return ready < 0 ? KeyStart::Stopped : KeyStart::PrintFailed;
     // Made once the printer is installed: the jobs take the settings file's paths.
     if (!m_itemJobs)
-        m_itemJobs = pdfprinter::ItemJobs::OwnJobs();
-    m_keyPrints[index] = m_handler.StartPrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), 0,
-                                                  *m_itemJobs);
+        m_itemJobs = pdfprinter::ItemJobs::OwnJobs(m_job);
+    m_keyPrints[index] = m_handler.StartPrintItem(m_job.g_strJobItem.section(QLatin1Char('\\'), -1),
+                                                  0, *m_itemJobs);
     return KeyStart::Printing;
 }
 

@@ -7,10 +7,11 @@
 //
 // Threads: the row fills run on the view's fill thread, the printer and mail sides on the run's
 // worker thread, SetMonitorNames and PurgePrinterQueue on the GUI thread. The handler guards its
-// own state; the engine's job values are used only by the one running worker.
+// own state; the run's job (m_job) is used only by the one running worker.
 #include "conversion/ConversionServices.h"
 #include "mailstore/CZorlaOutlookHandler.h"
 #include "mailstore/TreeControl.h"
+#include "pdfprinter/PrintJob.h"
 #include "pdfprinter/PrintRunState.h"
 #include "pdfprinter/StatusWindow.h"
 
@@ -42,6 +43,10 @@ public:
     void SetMonitorNames() override;
     void PurgePrinterQueue() override;
 
+    // The job of the row set up last (the benchmark runs Ghostscript with its options). Read
+    // once the run's worker has ended.
+    const pdfprinter::PrintJob& Job() const { return m_job; }
+
 private:
     // RunPrinterSide
     void BeginRun(const RunOptions& options) override;
@@ -59,6 +64,8 @@ private:
     CZorlaOutlookHandler& m_handler;
     const pdfprinter::PrintRunState& m_run;
     std::function<TreeControl*()> m_tree;
+    // The job of the row set up last (InitParams; worker thread only).
+    pdfprinter::PrintJob m_job;
     // Item scope, keys in flight: the run's jobs and each key's print (worker thread only).
     std::unique_ptr<pdfprinter::ItemJobs> m_itemJobs;
     std::map<int, CZorlaOutlookHandler::PendingPrint> m_keyPrints;

@@ -6,10 +6,10 @@
 namespace conversion {
 
 void RichEditBodyPrinter::PrintBodyFile(CZorlaOutlookHandler& handler, const QString& strFile,
-                                        int bRtf)
+                                        int bRtf, const pdfprinter::PrintJob& job)
 {
     CRichEditCtrlCustom richEdit;
-    PrintRtfToVirtualPrinter(richEdit, &handler, strFile, bRtf);
+    PrintRtfToVirtualPrinter(richEdit, &handler, strFile, bRtf, job);
 }
 
 }  // namespace conversion

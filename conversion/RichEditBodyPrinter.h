@@ -8,7 +8,8 @@ namespace conversion {
 
 class RichEditBodyPrinter : public mailstore::RichTextPrinter {
 public:
-    void PrintBodyFile(CZorlaOutlookHandler& handler, const QString& strFile, int bRtf) override;
+    void PrintBodyFile(CZorlaOutlookHandler& handler, const QString& strFile, int bRtf,
+                       const pdfprinter::PrintJob& job) override;
 };
 
 }  // namespace conversion

@@ -66,11 +66,11 @@ std::optional<PrinterSelection> SelectPrinter()
     return g_selection;
 }
 
-QPageSize::PageSizeId PaperOf(const PrinterSelection& selection)
+QPageSize::PageSizeId PaperOf(const PrinterSelection& selection, const pdfprinter::PrintJob& job)
 {
-    if (g_strPaperSize == QLatin1String("Letter"))
+    if (job.g_strPaperSize == QLatin1String("Letter"))
         return QPageSize::Letter;
-    if (g_strPaperSize == QLatin1String("A4"))
+    if (job.g_strPaperSize == QLatin1String("A4"))
         return QPageSize::A4;
     return selection.paper == kPaperLetter ? QPageSize::Letter : QPageSize::A4;
 }
@@ -169,7 +169,7 @@ QByteArray RenderRichEditPages(CRichEditCtrlCustom& ctrl, QPageSize::PageSizeId 
 }  // namespace conversion
 
 void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandler* handler,
-                              const QString& strFile, int bRtf)
+                              const QString& strFile, int bRtf, const pdfprinter::PrintJob& job)
 {
     const std::optional<PrinterSelection> printer = SelectPrinter();
     if (!printer)
@@ -177,7 +177,7 @@ void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandle
     platform::PrinterDC dc(printer->deviceName);
     if (!dc.IsValid())
         return;
-    dc.SetPageSize(PaperOf(*printer));
+    dc.SetPageSize(PaperOf(*printer, job));
     const QString header = handler != nullptr ? handler->BuildItemHeaderText() : QString();
     // A file that cannot be opened prints nothing, so content of an earlier print never does.
     if (!QFile(strFile).open(QIODevice::ReadOnly))

@@ -16,6 +16,10 @@
 class CRichEditCtrlCustom;
 class CZorlaOutlookHandler;
 
+namespace pdfprinter {
+struct PrintJob;
+}
+
 // Replaces the control's content with the file and returns the number of characters loaded;
 // 0 when the file cannot be opened (the control then keeps its content). bRtf 1 reads RTF
 // (encapsulated HTML is unwrapped); anything else reads text: lines ended by CR LF or LF, each
@@ -25,11 +29,12 @@ int LoadFileIntoControl(CRichEditCtrlCustom& ctrl, const QString& strFile, int b
 
 // Prints the body file with the header block of `handler`'s current item
 // (CZorlaOutlookHandler::BuildItemHeaderText; none when `handler` is null) to the virtual
-// printer chosen through GetPrinterDevSettings, on the run's paper size (g_strPaperSize, else
-// the printer's own). Reports nothing: a failure shows only as missing printer output. A file
-// that cannot be opened prints nothing; an empty body prints the header alone.
+// printer chosen through GetPrinterDevSettings, on the paper size of the item's job
+// (`job`.g_strPaperSize, else the printer's own). Reports nothing: a failure shows only as
+// missing printer output. A file that cannot be opened prints nothing; an empty body prints the
+// header alone.
 void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandler* handler,
-                              const QString& strFile, int bRtf);
+                              const QString& strFile, int bRtf, const pdfprinter::PrintJob& job);
 
 class QPainter;
 

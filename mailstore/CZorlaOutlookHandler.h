@@ -115,12 +115,14 @@ public:
     QString GetItemFileTitle(const QString& entryId) override;
 
     // Item printing and the output wait (conversion worker thread). PrintItem: 1 the output file
-    // g_strGsOutputFile is complete, 0 the item was not found (after the message) or its job
-    // failed, -1 the run's stop request was seen. PrintItemViaRichText: 1 the body was handed to
-    // the printer (also when that print failed), 0 not found. BuildItemHeaderText: the header
-    // block of the item m_strPrintEntryId, empty when it is not found (after the message).
-    int PrintItem(const QString& entryId, quintptr parentWindow) override;
-    int PrintItemViaRichText(const QString& entryId);
+    // of `job` (its g_strGsOutputFile) is complete, 0 the item was not found (after the message)
+    // or its job failed, -1 the run's stop request was seen. PrintItemViaRichText: 1 the body was
+    // handed to the printer on the paper of `job` (also when that print failed), 0 not found.
+    // BuildItemHeaderText: the header block of the item m_strPrintEntryId, empty when it is not
+    // found (after the message).
+    int PrintItem(const QString& entryId, quintptr parentWindow,
+                  const pdfprinter::PrintJob& job) override;
+    int PrintItemViaRichText(const QString& entryId, const pdfprinter::PrintJob& job);
     QString BuildItemHeaderText();
 
     // PrintItem in two halves, so that the next items are printed while earlier ones convert:
@@ -151,11 +153,11 @@ public:
     // found." shown) or no attachments, -1 stopped, -2 (kAttachmentsNotSaved) an attachment
     // could not be saved, not even as "Unknown": what the call had saved is removed again and
     // m_strAttachmentError says why.
-    // ConvertFolderItems(nRow) prints one item at a time through the row's job; with `jobs` each
-    // item gets a job of its own and up to jobs.Capacity() items are printed ahead of the one
+    // ConvertFolderItems(nRow, job) prints one item at a time through the row's job; with `jobs`
+    // each item gets a job of its own and up to jobs.Capacity() items are printed ahead of the one
     // being saved. Either way the items are saved, counted and shown in their order.
     int AddCheckedFoldersToConversionList(ListControl* list, HTREEITEM parent, TreeControl* tree);
-    int ConvertFolderItems(int nRow);
+    int ConvertFolderItems(int nRow, const pdfprinter::PrintJob& job);
     int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override;
     int SaveItemAttachments(const QString& entryId) override;
 

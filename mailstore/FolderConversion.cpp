@@ -344,9 +344,9 @@ int CZorlaOutlookHandler::AddCheckedFoldersToConversionList(ListControl* list, H
     return 1;
 }
 
-int CZorlaOutlookHandler::ConvertFolderItems(int nRow)
+int CZorlaOutlookHandler::ConvertFolderItems(int nRow, const pdfprinter::PrintJob& job)
 {
-    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob();
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob(job);
     return ConvertFolderItems(nRow, *jobs);
 }
 

@@ -166,9 +166,10 @@ bool WriteBodyFile(const QString& path, const QByteArray& bytes)
 
 }  // namespace
 
-int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindow)
+int CZorlaOutlookHandler::PrintItem(const QString& entryId, quintptr parentWindow,
+                                    const pdfprinter::PrintJob& job)
 {
-    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob();
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::RowJob(job);
     PendingPrint print = StartPrintItem(entryId, parentWindow, *jobs);
     return FinishPrintItem(print, *jobs);
 }
@@ -210,7 +211,7 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
         } else {
             try {
                 // The row's paper goes with the print, after the parent window.
-                const int paper = g_strPaperSize == QLatin1String("Letter")
+                const int paper = jobs.Job().g_strPaperSize == QLatin1String("Letter")
                                       ? platform::DMPAPER_LETTER
                                       : platform::DMPAPER_A4;
                 COleDispatchDriver printed = LookUp(Store(), entryId,
@@ -336,10 +337,11 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId, pdfprinte
     // the end of its print, no other print may reach the printer.
     std::lock_guard printing(m_printLock);
     jobs.Select(job);
-    return PrintItemViaRichText(entryId);
+    return PrintItemViaRichText(entryId, jobs.Job());
 }
 
-int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
+int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId,
+                                               const pdfprinter::PrintJob& job)
 {
     SetPrintEntryId(entryId);
     COleDispatchDriver item = LookUpOrTell(Store(), entryId);
@@ -378,7 +380,7 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId)
             if (m_options.printRichText)
                 m_options.printRichText(path, bRtf);
             else if (printer)
-                printer->PrintBodyFile(*this, path, bRtf);
+                printer->PrintBodyFile(*this, path, bRtf, job);
         } catch (...) {
             // The output wait notices a print that produced nothing.
         }

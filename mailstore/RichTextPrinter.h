@@ -7,13 +7,19 @@
 
 class CZorlaOutlookHandler;
 
+namespace pdfprinter {
+struct PrintJob;
+}
+
 namespace mailstore {
 
 class RichTextPrinter {
 public:
     virtual ~RichTextPrinter() = default;
-    // Prints `strFile` (bRtf 1 RTF, 0 text) with the header block of `handler`'s current item.
-    virtual void PrintBodyFile(CZorlaOutlookHandler& handler, const QString& strFile, int bRtf) = 0;
+    // Prints `strFile` (bRtf 1 RTF, 0 text) with the header block of `handler`'s current item,
+    // on the paper of the item's job `job`.
+    virtual void PrintBodyFile(CZorlaOutlookHandler& handler, const QString& strFile, int bRtf,
+                               const pdfprinter::PrintJob& job) = 0;
 };
 
 }  // namespace mailstore

@@ -25,7 +25,7 @@ std::atomic<quint64> g_nextJob{1};
 
 class RowFiles : public ItemJobs {
 public:
-    explicit RowFiles(JobFiles files) : m_files(std::move(files)) {}
+    RowFiles(PrintJob job, JobFiles files) : ItemJobs(std::move(job)), m_files(std::move(files)) {}
 
     int Capacity() const override { return 1; }
     bool Prepare(JobFiles* job) override
@@ -44,7 +44,10 @@ private:
 
 class OwnFiles : public ItemJobs {
 public:
-    OwnFiles() : m_capacity(OwnJobsCapacity()) { ReadGhostscriptPaths(&m_gsPath, &m_gsLib); }
+    explicit OwnFiles(PrintJob job) : ItemJobs(std::move(job)), m_capacity(OwnJobsCapacity())
+    {
+        ReadGhostscriptPaths(&m_gsPath, &m_gsLib);
+    }
 
     int Capacity() const override { return m_capacity; }
 
@@ -54,7 +57,7 @@ public:
         const QString number = QString::number(g_nextJob++);
         JobFiles made{folder + kArgFilePrefix + number + QStringLiteral(".txt"),
                       folder + kOutputFileName + QLatin1Char('-') + number};
-        if (!WriteArgumentFile(made.argumentFile, made.outputFile, m_gsPath, m_gsLib)) {
+        if (!WriteArgumentFile(made.argumentFile, made.outputFile, m_gsPath, m_gsLib, Job())) {
             QFile::remove(made.argumentFile);
             return false;
         }
@@ -79,14 +82,14 @@ private:
 
 }  // namespace
 
-std::unique_ptr<ItemJobs> ItemJobs::RowJob()
+std::unique_ptr<ItemJobs> ItemJobs::RowJob(const PrintJob& job)
 {
-    return std::make_unique<RowFiles>(JobFiles{GetArgFilePath(), g_strGsOutputFile});
+    return std::make_unique<RowFiles>(job, JobFiles{GetArgFilePath(), job.g_strGsOutputFile});
 }
 
-std::unique_ptr<ItemJobs> ItemJobs::OwnJobs()
+std::unique_ptr<ItemJobs> ItemJobs::OwnJobs(const PrintJob& job)
 {
-    return std::make_unique<OwnFiles>();
+    return std::make_unique<OwnFiles>(job);
 }
 
 int ItemJobs::OwnJobsCapacity()

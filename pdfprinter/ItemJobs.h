@@ -4,17 +4,20 @@
 // set up last, and the spooler tells what became of them.
 //
 // Two kinds. The row's own job (InitParams and PrintPdfAuto wrote its files: "pdfwrite.txt" and
-// g_strGsOutputFile) serves one item at a time. Jobs of their own give every item its own
+// the job's g_strGsOutputFile) serves one item at a time. Jobs of their own give every item its own
 // argument file and output file ("pdfwrite-<n>.txt", "temp-<n>", mode 0600 in the working
 // folder), so that several items are in flight at once while the spooler despools them on
 // several companions; each job's files go once its item has been saved, and whatever is left
 // goes at the end of the run (RemoveJobFiles).
 //
-// The job values are those of the row set up by InitParams; they are taken when the object is
-// made. All calls run on the conversion worker thread.
+// The job values are those of the row's PrintJob set up by InitParams; they are taken when the
+// object is made. All calls run on the conversion worker thread.
+#include "pdfprinter/PrintJob.h"
+
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace pdfprinter {
 
@@ -33,15 +36,19 @@ enum class JobState {
 
 class ItemJobs {
 public:
-    // The row's own job: the row's argument file and g_strGsOutputFile, as they are now.
-    static std::unique_ptr<ItemJobs> RowJob();
-    // Jobs of their own, for a row set up by InitParams, and how many of them may be in flight:
-    // twice as many as the spooler despools at once (one converting, one waiting behind it),
-    // never so many that the spooler forgets how a job ended before its item is finished.
-    static std::unique_ptr<ItemJobs> OwnJobs();
+    // The row's own job: the row's argument file and the g_strGsOutputFile of `job`.
+    static std::unique_ptr<ItemJobs> RowJob(const PrintJob& job);
+    // Jobs of their own, with the values of `job` (a row set up by InitParams), and how many of
+    // them may be in flight: twice as many as the spooler despools at once (one converting, one
+    // waiting behind it), never so many that the spooler forgets how a job ended before its item
+    // is finished.
+    static std::unique_ptr<ItemJobs> OwnJobs(const PrintJob& job);
     static int OwnJobsCapacity();
 
     virtual ~ItemJobs() = default;
+
+    // The job values the jobs print with (their paper size goes with each item's print).
+    const PrintJob& Job() const { return m_job; }
 
     // How many jobs may be in flight at once.
     virtual int Capacity() const = 0;
@@ -65,6 +72,12 @@ public:
     static void WaitForChange(quint64 changes, int ms);
     // Selects the job on the virtual printer.
     static void SelectOnPrinter(const JobFiles& job);
+
+protected:
+    explicit ItemJobs(PrintJob job) : m_job(std::move(job)) {}
+
+private:
+    const PrintJob m_job;
 };
 
 }  // namespace pdfprinter

@@ -8,6 +8,7 @@
 namespace pdfprinter {
 
 class ItemJobs;
+struct PrintJob;
 
 class JobHandoff {
 public:
@@ -15,9 +16,10 @@ public:
     // Folder scope: prints every item of the folder in conversion row `nRow`, each through a
     // job of `jobs`.
     virtual int ConvertFolderItems(int nRow, ItemJobs& jobs) = 0;
-    // Item scope: prints the item `entryId` and waits until the output file is complete.
-    // `parentWindow`: the window handed to the library's print operation (0: none).
-    virtual int PrintItem(const QString& entryId, quintptr parentWindow) = 0;
+    // Item scope: prints the item `entryId` through the row's own job `job` and waits until its
+    // output file is complete. `parentWindow`: the window handed to the library's print
+    // operation (0: none).
+    virtual int PrintItem(const QString& entryId, quintptr parentWindow, const PrintJob& job) = 0;
 };
 
 }  // namespace pdfprinter

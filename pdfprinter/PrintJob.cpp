@@ -29,15 +29,6 @@
 
 using platform::Spooler;
 
-QString g_strJobItem;
-QString g_strGsOutputFile;
-int g_bEncrypt = 0;
-QString g_strPermissions;
-QString g_strUserPassword;
-QString g_strOwnerPassword;
-QString g_strPaperSize;
-pdfprinter::StatusWindow* g_hStatusWnd = nullptr;
-
 namespace {
 
 constexpr quint32 kDefaultPrinterChars = 260;
@@ -52,10 +43,11 @@ bool HasLineBreak(const QString& text)
 // Values that would add arguments are refused before anything is written: a password or a path
 // is never silently changed. The security page and the setup refuse them first, once; this is
 // the last guard.
-bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QString& outputFile)
+bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QString& outputFile,
+                           const pdfprinter::PrintJob& job)
 {
-    if (g_bEncrypt) {
-        for (const QString& password : {g_strUserPassword, g_strOwnerPassword}) {
+    if (job.g_bEncrypt) {
+        for (const QString& password : {job.g_strUserPassword, job.g_strOwnerPassword}) {
             if (HasLineBreak(password)) {
                 platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak,
                                       platform::MB_OK | platform::MB_ICONSTOP);
@@ -196,13 +188,13 @@ void ReadGhostscriptPaths(QString* gsPath, QString* gsLib)
 }
 
 bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath,
-                       const QString& gsLib)
+                       const QString& gsLib, const PrintJob& job)
 {
-    if (!ArgumentValuesAreSafe(gsPath, gsLib, outputFile))
+    if (!ArgumentValuesAreSafe(gsPath, gsLib, outputFile, job))
         return false;
     // UTF-8, as the paths of this system are; the companion reads it so (#14).
     QByteArray bytes;
-    for (const QString& line : ArgumentLines(gsPath, gsLib, outputFile))
+    for (const QString& line : ArgumentLines(gsPath, gsLib, outputFile, job))
         bytes += line.toUtf8() + "\r\n";
     return WriteOwnerOnlyFile(path, bytes);
 }
@@ -217,7 +209,8 @@ void RemoveOutputFiles(const QString& outputFile)
         QFile::remove(output.dir().filePath(name));
 }
 
-QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile)
+QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile,
+                          const PrintJob& job)
 {
     QStringList lines{gsPath,
                       QStringLiteral("PS2PDF"),
@@ -229,20 +222,21 @@ QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QSt
                       gsLib,
                       QStringLiteral("-r600"),
                       QStringLiteral("-dAutoRotatePages=/PageByPage")};
-    if (g_bEncrypt) {
-        if (!g_strOwnerPassword.isEmpty())
-            lines << QStringLiteral("-dPermissions=") + g_strPermissions;
+    if (job.g_bEncrypt) {
+        if (!job.g_strOwnerPassword.isEmpty())
+            lines << QStringLiteral("-dPermissions=") + job.g_strPermissions;
         lines << QStringLiteral("-sOwnerPassword=")
-                     + (g_strOwnerPassword.isEmpty() ? g_strUserPassword : g_strOwnerPassword);
-        if (!g_strUserPassword.isEmpty())
-            lines << QStringLiteral("-sUserPassword=") + g_strUserPassword;
+                     + (job.g_strOwnerPassword.isEmpty() ? job.g_strUserPassword
+                                                         : job.g_strOwnerPassword);
+        if (!job.g_strUserPassword.isEmpty())
+            lines << QStringLiteral("-sUserPassword=") + job.g_strUserPassword;
         lines << QStringLiteral("-dEncryptionR=3");
     }
     lines << QStringLiteral("-dCompatibilityLevel=1.4")
           << QStringLiteral("-dPDFSETTINGS=/prepress");
     // The run's page size: every page is fitted to it, whatever size the job's pages have.
-    if (!g_strPaperSize.isEmpty()) {
-        lines << QStringLiteral("-sPAPERSIZE=") + g_strPaperSize.toLower()
+    if (!job.g_strPaperSize.isEmpty()) {
+        lines << QStringLiteral("-sPAPERSIZE=") + job.g_strPaperSize.toLower()
               << QStringLiteral("-dFIXEDMEDIA") << QStringLiteral("-dPDFFitPage")
               << QStringLiteral("-dPSFitPage");
     }
@@ -286,7 +280,7 @@ int CheckPrinter()
     return 0;
 }
 
-int InitPrinter()
+int InitPrinter(const pdfprinter::PrintJob& job)
 {
     TraceLine("InitPrinter");
     if (CheckPrinter() == 0)
@@ -307,56 +301,58 @@ int InitPrinter()
                               platform::MB_OK | platform::MB_ICONSTOP);
         return 0;
     }
-    if (ForceRemovePrinter() == 0)
+    if (ForceRemovePrinter(job) == 0)
         return 0;
     return InstallPrinter();
 }
 
-int InitParams(pdfprinter::StatusWindow* hWnd)
+int InitParams(pdfprinter::StatusWindow* hWnd, pdfprinter::PrintJob* job)
 {
     TraceLine("InitParams");
-    g_hStatusWnd = hWnd;
-    if (InitPrinter() == 0)
+    job->g_hStatusWnd = hWnd;
+    if (InitPrinter(*job) == 0)
         return 0;
     const ConversionSettings* settings = g_ConversionSettings.get();
     if (settings == nullptr)
         return 0;
-    g_strJobItem = settings->pszCurrentItem;
-    g_strGsOutputFile = pdfprinter::OutputFilePath();
+    job->g_strJobItem = settings->pszCurrentItem;
+    job->g_strGsOutputFile = pdfprinter::OutputFilePath();
     // The jobs printed from now on go by the row's argument file (a job of its own chooses its
     // own).
-    pdfprinter::ItemJobs::SelectOnPrinter({GetArgFilePath(), g_strGsOutputFile});
-    g_strPaperSize = settings->nPaperSize == PaperLetter ? QStringLiteral("Letter")
-                                                         : QStringLiteral("A4");
+    pdfprinter::ItemJobs::SelectOnPrinter({GetArgFilePath(), job->g_strGsOutputFile});
+    job->g_strPaperSize = settings->nPaperSize == PaperLetter ? QStringLiteral("Letter")
+                                                              : QStringLiteral("A4");
     if (settings->bEncrypt) {
-        g_strPermissions = QString::number(
+        job->g_strPermissions = QString::number(
             pdfprinter::PermissionWord(settings->bAllowPrint != 0, settings->bAllowModify != 0,
                                        settings->bAllowCopy != 0, settings->bAllowAnnotate != 0));
-        g_strUserPassword = settings->pszUserPassword;
-        g_strOwnerPassword = settings->pszOwnerPassword;
-        g_bEncrypt = 1;
+        job->g_strUserPassword = settings->pszUserPassword;
+        job->g_strOwnerPassword = settings->pszOwnerPassword;
+        job->g_bEncrypt = 1;
     } else {
-        g_bEncrypt = 0;
+        job->g_bEncrypt = 0;
     }
     return 1;
 }
 
-int WriteArgs()
+int WriteArgs(const pdfprinter::PrintJob& job)
 {
     TraceLine("WriteArgs");
     QString gsPath;
     QString gsLib;
     pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib);
-    return pdfprinter::WriteArgumentFile(GetArgFilePath(), g_strGsOutputFile, gsPath, gsLib) ? 1
-                                                                                             : 0;
+    return pdfprinter::WriteArgumentFile(GetArgFilePath(), job.g_strGsOutputFile, gsPath, gsLib,
+                                         job)
+               ? 1
+               : 0;
 }
 
-int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run)
+int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run, const pdfprinter::PrintJob& job)
 {
     if (run != nullptr && run->ConversionStopRequested())
         return -1;
     QFile::remove(GetArgFilePath());
-    if (WriteArgs() == 0) {
+    if (WriteArgs(job) == 0) {
         QFile::remove(GetArgFilePath());
         return 0;
     }
@@ -367,18 +363,21 @@ int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run)
     return 1;
 }
 
-int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, const pdfprinter::PrintRunState* run)
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, const pdfprinter::PrintRunState* run,
+                 const pdfprinter::PrintJob& job)
 {
     TraceLine("PrintPdfAuto");
-    if (const int ready = PrintPdfAutoSetUp(run); ready != 1)
+    if (const int ready = PrintPdfAutoSetUp(run, job); ready != 1)
         return ready;
     if (pHandler == nullptr)
         return 0;
     const bool items = run == nullptr || run->Scope() == Items;
-    if (items)
-        return pHandler->PrintItem(g_strJobItem.section(QLatin1Char('\\'), -1), 0) == 1 ? 1 : 0;
+    if (items) {
+        const QString key = job.g_strJobItem.section(QLatin1Char('\\'), -1);
+        return pHandler->PrintItem(key, 0, job) == 1 ? 1 : 0;
+    }
     // Each item of the folder gets a job of its own, so that several convert at once.
-    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::OwnJobs();
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::OwnJobs(job);
     return pHandler->ConvertFolderItems(nRow, *jobs) == 1 ? 1 : 0;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // One conversion row's job: InitParams makes sure the virtual printer is installed and usable
-// and takes the job's values from g_ConversionSettings; PrintPdfAuto writes the Ghostscript
-// argument file, makes the virtual printer the default printer and hands the row to the
-// mail-store side. All of it runs on the conversion worker thread, one row at a time.
+// and takes the job's values from g_ConversionSettings into a PrintJob; PrintPdfAuto writes the
+// Ghostscript argument file for that job, makes the virtual printer the default printer and hands
+// the row to the mail-store side. All of it runs on the conversion worker thread, one row at a
+// time. The job's values are held by whoever sets the row up and handed to each call.
 #include <QByteArray>
 #include <QString>
 
@@ -11,46 +12,56 @@ class ItemJobs;
 class JobHandoff;
 class PrintRunState;
 class StatusWindow;
+
+// The job values of one conversion row, set by InitParams. A plain value: copies are
+// independent jobs.
+struct PrintJob {
+    QString g_strJobItem;       // the row's key: an EntryID or a folder path
+    QString g_strGsOutputFile;  // "<working folder>/temp", Ghostscript's output
+    int g_bEncrypt = 0;
+    QString g_strPermissions;              // the permission word as decimal text
+    QString g_strUserPassword;             // the open password
+    QString g_strOwnerPassword;            // the permission password
+    QString g_strPaperSize;                // "A4" or "Letter"
+    StatusWindow* g_hStatusWnd = nullptr;  // the conversion view, not owned
+};
 }  // namespace pdfprinter
 
-// The job values of the last row set up.
-extern QString g_strJobItem;       // the row's key: an EntryID or a folder path
-extern QString g_strGsOutputFile;  // "<working folder>/temp", Ghostscript's output
-extern int g_bEncrypt;
-extern QString g_strPermissions;                // the permission word as decimal text
-extern QString g_strUserPassword;               // the open password
-extern QString g_strOwnerPassword;              // the permission password
-extern QString g_strPaperSize;                  // "A4" or "Letter"
-extern pdfprinter::StatusWindow* g_hStatusWnd;  // the conversion view, not owned
-
 int CheckPrinter();
-int InitPrinter();
-int InitParams(pdfprinter::StatusWindow* hWnd);
-int WriteArgs();
+// `job`: its status window gets the repair's "Error :Access is denied".
+int InitPrinter(const pdfprinter::PrintJob& job);
+// Keeps `hWnd` in `job`, runs InitPrinter, then sets `job`'s values from g_ConversionSettings;
+// on 0 the values stay as they were.
+int InitParams(pdfprinter::StatusWindow* hWnd, pdfprinter::PrintJob* job);
+// Writes the row's argument file for `job`.
+int WriteArgs(const pdfprinter::PrintJob& job);
 // 1 printed, 0 failed, -1 the stop request of `run` was set before anything was done.
 // `pHandler`: the mail-store handler the row is handed to. `run`: the run under way (its stop
-// request and its scope); none: an item, never stopped. The library's print of an item gets no
-// parent window (0): the engine's status window (InitParams) is none it can take.
-int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, const pdfprinter::PrintRunState* run);
+// request and its scope); none: an item, never stopped. `job`: the row's job (InitParams). The
+// library's print of an item gets no parent window (0): the engine's status window (InitParams)
+// is none it can take.
+int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, const pdfprinter::PrintRunState* run,
+                 const pdfprinter::PrintJob& job);
 // PrintPdfAuto's steps before it hands the row over: -1 the stop request of `run` was set, 0
 // the argument file cannot be written, 1 the printer is ready for the row's items.
-int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run);
+int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run, const pdfprinter::PrintJob& job);
 // The virtual printer's DEVNAMES and DEVMODE blocks (see DeviceBlocks below).
 bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode);
 
 namespace pdfprinter {
 // The PDF permission word of the four permissions.
 quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool allowAnnotate);
-// The lines of the argument file for the current job values, the output file and the settings
+// The lines of the argument file for the values of `job`, the output file and the settings
 // file's two paths.
-QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile);
+QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile,
+                          const PrintJob& job);
 // "GsPath" and "GsLib" of the settings file (empty when missing).
 void ReadGhostscriptPaths(QString* gsPath, QString* gsLib);
-// Writes an argument file for the current job values and `outputFile` at `path`, readable by its
+// Writes an argument file for the values of `job` and `outputFile` at `path`, readable by its
 // owner only. False after the message that says why (a value refused, or "Cannot write
 // arguments.").
 bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath,
-                       const QString& gsLib);
+                       const QString& gsLib, const PrintJob& job);
 // Removes an output file and what a converter leaves beside it ("<output>.part<pid>",
 // "<output>.in<pid>", ...).
 void RemoveOutputFiles(const QString& outputFile);

@@ -270,14 +270,14 @@ int InstallPrinterWin()
     return WritePortSettings() ? 1 : 0;
 }
 
-int ForceRemovePrinter()
+int ForceRemovePrinter(const pdfprinter::PrintJob& job)
 {
     TraceLine("ForceRemovePrinter");
     if (!StopPrinter()) {
         if (Spooler::LastError() != platform::ERROR_ACCESS_DENIED)
             return 0;
-        if (g_hStatusWnd != nullptr)
-            g_hStatusWnd->SendConversionStatus(pdfprinter::kStatusAccessDenied);
+        if (job.g_hStatusWnd != nullptr)
+            job.g_hStatusWnd->SendConversionStatus(pdfprinter::kStatusAccessDenied);
         return 0;
     }
     RemovePrinter();

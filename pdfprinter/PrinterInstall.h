@@ -5,6 +5,10 @@
 // PurgePrinterQueue runs on the GUI thread (Stop), possibly while the worker prints.
 #include <functional>
 
+namespace pdfprinter {
+struct PrintJob;
+}
+
 int InstallPrinter();
 int AddPortMonitor();
 int AddPrinterPort();
@@ -13,8 +17,9 @@ int InstallPrinterWin();
 // the delay, ...). False when it could not, after a message that names the settings file and the
 // reason (a damaged settings file has been reported already).
 bool WritePortSettings();
-// Purges the queue, removes printer, driver, port and monitor, then waits 3 seconds.
-int ForceRemovePrinter();
+// Purges the queue, removes printer, driver, port and monitor, then waits 3 seconds. A purge
+// refused for lack of rights is told to the status window of `job`, if it has one.
+int ForceRemovePrinter(const pdfprinter::PrintJob& job);
 bool StopPrinter();
 bool RemovePrinter();
 bool RemovePrinterDriver();

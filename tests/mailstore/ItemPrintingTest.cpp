@@ -83,8 +83,8 @@ protected:
     {
         ASSERT_TRUE(platform::CreateWorkingFolder());
         m_output = m_root.WorkingFolder() + QStringLiteral("/temp");
-        g_strGsOutputFile = m_output;
-        g_strPaperSize = QStringLiteral("A4");
+        m_job.g_strGsOutputFile = m_output;
+        m_job.g_strPaperSize = QStringLiteral("A4");
         m_state.m_pConversionStop = &m_stop;
     }
 
@@ -145,6 +145,7 @@ protected:
         {.pause = [this](int ms) { Pause(ms); },
          .printRichText = [this](const QString& path, int bRtf) { PrintRichText(path, bRtf); }}};
     QString m_output;
+    pdfprinter::PrintJob m_job;  // the row's job: its output file is m_output
 
     std::vector<int> m_pauses;
     std::vector<RichPrint> m_richPrints;
@@ -197,7 +198,7 @@ TEST_F(ItemPrintingTest, CompletionRule)
         m_stop = 0;
         m_onLibraryPrint = [&] { WriteAll(m_output, c.tail); };
         StopAtPause(2);
-        const int result = m_handler.PrintItem(id, 0);
+        const int result = m_handler.PrintItem(id, 0, m_job);
         if (c.complete) {
             EXPECT_EQ(result, 1);
             EXPECT_TRUE(m_pauses.empty()) << "the first look comes before any pause";
@@ -239,7 +240,7 @@ TEST_F(ItemPrintingTest, LookupFlagsByMessageClass)
     for (std::size_t i = 0; i < ids.size(); ++i) {
         SCOPED_TRACE(kCases[i].name);
         m_lookupFlags.clear();
-        EXPECT_EQ(m_handler.PrintItem(ids[i], 0), 1);
+        EXPECT_EQ(m_handler.PrintItem(ids[i], 0, m_job), 1);
         EXPECT_EQ(m_lookupFlags, (std::vector<int>{16, kCases[i].flags}));
     }
     EXPECT_EQ(m_libraryPrints, static_cast<int>(ids.size()));
@@ -254,8 +255,25 @@ TEST_F(ItemPrintingTest, PassesTheParentWindowToThePrint)
             windows.push_back(call.args.empty() ? -1 : call.args[0].ToInt());
     };
     m_onLibraryPrint = [&] { WriteAll(m_output, kComplete); };
-    EXPECT_EQ(m_handler.PrintItem(id, 4242), 1);
+    EXPECT_EQ(m_handler.PrintItem(id, 4242, m_job), 1);
     EXPECT_EQ(windows, std::vector<int>{4242});
+}
+
+// Each item's print goes on the paper of the job it is printed with, two jobs in turn.
+TEST_F(ItemPrintingTest, EachJobPrintsOnItsOwnPaper)
+{
+    const QString id = OneItem();
+    std::vector<int> papers;
+    m_onCall = [&](const CallRecord& call) {
+        if (call.object == QLatin1String("Item") && call.dispid == 85)
+            papers.push_back(call.args.size() > 1 ? call.args[1].ToInt() : -1);
+    };
+    m_onLibraryPrint = [&] { WriteAll(m_output, kComplete); };
+    pdfprinter::PrintJob letter = m_job;
+    letter.g_strPaperSize = QStringLiteral("Letter");
+    for (const pdfprinter::PrintJob* job : {&letter, &m_job, &letter})
+        EXPECT_EQ(m_handler.PrintItem(id, 0, *job), 1);
+    EXPECT_EQ(papers, (std::vector<int>{1, 9, 1}));  // Letter, A4, Letter
 }
 
 TEST_F(ItemPrintingTest, OldClientVersionPrintsEveryItemThroughRichText)
@@ -263,7 +281,7 @@ TEST_F(ItemPrintingTest, OldClientVersionPrintsEveryItemThroughRichText)
     const QString id = OneItem();
     mailstore_test::ReadClientVersion(m_handler, QStringLiteral("14.0.7015.1000"));
     m_onRichPrint = [&] { WriteAll(m_output, kComplete); };
-    EXPECT_EQ(m_handler.PrintItem(id, 0), 1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), 1);
     EXPECT_EQ(m_libraryPrints, 0);
     ASSERT_EQ(m_richPrints.size(), 1u);
     EXPECT_EQ(m_richPrints[0].bRtf, 0);
@@ -274,7 +292,7 @@ TEST_F(ItemPrintingTest, UnknownItemLeavesThePreviousOutput)
 {
     OneItem();
     WriteAll(m_output, "previous output");
-    EXPECT_EQ(m_handler.PrintItem(QStringLiteral("00000000DEADBEEF"), 0), 0);
+    EXPECT_EQ(m_handler.PrintItem(QStringLiteral("00000000DEADBEEF"), 0, m_job), 0);
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Shown()[0].text, QStringLiteral("mail item not found."));
     EXPECT_EQ(m_messages.Shown()[0].flags, platform::MB_OK | platform::MB_ICONINFORMATION);
@@ -288,7 +306,7 @@ TEST_F(ItemPrintingTest, DeletesThePreviousOutputBeforePrinting)
     WriteAll(m_output, kComplete);  // a finished output of the item before
     m_onLibraryPrint = [&] { EXPECT_FALSE(QFileInfo::exists(m_output)); };
     StopAtPause(1);
-    EXPECT_EQ(m_handler.PrintItem(id, 0), -1) << "the old output must not count as this item's";
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), -1) << "the old output must not count as this item's";
     EXPECT_EQ(m_libraryPrints, 1);
 }
 
@@ -298,13 +316,13 @@ TEST_F(ItemPrintingTest, StopRequest)
 
     SCOPED_TRACE("set before the print");
     m_stop = 1;
-    EXPECT_EQ(m_handler.PrintItem(id, 0), -1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), -1);
     EXPECT_EQ(m_libraryPrints, 0);
 
     SCOPED_TRACE("set while the wait runs: seen within one pause");
     m_stop = 0;
     StopAtPause(3);
-    EXPECT_EQ(m_handler.PrintItem(id, 0), -1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), -1);
     EXPECT_EQ(m_pauses.size(), 3u);
 
     SCOPED_TRACE("set while a complete output is found");
@@ -315,7 +333,7 @@ TEST_F(ItemPrintingTest, StopRequest)
         WriteAll(m_output, kComplete);
         m_stop = 1;
     };
-    EXPECT_EQ(m_handler.PrintItem(id, 0), -1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), -1);
     EXPECT_TRUE(m_pauses.empty());
 }
 
@@ -336,14 +354,14 @@ TEST_F(ItemPrintingTest, LibraryErrorPrintsThroughRichText)
     };
 
     SCOPED_TRACE("no output at all: three pauses of 500 ms, then the rich-text route");
-    EXPECT_EQ(m_handler.PrintItem(id, 0), 1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), 1);
     EXPECT_EQ(m_pauses, (std::vector<int>{500, 500, 500}));
     ASSERT_EQ(m_richPrints.size(), 1u);
 
     SCOPED_TRACE("a partial output is deleted at once");
     partialOutput = true;
     m_pauses.clear();
-    EXPECT_EQ(m_handler.PrintItem(id, 0), 1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), 1);
     EXPECT_TRUE(m_pauses.empty());
     EXPECT_EQ(m_richPrints.size(), 2u);
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << "the library's error is not shown";
@@ -353,7 +371,7 @@ TEST_F(ItemPrintingTest, RichTextRouteOnceAfterThirtyPauses)
 {
     const QString id = OneItem();
     StopAtPause(45);
-    EXPECT_EQ(m_handler.PrintItem(id, 0), -1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), -1);
     ASSERT_EQ(m_richPrints.size(), 1u);
     EXPECT_EQ(m_richPrints[0].pauses, 30u);
     EXPECT_EQ(m_pauses.size(), 45u);
@@ -364,7 +382,7 @@ TEST_F(ItemPrintingTest, NoRichTextRouteWhileAnIncompleteOutputExists)
     const QString id = OneItem();
     m_onLibraryPrint = [&] { WriteAll(m_output, "%PDF-1.4\nstill being written"); };
     StopAtPause(35);
-    EXPECT_EQ(m_handler.PrintItem(id, 0), -1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), -1);
     EXPECT_TRUE(m_richPrints.empty());
 }
 
@@ -372,7 +390,7 @@ TEST_F(ItemPrintingTest, RichTextRouteFinishesTheWait)
 {
     const QString id = OneItem();
     m_onRichPrint = [&] { WriteAll(m_output, kComplete); };
-    EXPECT_EQ(m_handler.PrintItem(id, 0), 1);
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), 1);
     EXPECT_EQ(m_pauses.size(), 30u);
     EXPECT_EQ(m_richPrints.size(), 1u);
 }
@@ -423,7 +441,7 @@ TEST_F(ItemPrintingTest, BodyFiles)
         SCOPED_TRACE(c.name);
         m_richPrints.clear();
         const QString id = OneItem(c.fields);
-        EXPECT_EQ(m_handler.PrintItemViaRichText(id), 1);
+        EXPECT_EQ(m_handler.PrintItemViaRichText(id, m_job), 1);
         ASSERT_EQ(m_richPrints.size(), 1u);
         const QString expectedPath = m_root.WorkingFolder() + QLatin1Char('/') + c.fileName;
         EXPECT_EQ(m_richPrints[0].path, expectedPath);
@@ -440,14 +458,14 @@ TEST_F(ItemPrintingTest, RichTextPrintFailureIsIgnored)
 {
     const QString id = OneItem();
     m_onRichPrint = [] { throw std::runtime_error("no printer"); };
-    EXPECT_EQ(m_handler.PrintItemViaRichText(id), 1);
+    EXPECT_EQ(m_handler.PrintItemViaRichText(id, m_job), 1);
     EXPECT_FALSE(QFileInfo::exists(m_root.WorkingFolder() + QStringLiteral("/abc.txt")));
 }
 
 TEST_F(ItemPrintingTest, RichTextRouteForAnUnknownItem)
 {
     OneItem();
-    EXPECT_EQ(m_handler.PrintItemViaRichText(QStringLiteral("00000000DEADBEEF")), 0);
+    EXPECT_EQ(m_handler.PrintItemViaRichText(QStringLiteral("00000000DEADBEEF"), m_job), 0);
     EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("mail item not found.")});
     EXPECT_TRUE(m_richPrints.empty());
 }
@@ -461,7 +479,7 @@ TEST_F(ItemPrintingTest, HeaderBlock)
     // The header is asked for while the item's body prints, as the rich-text printer asks.
     QString header;
     m_onRichPrint = [&] { header = m_handler.BuildItemHeaderText(); };
-    ASSERT_EQ(m_handler.PrintItemViaRichText(id), 1);
+    ASSERT_EQ(m_handler.PrintItemViaRichText(id, m_job), 1);
     QString sent;
     ASSERT_TRUE(platform::dispatch::OleDateToText(
         platform::dispatch::ToOleDate(QDateTime(QDate(2026, 3, 12), QTime(14, 5, 6), Qt::UTC)), &sent));
@@ -471,7 +489,7 @@ TEST_F(ItemPrintingTest, HeaderBlock)
     EXPECT_EQ(header, expected);
 
     // The item of the rich-text route is gone: no header, and the user is told.
-    EXPECT_EQ(m_handler.PrintItemViaRichText(QStringLiteral("00000000DEADBEEF")), 0);
+    EXPECT_EQ(m_handler.PrintItemViaRichText(QStringLiteral("00000000DEADBEEF"), m_job), 0);
     m_messages.Clear();
     EXPECT_EQ(m_handler.BuildItemHeaderText(), QString());
     EXPECT_EQ(m_messages.Texts(), QStringList{QStringLiteral("mail item not found.")});

@@ -55,8 +55,8 @@ protected:
     int PrintOneItem(SubmittingHandoff* handoff)
     {
         RecordingStatusWindow window;
-        EXPECT_EQ(InitParams(&window), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
-        return PrintPdfAuto(0, handoff, state.get());
+        EXPECT_EQ(InitParams(&window, &job), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
+        return PrintPdfAuto(0, handoff, state.get(), job);
     }
 };
 
@@ -275,8 +275,8 @@ TEST_F(PrintJobTest, RemoveJobFilesLeavesOnlyTheSettings)
 TEST_F(PrintJobTest, JobsOfTheirOwnHaveTheirOwnFiles)
 {
     SetSettings(true, QStringLiteral("perm"), QStringLiteral("open"), 1);
-    ASSERT_EQ(InitParams(nullptr), 1);
-    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::OwnJobs();
+    ASSERT_EQ(InitParams(nullptr, &job), 1);
+    const std::unique_ptr<pdfprinter::ItemJobs> jobs = pdfprinter::ItemJobs::OwnJobs(job);
     EXPECT_EQ(jobs->Capacity(), 2 * Spooler::DespoolJobs());
     pdfprinter::JobFiles first;
     pdfprinter::JobFiles second;
@@ -295,7 +295,7 @@ TEST_F(PrintJobTest, JobsOfTheirOwnHaveTheirOwnFiles)
     }
     // The job printed now goes by the second file.
     SubmittingHandoff handoff;
-    ASSERT_EQ(handoff.PrintItem(QStringLiteral("e"), 0), 0);  // its output is the second job's, not "temp"
+    ASSERT_EQ(handoff.PrintItem(QStringLiteral("e"), 0, job), 0);  // its output is the second job's, not "temp"
     ASSERT_TRUE(EndsWithEofMarker(ReadFile(second.outputFile)));
     EXPECT_FALSE(QFileInfo::exists(first.outputFile));
     jobs->Remove(first);
@@ -303,6 +303,51 @@ TEST_F(PrintJobTest, JobsOfTheirOwnHaveTheirOwnFiles)
     EXPECT_TRUE(QDir(platform::WorkingFolder())
                     .entryList({QStringLiteral("pdfwrite-*"), QStringLiteral("temp-*")}, QDir::Files)
                     .isEmpty());
+}
+
+// Two jobs set up in one process, each for a row of its own: each writes its values, the one
+// set up last as much as the one before it, in the row's argument file and in the argument files
+// of its jobs of their own.
+TEST_F(PrintJobTest, TwoJobsWriteTheirOwnArgumentFiles)
+{
+    pdfprinter::PrintJob encrypted;
+    SetSettings(true, QStringLiteral("perm"), QStringLiteral("open"), 1);
+    ASSERT_EQ(InitParams(nullptr, &encrypted), 1);
+    pdfprinter::PrintJob plain;
+    SetSettings(false);
+    ASSERT_EQ(InitParams(nullptr, &plain), 1);
+    const std::unique_ptr<pdfprinter::ItemJobs> encryptedJobs = pdfprinter::ItemJobs::OwnJobs(encrypted);
+    const std::unique_ptr<pdfprinter::ItemJobs> plainJobs = pdfprinter::ItemJobs::OwnJobs(plain);
+
+    struct Case {
+        const char* name;
+        const pdfprinter::PrintJob& job;
+        pdfprinter::ItemJobs& ownJobs;
+        bool encrypted;
+        QByteArray paper;
+    };
+    const Case cases[] = {
+        {"encrypted, Letter", encrypted, *encryptedJobs, true, "-sPAPERSIZE=letter\r"},
+        {"plain, A4", plain, *plainJobs, false, "-sPAPERSIZE=a4\r"},
+        {"encrypted again", encrypted, *encryptedJobs, true, "-sPAPERSIZE=letter\r"},
+    };
+    const auto expectValues = [](const Case& c, const QString& argumentFile) {
+        SCOPED_TRACE(argumentFile.toStdString());
+        const QList<QByteArray> lines = ReadFile(argumentFile).split('\n');
+        EXPECT_EQ(lines.contains("-sUserPassword=open\r"), c.encrypted);
+        EXPECT_EQ(lines.contains("-dPermissions=65532\r"), c.encrypted);
+        EXPECT_TRUE(lines.contains(c.paper));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(WriteArgs(c.job), 1);
+        expectValues(c, GetArgFilePath());
+        pdfprinter::JobFiles own;
+        ASSERT_TRUE(c.ownJobs.Prepare(&own));
+        expectValues(c, own.argumentFile);
+        c.ownJobs.Remove(own);
+    }
+    EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(PrintJobTest, GhostscriptFailureLeavesNoOutput)
@@ -316,8 +361,8 @@ TEST_F(PrintJobTest, GhostscriptFailureLeavesNoOutput)
 
 TEST_F(PrintJobTest, PurgeEndsALongJobAndLeavesNoOutput)
 {
-    ASSERT_EQ(InitParams(nullptr), 1);
-    ASSERT_EQ(WriteArgs(), 1);
+    ASSERT_EQ(InitParams(nullptr, &job), 1);
+    ASSERT_EQ(WriteArgs(job), 1);
     // Endless drawing: Ghostscript would never finish this job on its own.
     const QByteArray endless = "%!PS\n{ 0 0 moveto 100 100 lineto stroke } loop\n";
     bool printed = true;

@@ -55,15 +55,15 @@ int SubmittingHandoff::ConvertFolderItems(int nRow, pdfprinter::ItemJobs&)
     return 1;
 }
 
-int SubmittingHandoff::PrintItem(const QString& entryId, quintptr)
+int SubmittingHandoff::PrintItem(const QString& entryId, quintptr, const pdfprinter::PrintJob& rowJob)
 {
     printedItems << entryId;
     platform::Spooler::GetDefaultPrinter(&defaultPrinterSeen, 260);
-    QFile::remove(g_strGsOutputFile);
+    QFile::remove(rowJob.g_strGsOutputFile);
     if (!platform::Spooler::SubmitJob(defaultPrinterSeen, QStringLiteral("item"), job))
         return 0;
     platform::Spooler::WaitForQueuedJobs();  // the printer is queued: its job converts meanwhile
-    return EndsWithEofMarker(ReadFile(g_strGsOutputFile)) ? 1 : 0;
+    return EndsWithEofMarker(ReadFile(rowJob.g_strGsOutputFile)) ? 1 : 0;
 }
 
 void PrinterTest::SetUp()
@@ -76,7 +76,6 @@ void PrinterTest::SetUp()
     pdfprinter::SetEngineSleep([this](int ms) { pauses << ms; });
     g_bIs64BitOS = true;
     SetMonitorNames();
-    g_hStatusWnd = nullptr;
     PrepareSystemRoot();
     SetSettings(false);
 }

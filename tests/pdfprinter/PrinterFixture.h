@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 
 #include "pdfprinter/JobHandoff.h"
+#include "pdfprinter/PrintJob.h"
 #include "pdfprinter/StatusWindow.h"
 #include "shell/RunState.h"
 
@@ -40,7 +41,7 @@ class SubmittingHandoff : public pdfprinter::JobHandoff {
 public:
     explicit SubmittingHandoff(QByteArray job = PostScriptJob()) : job(std::move(job)) {}
     int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override;
-    int PrintItem(const QString& entryId, quintptr parentWindow) override;
+    int PrintItem(const QString& entryId, quintptr parentWindow, const pdfprinter::PrintJob& rowJob) override;
 
     QByteArray job;
     QStringList printedItems;
@@ -59,6 +60,8 @@ protected:
     std::unique_ptr<testing_support::TempSystemRoot> root;
     std::unique_ptr<testing_support::MessageScript> messages;
     std::unique_ptr<RunState> state;
+    // The test's job, set up by InitParams (or by hand).
+    pdfprinter::PrintJob job;
     std::atomic<int> stop{0};
     QList<int> pauses;
 };

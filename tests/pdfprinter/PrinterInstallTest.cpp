@@ -53,7 +53,7 @@ class PrinterInstallTest : public PrinterTest {};
 TEST_F(PrinterInstallTest, FirstJobInstallsSecondFindsDeletedPortSettingsRepair)
 {
     RecordingStatusWindow window;
-    ASSERT_EQ(InitParams(&window), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
+    ASSERT_EQ(InitParams(&window, &job), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(messages->Texts().isEmpty());
 
     QStringList monitors;
@@ -86,13 +86,13 @@ TEST_F(PrinterInstallTest, FirstJobInstallsSecondFindsDeletedPortSettingsRepair)
     EXPECT_TRUE(pauses.isEmpty());
 
     // A second job finds everything in place.
-    EXPECT_EQ(InitParams(&window), 1);
+    EXPECT_EQ(InitParams(&window, &job), 1);
     EXPECT_TRUE(messages->Texts().isEmpty());
     EXPECT_TRUE(pauses.isEmpty());
 
     // Without its port settings the printer is repaired: removed, paused for, installed again.
     ASSERT_EQ(Registry::DeleteTree(RegHive::LocalMachine, kPortKey), 0);
-    EXPECT_EQ(InitParams(&window), 1);
+    EXPECT_EQ(InitParams(&window, &job), 1);
     EXPECT_EQ(messages->Texts(),
               QStringList{QStringLiteral(
                   "Dorvak PS Printer is not installed properly. It will be reinstalled and configured.")});
@@ -107,7 +107,7 @@ TEST_F(PrinterInstallTest, FirstJobInstallsSecondFindsDeletedPortSettingsRepair)
 // without a message; one the user may not change is left as it is.
 TEST_F(PrinterInstallTest, DirectPrinterOfAnEarlierInstallBecomesQueued)
 {
-    ASSERT_EQ(InitParams(nullptr), 1);
+    ASSERT_EQ(InitParams(nullptr, &job), 1);
     platform::PrinterHandle handle = 0;
     ASSERT_TRUE(Spooler::OpenPrinter(QStringLiteral("Dorvak PS Printer"), &handle, platform::PRINTER_ALL_ACCESS));
     platform::PrinterInfo2 info = ReadPrinter();
@@ -116,7 +116,7 @@ TEST_F(PrinterInstallTest, DirectPrinterOfAnEarlierInstallBecomesQueued)
     Spooler::ClosePrinter(handle);
     ASSERT_EQ(ReadPrinter().Attributes, quint32{platform::PRINTER_ATTRIBUTE_DIRECT});
 
-    ASSERT_EQ(InitParams(nullptr), 1);
+    ASSERT_EQ(InitParams(nullptr, &job), 1);
     EXPECT_EQ(ReadPrinter().Attributes, quint32{platform::PRINTER_ATTRIBUTE_QUEUED});
     EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
 }
@@ -125,7 +125,7 @@ TEST_F(PrinterInstallTest, GhostscriptMissingFromRegistryFailsTheInstallSilently
 {
     Registry::DeleteTree(RegHive::LocalMachine, QStringLiteral("SOFTWARE\\GPL Ghostscript"));
     EXPECT_EQ(InitGsPaths(), 0);
-    EXPECT_EQ(InitParams(nullptr), 0);
+    EXPECT_EQ(InitParams(nullptr, &job), 0);
     EXPECT_TRUE(messages->Texts().isEmpty());
     platform::PrinterHandle handle = 0;
     EXPECT_FALSE(Spooler::OpenPrinter(QStringLiteral("Dorvak PS Printer"), &handle, platform::PRINTER_READ));
@@ -166,8 +166,8 @@ TEST_F(PrinterInstallTest, RepairRefusedForLackOfRightsSendsAccessDenied)
     ASSERT_TRUE(
         Spooler::SetPrinterDeniedAccess(QStringLiteral("Dorvak PS Printer"), platform::PRINTER_ACCESS_ADMINISTER));
     RecordingStatusWindow window;
-    g_hStatusWnd = &window;
-    EXPECT_EQ(ForceRemovePrinter(), 0);
+    job.g_hStatusWnd = &window;
+    EXPECT_EQ(ForceRemovePrinter(job), 0);
     EXPECT_EQ(window.texts, QStringList{QStringLiteral("Error :Access is denied")});
     // Reading is still allowed, so the printer counts as present.
     EXPECT_EQ(CheckPrinter(), 1);
@@ -217,7 +217,7 @@ TEST_F(PrinterInstallTest, PortSettingsThatCannotBeWrittenSayWhy)
 TEST_F(PrinterInstallTest, StoppedSpoolerShowsItsMessageAndFails)
 {
     Spooler::SetServiceRunning(false);
-    EXPECT_EQ(InitPrinter(), 0);
+    EXPECT_EQ(InitPrinter(job), 0);
     EXPECT_EQ(
         messages->Texts().value(0),
         QStringLiteral("Check \"Print Spooler\" service status. Start the service if its not running and try again."));

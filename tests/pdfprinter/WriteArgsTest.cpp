@@ -57,13 +57,13 @@ protected:
         SetSettings(c.encrypt, c.owner, c.user, c.paper, c.print, c.copy, c.modify, c.annotate);
         const ConversionSettings& s = *g_ConversionSettings;
         // The job values as InitParams sets them, without installing the printer.
-        g_strGsOutputFile = platform::WorkingFolder() + QStringLiteral("/temp");
-        g_strPaperSize = s.nPaperSize == 1 ? QStringLiteral("Letter") : QStringLiteral("A4");
-        g_bEncrypt = s.bEncrypt;
-        g_strPermissions = QString::number(
+        job.g_strGsOutputFile = platform::WorkingFolder() + QStringLiteral("/temp");
+        job.g_strPaperSize = s.nPaperSize == 1 ? QStringLiteral("Letter") : QStringLiteral("A4");
+        job.g_bEncrypt = s.bEncrypt;
+        job.g_strPermissions = QString::number(
             pdfprinter::PermissionWord(s.bAllowPrint, s.bAllowModify, s.bAllowCopy, s.bAllowAnnotate));
-        g_strOwnerPassword = s.pszOwnerPassword;
-        g_strUserPassword = s.pszUserPassword;
+        job.g_strOwnerPassword = s.pszOwnerPassword;
+        job.g_strUserPassword = s.pszUserPassword;
     }
 };
 
@@ -129,7 +129,7 @@ TEST_F(WriteArgsTest, LinesOfEveryCase)
     for (const ArgsCase& c : cases) {
         SCOPED_TRACE(c.name);
         Prepare(c);
-        ASSERT_EQ(WriteArgs(), 1);
+        ASSERT_EQ(WriteArgs(job), 1);
         EXPECT_EQ(ReadFile(GetArgFilePath()), c.expected);
         EXPECT_EQ(QFileInfo(GetArgFilePath()).permissions(),
                   QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
@@ -155,7 +155,7 @@ TEST_F(WriteArgsTest, UnsafePasswordsAreRefusedAndNeverWritten)
         SCOPED_TRACE(c.name);
         Prepare(c);
         QFile::remove(GetArgFilePath());
-        EXPECT_EQ(WriteArgs(), 0);
+        EXPECT_EQ(WriteArgs(job), 0);
         EXPECT_FALSE(QFileInfo::exists(GetArgFilePath()));
     }
     EXPECT_EQ(messages->Texts(), expected);
@@ -163,12 +163,12 @@ TEST_F(WriteArgsTest, UnsafePasswordsAreRefusedAndNeverWritten)
 
 TEST_F(WriteArgsTest, PrintPdfAutoRefusingAPasswordDeletesTheFileAndFails)
 {
-    ASSERT_EQ(InitParams(nullptr), 1);
-    g_bEncrypt = 1;
-    g_strUserPassword = QStringLiteral("a\nb");
+    ASSERT_EQ(InitParams(nullptr, &job), 1);
+    job.g_bEncrypt = 1;
+    job.g_strUserPassword = QStringLiteral("a\nb");
     WriteFile(GetArgFilePath(), "old");
     SubmittingHandoff handoff;
-    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get()), 0);
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get(), job), 0);
     EXPECT_FALSE(QFileInfo::exists(GetArgFilePath()));
     EXPECT_TRUE(handoff.printedItems.isEmpty());
 }
@@ -184,7 +184,7 @@ TEST_F(WriteArgsTest, WorkingFolderOutsideLatin1IsWrittenAsUtf8)
         ASSERT_TRUE(platform::CreateWorkingFolder());
         ArgsCase c{.name = "root"};
         Prepare(c);
-        ASSERT_EQ(WriteArgs(), 1);
+        ASSERT_EQ(WriteArgs(job), 1);
         const QList<QByteArray> lines = ReadFile(GetArgFilePath()).split('\n');
         ASSERT_GT(lines.size(), 6);
         EXPECT_EQ(lines[6], "-sOutputFile=" + root.toUtf8() + "/qtemp/temp\r");
@@ -212,7 +212,7 @@ TEST_F(WriteArgsTest, AFailedWriteNamesTheFileAndTheReason)
         QFile::remove(path);
         c.block(path);
         messages->Clear();
-        EXPECT_EQ(WriteArgs(), 0);
+        EXPECT_EQ(WriteArgs(job), 0);
         const QString shown = messages->Texts().join(QLatin1Char('|'));
         EXPECT_TRUE(shown.startsWith(QStringLiteral("Cannot write arguments.\n\n"))) << shown.toStdString();
         EXPECT_TRUE(shown.contains(path + QStringLiteral(": ") + QLatin1String(c.reason))) << shown.toStdString();
@@ -223,12 +223,12 @@ TEST_F(WriteArgsTest, AFailedWriteNamesTheFileAndTheReason)
 
 TEST_F(WriteArgsTest, StopBeforeStartLeavesEverythingAlone)
 {
-    ASSERT_EQ(InitParams(nullptr), 1);
+    ASSERT_EQ(InitParams(nullptr, &job), 1);
     WriteFile(GetArgFilePath(), "previous");
     SetDefaultDevice(QStringLiteral("Elsewhere"));
     stop = 1;
     SubmittingHandoff handoff;
-    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get()), -1);
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get(), job), -1);
     EXPECT_EQ(ReadFile(GetArgFilePath()), QByteArray("previous"));
     QString current;
     ASSERT_TRUE(Spooler::GetDefaultPrinter(&current, 260));
@@ -238,19 +238,19 @@ TEST_F(WriteArgsTest, StopBeforeStartLeavesEverythingAlone)
 
 TEST_F(WriteArgsTest, HandOffFollowsTheScopeAndTheDefaultPrinterIsSet)
 {
-    ASSERT_EQ(InitParams(nullptr), 1);
+    ASSERT_EQ(InitParams(nullptr, &job), 1);
     struct Recorder : SubmittingHandoff {
-        int PrintItem(const QString& entryId, quintptr) override
+        int PrintItem(const QString& entryId, quintptr, const pdfprinter::PrintJob&) override
         {
             printedItems << entryId;
             return 1;
         }
     } handoff;
     // Folder scope: the row goes to the folder conversion.
-    g_strJobItem = QStringLiteral("Inbox\\Sub");
+    job.g_strJobItem = QStringLiteral("Inbox\\Sub");
     state->m_nScope = Folders;
     platform::Registry::DeleteValue(platform::RegHive::CurrentUser, kDefaultKey, QStringLiteral("Device"));
-    EXPECT_EQ(PrintPdfAuto(4, &handoff, state.get()), 1);
+    EXPECT_EQ(PrintPdfAuto(4, &handoff, state.get(), job), 1);
     EXPECT_EQ(handoff.convertedRows, QList<int>{4});
     QString current;
     // No default printer at all: the query fails and nothing is changed.
@@ -258,12 +258,12 @@ TEST_F(WriteArgsTest, HandOffFollowsTheScopeAndTheDefaultPrinterIsSet)
 
     // Item scope: the part of the key after its last backslash.
     state->m_nScope = Items;
-    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get()), 1);
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get(), job), 1);
     EXPECT_EQ(handoff.printedItems, QStringList{QStringLiteral("Sub")});
 
     // A default printer whose name differs only in case is replaced.
     SetDefaultDevice(QStringLiteral("dorvak ps printer"));
-    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get()), 1);
+    EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get(), job), 1);
     ASSERT_TRUE(Spooler::GetDefaultPrinter(&current, 260));
     EXPECT_EQ(current, QStringLiteral("Dorvak PS Printer"));
 }

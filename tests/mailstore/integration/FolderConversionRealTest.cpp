@@ -114,24 +114,28 @@ public:
     {
         g_ConversionSettings->nCurrent = index;
         g_ConversionSettings->pszCurrentItem = g_ConversionSettings->ppszItems.value(index);
-        return ::InitParams(nullptr);
+        return ::InitParams(nullptr, &m_job);
     }
-    int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, &m_run); }
-    QString OutputFile() const override { return g_strGsOutputFile; }
+    int PrintPdfAuto(int index) override { return ::PrintPdfAuto(index, this, &m_run, m_job); }
+    QString OutputFile() const override { return m_job.g_strGsOutputFile; }
 
     int ConvertFolderItems(int nRow, pdfprinter::ItemJobs& jobs) override
     {
-        folderResults.push_back(oneAtATime ? m_handler.ConvertFolderItems(nRow)
+        folderResults.push_back(oneAtATime ? m_handler.ConvertFolderItems(nRow, m_job)
                                            : m_handler.ConvertFolderItems(nRow, jobs));
         return folderResults.back();
     }
-    int PrintItem(const QString& entryId, quintptr) override { return m_handler.PrintItem(entryId, 0); }
+    int PrintItem(const QString& entryId, quintptr, const pdfprinter::PrintJob& job) override
+    {
+        return m_handler.PrintItem(entryId, 0, job);
+    }
     std::vector<int> folderResults;
     bool oneAtATime = false;  // the row's own job for every item, as the handler does without jobs
 
 private:
     CZorlaOutlookHandler& m_handler;
     const pdfprinter::PrintRunState& m_run;
+    pdfprinter::PrintJob m_job;
 };
 
 class HandlerMail : public mailstore::RunMailSide {

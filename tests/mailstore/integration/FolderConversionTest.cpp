@@ -80,17 +80,18 @@ public:
     int PrintPdfAuto(int index) override
     {
         if (folders) {
-            folderResults.push_back(m_handler.ConvertFolderItems(index));
+            folderResults.push_back(m_handler.ConvertFolderItems(index, job));
             return folderResults.back() == 1 ? 1 : 0;
         }
-        QFile file(g_strGsOutputFile);
+        QFile file(job.g_strGsOutputFile);
         if (!file.open(QIODevice::WriteOnly))
             return 0;
         file.write("%PDF-1.4\n%%EOF\n");
         return 1;
     }
-    QString OutputFile() const override { return g_strGsOutputFile; }
+    QString OutputFile() const override { return job.g_strGsOutputFile; }
 
+    pdfprinter::PrintJob job;  // the run's job
     bool folders = true;
     std::vector<int> folderResults;
 
@@ -199,8 +200,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(platform::CreateWorkingFolder());
-        g_strGsOutputFile = m_root.WorkingFolder() + QStringLiteral("/temp");
-        g_strPaperSize = QStringLiteral("A4");
+        m_printer.job.g_strGsOutputFile = m_root.WorkingFolder() + QStringLiteral("/temp");
+        m_printer.job.g_strPaperSize = QStringLiteral("A4");
         m_state.m_pConversionStop = &m_stop;
         m_state.m_nScope = Folders;
         m_destination = m_dir.filePath(QStringLiteral("out"));
@@ -309,7 +310,7 @@ protected:
                 ++m_jobs;
                 if (m_onJob && !m_onJob(m_jobs))
                     return;
-                QFile file(g_strGsOutputFile);
+                QFile file(m_printer.job.g_strGsOutputFile);
                 if (file.open(QIODevice::WriteOnly))
                     file.write(job);
             },

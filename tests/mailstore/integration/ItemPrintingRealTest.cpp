@@ -518,8 +518,8 @@ TEST_F(ItemPrintingRealTest, FailedJobFailsTheItemAtOnce)
     settings->ppszItems = {entryId};
     settings->nItems = 1;
     g_ConversionSettings = std::move(settings);
-    ASSERT_EQ(InitParams(nullptr), 1);
-    ASSERT_EQ(WriteArgs(), 1);
+    ASSERT_EQ(InitParams(nullptr, &m_job), 1);
+    ASSERT_EQ(WriteArgs(m_job), 1);
     QFile args(GetArgFilePath());
     ASSERT_TRUE(args.open(QIODevice::ReadWrite));
     QByteArray lines = args.readAll();
@@ -531,9 +531,9 @@ TEST_F(ItemPrintingRealTest, FailedJobFailsTheItemAtOnce)
         SCOPED_TRACE(version.isEmpty() ? "library print" : "rich-text route");
         mailstore_test::ReadClientVersion(m_handler, version);
         m_pauses = 0;
-        EXPECT_EQ(m_handler.PrintItem(entryId, 0), 0);
+        EXPECT_EQ(m_handler.PrintItem(entryId, 0, m_job), 0);
         EXPECT_EQ(m_pauses, 0);
-        EXPECT_FALSE(QFile::exists(g_strGsOutputFile));
+        EXPECT_FALSE(QFile::exists(m_job.g_strGsOutputFile));
     }
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
     platform::mailapi::MemoryStore::Unregister(QStringLiteral("failing-job"));

@@ -81,14 +81,15 @@ protected:
         settings->nItems = 1;
         settings->nPaperSize = paper;
         g_ConversionSettings = std::move(settings);
-        EXPECT_EQ(InitParams(nullptr), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
-        EXPECT_EQ(PrintPdfAuto(0, &m_handler, &m_state), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(InitParams(nullptr, &m_job), 1) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(PrintPdfAuto(0, &m_handler, &m_state, m_job), 1)
+            << m_messages.Texts().join(QLatin1Char('|')).toStdString();
         QString name;
         platform::Spooler::GetDefaultPrinter(&name, 260);
         EXPECT_EQ(name, QStringLiteral("Dorvak PS Printer"));
         const QString copy = m_root.Path() + QStringLiteral("/printed-%1.pdf").arg(++m_printed);
         QFile::remove(copy);
-        EXPECT_TRUE(QFile::copy(g_strGsOutputFile, copy));
+        EXPECT_TRUE(QFile::copy(m_job.g_strGsOutputFile, copy));
         return copy;
     }
 
@@ -99,6 +100,7 @@ protected:
     int m_pauses = 0;
     CZorlaOutlookHandler m_handler{&m_state, RealPrintingOptions(m_stop, m_pauses)};
     int m_printed = 0;
+    pdfprinter::PrintJob m_job;  // the job of the item printed last
 };
 
 }  // namespace mailstore_test
