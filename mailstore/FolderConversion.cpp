@@ -17,10 +17,12 @@
 #include "platform/system/MessageBox.h"
 #include "mailstore/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -428,6 +430,10 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
         }
         item.startEnded.set_value();
     };
+    // The starters' prints are laid out on the GUI thread: a run on that thread itself (the
+    // tests run some there) starts each item on its own, one after the other.
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool startHere = app == nullptr || QThread::currentThread() == app->thread();
     QThreadPool starters;
     starters.setMaxThreadCount(std::min(platform::mailapi::ItemLayouts(), jobs.Capacity()));
     mailstore::InOrderFinisher finisher(static_cast<std::size_t>(std::max(1, jobs.Capacity())));
@@ -455,7 +461,9 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
                 << "item" << k << "of" << path << "failed:" << failure.what();
             item->reason = QString::fromUtf8(failure.what());
         }
-        if (item->started)
+        if (item->started && startHere)
+            start(*item);
+        else if (item->started)
             starters.start([item, &start] { start(*item); });
         else
             item->startEnded.set_value();
