@@ -1,7 +1,6 @@
 #include "app/ProgramViews.h"
 #include "shell/CMailfolioApp.h"
 #include "shell/MessageBoxServer.h"
-#include "shell/PstPasswordDialog.h"
 
 #include "platform/system/PrivateTempFolder.h"
 #include "platform/system/SystemPaths.h"
@@ -19,7 +18,6 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     shell::MessageBoxServer messages;
     messages.Install();
-    shell::PstPasswordDialog::Install();
     // The main window is assembled here, the one place that sees every layer.
     theApp.SetRightPaneViews([] { return std::make_unique<app::ProgramViews>(); });
     if (!theApp.InitInstance()) {

@@ -10,6 +10,7 @@
 #include "platform/system/SystemPaths.h"
 #include "shell/CMainFrame.h"
 #include "shell/Chtmlpreview.h"
+#include "shell/PstPasswordDialog.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -77,7 +78,9 @@ bool CMailfolioApp::InitInstance()
     m_strRegistryKey = QStringLiteral("Software\\") + kAppTitle;
 
     g_bIs64BitOS = Is64BitOS();
-    m_pMainWnd = std::make_unique<CMainFrame>(m_makeViews());
+    m_pMainWnd = std::make_unique<CMainFrame>(
+        m_makeViews(), nullptr,
+        shell::MainFrameOptions{.askPassword = shell::PstPasswordDialog::Prompt()});
     m_pMainWnd->showMaximized();
 
     QString page = platform::ProgramFolder();

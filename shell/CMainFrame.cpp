@@ -54,9 +54,11 @@ constexpr int kLogoClickMinLeft = 295;
 
 }  // namespace
 
-CMainFrame::CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent)
+CMainFrame::CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent,
+                       shell::MainFrameOptions options)
     : QMainWindow(parent),
       m_pViews(std::move(views)),
+      m_options(std::move(options)),
       m_fnEndProcess([](int code) { std::_Exit(code); })
 {
     m_fnConversionChecks = [this] { return RunConversionChecks(); };
@@ -236,7 +238,8 @@ void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName(QStringLiteral("outerSplitter"));
-    m_pFolderTree = new CTreeviewfolders(*this, m_wndSplitter);
+    m_pFolderTree = new CTreeviewfolders(*this, m_wndSplitter,
+                                         {.passwordPrompt = m_options.askPassword});
     m_pFolderTree->setObjectName(QStringLiteral("folderTree"));
     m_wndSplitter->addWidget(m_pFolderTree);
     m_wndRightSplitter = new CSplitterwndmails(m_wndSplitter);
