@@ -65,6 +65,8 @@ public:
     static QRect LogoHandRect(QSize client);
     static QRect LogoClickRect(QSize client);
 
+    // The prompts handed in at construction, which the views it builds are handed too.
+    const shell::MainFrameOptions& Prompts() const { return m_options; }
     // The action of a command number (shell::cmd), or null.
     QAction* CommandAction(int id) const;
     // The status bar's first pane.

@@ -232,20 +232,27 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qunsetenv(m_name);
 }
 
-MessageScript::MessageScript()
+MessageScript::MessageScript() : m_previous(platform::SetMessageHandler(Handler()))
 {
-    m_previous = platform::SetMessageHandler([this](const platform::MessageRequest& request) {
-        std::lock_guard lock(m_lock);
-        m_shown.push_back(request);
-        if (!m_answers.empty()) {
-            const int answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        }
-        const unsigned buttons = request.flags & platform::kButtonMask;
-        const bool question = buttons == platform::MB_YESNO || buttons == platform::MB_YESNOCANCEL;
-        return question ? int{platform::IDYES} : int{platform::IDOK};
-    });
+}
+
+platform::MessageHandler MessageScript::Handler()
+{
+    return [this](const platform::MessageRequest& request) { return Answer(request); };
+}
+
+int MessageScript::Answer(const platform::MessageRequest& request)
+{
+    std::lock_guard lock(m_lock);
+    m_shown.push_back(request);
+    if (!m_answers.empty()) {
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    const unsigned buttons = request.flags & platform::kButtonMask;
+    const bool question = buttons == platform::MB_YESNO || buttons == platform::MB_YESNOCANCEL;
+    return question ? int{platform::IDYES} : int{platform::IDOK};
 }
 
 MessageScript::~MessageScript()

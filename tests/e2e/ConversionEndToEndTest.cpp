@@ -461,8 +461,9 @@ protected:
             m_destination = m_out.path();
         ASSERT_TRUE(QDir().mkpath(m_destination));
 
-        m_frame = std::make_unique<CMainFrame>(std::make_unique<app::ProgramViews>(), nullptr,
-                                               shell::MainFrameOptions{.askPassword = E2ePasswordPrompt()});
+        m_frame = std::make_unique<CMainFrame>(
+            std::make_unique<app::ProgramViews>(), nullptr,
+            shell::MainFrameOptions{.askPassword = E2ePasswordPrompt(), .showMessage = m_messages.Handler()});
         m_frame->SetProcessEnd([](int) {});
         m_frame->resize(1400, 900);
         m_frame->show();

@@ -248,7 +248,7 @@ struct HandlerFixture {
     CZorlaOutlookHandler handler;
     // `askPassword`: the handler's password prompt (none: a protected store counts as cancelled).
     explicit HandlerFixture(platform::mailapi::PasswordHandler askPassword = {})
-        : handler(&state, {.library = LibraryOptions(calls, std::move(askPassword))})
+        : handler(&state, {.showMessage = messages.Handler(), .library = LibraryOptions(calls, std::move(askPassword))})
     {
         handler.SetOwnerTree(&owner);
         handler.SetPreview(&preview);

@@ -158,19 +158,22 @@ TEST(OpenPstFile, EightBitPasswordInTheDefaultCodepage)
     EXPECT_TRUE(f.TopFolders().contains(QStringLiteral("Входящие")));
 }
 
-// Each handler asks the prompt it was given: of two in one process opening the same protected
-// store, the one whose user answers opens it and the one whose user cancels does not.
+// Each handler asks the prompt and tells the user through the boxes it was given: of two in one
+// process opening the same protected store, the one whose user answers opens it and the one
+// whose user cancels does not, and only that one's user is told so.
 TEST(OpenPstFile, EachHandlerAsksItsOwnPrompt)
 {
     const QString pst = testing_support::TestDataPath(QStringLiteral("pst/passworded.pst"));
     PasswordScript answering({QStringLiteral("testpassword")});
     PasswordScript cancelling({std::nullopt});
-    Fixture answered(answering.Prompt());
     Fixture cancelled(cancelling.Prompt());
+    Fixture answered(answering.Prompt());
     EXPECT_EQ(cancelled.handler.OpenPstFile(pst), 0);
     EXPECT_EQ(answered.handler.OpenPstFile(pst), 1);
     EXPECT_EQ(answering.asked.size(), 1u);
     EXPECT_EQ(cancelling.asked.size(), 1u);
     EXPECT_FALSE(answered.handler.Store().IsEmpty());
     EXPECT_TRUE(cancelled.handler.Store().IsEmpty());
+    EXPECT_EQ(cancelled.messages.Texts(), QStringList{QStringLiteral("File Canceled by user")});
+    EXPECT_TRUE(answered.messages.Texts().isEmpty());
 }
