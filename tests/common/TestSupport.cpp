@@ -232,8 +232,10 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qunsetenv(m_name);
 }
 
-MessageScript::MessageScript() : m_previous(platform::SetMessageHandler(Handler()))
+MessageScript::MessageScript(Reach reach) : m_processWide(reach == Reach::HandedAndProcessWide)
 {
+    if (m_processWide)
+        m_previous = platform::SetMessageHandler(Handler());
 }
 
 platform::MessageHandler MessageScript::Handler()
@@ -257,7 +259,8 @@ int MessageScript::Answer(const platform::MessageRequest& request)
 
 MessageScript::~MessageScript()
 {
-    platform::SetMessageHandler(m_previous);
+    if (m_processWide)
+        platform::SetMessageHandler(m_previous);
 }
 
 void MessageScript::QueueAnswer(int answer)

@@ -123,11 +123,12 @@ private:
 };
 
 // Records every message box while it lives and answers them from a queue (OK / Yes default): the
-// boxes of what it is handed to (Handler()) and, while it lives, those that go the process-wide
-// way (the printer engine's, and what is handed no handler).
+// boxes of what it is handed to (Handler()) and, unless it is made HandedOnly, those that go the
+// process-wide way while it lives (the printer engine's, and what is handed no handler).
 class MessageScript {
 public:
-    MessageScript();
+    enum class Reach { HandedAndProcessWide, HandedOnly };
+    explicit MessageScript(Reach reach = Reach::HandedAndProcessWide);
     ~MessageScript();
     MessageScript(const MessageScript&) = delete;
     MessageScript& operator=(const MessageScript&) = delete;
@@ -144,6 +145,7 @@ private:
     mutable std::mutex m_lock;
     std::vector<platform::MessageRequest> m_shown;
     std::deque<int> m_answers;
+    const bool m_processWide;
     platform::MessageHandler m_previous;
 };
 

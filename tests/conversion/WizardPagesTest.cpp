@@ -113,11 +113,11 @@ TEST(PageSettingsPage, NextChecksTheDestination)
 }
 
 // Each page tells its refusal through the boxes it was given: two pages in one process, each
-// with its own, do not see each other's.
+// with its own, do not see each other's, and nothing is installed process-wide for them.
 TEST(PageSettingsPage, EachPageShowsItsBoxesThroughItsOwnHandler)
 {
-    MessageScript first;
-    MessageScript second;
+    MessageScript first(MessageScript::Reach::HandedOnly);
+    MessageScript second(MessageScript::Reach::HandedOnly);
     RunState state;
     Cviewpagesettings firstPage(state, nullptr, first.Handler());
     Cviewpagesettings secondPage(state, nullptr, second.Handler());

@@ -464,7 +464,7 @@ TEST(CMainFrame, CloseAsksThenDeletesTheWorkFiles)
 TEST(CMainFrame, HandsItsPromptsToTheViewsItBuilds)
 {
     TempSystemRoot root;
-    MessageScript handed;
+    MessageScript handed(MessageScript::Reach::HandedOnly);
     std::atomic<int> asked{0};
     CMainFrame frame(std::make_unique<app::ProgramViews>(), nullptr,
                      shell::MainFrameOptions{.askPassword =
@@ -475,7 +475,7 @@ TEST(CMainFrame, HandsItsPromptsToTheViewsItBuilds)
                                              .showMessage = handed.Handler()});
     std::optional<int> exitCode;
     frame.SetProcessEnd([&exitCode](int code) { exitCode = code; });
-    MessageScript processWide;  // installed last: what goes the process-wide way lands here
+    MessageScript processWide;  // what goes the process-wide way lands here
 
     frame.m_pFolderTree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/passworded.pst")), false);
     auto* page = frame.findChild<Cviewpagesettings*>();
