@@ -16,9 +16,11 @@ ProgramViews::CreateWizardViews(CMainFrame& frame, std::function<TreeControl*()>
 {
     CZorlaOutlookHandler& handler = frame.m_pFolderTree->m_Handler;
 
-    auto* pageSettings = new Cviewpagesettings(frame, parent);
-    auto* securitySettings = new Cviewsecuritysettings(parent);
-    auto* conversion = new Cviewpdfconversion(frame, *pageSettings, *securitySettings, parent);
+    const platform::MessageHandler& showMessage = frame.Prompts().showMessage;
+    auto* pageSettings = new Cviewpagesettings(frame, parent, showMessage);
+    auto* securitySettings = new Cviewsecuritysettings(parent, showMessage);
+    auto* conversion = new Cviewpdfconversion(frame, *pageSettings, *securitySettings, parent,
+                                              showMessage);
     // The run's rows and jobs go through the folder tree's handler and the printer engine.
     conversion->SetServices(
         std::make_shared<conversion::EngineServices>(handler, frame, std::move(folderTree)));

@@ -18,8 +18,11 @@ int main(int argc, char* argv[])
     platform::webpage::MailPageEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     shell::MessageBoxServer messages;
+    // What is handed no handler (the printer engine, the damage reports of files) goes the
+    // process-wide way; the start-up, the main window and its views are handed the server.
     messages.Install();
-    shell::PstPasswordDialog::Install();
+    theApp.SetUserPrompts(shell::MainFrameOptions{.askPassword = shell::PstPasswordDialog::Prompt(),
+                                                  .showMessage = messages.Handler()});
     // The main window is assembled here, the one place that sees every layer.
     theApp.SetRightPaneViews([] { return std::make_unique<app::ProgramViews>(); });
     if (!theApp.InitInstance()) {

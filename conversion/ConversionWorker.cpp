@@ -41,12 +41,13 @@ bool Exists(const QString& path)
 
 ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer,
                                    mailstore::RunMailSide& mail, std::atomic<int>& stop,
-                                   RunState& state)
+                                   RunState& state, platform::MessageHandler showMessage)
     : m_options(std::move(options)),
       m_printer(printer),
       m_mail(mail),
       m_stop(stop),
-      m_state(state)
+      m_state(state),
+      m_showMessage(std::move(showMessage))
 {
     m_copyFile = [this](const QString& from, const QString& to) {
         m_nCopyError = platform::CopyToNewFile(from, to);
@@ -291,7 +292,7 @@ int ConversionWorker::SaveConvertedFile(const QString& tempPdf, const QString& /
     if (m_copyFile(tempPdf, names.pdfPath))
         saved = names.pdfPath;
     else if (!CopyToFreeName(tempPdf, kUnknownTitle, &saved)) {
-        platform::ShowMessage(kMsgUnknown, platform::MB_OK);
+        platform::ShowMessage(m_showMessage, kMsgUnknown, platform::MB_OK);
         ReportFailure(name, m_nCopyError != 0 ? ErrorText(m_nCopyError) : QString());
         return -1;
     }

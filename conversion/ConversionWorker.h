@@ -9,6 +9,7 @@
 // queued. The stop request is written by the GUI thread and only read here.
 #include "conversion/RunSides.h"
 #include "mailstore/ConvertedFileSink.h"
+#include "platform/system/MessageBox.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -23,8 +24,11 @@ class RunState;
 class ConversionWorker : public QObject, public mailstore::ConvertedFileSink {
     Q_OBJECT
 public:
+    // `showMessage`: shows the run's message boxes, from the run's thread (empty: the
+    // process-wide way).
     ConversionWorker(conversion::RunOptions options, conversion::RunPrinterSide& printer,
-                     mailstore::RunMailSide& mail, std::atomic<int>& stop, RunState& state);
+                     mailstore::RunMailSide& mail, std::atomic<int>& stop, RunState& state,
+                     platform::MessageHandler showMessage = {});
     ~ConversionWorker() override;
 
     // The run: every key in turn, then RunEnded. Returns 1, the exit code of every run.
@@ -90,5 +94,6 @@ private:
     mailstore::RunMailSide& m_mail;
     std::atomic<int>& m_stop;
     RunState& m_state;
+    const platform::MessageHandler m_showMessage;
     ListControl* m_pFolderList = nullptr;
 };

@@ -17,9 +17,11 @@
 
 using namespace conversion;
 
-Cviewpagesettings::Cviewpagesettings(RunState& state, QWidget* parent)
+Cviewpagesettings::Cviewpagesettings(RunState& state, QWidget* parent,
+                                     platform::MessageHandler showMessage)
     : QWidget(parent),
-      m_state(state)
+      m_state(state),
+      m_showMessage(std::move(showMessage))
 {
     m_chooseFolder = [](QWidget* owner) {
         return QFileDialog::getExistingDirectory(owner, QString(), QString(),
@@ -95,7 +97,7 @@ void Cviewpagesettings::OnNext()
     m_strPath = m_editPath->text().trimmed();
     // Only an existing folder is accepted: a file here would make every item of the run fail.
     if (!IsUsableDestination(m_strPath)) {
-        platform::ShowMessage(kMsgInvalidDestination,
+        platform::ShowMessage(m_showMessage, kMsgInvalidDestination,
                               platform::MB_OK | platform::MB_ICONINFORMATION);
         return;
     }

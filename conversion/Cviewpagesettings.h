@@ -1,6 +1,8 @@
 #pragma once
 // The first wizard page: the destination folder and the page size. Created once with the main
 // window; its values stay in its controls between runs. GUI thread only.
+#include "platform/system/MessageBox.h"
+
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -18,7 +20,9 @@ class Cviewpagesettings : public QWidget {
     Q_OBJECT
 public:
     // `state`: the main window's run state (Back sets its phase); it outlives the page.
-    explicit Cviewpagesettings(RunState& state, QWidget* parent = nullptr);
+    // `showMessage`: shows the page's message boxes (empty: the process-wide way).
+    explicit Cviewpagesettings(RunState& state, QWidget* parent = nullptr,
+                               platform::MessageHandler showMessage = {});
     ~Cviewpagesettings() override;
 
     // The destination as Next accepted it (trimmed); empty before the first accepted Next.
@@ -64,4 +68,5 @@ private:
     void ApplyLayout();
 
     RunState& m_state;
+    const platform::MessageHandler m_showMessage;
 };

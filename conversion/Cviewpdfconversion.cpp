@@ -43,9 +43,11 @@ std::vector<ListColumn> Columns(const std::array<mailstore::ColumnLayout, N>& la
 }  // namespace
 
 Cviewpdfconversion::Cviewpdfconversion(RunState& state, Cviewpagesettings& pageSettings,
-                                       Cviewsecuritysettings& securitySettings, QWidget* parent)
+                                       Cviewsecuritysettings& securitySettings, QWidget* parent,
+                                       platform::MessageHandler showMessage)
     : QWidget(parent),
       m_state(state),
+      m_showMessage(std::move(showMessage)),
       m_pPageSettings(&pageSettings),
       m_pSecuritySettings(&securitySettings)
 {
@@ -220,13 +222,14 @@ int Cviewpdfconversion::RunConversion()
         m_Items << list->GetItemText(row, keyColumn);
 
     if (m_Items.isEmpty()) {
-        platform::ShowMessage(kMsgNoFiles, platform::MB_OK | platform::MB_ICONHAND);
+        platform::ShowMessage(m_showMessage, kMsgNoFiles, platform::MB_OK | platform::MB_ICONHAND);
         RestoreAfterRefusal();
         return 0;
     }
     // Only an existing folder will do: under a file every item would fail.
     if (!IsUsableDestination(m_strDestination)) {
-        platform::ShowMessage(kMsgInvalidOutput, platform::MB_OK | platform::MB_ICONHAND);
+        platform::ShowMessage(m_showMessage, kMsgInvalidOutput,
+                              platform::MB_OK | platform::MB_ICONHAND);
         RestoreAfterRefusal();
         return 0;
     }
@@ -242,7 +245,7 @@ int Cviewpdfconversion::RunConversion()
     state.m_nStatusText = Wait;
 
     m_pRun = std::make_unique<ConversionWorker>(CollectOptions(), m_services->Printer(),
-                                                m_services->Mail(), m_bStop, state);
+                                                m_services->Mail(), m_bStop, state, m_showMessage);
     if (m_nScope == Folders)
         m_pRun->SetFolderList(m_listFolders);
     // The run's signals reach this view queued, in the order emitted.
@@ -348,7 +351,7 @@ void Cviewpdfconversion::OnResultsClosed()
 
 void Cviewpdfconversion::OnStop()
 {
-    const int answer = platform::ShowMessage(kMsgConfirmStop,
+    const int answer = platform::ShowMessage(m_showMessage, kMsgConfirmStop,
                                              platform::MB_YESNO | platform::MB_ICONQUESTION);
     if (answer != platform::IDYES)
         return;
@@ -388,11 +391,14 @@ void Cviewpdfconversion::OnOpen()
     if (status == kStatusDone)
         m_openFile(m_listMails->GetItemText(row, MailDestinationPath));
     else if (status == kStatusFailed)
-        platform::ShowMessage(kMsgFileNotFound, platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::ShowMessage(m_showMessage, kMsgFileNotFound,
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
     else if (status == kStatusStopped)
-        platform::ShowMessage(kMsgFileStopped, platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::ShowMessage(m_showMessage, kMsgFileStopped,
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
     else
-        platform::ShowMessage(kMsgNotYetConverted, platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::ShowMessage(m_showMessage, kMsgNotYetConverted,
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
 }
 
 void Cviewpdfconversion::OnListDoubleClick()

@@ -8,6 +8,7 @@
 #include "conversion/CDlgSaveLocation.h"
 #include "conversion/ConversionServices.h"
 #include "mailstore/ListColumns.h"
+#include "platform/system/MessageBox.h"
 
 #include <QPointer>
 #include <QString>
@@ -33,7 +34,8 @@ public:
     // `securitySettings`: the two wizard pages whose values a run takes (their destination,
     // paper and security settings); a page gone by then gives the run its default values.
     Cviewpdfconversion(RunState& state, Cviewpagesettings& pageSettings,
-                       Cviewsecuritysettings& securitySettings, QWidget* parent = nullptr);
+                       Cviewsecuritysettings& securitySettings, QWidget* parent = nullptr,
+                       platform::MessageHandler showMessage = {});
     ~Cviewpdfconversion() override;
 
     // Where the run's rows come from and where its jobs go. Must be set before StartConversion.
@@ -107,6 +109,8 @@ public:
 
 private:
     RunState& m_state;
+    // Shows the view's and its run's message boxes (empty: the process-wide way).
+    const platform::MessageHandler m_showMessage;
     std::shared_ptr<conversion::ConversionServices> m_services;
     // The wizard pages, handed in at construction; their parent owns them.
     QPointer<Cviewpagesettings> m_pPageSettings;

@@ -24,16 +24,17 @@ constexpr qsizetype kMaxPasswordBytes = 127;
 
 // A password that the PDF cannot hold as typed is refused here, once, with the reason; nothing
 // is ever cut or changed later (#14).
-bool PasswordIsUsable(const QString& password)
+bool PasswordIsUsable(const platform::MessageHandler& showMessage, const QString& password)
 {
     if (password.contains(QLatin1Char('\r')) || password.contains(QLatin1Char('\n'))
         || password.contains(QChar(u'\0'))) {
-        platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak,
+        platform::ShowMessage(showMessage, pdfprinter::kMsgPasswordLineBreak,
                               platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
     }
     if (password.toUtf8().size() > kMaxPasswordBytes) {
-        platform::ShowMessage(kMsgPasswordTooLong, platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::ShowMessage(showMessage, kMsgPasswordTooLong,
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
         return false;
     }
     return true;
@@ -41,7 +42,9 @@ bool PasswordIsUsable(const QString& password)
 
 }  // namespace
 
-Cviewsecuritysettings::Cviewsecuritysettings(QWidget* parent) : QWidget(parent)
+Cviewsecuritysettings::Cviewsecuritysettings(QWidget* parent, platform::MessageHandler showMessage)
+    : QWidget(parent),
+      m_showMessage(std::move(showMessage))
 {
     m_askOpenPassword = [](QWidget* owner) {
         CDlgPassword dialog(owner);
@@ -194,7 +197,7 @@ void Cviewsecuritysettings::OnPermissionChanged()
 void Cviewsecuritysettings::OnNext()
 {
     if (IsEncryptionOn()) {
-        if (!PasswordIsUsable(m_editOpenPassword->text()))
+        if (!PasswordIsUsable(m_showMessage, m_editOpenPassword->text()))
             return;
         m_strOpenPassword = m_editOpenPassword->text();
         if (m_strOpenPassword.isEmpty() && m_askOpenPassword
@@ -202,11 +205,11 @@ void Cviewsecuritysettings::OnNext()
             return;
     }
     if (!AllPermissionsChecked()) {
-        if (!PasswordIsUsable(m_editPermissionPassword->text()))
+        if (!PasswordIsUsable(m_showMessage, m_editPermissionPassword->text()))
             return;
         m_strPermissionPassword = m_editPermissionPassword->text();
         if (m_strPermissionPassword.isEmpty()) {
-            platform::ShowMessage(kMsgPermissionPassword,
+            platform::ShowMessage(m_showMessage, kMsgPermissionPassword,
                                   platform::MB_OK | platform::MB_ICONINFORMATION);
             return;
         }

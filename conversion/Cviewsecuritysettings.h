@@ -2,6 +2,8 @@
 // The second wizard page: encryption, the open password, the four permissions and the
 // permission password. Created once with the main window; its values stay between runs. GUI
 // thread only.
+#include "platform/system/MessageBox.h"
+
 #include <QFont>
 #include <QString>
 #include <QWidget>
@@ -18,7 +20,9 @@ class QPushButton;
 class Cviewsecuritysettings : public QWidget {
     Q_OBJECT
 public:
-    explicit Cviewsecuritysettings(QWidget* parent = nullptr);
+    // `showMessage`: shows the page's message boxes (empty: the process-wide way).
+    explicit Cviewsecuritysettings(QWidget* parent = nullptr,
+                                   platform::MessageHandler showMessage = {});
     ~Cviewsecuritysettings() override;
 
     // The passwords as Next read them last (each is read only when it is needed).
@@ -78,4 +82,6 @@ private:
     void ApplyLayout();
     bool AllPermissionsChecked() const;
     CButtonCheckTransparent* MakePermission(const QString& text, int id);
+
+    const platform::MessageHandler m_showMessage;
 };

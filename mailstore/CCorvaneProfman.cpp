@@ -59,6 +59,7 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
     COleException error;
     if (!m_Profiles.CreateDispatch(m_objects, QStringLiteral("ProfMan.Profiles"), &error)) {
         platform::ShowMessage(
+            m_showMessage,
             CleanErrorText(error.ErrorText())
                 + QStringLiteral(
                     ". Please make sure Outlook is installed and configured properly."),
@@ -74,7 +75,7 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
         profile = m_Profiles.CallObject(kProfilesAdd, {Text(profileName), Variant::FromBool(false),
                                                        Variant::FromBool(false), Int(window)});
     } catch (const COleDispatchException& e) {
-        platform::ShowMessage(GetComErrorText(e), kWarning);
+        platform::ShowMessage(m_showMessage, GetComErrorText(e), kWarning);
     }
     if (!profile.IsEmpty()) {
         try {
@@ -89,7 +90,7 @@ int CCorvaneProfman::CreateTempProfile(quintptr parentWindow, QString& profileNa
                                                          Text(QStringLiteral("Personal Folders")),
                                                          Variant::FromBool(false), Int(window)});
         } catch (const COleDispatchException& e) {
-            platform::ShowMessage(GetComErrorText(e), kWarning);
+            platform::ShowMessage(m_showMessage, GetComErrorText(e), kWarning);
         }
     }
     if (result == 1) {

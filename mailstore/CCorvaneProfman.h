@@ -3,14 +3,18 @@
 // "Personal Folders" service) and deletes it again. One is made for each opening.
 #include "platform/dispatch/COleDispatchDriver.h"
 #include "platform/dispatch/DispatchFactory.h"
+#include "platform/system/MessageBox.h"
 
 class COleDispatchException;
 
 class CCorvaneProfman {
 public:
     // `objects`: the mail library the profile manager's objects come from; it outlives this.
-    explicit CCorvaneProfman(const platform::dispatch::DispatchFactory& objects)
-        : m_objects(objects)
+    // `showMessage`: shows its message boxes (empty: the process-wide way).
+    explicit CCorvaneProfman(const platform::dispatch::DispatchFactory& objects,
+                             platform::MessageHandler showMessage = {})
+        : m_objects(objects),
+          m_showMessage(std::move(showMessage))
     {
     }
     virtual ~CCorvaneProfman();
@@ -27,6 +31,7 @@ public:
 
 private:
     const platform::dispatch::DispatchFactory& m_objects;
+    const platform::MessageHandler m_showMessage;
 };
 
 // A new GUID in registry form, with braces and upper-case digits (38 characters).

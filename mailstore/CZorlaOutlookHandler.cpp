@@ -101,17 +101,18 @@ COleDispatchDriver LookUpEntryId(COleDispatchDriver store, DISPID lookup, const 
 
 // A profile whose store file cannot be opened logged on to nothing and said nothing: an empty
 // tree (#23). The library's description names the file and why.
-void ShowMailboxStoreFailure(const COleDispatchException& failure)
+void ShowMailboxStoreFailure(const platform::MessageHandler& showMessage,
+                             const COleDispatchException& failure)
 {
     if (failure.m_scError == platform::mailapi::kMailboxStoreFailed)
-        platform::ShowMessage(failure.m_strDescription, kWarning);
+        platform::ShowMessage(showMessage, failure.m_strDescription, kWarning);
 }
 
-void ShowFailure(const CException& failure)
+void ShowFailure(const platform::MessageHandler& showMessage, const CException& failure)
 {
     QString text;
     failure.GetErrorMessage(&text, 500);
-    platform::ShowMessage(text.trimmed(), platform::MB_OK);
+    platform::ShowMessage(showMessage, text.trimmed(), platform::MB_OK);
 }
 
 }  // namespace
@@ -259,6 +260,7 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
     }
     if (!m_Session.CreateDispatch(m_library->Factory(), QStringLiteral("Redemption.RDOSession"))) {
         platform::ShowMessage(
+            m_options.showMessage,
             QStringLiteral("Please make sure Outlook is installed and configured properly."),
             kWarning);
         return 0;
@@ -268,7 +270,7 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
             m_Session.Call(kSessionLogon,
                            {Text(m_strProfile), Int(0), Int(0), Int(0), Int(window), Int(0)});
         } catch (const COleDispatchException& failure) {
-            ShowMailboxStoreFailure(failure);
+            ShowMailboxStoreFailure(m_options.showMessage, failure);
             return 0;
         } catch (const CException&) {
             return 0;
@@ -292,7 +294,7 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
                                {Text(chosen), Int(0), Int(0), Int(1), Int(window), Int(0)});
             } catch (const COleDispatchException& failure) {
                 // The store step below decides the result.
-                ShowMailboxStoreFailure(failure);
+                ShowMailboxStoreFailure(m_options.showMessage, failure);
             } catch (const CException&) {
             }
             BOOL loggedOn = 0;
@@ -300,7 +302,8 @@ BOOL CZorlaOutlookHandler::LogonMailbox()
             if (loggedOn == 1)
                 m_strProfile = m_Session.GetText(kSessionProfileName);
         } catch (const CException&) {
-            platform::ShowMessage(QStringLiteral("Network not connected"), kWarning);
+            platform::ShowMessage(m_options.showMessage, QStringLiteral("Network not connected"),
+                                  kWarning);
         }
     }
     COleDispatchDriver stores;
@@ -358,7 +361,8 @@ int CZorlaOutlookHandler::CheckOutlookReady()
             return 1;
         }
     }
-    platform::ShowMessage(QStringLiteral("Please Open your Outlook and then click on PDF Toolbar"),
+    platform::ShowMessage(m_options.showMessage,
+                          QStringLiteral("Please Open your Outlook and then click on PDF Toolbar"),
                           kWarning);
     m_Session.ReleaseDispatch();
     return 0;
@@ -369,7 +373,7 @@ int CZorlaOutlookHandler::CheckOutlookReady()
 
 BOOL CZorlaOutlookHandler::OpenPstFile(const QString& path, quintptr parentWindow)
 {
-    CCorvaneProfman profman(m_library->Factory());
+    CCorvaneProfman profman(m_library->Factory(), m_options.showMessage);
     m_strTempProfile.clear();
     int created = 0;
     int added = 0;
@@ -409,7 +413,8 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
         m_Session.Call(kSessionLogon,
                        {Text(profile), Text(QString()), Int(0), Int(1), Int(window), Int(1)});
     } catch (const COleDispatchException&) {
-        platform::ShowMessage(QStringLiteral("Please Open the Outlook Properly"), kWarning);
+        platform::ShowMessage(m_options.showMessage,
+                              QStringLiteral("Please Open the Outlook Properly"), kWarning);
         release();
         return 0;
     }
@@ -437,9 +442,10 @@ int CZorlaOutlookHandler::LogonProfileWithPst(quintptr parentWindow, const QStri
             == QStringLiteral("The path cannot be empty")) {
             // Nothing to say: no file was chosen.
         } else if (failure.m_scError == platform::mailapi::kPasswordCancelled) {
-            platform::ShowMessage(QStringLiteral("File Canceled by user"), kWarning);
+            platform::ShowMessage(m_options.showMessage, QStringLiteral("File Canceled by user"),
+                                  kWarning);
         } else {
-            platform::ShowMessage(GetComErrorText(failure), kWarning);
+            platform::ShowMessage(m_options.showMessage, GetComErrorText(failure), kWarning);
         }
         release();
         return 0;
@@ -472,7 +478,7 @@ int CZorlaOutlookHandler::FillFolderTree(TreeControl* tree, HTREEITEM root)
             tree->SetItemKey(root, rootFolder.GetText(kFolderEntryId));
         AddFolderBranch(rootFolder, QString(), tree, root);
     } catch (const CException& failure) {
-        ShowFailure(failure);
+        ShowFailure(m_options.showMessage, failure);
         return 0;
     }
     if (StopRequested(m_pRun)) {
@@ -496,7 +502,8 @@ void CZorlaOutlookHandler::ReportUnreadFolders(TreeControl* tree, HTREEITEM root
         names << (path.isEmpty() ? top : path);
     names.removeDuplicates();
     m_unreadFolders.clear();
-    platform::ShowMessage(kMsgUnreadFolders.arg(names.join(QLatin1Char('\n'))), kWarning);
+    platform::ShowMessage(m_options.showMessage,
+                          kMsgUnreadFolders.arg(names.join(QLatin1Char('\n'))), kWarning);
 }
 
 int CZorlaOutlookHandler::AddFolderBranch(COleDispatchDriver& folder, const QString& path,
@@ -586,7 +593,7 @@ int CZorlaOutlookHandler::SelectFolderByPath(const QString& pathWithSlash,
         root = store.GetObject(kStoreRoot);
         rootFolders = root.GetObject(kFolderFolders);
     } catch (const CException& failure) {
-        ShowFailure(failure);
+        ShowFailure(m_options.showMessage, failure);
         return 0;
     }
     std::lock_guard lock(m_lock);
@@ -858,7 +865,8 @@ int CZorlaOutlookHandler::FillItemList(COleDispatchDriver& folder, ListControl* 
         return 0;
     }
     if (unread > 0)
-        platform::ShowMessage(kMsgUnreadItems.arg(unread).arg(folderPath), kWarning);
+        platform::ShowMessage(m_options.showMessage, kMsgUnreadItems.arg(unread).arg(folderPath),
+                              kWarning);
     // A folder with mixed children is shown partly checked, unless it is checked itself: listing
     // a folder never changes whether a run converts it (a partly checked folder gives no row,
     // so its own items were dropped).
@@ -953,7 +961,8 @@ int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QStri
 {
     COleDispatchDriver item = LookUpEntryId(Store(), kStoreLookup, entryId);
     if (item.IsEmpty()) {
-        platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
+        platform::ShowMessage(m_options.showMessage, QStringLiteral("mail item not found."),
+                              kInformation);
         return 0;
     }
     const QString folderText = m_pRun != nullptr ? m_pRun->CurrentFolder() : QString();
@@ -976,7 +985,8 @@ QString CZorlaOutlookHandler::GetItemFileTitle(const QString& entryId)
     try {
         found = m_Store.CallObject(kStoreLookup, {Text(entryId), Int(kLookupFlags)});
     } catch (const CException&) {
-        platform::ShowMessage(QStringLiteral("mail item not found."), kInformation);
+        platform::ShowMessage(m_options.showMessage, QStringLiteral("mail item not found."),
+                              kInformation);
         // Never name the output after the item of an earlier call.
         m_Item.ReleaseDispatch();
         return {};

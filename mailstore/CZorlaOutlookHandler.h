@@ -27,8 +27,8 @@
 // save leaves, the printer handed in) with its own lock, which is never held while a
 // tree, list or preview control is called. The owner tree and the preview pane are atomic; the
 // session, the profile names and the profiles are the GUI thread's alone.
-// Messages go through platform::ShowMessage; the tree, the lists and the preview are written
-// only through TreeControl, ListControl and PreviewTarget.
+// Messages go to the handler handed in (HandlerOptions::showMessage); the tree, the lists and the
+// preview are written only through TreeControl, ListControl and PreviewTarget.
 #include "mailstore/HandlerOptions.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/RunMailSide.h"

@@ -492,7 +492,8 @@ int CZorlaOutlookHandler::SaveItemAttachments(const QString& entryId)
         item.ReleaseDispatch();
     }
     if (item.IsEmpty()) {
-        platform::ShowMessage(kNotFound, platform::MB_OK | platform::MB_ICONINFORMATION);
+        platform::ShowMessage(m_options.showMessage, kNotFound,
+                              platform::MB_OK | platform::MB_ICONINFORMATION);
         return 0;
     }
     const ConvertedFileSink* run = m_pConvertedFiles;

@@ -1,8 +1,9 @@
 #pragma once
-// What a mail-store handler is given in place of the program's own dialog, sleep, printer and
-// mail-library seams. A field left empty keeps the program's behaviour; tests and tools fill the
-// ones they replace.
+// What a mail-store handler is given in place of the program's own dialog, message box, sleep,
+// printer and mail-library seams. A field left empty keeps the program's behaviour; tests and tools
+// fill the ones they replace.
 #include "platform/mailapi/MailLibraryOptions.h"
+#include "platform/system/MessageBox.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,9 @@ struct HandlerOptions {
     // Shows the profile chooser with `names` and returns IDOK with the chosen name, or another
     // answer. Empty: the "Choose Profile..." dialog (GUI thread only).
     std::function<int(const QStringList& names, QString* chosen)> chooseProfile{};
+    // Shows the handler's message boxes (and the profile manager's it makes), from any thread.
+    // Empty: the process-wide way (platform::ShowMessage).
+    platform::MessageHandler showMessage{};
     // The pause between two looks at the print output, in milliseconds. Empty: a real sleep.
     std::function<void(int ms)> pause{};
     // Prints a body file ("abc.rtf" with bRtf 1, "abc.txt" with 0) with the item's header block

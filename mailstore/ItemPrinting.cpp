@@ -75,7 +75,8 @@ COleDispatchDriver LookUp(COleDispatchDriver store, const QString& entryId, int 
 }
 
 // The item, or none after "mail item not found." when the look-up fails in any way.
-COleDispatchDriver LookUpOrTell(COleDispatchDriver store, const QString& entryId)
+COleDispatchDriver LookUpOrTell(COleDispatchDriver store, const QString& entryId,
+                                const platform::MessageHandler& showMessage)
 {
     COleDispatchDriver item;
     try {
@@ -84,7 +85,7 @@ COleDispatchDriver LookUpOrTell(COleDispatchDriver store, const QString& entryId
         item.ReleaseDispatch();
     }
     if (item.IsEmpty())
-        platform::ShowMessage(kNotFound, kInformation);
+        platform::ShowMessage(showMessage, kNotFound, kInformation);
     return item;
 }
 
@@ -188,7 +189,7 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
 {
     PendingPrint print;
     print.entryId = entryId;
-    COleDispatchDriver item = LookUpOrTell(Store(), entryId);
+    COleDispatchDriver item = LookUpOrTell(Store(), entryId, m_options.showMessage);
     if (item.IsEmpty() || !PrepareJob(jobs, &print.job))
         return print;
     const QString& output = print.job.outputFile;
@@ -344,7 +345,7 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId,
                                                const pdfprinter::PrintJob& job)
 {
     SetPrintEntryId(entryId);
-    COleDispatchDriver item = LookUpOrTell(Store(), entryId);
+    COleDispatchDriver item = LookUpOrTell(Store(), entryId, m_options.showMessage);
     if (item.IsEmpty())
         return 0;
     const QString folder = platform::WorkingFolder();
@@ -391,7 +392,7 @@ int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId,
 
 QString CZorlaOutlookHandler::BuildItemHeaderText()
 {
-    COleDispatchDriver item = LookUpOrTell(Store(), PrintEntryId());
+    COleDispatchDriver item = LookUpOrTell(Store(), PrintEntryId(), m_options.showMessage);
     if (item.IsEmpty())
         return {};
     const QString sender = item.GetText(kItemSender);

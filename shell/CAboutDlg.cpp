@@ -54,7 +54,9 @@ void KeepLineWhole(QLabel* label)
 
 }  // namespace
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget* parent, platform::MessageHandler showMessage)
+    : QDialog(parent),
+      m_showMessage(std::move(showMessage))
 {
     setModal(true);
     setFixedSize(DluX(kDialogWidth), DluY(kDialogHeight));
@@ -135,7 +137,7 @@ void CAboutDlg::OnInitDialog()
     }
     m_ptSource = QPoint(0, 0);
     if (m_hBackground.isNull()) {
-        platform::ShowMessage(shell::kMsgLoadImageFailed, platform::MB_OK);
+        platform::ShowMessage(m_showMessage, shell::kMsgLoadImageFailed, platform::MB_OK);
         return;
     }
     m_sizeBackground = rect().size();

@@ -2,6 +2,8 @@
 // The About box: the product title in bold Tahoma, a version line, a legal notice and three
 // links (web page, support mail, sales mail) standing on a background picture of our own.
 // Modal; GUI thread only. Controls carry their numbers as objectName ("1040" ... "1046").
+#include "platform/system/MessageBox.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QPixmap>
@@ -13,7 +15,8 @@ class QPushButton;
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    // `showMessage`: shows the box's own message boxes (empty: the process-wide way).
+    explicit CAboutDlg(QWidget* parent = nullptr, platform::MessageHandler showMessage = {});
     ~CAboutDlg() override;
 
     // The texts of the version and notice lines.
@@ -28,6 +31,7 @@ private:
     QLabel* MakeLink(const QString& id, const QString& target, const QString& text,
                      const QRect& dluRect);
 
+    const platform::MessageHandler m_showMessage;
     QPoint m_ptSource;
     QPoint m_ptDest;
     QSize m_sizeBackground;

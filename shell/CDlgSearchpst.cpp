@@ -48,8 +48,9 @@ bool HasWildcard(const QString& pattern)
 
 }  // namespace
 
-CDlgSearchpst::CDlgSearchpst(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+CDlgSearchpst::CDlgSearchpst(QWidget* parent, platform::MessageHandler showMessage)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      m_showMessage(std::move(showMessage))
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Search PST File(s)"));
@@ -175,7 +176,8 @@ void CDlgSearchpst::OnSearch()
     m_bStop.store(0);
     m_strSearchFolder = m_editFolder->text().trimmed();
     if (!m_strSearchFolder.isEmpty() && !QFileInfo(m_strSearchFolder).isDir()) {
-        platform::ShowMessage(QStringLiteral("The path is not valid. Please enter valid path."),
+        platform::ShowMessage(m_showMessage,
+                              QStringLiteral("The path is not valid. Please enter valid path."),
                               platform::MB_ICONINFORMATION);
         return;
     }
@@ -277,7 +279,7 @@ void CDlgSearchpst::EnableControls(bool enable)
 
 void CDlgSearchpst::OnSearchRefused()
 {
-    platform::ShowMessage(kUseBrowse, platform::MB_ICONINFORMATION);
+    platform::ShowMessage(m_showMessage, kUseBrowse, platform::MB_ICONINFORMATION);
 }
 
 void CDlgSearchpst::OnSearchStarted()
@@ -325,7 +327,7 @@ void CDlgSearchpst::OnStop()
     SetPaused(true);
     m_bAsking = true;
     const int answer = platform::ShowMessage(
-        QStringLiteral("Are you sure you want to stop searching?"),
+        m_showMessage, QStringLiteral("Are you sure you want to stop searching?"),
         platform::MB_YESNO | platform::MB_ICONQUESTION);
     m_bAsking = false;
     // The question runs the event loop: the thread may have ended and been joined meanwhile, and
@@ -344,6 +346,7 @@ void CDlgSearchpst::OnSelect()
     const QList<QTreeWidgetItem*> selected = m_listFiles->selectedItems();
     if (selected.isEmpty()) {
         platform::ShowMessage(
+            m_showMessage,
             QStringLiteral("Select a PST file from the list to add and then click OK."),
             platform::MB_ICONINFORMATION);
         return;

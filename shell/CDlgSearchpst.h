@@ -13,6 +13,8 @@
 // an entry, and a slow folder with nothing left after it holds no such point (#17). Stop shows
 // the wait only for a search that is still running once the user has answered, so nothing is
 // left waiting for an end that has already come.
+#include "platform/system/MessageBox.h"
+
 #include <QDialog>
 #include <QFileInfoList>
 #include <QStringList>
@@ -47,7 +49,8 @@ public:
     // Folder paths longer than this are cut on the status line.
     static constexpr int kStatusPathChars = 70;
 
-    explicit CDlgSearchpst(QWidget* parent = nullptr);
+    // `showMessage`: shows the dialog's message boxes (empty: the process-wide way).
+    explicit CDlgSearchpst(QWidget* parent = nullptr, platform::MessageHandler showMessage = {});
     ~CDlgSearchpst() override;
 
     // Whether `path` matches `pattern`, ignoring case: a pattern without "*" or "?" matches a
@@ -119,6 +122,7 @@ private:
     void RequestStop();
     void StopAndJoin();
 
+    const platform::MessageHandler m_showMessage;
     std::mutex m_pauseLock;
     std::condition_variable m_pauseChanged;
     bool m_bPaused = false;  // guarded by m_pauseLock

@@ -52,6 +52,11 @@ CMailfolioApp::~CMailfolioApp()
     ExitInstance();
 }
 
+void CMailfolioApp::SetUserPrompts(shell::MainFrameOptions prompts)
+{
+    m_prompts = std::move(prompts);
+}
+
 void CMailfolioApp::SetRightPaneViews(std::function<std::unique_ptr<shell::RightPaneViews>()> make)
 {
     m_makeViews = std::move(make);
@@ -77,7 +82,7 @@ bool CMailfolioApp::InitInstance()
     m_strRegistryKey = QStringLiteral("Software\\") + kAppTitle;
 
     g_bIs64BitOS = Is64BitOS();
-    m_pMainWnd = std::make_unique<CMainFrame>(m_makeViews());
+    m_pMainWnd = std::make_unique<CMainFrame>(m_makeViews(), nullptr, m_prompts);
     m_pMainWnd->showMaximized();
 
     QString page = platform::ProgramFolder();
@@ -114,7 +119,7 @@ bool CMailfolioApp::ClaimSingleInstance()
         // The running copy comes forward by itself when it answers the probe.
         m_pInstance->ProbeRunningInstance(kProbeTimeoutMs);
         m_pInstance.reset();
-        platform::ShowMessage(kAnotherInstance, platform::MB_OK);
+        platform::ShowMessage(m_prompts.showMessage, kAnotherInstance, platform::MB_OK);
         return false;
     }
     if (claim == platform::SingleInstance::Claim::Unavailable) {
@@ -123,6 +128,7 @@ bool CMailfolioApp::ClaimSingleInstance()
         const QString reason = m_pInstance->LockFailure();
         m_pInstance.reset();
         platform::ShowMessage(
+            m_prompts.showMessage,
             kMsgNoLock.arg(kMutexName + QStringLiteral(".lock"), platform::SystemRoot(), reason),
             platform::MB_ICONHAND);
         return false;
@@ -164,7 +170,7 @@ bool CMailfolioApp::PrepareSettingsFile()
         ini.RemoveAll();
         ini.Close();
     } catch (const CFileException&) {
-        platform::ShowMessage(kNeedAdminRights, platform::MB_ICONHAND);
+        platform::ShowMessage(m_prompts.showMessage, kNeedAdminRights, platform::MB_ICONHAND);
         return false;
     }
     return true;

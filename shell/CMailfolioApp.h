@@ -3,6 +3,8 @@
 // theApp.InitInstance(); when it returns true the event loop runs, and theApp.ExitInstance()
 // releases the main window and the single-instance lock before the QApplication ends.
 // GUI thread only, except g_uProbeMessage and Is64BitOS, which any thread may read or call.
+#include "shell/MainFrameOptions.h"
+
 #include <QString>
 
 #include <functional>
@@ -35,6 +37,10 @@ public:
     // What makes the main window's wizard views; set once by the program's target before
     // InitInstance (without it InitInstance makes no window and returns false).
     void SetRightPaneViews(std::function<std::unique_ptr<shell::RightPaneViews>()> make);
+    // The prompts start-up and the main window put to the user; set by the program's target
+    // before InitInstance. Unset: boxes go the process-wide way and a store's password prompt
+    // counts as cancelled.
+    void SetUserPrompts(shell::MainFrameOptions prompts);
 
     CMainFrame* GetMainWnd() const { return m_pMainWnd.get(); }
     // The application's settings key under the current user, named after the title alone.
@@ -52,6 +58,7 @@ private:
     std::unique_ptr<platform::SingleInstance> m_pInstance;
     std::unique_ptr<CMainFrame> m_pMainWnd;
     std::function<std::unique_ptr<shell::RightPaneViews>()> m_makeViews;
+    shell::MainFrameOptions m_prompts;
     QString m_strRegistryKey;
 };
 

@@ -54,9 +54,11 @@ constexpr int kLogoClickMinLeft = 295;
 
 }  // namespace
 
-CMainFrame::CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent)
+CMainFrame::CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent,
+                       shell::MainFrameOptions options)
     : QMainWindow(parent),
       m_pViews(std::move(views)),
+      m_options(std::move(options)),
       m_fnEndProcess([](int code) { std::_Exit(code); })
 {
     m_fnConversionChecks = [this] { return RunConversionChecks(); };
@@ -236,7 +238,9 @@ void CMainFrame::OnCreateClient()
 {
     m_wndSplitter = new QSplitter(Qt::Horizontal, this);
     m_wndSplitter->setObjectName(QStringLiteral("outerSplitter"));
-    m_pFolderTree = new CTreeviewfolders(*this, m_wndSplitter);
+    m_pFolderTree = new CTreeviewfolders(*this, m_wndSplitter,
+                                         {.showMessage = m_options.showMessage,
+                                          .library = {.passwordPrompt = m_options.askPassword}});
     m_pFolderTree->setObjectName(QStringLiteral("folderTree"));
     m_wndSplitter->addWidget(m_pFolderTree);
     m_wndRightSplitter = new CSplitterwndmails(m_wndSplitter);
@@ -397,7 +401,7 @@ QString CMainFrame::StatusText() const
 
 void CMainFrame::OnOpenPstFile()
 {
-    Cdlgselectpst dlg(this);
+    Cdlgselectpst dlg(this, m_options.showMessage);
     if (dlg.exec() != QDialog::Accepted)
         return;
     shell::BusyState::WaitCursor wait(m_busy);
@@ -435,7 +439,8 @@ bool CMainFrame::RunConversionChecks()
         if (m_pFolderTree->m_Handler.CheckOutlookReady() == 0)
             return false;  // the handler has said why where there is something to say
     } catch (const CException& e) {
-        platform::ShowMessage(e.ErrorText(), platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::ShowMessage(m_options.showMessage, e.ErrorText(),
+                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     }
     const int gs = InitGsPaths();
@@ -458,7 +463,7 @@ void CMainFrame::OnConvertSelectedItems()
         return;
     CollectSelectedItems();
     if (m_SelectedItems.With([](const TextMultiMap& items) { return items.empty(); })) {
-        platform::ShowMessage(shell::kMsgNoMailSelected,
+        platform::ShowMessage(m_options.showMessage, shell::kMsgNoMailSelected,
                               platform::MB_OK | platform::MB_ICONASTERISK);
         return;
     }
@@ -504,7 +509,7 @@ void CMainFrame::OnConvertSelectedFolders()
                          && (tree->GetCheckState(tree->GetRootItem()) == kCheckedState
                              || HasCheckedFolder(*tree, tree->GetRootItem()));
     if (!checked) {
-        platform::ShowMessage(shell::kMsgNoFolderChecked,
+        platform::ShowMessage(m_options.showMessage, shell::kMsgNoFolderChecked,
                               platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return;
     }
@@ -551,9 +556,9 @@ void CMainFrame::OpenHelpPage(const QString& path)
     auto* opener = new QProcess(this);
     opener->setProcessChannelMode(QProcess::ForwardedChannels);
     opener->setStandardInputFile(QProcess::nullDevice());
-    const auto failed = [path, opener] {
+    const auto failed = [showMessage = m_options.showMessage, path, opener] {
         opener->deleteLater();
-        platform::ShowMessage(shell::kMsgHelpNotOpened.arg(path),
+        platform::ShowMessage(showMessage, shell::kMsgHelpNotOpened.arg(path),
                               platform::MB_OK | platform::MB_ICONEXCLAMATION);
     };
     connect(opener, &QProcess::errorOccurred, this, [failed](QProcess::ProcessError error) {
@@ -572,7 +577,7 @@ void CMainFrame::OpenHelpPage(const QString& path)
 
 void CMainFrame::OnAppAbout()
 {
-    CAboutDlg dlg(this);
+    CAboutDlg dlg(this, m_options.showMessage);
     dlg.exec();
 }
 
@@ -601,10 +606,11 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 void CMainFrame::OnClose()
 {
     if (!m_busy.IsIdle()) {
-        platform::ShowMessage(shell::kMsgBusy, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        platform::ShowMessage(m_options.showMessage, shell::kMsgBusy,
+                              platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return;
     }
-    if (platform::ShowMessage(shell::kMsgConfirmClose,
+    if (platform::ShowMessage(m_options.showMessage, shell::kMsgConfirmClose,
                               platform::MB_YESNO | platform::MB_ICONQUESTION)
         != platform::IDYES)
         return;

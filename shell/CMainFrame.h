@@ -6,6 +6,7 @@
 // status bar, and ends the process when the user closes it. Widgets and slots: GUI thread only;
 // the RunState members: any thread.
 #include "mailstore/TreeControl.h"
+#include "shell/MainFrameOptions.h"
 #include "shell/RightPaneViews.h"
 #include "shell/RunState.h"
 
@@ -30,8 +31,10 @@ class QStatusBar;
 class CMainFrame : public QMainWindow, public RunState {
     Q_OBJECT
 public:
-    // `views`: the wizard views and the Ghostscript prompt, from the program's target (not null).
-    explicit CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent = nullptr);
+    // `views`: the wizard views and the Ghostscript prompt, from the program's target (not null);
+    // `options`: the prompts the window and its views put to the user.
+    explicit CMainFrame(std::unique_ptr<shell::RightPaneViews> views, QWidget* parent = nullptr,
+                        shell::MainFrameOptions options = {});
     ~CMainFrame() override;
 
     // The preview view when the lower pane shows it, else null; also kept in m_pPreview.
@@ -62,6 +65,8 @@ public:
     static QRect LogoHandRect(QSize client);
     static QRect LogoClickRect(QSize client);
 
+    // The prompts handed in at construction, which the views it builds are handed too.
+    const shell::MainFrameOptions& Prompts() const { return m_options; }
     // The action of a command number (shell::cmd), or null.
     QAction* CommandAction(int id) const;
     // The status bar's first pane.
@@ -147,6 +152,7 @@ public:
 
 private:
     std::unique_ptr<shell::RightPaneViews> m_pViews;
+    const shell::MainFrameOptions m_options;
     QMap<int, QAction*> m_commands;
     QLabel* m_pStatusPane = nullptr;
     CListviewmails* m_pListPane = nullptr;

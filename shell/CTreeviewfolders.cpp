@@ -134,9 +134,9 @@ void ApplyCheckStateThreadProc(CTreeviewfolders* view)
 }
 
 CTreeviewfolders::CTreeviewfolders(RunState& state, QWidget* parent,
-                                   platform::mailapi::MailLibraryOptions library)
+                                   mailstore::HandlerOptions options)
     : QTreeView(parent),
-      m_Handler(&state, mailstore::HandlerOptions{.library = std::move(library)}),
+      m_Handler(&state, std::move(options)),
       m_state(state)
 {
     m_pModel = new shell::FolderTreeModel(this);

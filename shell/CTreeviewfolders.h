@@ -41,9 +41,9 @@ class CTreeviewfolders : public QTreeView, public mailstore::FolderTreeOwner {
     Q_OBJECT
 public:
     // `state`: the main window's run state, which outlives the view; its handler is made on it,
-    // with the seams `library` of its mail library (tests script them).
+    // with the seams `options` (its message boxes and its mail library's; tests script them).
     explicit CTreeviewfolders(RunState& state, QWidget* parent = nullptr,
-                              platform::mailapi::MailLibraryOptions library = {});
+                              mailstore::HandlerOptions options = {});
     ~CTreeviewfolders() override;
 
     // Opens the PST file at `path` (bMailbox FALSE) or the profile's mailbox (TRUE: the path is

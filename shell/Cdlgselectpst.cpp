@@ -24,7 +24,9 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, int id, QStyle::St
 
 }  // namespace
 
-Cdlgselectpst::Cdlgselectpst(QWidget* parent) : QDialog(parent)
+Cdlgselectpst::Cdlgselectpst(QWidget* parent, platform::MessageHandler showMessage)
+    : QDialog(parent),
+      m_showMessage(std::move(showMessage))
 {
     setObjectName(QString::number(IDD));
     setWindowTitle(QStringLiteral("Select source PST file"));
@@ -32,8 +34,8 @@ Cdlgselectpst::Cdlgselectpst(QWidget* parent) : QDialog(parent)
         return QFileDialog::getOpenFileName(owner, QString(), QString(),
                                             QStringLiteral("Outlook data files (*.pst)"));
     };
-    m_searchPst = [](QWidget* owner) -> std::optional<QString> {
-        CDlgSearchpst search(owner);
+    m_searchPst = [this](QWidget* owner) -> std::optional<QString> {
+        CDlgSearchpst search(owner, m_showMessage);
         if (search.exec() == QDialog::Rejected)
             return std::nullopt;
         return search.m_strSelectedPst;
@@ -103,12 +105,14 @@ void Cdlgselectpst::OnOK()
 {
     m_strPstPath = m_editPath->text().trimmed();
     if (m_strPstPath.isEmpty()) {
-        platform::ShowMessage(QStringLiteral("Please provide a valid path of source PST file."),
+        platform::ShowMessage(m_showMessage,
+                              QStringLiteral("Please provide a valid path of source PST file."),
                               platform::MB_ICONINFORMATION);
         return;
     }
     if (!QFileInfo::exists(m_strPstPath)) {
-        platform::ShowMessage(QStringLiteral("The path is not valid. Please enter valid path."),
+        platform::ShowMessage(m_showMessage,
+                              QStringLiteral("The path is not valid. Please enter valid path."),
                               platform::MB_ICONINFORMATION);
         return;
     }

@@ -2,6 +2,8 @@
 // "Select source PST file": the path of the PST file that Open loads, typed in, chosen with the
 // file-open dialog (Browse) or found by the search dialog (Search). OK accepts a path that is
 // given and exists. GUI thread only.
+#include "platform/system/MessageBox.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -20,7 +22,9 @@ public:
     static constexpr int IDOK_BUTTON = 1;
     static constexpr int IDCANCEL_BUTTON = 2;
 
-    explicit Cdlgselectpst(QWidget* parent = nullptr);
+    // `showMessage`: shows the dialog's message boxes and its search dialog's (empty: the
+    // process-wide way).
+    explicit Cdlgselectpst(QWidget* parent = nullptr, platform::MessageHandler showMessage = {});
     ~Cdlgselectpst() override;
 
     QString GetPstPath() const { return m_strPstPath; }
@@ -46,4 +50,7 @@ public slots:
 
 protected:
     void OnInitDialog();
+
+private:
+    const platform::MessageHandler m_showMessage;
 };

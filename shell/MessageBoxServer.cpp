@@ -71,10 +71,14 @@ MessageBoxServer::~MessageBoxServer()
         platform::SetMessageHandler(m_previous);
 }
 
+platform::MessageHandler MessageBoxServer::Handler()
+{
+    return [this](const platform::MessageRequest& request) { return Serve(request); };
+}
+
 void MessageBoxServer::Install()
 {
-    auto previous = platform::SetMessageHandler(
-        [this](const platform::MessageRequest& request) { return Serve(request); });
+    auto previous = platform::SetMessageHandler(Handler());
     if (!m_installed)
         m_previous = std::move(previous);
     m_installed = true;

@@ -24,8 +24,10 @@ public:
     // Puts the previous handler back when this one is installed.
     ~MessageBoxServer() override;
 
-    // Makes this server the handler of platform::ShowMessage.
+    // Makes this server the process-wide handler of platform::ShowMessage.
     void Install();
+    // This server as the handler handed to what shows boxes; it must outlive them.
+    platform::MessageHandler Handler();
 
     // Any thread: shows the box on the GUI thread and returns the button pressed (IDOK, ...).
     // A worker blocks until the user answers; the GUI thread must not be waiting for it.

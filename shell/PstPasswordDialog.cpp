@@ -54,16 +54,15 @@ std::optional<QString> PstPasswordDialog::Ask(const platform::mailapi::PasswordR
     return dialog.Password();
 }
 
-void PstPasswordDialog::Install()
+platform::mailapi::PasswordHandler PstPasswordDialog::Prompt()
 {
     // A question still waiting when the application goes is dropped: Cancel.
     QObject* gui = QCoreApplication::instance();
-    platform::mailapi::SetPasswordHandler(
-        [gui](const platform::mailapi::PasswordRequest& request) -> std::optional<QString> {
-            if (qEnvironmentVariableIsSet("PAGEVANE_MESSAGE_AUTOANSWER"))
-                return std::nullopt;
-            return platform::CallOnThreadOf(gui, [&request] { return Ask(request); });
-        });
+    return [gui](const platform::mailapi::PasswordRequest& request) -> std::optional<QString> {
+        if (qEnvironmentVariableIsSet("PAGEVANE_MESSAGE_AUTOANSWER"))
+            return std::nullopt;
+        return platform::CallOnThreadOf(gui, [&request] { return Ask(request); });
+    };
 }
 
 }  // namespace shell

@@ -1,7 +1,7 @@
 #pragma once
 // The password prompt of a protected store file: what the file is, a password field (its text
-// hidden), OK and Cancel; after a wrong password it says so and asks again. Install() makes it
-// the mail library's password prompt (platform::mailapi::SetPasswordHandler). A prompt asked for
+// hidden), OK and Cancel; after a wrong password it says so and asks again. Prompt() is it as the
+// password prompt handed to a mail library (MailLibraryOptions::passwordPrompt). A prompt asked for
 // on another thread is shown on the GUI thread while that thread waits; under
 // PAGEVANE_MESSAGE_AUTOANSWER nobody is there to answer and the prompt is cancelled.
 #include "platform/mailapi/StorePassword.h"
@@ -25,8 +25,9 @@ public:
 
     // GUI thread: shows the prompt; the password typed, or none on Cancel.
     static std::optional<QString> Ask(const platform::mailapi::PasswordRequest& request);
-    // Installs the prompt as the handler of the mail library's password seam. GUI thread.
-    static void Install();
+    // The prompt as a mail library's password prompt, callable from any thread. Made on the GUI
+    // thread.
+    static platform::mailapi::PasswordHandler Prompt();
 
 private:
     QLabel* m_text = nullptr;

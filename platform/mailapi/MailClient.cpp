@@ -22,7 +22,7 @@ QString MailClientVersion()
     return QStringLiteral("16.0.0.0");
 }
 
-std::shared_ptr<StoreSource> OpenStoreFile(const QString& path)
+std::shared_ptr<StoreSource> OpenStoreFile(const QString& path, const PasswordHandler& prompt)
 {
     const QString memoryPrefix = QStringLiteral("memory:");
     if (path.startsWith(memoryPrefix)) {
@@ -32,7 +32,7 @@ std::shared_ptr<StoreSource> OpenStoreFile(const QString& path)
                 QStringLiteral("The store \"%1\" does not exist.").arg(path));
         return store;
     }
-    return PffStore::Open(path);
+    return PffStore::Open(path, prompt);
 }
 
 }  // namespace platform::mailapi

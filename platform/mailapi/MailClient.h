@@ -1,6 +1,7 @@
 #pragma once
 // Settings of the stand-in mail client.
 #include "platform/dispatch/DispatchTypes.h"
+#include "platform/mailapi/StorePassword.h"
 
 #include <QString>
 
@@ -23,7 +24,8 @@ constexpr SCODE kPasswordCancelled = static_cast<SCODE>(0x80040113u);
 QString MailClientVersion();
 
 // Opens a store file for the session: "memory:<name>" is a registered in-memory store, any
-// other path a PST/OST file read through libpff. Throws DispatchFailure with a description.
-std::shared_ptr<StoreSource> OpenStoreFile(const QString& path);
+// other path a PST/OST file read through libpff, whose password (if it has one) `prompt` asks for.
+// Throws DispatchFailure with a description.
+std::shared_ptr<StoreSource> OpenStoreFile(const QString& path, const PasswordHandler& prompt);
 
 }  // namespace platform::mailapi

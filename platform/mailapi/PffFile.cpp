@@ -113,7 +113,7 @@ QString PffError::Text() const
     return lines.isEmpty() ? QString() : lines.last().trimmed();
 }
 
-std::shared_ptr<PffFile> PffFile::Open(const QString& path)
+std::shared_ptr<PffFile> PffFile::Open(const QString& path, const PasswordHandler& prompt)
 {
     if (path.isEmpty())
         Fail(QStringLiteral("The path cannot be empty."));
@@ -157,7 +157,7 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path)
     // NOTE: the prompt runs inside the library call that adds the store, as the mail client's
     // own prompt does: its modal dialog keeps the library's lock until it is answered.
     const auto checksum = static_cast<quint32>(ReadPffInt(store, kPstPassword));
-    if (checksum != 0 && !ConfirmStorePassword(path, checksum))
+    if (checksum != 0 && !ConfirmStorePassword(path, checksum, prompt))
         throw dispatch::DispatchFailure(kPasswordCancelledText, kPasswordCancelled);
     // Said once for this copy of the file, after the opening, as other damage is.
     FileVersion version;

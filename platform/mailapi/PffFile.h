@@ -3,6 +3,8 @@
 // that the file stays open while any of them lives (a store may outlive its session). Closing
 // only marks it: later calls fail, the file itself is freed with its last holder. libpff is
 // used only under MailApiLock (taken by the callers and by the deleters below).
+#include "platform/mailapi/StorePassword.h"
+
 #include <libpff.h>
 
 #include <QByteArray>
@@ -38,10 +40,10 @@ public:
     // the path is empty, missing, unreadable, not a PST/OST file or damaged beyond use. A file
     // shorter than its header says opens all the same: the user is told once which part of it is
     // missing (StoreFile::ReportDamage), and what lay there fails when it is read. A store
-    // protected by a password opens once the password is given (see StorePassword.h); a
-    // cancelled prompt throws the mail client's description of a cancel with the
+    // protected by a password opens once `prompt` gives the password (see StorePassword.h); a
+    // cancelled prompt, or none, throws the mail client's description of a cancel with the
     // code kPasswordCancelled (MailClient.h).
-    static std::shared_ptr<PffFile> Open(const QString& path);
+    static std::shared_ptr<PffFile> Open(const QString& path, const PasswordHandler& prompt = {});
     ~PffFile();
     PffFile(const PffFile&) = delete;
     PffFile& operator=(const PffFile&) = delete;

@@ -29,9 +29,9 @@ quint32 NodeIdOfEntryId(const QByteArray& entryId)
 
 }  // namespace
 
-std::shared_ptr<PffStore> PffStore::Open(const QString& path)
+std::shared_ptr<PffStore> PffStore::Open(const QString& path, const PasswordHandler& prompt)
 {
-    return std::shared_ptr<PffStore>(new PffStore(PffFile::Open(path)));
+    return std::shared_ptr<PffStore>(new PffStore(PffFile::Open(path, prompt)));
 }
 
 PffStore::PffStore(std::shared_ptr<PffFile> file)

@@ -18,7 +18,7 @@ using PffOverlay = std::map<quint32, std::vector<std::shared_ptr<MemoryFolder>>>
 class PffStore : public StoreSource {
 public:
     // Throws DispatchFailure (see PffFile::Open).
-    static std::shared_ptr<PffStore> Open(const QString& path);
+    static std::shared_ptr<PffStore> Open(const QString& path, const PasswordHandler& prompt = {});
 
     QString DisplayName() override;
     std::shared_ptr<FolderSource> RootFolder() override;

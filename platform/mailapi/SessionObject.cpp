@@ -13,10 +13,11 @@ using namespace dispid;
 
 namespace {
 
-std::shared_ptr<StoreSource> OpenMailboxStore(const QString& profile, const QString& path)
+std::shared_ptr<StoreSource> OpenMailboxStore(const QString& profile, const QString& path,
+                                              const PasswordHandler& prompt)
 {
     try {
-        return OpenStoreFile(path);
+        return OpenStoreFile(path, prompt);
     } catch (const dispatch::DispatchFailure& failure) {
         if (!failure.HasDescription() || failure.Code() == kPasswordCancelled)
             throw;
@@ -40,7 +41,7 @@ void SessionObject::Logon(const std::vector<Variant>& args)
     auto stores = std::make_shared<StoreList>();
     if (!noMailbox) {
         for (const QString& path : profile->stores)
-            stores->push_back(OpenMailboxStore(profile->name, path));
+            stores->push_back(OpenMailboxStore(profile->name, path, Library()->passwordPrompt));
     }
     m_stores = std::move(stores);
     m_profile = profile->name;

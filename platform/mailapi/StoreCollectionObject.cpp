@@ -19,7 +19,7 @@ Variant StoreCollectionObject::Call(DISPID dispid, WORD kind, const std::vector<
         return Variant::FromObject(std::make_shared<StoreObject>(Library(), m_stores->front()));
     }
     if (dispid == kStoresAddPst && IsMethod(kind)) {
-        auto store = OpenStoreFile(Arg(args, 0).ToText());
+        auto store = OpenStoreFile(Arg(args, 0).ToText(), Library()->passwordPrompt);
         m_stores->push_back(store);
         return Variant::FromObject(std::make_shared<StoreObject>(Library(), store));
     }

@@ -3,15 +3,10 @@
 #include "platform/mailapi/Codepage.h"
 
 #include <array>
-#include <mutex>
 
 namespace platform::mailapi {
 
 namespace {
-
-// Process-wide: the user's prompt, like the message box seam, has one handler (the GUI thread's).
-std::mutex g_handlerLock;
-PasswordHandler g_handler;
 
 std::array<quint32, 256> MakeCrcTable()
 {
@@ -34,36 +29,19 @@ quint32 StoreCrc(const QByteArray& bytes)
     return crc;
 }
 
-std::optional<QString> Ask(const PasswordRequest& request)
-{
-    PasswordHandler handler;
-    {
-        std::lock_guard lock(g_handlerLock);
-        handler = g_handler;
-    }
-    if (!handler)
-        return std::nullopt;
-    return handler(request);
-}
-
 }  // namespace
-
-PasswordHandler SetPasswordHandler(PasswordHandler handler)
-{
-    std::lock_guard lock(g_handlerLock);
-    std::swap(g_handler, handler);
-    return handler;
-}
 
 quint32 PasswordChecksum(const QString& password)
 {
     return StoreCrc(EncodeString8(password, DefaultCodepage()));
 }
 
-bool ConfirmStorePassword(const QString& path, quint32 checksum)
+bool ConfirmStorePassword(const QString& path, quint32 checksum, const PasswordHandler& prompt)
 {
+    if (!prompt)
+        return false;
     for (int attempt = 1;; ++attempt) {
-        const std::optional<QString> password = Ask(PasswordRequest{path, attempt});
+        const std::optional<QString> password = prompt(PasswordRequest{path, attempt});
         if (!password.has_value())
             return false;
         if (PasswordChecksum(*password) == checksum)

@@ -7,7 +7,8 @@
 namespace platform {
 namespace {
 
-// Process-wide: the one seam of the user's message boxes, served by the one GUI thread.
+// Process-wide: the boxes of what is handed no handler (the printer engine's), served by the one
+// GUI thread.
 std::mutex g_handlerLock;
 MessageHandler g_handler;
 
@@ -18,6 +19,13 @@ int DefaultAnswer(unsigned flags)
 }
 
 }  // namespace
+
+int ShowMessage(const MessageHandler& handler, const QString& text, unsigned flags)
+{
+    if (handler)
+        return handler(MessageRequest{text, flags});
+    return ShowMessage(text, flags);
+}
 
 int ShowMessage(const QString& text, unsigned flags)
 {

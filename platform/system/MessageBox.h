@@ -1,8 +1,10 @@
 #pragma once
-// The one seam through which the program shows a message box. Logic classes and workers call
-// ShowMessage; the shell installs a handler that shows a real box on the GUI thread (and blocks
-// a calling worker until the user answers), tests install a script. Every box bears the caption
-// "Pagevane". Safe to call from any thread.
+// How the program shows a message box. An object that tells the user something is handed a
+// MessageHandler when it is made (the shell's shows a real box on the GUI thread and blocks a
+// calling worker until the user answers; tests hand in a script) and calls
+// ShowMessage(handler, ...). What is handed nothing goes the process-wide way, which the shell
+// also serves: ShowMessage(text, flags). Every box bears the caption "Pagevane". Safe to call
+// from any thread.
 #include <QString>
 
 #include <functional>
@@ -36,11 +38,17 @@ struct MessageRequest {
 
 using MessageHandler = std::function<int(const MessageRequest&)>;
 
-// Shows a box and returns the button pressed. Without a handler the text goes to the log and
-// the default answer (OK, or Yes for a question) is returned.
+// Shows a box through `handler` and returns the button pressed. An empty handler: the
+// process-wide way below.
+int ShowMessage(const MessageHandler& handler, const QString& text, unsigned flags = MB_OK);
+
+// The process-wide way, for what is handed no handler: shows a box through the installed
+// handler and returns the button pressed. Without one the text goes to the log and the default
+// answer (OK, or Yes for a question) is returned.
 int ShowMessage(const QString& text, unsigned flags = MB_OK);
 
-// Installs the handler; returns the one it replaces. An empty handler restores the default.
+// Installs the process-wide handler; returns the one it replaces. An empty handler restores the
+// default.
 MessageHandler SetMessageHandler(MessageHandler handler);
 
 // The icon a box really shows: one asked for without an icon gets the exclamation icon with OK

@@ -25,7 +25,7 @@ struct BrowserPanes {
         auto* right = new QSplitter(Qt::Vertical);
         right->addWidget(list = new CListviewmails);
         right->addWidget(preview = new Chtmlpreview);
-        splitter.addWidget(tree = new CTreeviewfolders(state, nullptr, calls.Options()));
+        splitter.addWidget(tree = new CTreeviewfolders(state, nullptr, {.library = calls.Options()}));
         splitter.addWidget(right);
         tree->SetItemListView(list);
         tree->SetPreview(preview);

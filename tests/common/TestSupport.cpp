@@ -232,25 +232,35 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qunsetenv(m_name);
 }
 
-MessageScript::MessageScript()
+MessageScript::MessageScript(Reach reach) : m_processWide(reach == Reach::HandedAndProcessWide)
 {
-    m_previous = platform::SetMessageHandler([this](const platform::MessageRequest& request) {
-        std::lock_guard lock(m_lock);
-        m_shown.push_back(request);
-        if (!m_answers.empty()) {
-            const int answer = m_answers.front();
-            m_answers.pop_front();
-            return answer;
-        }
-        const unsigned buttons = request.flags & platform::kButtonMask;
-        const bool question = buttons == platform::MB_YESNO || buttons == platform::MB_YESNOCANCEL;
-        return question ? int{platform::IDYES} : int{platform::IDOK};
-    });
+    if (m_processWide)
+        m_previous = platform::SetMessageHandler(Handler());
+}
+
+platform::MessageHandler MessageScript::Handler()
+{
+    return [this](const platform::MessageRequest& request) { return Answer(request); };
+}
+
+int MessageScript::Answer(const platform::MessageRequest& request)
+{
+    std::lock_guard lock(m_lock);
+    m_shown.push_back(request);
+    if (!m_answers.empty()) {
+        const int answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    const unsigned buttons = request.flags & platform::kButtonMask;
+    const bool question = buttons == platform::MB_YESNO || buttons == platform::MB_YESNOCANCEL;
+    return question ? int{platform::IDYES} : int{platform::IDOK};
 }
 
 MessageScript::~MessageScript()
 {
-    platform::SetMessageHandler(m_previous);
+    if (m_processWide)
+        platform::SetMessageHandler(m_previous);
 }
 
 void MessageScript::QueueAnswer(int answer)

@@ -122,20 +122,30 @@ private:
     QByteArray m_previous;
 };
 
-// Records every message box while it lives and answers them from a queue (OK / Yes default).
+// Records every message box while it lives and answers them from a queue (OK / Yes default): the
+// boxes of what it is handed to (Handler()) and, unless it is made HandedOnly, those that go the
+// process-wide way while it lives (the printer engine's, and what is handed no handler).
 class MessageScript {
 public:
-    MessageScript();
+    enum class Reach { HandedAndProcessWide, HandedOnly };
+    explicit MessageScript(Reach reach = Reach::HandedAndProcessWide);
     ~MessageScript();
+    MessageScript(const MessageScript&) = delete;
+    MessageScript& operator=(const MessageScript&) = delete;
+    // The script as the handler handed to what shows boxes; the script must outlive it.
+    platform::MessageHandler Handler();
     void QueueAnswer(int answer);
     std::vector<platform::MessageRequest> Shown() const;
     QStringList Texts() const;
     void Clear();
 
 private:
+    int Answer(const platform::MessageRequest& request);
+
     mutable std::mutex m_lock;
     std::vector<platform::MessageRequest> m_shown;
     std::deque<int> m_answers;
+    const bool m_processWide;
     platform::MessageHandler m_previous;
 };
 

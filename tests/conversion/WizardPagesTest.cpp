@@ -95,7 +95,7 @@ TEST(PageSettingsPage, NextChecksTheDestination)
         SCOPED_TRACE(c.name);
         MessageScript messages;
         RunState state;
-        Cviewpagesettings page(state);
+        Cviewpagesettings page(state, nullptr, messages.Handler());
         QSignalSpy next(&page, &Cviewpagesettings::ShowSecuritySettingsRequested);
         Child<QLineEdit>(page, "m_editPath")->setText(c.typed);
         Child<QPushButton>(page, "202")->click();
@@ -110,6 +110,23 @@ TEST(PageSettingsPage, NextChecksTheDestination)
             EXPECT_EQ(messages.Shown()[0].flags & platform::kIconMask, platform::MB_ICONINFORMATION);
         }
     }
+}
+
+// Each page tells its refusal through the boxes it was given: two pages in one process, each
+// with its own, do not see each other's, and nothing is installed process-wide for them.
+TEST(PageSettingsPage, EachPageShowsItsBoxesThroughItsOwnHandler)
+{
+    MessageScript first(MessageScript::Reach::HandedOnly);
+    MessageScript second(MessageScript::Reach::HandedOnly);
+    RunState state;
+    Cviewpagesettings firstPage(state, nullptr, first.Handler());
+    Cviewpagesettings secondPage(state, nullptr, second.Handler());
+    for (Cviewpagesettings* page : {&firstPage, &firstPage, &secondPage}) {
+        Child<QLineEdit>(*page, "m_editPath")->setText(QStringLiteral("   "));
+        Child<QPushButton>(*page, "202")->click();
+    }
+    EXPECT_EQ(first.Shown().size(), 2u);
+    EXPECT_EQ(second.Shown().size(), 1u);
 }
 
 TEST(PageSettingsPage, BrowseFillsTheEditOnlyWhenAFolderWasChosen)

@@ -84,6 +84,18 @@ using testing_support::RunTool;
 using testing_support::RunToolResult;
 using testing_support::ToolResult;
 
+// The run's stores, the program's and the test's own readings alike, are opened with
+// PAGEVANE_E2E_PST_PASSWORD; without it a password prompt is cancelled.
+platform::mailapi::PasswordHandler E2ePasswordPrompt()
+{
+    return [](const platform::mailapi::PasswordRequest&) -> std::optional<QString> {
+        const QString password = qEnvironmentVariable("PAGEVANE_E2E_PST_PASSWORD");
+        if (password.isEmpty())
+            return std::nullopt;
+        return password;
+    };
+}
+
 // One item as the store file holds it, read straight from the file.
 struct StoreItem {
     QString entryId;
@@ -234,7 +246,7 @@ bool IsTopFolder(const QString& folderPath)
 
 Branch ReadBranch(const QString& pst, const QString& folderPath)
 {
-    auto store = platform::mailapi::PffStore::Open(pst);
+    auto store = platform::mailapi::PffStore::Open(pst, E2ePasswordPrompt());
     auto folder = FindStoreFolder(*store, folderPath);
     Branch branch;
     if (!folder) {
@@ -254,7 +266,7 @@ Branch ReadBranch(const QString& pst, const QString& folderPath)
 // still has items to select. `folderPath` itself when no folder of the branch holds any.
 QString FolderWithItems(const QString& pst, const QString& folderPath)
 {
-    auto store = platform::mailapi::PffStore::Open(pst);
+    auto store = platform::mailapi::PffStore::Open(pst, E2ePasswordPrompt());
     const std::function<QString(platform::mailapi::FolderSource&, const QString&)> find =
         [&](platform::mailapi::FolderSource& folder, const QString& path) -> QString {
         if (folder.MessageCount() > 0)
@@ -274,7 +286,7 @@ QString FolderWithItems(const QString& pst, const QString& folderPath)
 
 std::vector<StoreItem> ItemsById(const QString& pst, const QStringList& entryIds)
 {
-    auto store = platform::mailapi::PffStore::Open(pst);
+    auto store = platform::mailapi::PffStore::Open(pst, E2ePasswordPrompt());
     std::vector<StoreItem> items;
     for (const QString& entryId : entryIds)
         items.push_back(ReadItem(*store->FindMessage(entryId)));
@@ -449,8 +461,9 @@ protected:
             m_destination = m_out.path();
         ASSERT_TRUE(QDir().mkpath(m_destination));
 
-        AnswerPasswordPrompts();
-        m_frame = std::make_unique<CMainFrame>(std::make_unique<app::ProgramViews>());
+        m_frame = std::make_unique<CMainFrame>(
+            std::make_unique<app::ProgramViews>(), nullptr,
+            shell::MainFrameOptions{.askPassword = E2ePasswordPrompt(), .showMessage = m_messages.Handler()});
         m_frame->SetProcessEnd([](int) {});
         m_frame->resize(1400, 900);
         m_frame->show();
@@ -464,7 +477,6 @@ protected:
         if (m_view != nullptr && m_view->m_dlgResult->isVisible())
             m_view->m_dlgResult->accept();
         m_frame.reset();
-        platform::mailapi::SetPasswordHandler(m_previousPasswords);
     }
 
     static QString MainPst()
@@ -476,19 +488,6 @@ protected:
     {
         const QString folder = qEnvironmentVariable("PAGEVANE_E2E_FOLDER");
         return folder.isEmpty() ? QStringLiteral("Sent Messages") : folder;
-    }
-
-    // The run's stores, the program's and the test's own readings alike, are opened with
-    // PAGEVANE_E2E_PST_PASSWORD; without it a password prompt is cancelled.
-    void AnswerPasswordPrompts()
-    {
-        m_previousPasswords = platform::mailapi::SetPasswordHandler(
-            [](const platform::mailapi::PasswordRequest&) -> std::optional<QString> {
-                const QString password = qEnvironmentVariable("PAGEVANE_E2E_PST_PASSWORD");
-                if (password.isEmpty())
-                    return std::nullopt;
-                return password;
-            });
     }
 
     // A store written from a JSON description by the PST writer.
@@ -825,7 +824,6 @@ protected:
     std::set<QString> m_before;
     std::unique_ptr<CMainFrame> m_frame;
     Cviewpdfconversion* m_view = nullptr;
-    platform::mailapi::PasswordHandler m_previousPasswords;
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ struct Fixture {
     testing_support::MessageScript messages;
     TestRunState state;
     FakeOwner owner;
-    CZorlaOutlookHandler handler{&state};
+    CZorlaOutlookHandler handler{&state, {.showMessage = messages.Handler()}};
     QString pst;
     HTREEITEM top = TVI_NONE;
 

@@ -28,7 +28,7 @@ struct Fixture {
     testing_support::MessageScript messages;
     TestRunState state;
     testing_support::CallScript calls;  // the calls into the handler's mail library
-    CZorlaOutlookHandler handler{&state, {.library = calls.Options()}};
+    CZorlaOutlookHandler handler{&state, {.showMessage = messages.Handler(), .library = calls.Options()}};
     ~Fixture() { calls.Set({}); }  // the handler closes its session unscripted
 };
 

@@ -143,7 +143,8 @@ protected:
     std::atomic<int> m_stop{0};
     CZorlaOutlookHandler m_handler{
         &m_state,
-        {.pause = [this](int ms) { Pause(ms); },
+        {.showMessage = m_messages.Handler(),
+         .pause = [this](int ms) { Pause(ms); },
          .printRichText = [this](const QString& path, int bRtf) { PrintRichText(path, bRtf); }}};
     QString m_output;
     pdfprinter::PrintJob m_job;  // the row's job: its output file is m_output

@@ -245,13 +245,22 @@ struct HandlerFixture {
     FakeOwner owner;
     FakePreview preview;
     testing_support::CallScript calls;  // the calls into the handler's mail library
-    CZorlaOutlookHandler handler{&state, {.library = calls.Options()}};
-    HandlerFixture()
+    CZorlaOutlookHandler handler;
+    // `askPassword`: the handler's password prompt (none: a protected store counts as cancelled).
+    explicit HandlerFixture(platform::mailapi::PasswordHandler askPassword = {})
+        : handler(&state, {.showMessage = messages.Handler(), .library = LibraryOptions(calls, std::move(askPassword))})
     {
         handler.SetOwnerTree(&owner);
         handler.SetPreview(&preview);
     }
     ~HandlerFixture() { calls.Set({}); }  // the handler closes its session unscripted
+    static platform::mailapi::MailLibraryOptions LibraryOptions(const testing_support::CallScript& calls,
+                                                                platform::mailapi::PasswordHandler askPassword)
+    {
+        platform::mailapi::MailLibraryOptions options = calls.Options();
+        options.passwordPrompt = std::move(askPassword);
+        return options;
+    }
     // The folder at a FolderPath, reached by the folder walk.
     COleDispatchDriver Folder(const QString& path)
     {

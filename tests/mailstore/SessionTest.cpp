@@ -53,6 +53,7 @@ struct Fixture {
                                           return choose ? choose(names, chosen)
                                                         : mailstore::ShowProfileChooser(names, chosen);
                                       },
+                                  .showMessage = messages.Handler(),
                                   .library = calls.Options()}};
     ~Fixture() { calls.Set({}); }  // the handler closes its session unscripted
 };
@@ -647,7 +648,7 @@ TEST(LogonMailbox, SessionCannotBeCreated)
 TEST(LogonMailbox, WithoutOptionsTheChooserIsTheDialog)
 {
     Fixture f;
-    CZorlaOutlookHandler handler{&f.state};
+    CZorlaOutlookHandler handler{&f.state, {.showMessage = f.messages.Handler()}};
     MemoryStore::Register(QStringLiteral("work"), QByteArray(R"json({"folders": [{"name": "Inbox"}]})json"));
     ASSERT_TRUE(ProfileStore::Add(MailProfile{QStringLiteral("Work"), {QStringLiteral("memory:work")}, {}}));
     QStringList offered;

@@ -20,32 +20,34 @@ using platform::mailapi::PasswordRequest;
 
 namespace {
 
-// Answers the password prompts from a queue (none: Cancel) and records them.
+// Answers the password prompts handed to a handler (Prompt()) from a queue (none: Cancel) and
+// records them. It outlives the handler it is handed to.
 class PasswordScript {
 public:
-    explicit PasswordScript(std::deque<std::optional<QString>> answers) : m_answers(std::move(answers))
+    explicit PasswordScript(std::deque<std::optional<QString>> answers) : m_answers(std::move(answers)) {}
+    PasswordScript(const PasswordScript&) = delete;
+    PasswordScript& operator=(const PasswordScript&) = delete;
+
+    platform::mailapi::PasswordHandler Prompt()
     {
-        m_previous = platform::mailapi::SetPasswordHandler([this](const PasswordRequest& request) {
+        return [this](const PasswordRequest& request) {
             asked.push_back(request);
             const bool cancel = m_answers.empty() || !m_answers.front().has_value();
             const QString text = cancel ? QString() : *m_answers.front();
             if (!m_answers.empty())
                 m_answers.pop_front();
             return cancel ? std::optional<QString>() : std::optional<QString>(text);
-        });
+        };
     }
-    ~PasswordScript() { platform::mailapi::SetPasswordHandler(m_previous); }
-    PasswordScript(const PasswordScript&) = delete;
-    PasswordScript& operator=(const PasswordScript&) = delete;
 
     std::vector<PasswordRequest> asked;
 
 private:
     std::deque<std::optional<QString>> m_answers;
-    platform::mailapi::PasswordHandler m_previous;
 };
 
 struct Fixture : HandlerFixture {
+    explicit Fixture(platform::mailapi::PasswordHandler askPassword = {}) : HandlerFixture(std::move(askPassword)) {}
     QStringList TopFolders()
     {
         FakeTree tree;
@@ -102,8 +104,8 @@ TEST(OpenPstFile, PasswordIsAskedForUntilItMatchesOrTheUserCancels)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
         PasswordScript script(c.answers);
+        Fixture f(script.Prompt());
         EXPECT_EQ(f.handler.OpenPstFile(pst), c.opened);
         ASSERT_EQ(static_cast<int>(script.asked.size()), c.asked);
         for (std::size_t i = 0; i < script.asked.size(); ++i) {
@@ -134,8 +136,8 @@ TEST(OpenPstFile, NoPasswordPromptMeansCancelAndStoresWithoutPasswordAreNotAsked
         EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/passworded.pst"))), 0);
         EXPECT_EQ(f.messages.Texts(), QStringList{QStringLiteral("File Canceled by user")});
     }
-    Fixture f;
     PasswordScript script({});
+    Fixture f(script.Prompt());
     EXPECT_EQ(f.handler.OpenPstFile(testing_support::TestDataPath(QStringLiteral("pst/support.pst"))), 1);
     EXPECT_TRUE(script.asked.empty());
 }
@@ -143,15 +145,35 @@ TEST(OpenPstFile, NoPasswordPromptMeansCancelAndStoresWithoutPasswordAreNotAsked
 // A password is compared on its 8-bit bytes in the default code page, as the store keeps it.
 TEST(OpenPstFile, EightBitPasswordInTheDefaultCodepage)
 {
-    Fixture f;
+    PasswordScript script({QStringLiteral("ПАРОЛЬ"), QStringLiteral("пароль")});
+    Fixture f(script.Prompt());
     ASSERT_EQ(platform::mailapi::SetDefaultCodepage(1251), platform::ERROR_SUCCESS);
     QTemporaryDir dir;
     const QString pst = testing_support::WritePstFromJson(dir.path(), R"({"format": "ansi", "codepage": 1251,
         "password": "пароль", "folders": [{"name": "Входящие"}]})");
     ASSERT_FALSE(pst.isEmpty());
 
-    PasswordScript script({QStringLiteral("ПАРОЛЬ"), QStringLiteral("пароль")});
     EXPECT_EQ(f.handler.OpenPstFile(pst), 1);
     EXPECT_EQ(script.asked.size(), 2u);
     EXPECT_TRUE(f.TopFolders().contains(QStringLiteral("Входящие")));
+}
+
+// Each handler asks the prompt and tells the user through the boxes it was given: of two in one
+// process opening the same protected store, the one whose user answers opens it and the one
+// whose user cancels does not, and only that one's user is told so.
+TEST(OpenPstFile, EachHandlerAsksItsOwnPrompt)
+{
+    const QString pst = testing_support::TestDataPath(QStringLiteral("pst/passworded.pst"));
+    PasswordScript answering({QStringLiteral("testpassword")});
+    PasswordScript cancelling({std::nullopt});
+    Fixture cancelled(cancelling.Prompt());
+    Fixture answered(answering.Prompt());
+    EXPECT_EQ(cancelled.handler.OpenPstFile(pst), 0);
+    EXPECT_EQ(answered.handler.OpenPstFile(pst), 1);
+    EXPECT_EQ(answering.asked.size(), 1u);
+    EXPECT_EQ(cancelling.asked.size(), 1u);
+    EXPECT_FALSE(answered.handler.Store().IsEmpty());
+    EXPECT_TRUE(cancelled.handler.Store().IsEmpty());
+    EXPECT_EQ(cancelled.messages.Texts(), QStringList{QStringLiteral("File Canceled by user")});
+    EXPECT_TRUE(answered.messages.Texts().isEmpty());
 }

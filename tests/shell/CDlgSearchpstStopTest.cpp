@@ -76,20 +76,6 @@ QFileInfoList SortedListing(const std::function<QFileInfoList(const QString&)>& 
     return entries;
 }
 
-class MessageHandlerScope {
-public:
-    explicit MessageHandlerScope(platform::MessageHandler handler)
-        : m_previous(platform::SetMessageHandler(std::move(handler)))
-    {
-    }
-    ~MessageHandlerScope() { platform::SetMessageHandler(m_previous); }
-    MessageHandlerScope(const MessageHandlerScope&) = delete;
-    MessageHandlerScope& operator=(const MessageHandlerScope&) = delete;
-
-private:
-    platform::MessageHandler m_previous;
-};
-
 // When the thread ends, relative to Stop.
 enum class End { BeforeStop, DuringQuestion, AfterAnswer };
 
@@ -123,7 +109,6 @@ public:
 
     void Run()
     {
-        MessageHandlerScope script([this](const platform::MessageRequest& request) { return Answer(request); });
         QSignalSpy ended(&m_dialog, &CDlgSearchpst::SearchEnded);
         m_dialog.m_editFolder->setText(m_root.path());
         QTest::mouseClick(m_dialog.m_btnSearch, Qt::LeftButton);
@@ -206,7 +191,8 @@ private:
     RunState m_state;
     QTemporaryDir m_root;
     SlowFolder m_slow;
-    CDlgSearchpst m_dialog;
+    // Its questions are answered by Answer().
+    CDlgSearchpst m_dialog{nullptr, [this](const platform::MessageRequest& request) { return Answer(request); }};
     QStringList m_questions;
     bool m_waitSeen = false;
     bool m_stuck = false;

@@ -27,9 +27,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
 #include <QSplitterHandle>
@@ -42,6 +44,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -453,6 +456,41 @@ TEST(CMainFrame, CloseAsksThenDeletesTheWorkFiles)
         EXPECT_EQ(QFile::exists(preview), !c.filesGone);
         EXPECT_EQ(QFileInfo::exists(f.root.Path() + QStringLiteral("/tmp")), !c.filesGone);
     }
+}
+
+// The window hands the prompts it is given to what it builds: its own boxes, its folder tree's
+// and its wizard pages' reach the handler handed in, the store's password prompt the prompt
+// handed in; none of them goes the process-wide way.
+TEST(CMainFrame, HandsItsPromptsToTheViewsItBuilds)
+{
+    TempSystemRoot root;
+    MessageScript handed(MessageScript::Reach::HandedOnly);
+    std::atomic<int> asked{0};
+    CMainFrame frame(std::make_unique<app::ProgramViews>(), nullptr,
+                     shell::MainFrameOptions{.askPassword =
+                                                 [&asked](const platform::mailapi::PasswordRequest&) {
+                                                     ++asked;
+                                                     return std::optional<QString>();
+                                                 },
+                                             .showMessage = handed.Handler()});
+    std::optional<int> exitCode;
+    frame.SetProcessEnd([&exitCode](int code) { exitCode = code; });
+    MessageScript processWide;  // what goes the process-wide way lands here
+
+    frame.m_pFolderTree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/passworded.pst")), false);
+    auto* page = frame.findChild<Cviewpagesettings*>();
+    ASSERT_NE(page, nullptr);
+    page->findChild<QLineEdit*>(QStringLiteral("m_editPath"))->setText(QStringLiteral("   "));
+    page->findChild<QPushButton*>(QStringLiteral("202"))->click();
+    handed.QueueAnswer(platform::IDNO);
+    frame.OnClose();
+
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(handed.Texts(), (QStringList{QStringLiteral("File Canceled by user"),
+                                           QStringLiteral("Please provide a valid path to save the converted PDF.."),
+                                           shell::kMsgConfirmClose}));
+    EXPECT_TRUE(processWide.Texts().isEmpty()) << processWide.Texts().join(u'|').toStdString();
+    EXPECT_FALSE(exitCode.has_value());
 }
 
 TEST(CMainFrame, CloseWithoutWorkFilesStillEnds)

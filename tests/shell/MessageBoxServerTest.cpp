@@ -124,7 +124,7 @@ TEST(MessageBoxServer, TextIsPlain)
 TEST(MessageBoxServer, WorkerWaitsForTheBoxOnTheGuiThread)
 {
     shell::MessageBoxServer server;
-    server.Install();
+    const platform::MessageHandler handler = server.Handler();  // handed to what asks, not installed
     BoxRecorder recorder;
     recorder.press = QMessageBox::Yes;
     recorder.Attach(server);
@@ -132,8 +132,9 @@ TEST(MessageBoxServer, WorkerWaitsForTheBoxOnTheGuiThread)
     QSignalSpy shown(&server, &shell::MessageBoxServer::boxAboutToShow);
 
     std::atomic<int> answer{0};
-    std::thread worker(
-        [&answer] { answer = platform::ShowMessage(QStringLiteral("Are you sure?"), platform::MB_YESNO); });
+    std::thread worker([&answer, &handler] {
+        answer = platform::ShowMessage(handler, QStringLiteral("Are you sure?"), platform::MB_YESNO);
+    });
     ASSERT_TRUE(shown.wait(10000));
     worker.join();
     EXPECT_EQ(answer, platform::IDYES);

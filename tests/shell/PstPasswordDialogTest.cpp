@@ -62,11 +62,6 @@ private:
     QTimer m_poll;
 };
 
-struct ScopedInstall {
-    ScopedInstall() { shell::PstPasswordDialog::Install(); }
-    ~ScopedInstall() { platform::mailapi::SetPasswordHandler({}); }
-};
-
 }  // namespace
 
 TEST(PstPasswordDialog, AsksOnTheGuiThreadUntilTheRightPasswordOrCancel)
@@ -92,15 +87,16 @@ TEST(PstPasswordDialog, AsksOnTheGuiThreadUntilTheRightPasswordOrCancel)
     const quint32 checksum = platform::mailapi::PasswordChecksum(QStringLiteral("s3cret"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScopedInstall install;
+        const platform::mailapi::PasswordHandler prompt = shell::PstPasswordDialog::Prompt();
         PromptAnswerer answerer(c.answers);
         std::atomic<int> confirmed{-1};
         if (c.fromWorker) {
-            std::thread worker([&] { confirmed = platform::mailapi::ConfirmStorePassword(path, checksum) ? 1 : 0; });
+            std::thread worker(
+                [&] { confirmed = platform::mailapi::ConfirmStorePassword(path, checksum, prompt) ? 1 : 0; });
             EXPECT_TRUE(QTest::qWaitFor([&] { return confirmed != -1; }, 10000));
             worker.join();
         } else {
-            confirmed = platform::mailapi::ConfirmStorePassword(path, checksum) ? 1 : 0;
+            confirmed = platform::mailapi::ConfirmStorePassword(path, checksum, prompt) ? 1 : 0;
         }
         EXPECT_EQ(confirmed, c.confirmed ? 1 : 0);
         ASSERT_EQ(answerer.shown.size(), c.answers.size());
@@ -117,10 +113,10 @@ TEST(PstPasswordDialog, AsksOnTheGuiThreadUntilTheRightPasswordOrCancel)
 
 TEST(PstPasswordDialog, NobodyToAnswerCancels)
 {
-    ScopedInstall install;
     qputenv("PAGEVANE_MESSAGE_AUTOANSWER", "1");
     const bool confirmed = platform::mailapi::ConfirmStorePassword(
-        QStringLiteral("/tmp/a.pst"), platform::mailapi::PasswordChecksum(QStringLiteral("a")));
+        QStringLiteral("/tmp/a.pst"), platform::mailapi::PasswordChecksum(QStringLiteral("a")),
+        shell::PstPasswordDialog::Prompt());
     qunsetenv("PAGEVANE_MESSAGE_AUTOANSWER");
     EXPECT_FALSE(confirmed);
 }
