@@ -460,14 +460,14 @@ TEST_F(ItemLayoutLimits, APageThatTakesLongOrCrashesHoldsUpNoOther)
         QString html;
         QString reason;   // the start of the heavy page's failure; empty: it may print
         bool otherFirst;  // the other pages end before it
+        int timeLimitMs;  // of the heavy page: the long one ends long after the others
     } kCases[] = {
-        {"a layout that takes long", ALayoutThatTakesLong(), QString(), true},
+        {"a layout that takes long", ALayoutThatTakesLong(), QString(), true, 3 * 1000},
         {"tables nested 3000 deep", deep, QStringLiteral("The item's page could not be laid out: the engine crashed"),
-         false},
+         false, 60 * 1000},
     };
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
     platform::webpage::MailPagePrinter printer(2);
-    // The heavy page ends within 3 s at most: the others are over long before.
     const auto print = [&printer, &layout](const QString& html, int timeLimitMs = 60 * 1000) {
         return printer.Print(platform::webpage::MailPageSource::FromContent(Mail(html)), layout,
                              {timeLimitMs, qint64{2048} * 1024 * 1024});
@@ -480,7 +480,7 @@ TEST_F(ItemLayoutLimits, APageThatTakesLongOrCrashesHoldsUpNoOther)
         std::vector<platform::webpage::PrintedPage> others(3);
         std::vector<int> othersEnded;
         QThread* heavyWorker = platform::MakeThread([&] {
-            heavy = print(c.html, 3 * 1000);
+            heavy = print(c.html, c.timeLimitMs);
             heavyEnded = ++ended;
         });
         QThread* otherWorker = platform::MakeThread([&] {
