@@ -22,8 +22,8 @@ ProgramViews::CreateWizardViews(CMainFrame& frame, std::function<TreeControl*()>
     auto* conversion = new Cviewpdfconversion(frame, *pageSettings, *securitySettings, parent,
                                               showMessage);
     // The run's rows and jobs go through the folder tree's handler and the printer engine.
-    conversion->SetServices(
-        std::make_shared<conversion::EngineServices>(handler, frame, std::move(folderTree)));
+    conversion->SetServices(std::make_shared<conversion::EngineServices>(
+        handler, frame, std::move(folderTree), showMessage));
 
     QObject::connect(pageSettings, &Cviewpagesettings::ShowSecuritySettingsRequested, &frame,
                      &CMainFrame::ShowSecuritySettingsView);

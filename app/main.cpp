@@ -18,8 +18,9 @@ int main(int argc, char* argv[])
     platform::webpage::MailPageEngine::PrepareBeforeApplication();
     QApplication app(argc, argv);
     shell::MessageBoxServer messages;
-    // What is handed no handler (the printer engine, the damage reports of files) goes the
-    // process-wide way; the start-up, the main window and its views are handed the server.
+    // The damage reports of the registry, profile and store files are handed no handler and go
+    // the process-wide way; the start-up, the main window, its views and the printer engine are
+    // handed the server.
     messages.Install();
     theApp.SetUserPrompts(shell::MainFrameOptions{.askPassword = shell::PstPasswordDialog::Prompt(),
                                                   .showMessage = messages.Handler()});

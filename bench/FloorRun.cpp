@@ -61,7 +61,7 @@ FloorResult RunFloor(const QStringList& pdfs, const QString& password, const QSt
     // the encryption (the companion encrypts with qpdf afterwards, not with Ghostscript).
     QString gsPath;
     QString gsLib;
-    pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib);
+    pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib, job.showMessage);
     QByteArray lines;
     for (const QString& line :
          pdfprinter::ArgumentLines(gsPath, gsLib, QStringLiteral("/dev/null"), job))

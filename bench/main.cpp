@@ -91,6 +91,17 @@ struct FolderInfo {
     QString entryId;  // how the folder is found again, as the folder tree finds it
 };
 
+QTextStream& Out();
+
+// A message box would wait for a user: its text goes to the output and OK is the answer.
+platform::MessageHandler LoggedMessages()
+{
+    return [](const platform::MessageRequest& request) {
+        Out() << "message: " << request.text << "\n";
+        return static_cast<int>(platform::IDOK);
+    };
+}
+
 QTextStream& Out()
 {
     static QTextStream out(stdout);
@@ -373,7 +384,8 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     std::atomic<int> stop{0};
     state.m_pConversionStop = &stop;
     state.m_nScope = Folders;
-    conversion::EngineServices services(handler, state, [] { return nullptr; });
+    conversion::EngineServices services(
+        handler, state, [] { return nullptr; }, LoggedMessages());
     services.SetMonitorNames();
 
     RunMeasure measure;
@@ -497,11 +509,8 @@ int main(int argc, char* argv[])
             stderr);
         return 2;
     }
-    // A message box would wait for a user: its text goes to the output and OK is the answer.
-    platform::SetMessageHandler([](const platform::MessageRequest& request) {
-        Out() << "message: " << request.text << "\n";
-        return static_cast<int>(platform::IDOK);
-    });
+    // The mail-store handler is handed none: its boxes go the same way.
+    platform::SetMessageHandler(LoggedMessages());
     QTemporaryDir root;
     if (!root.isValid() || !PrepareSystem(root.path()))
         return 1;

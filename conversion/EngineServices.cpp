@@ -18,11 +18,14 @@ Q_DECLARE_LOGGING_CATEGORY(lcConversion)
 namespace conversion {
 
 EngineServices::EngineServices(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run,
-                               std::function<TreeControl*()> tree)
+                               std::function<TreeControl*()> tree,
+                               platform::MessageHandler showMessage)
     : m_handler(handler),
       m_run(run),
-      m_tree(std::move(tree))
+      m_tree(std::move(tree)),
+      m_showMessage(std::move(showMessage))
 {
+    m_job.showMessage = m_showMessage;
     // The handler's rich-text route prints through this layer's rich-text holder.
     m_handler.SetRichTextPrinter(std::make_shared<RichEditBodyPrinter>());
 }
@@ -51,7 +54,7 @@ void EngineServices::SetMonitorNames()
 
 void EngineServices::PurgePrinterQueue()
 {
-    ::PurgePrinterQueue();
+    ::PurgePrinterQueue(m_showMessage);
     // The item being laid out for its job goes too.
     platform::mailapi::CancelItemPrints();
 }

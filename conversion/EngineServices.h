@@ -29,8 +29,9 @@ public:
     // set to conversion::RichEditBodyPrinter here. `run`: the main window's
     // run state (stop request and scope of each job), which outlives it too. `tree`: the folder
     // tree whose checked folders become rows (asked for at every folder fill; may give null).
+    // `showMessage`: shows the engine's boxes (the run's jobs and the Stop button's purge).
     EngineServices(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run,
-                   std::function<TreeControl*()> tree);
+                   std::function<TreeControl*()> tree, platform::MessageHandler showMessage);
     ~EngineServices() override;
     EngineServices(const EngineServices&) = delete;
     EngineServices& operator=(const EngineServices&) = delete;
@@ -64,6 +65,7 @@ private:
     CZorlaOutlookHandler& m_handler;
     const pdfprinter::PrintRunState& m_run;
     std::function<TreeControl*()> m_tree;
+    const platform::MessageHandler m_showMessage;
     // The job of the row set up last (InitParams; worker thread only).
     pdfprinter::PrintJob m_job;
     // Item scope, keys in flight: the run's jobs and each key's print (worker thread only).

@@ -49,13 +49,14 @@ QString Utf16At(const QByteArray& block, qsizetype charOffset)
 }
 
 // Takes the virtual printer's device settings as the selection; without them the earlier
-// selection stays. None when there never was one.
-std::optional<PrinterSelection> SelectPrinter()
+// selection stays. None when there never was one. A printer that does not open is told through
+// `showMessage`.
+std::optional<PrinterSelection> SelectPrinter(const platform::MessageHandler& showMessage)
 {
     QByteArray devNames;
     QByteArray devMode;
     std::lock_guard lock(g_selectionLock);
-    if (GetPrinterDevSettings(&devNames, &devMode) && devNames.size() >= 8) {
+    if (GetPrinterDevSettings(&devNames, &devMode, showMessage) && devNames.size() >= 8) {
         PrinterSelection selection;
         selection.deviceName = Utf16At(devNames,
                                        qFromLittleEndian<quint16>(devNames.constData() + 2));
@@ -171,7 +172,7 @@ QByteArray RenderRichEditPages(CRichEditCtrlCustom& ctrl, QPageSize::PageSizeId 
 void PrintRtfToVirtualPrinter(CRichEditCtrlCustom& richEdit, CZorlaOutlookHandler* handler,
                               const QString& strFile, int bRtf, const pdfprinter::PrintJob& job)
 {
-    const std::optional<PrinterSelection> printer = SelectPrinter();
+    const std::optional<PrinterSelection> printer = SelectPrinter(job.showMessage);
     if (!printer)
         return;
     platform::PrinterDC dc(printer->deviceName);

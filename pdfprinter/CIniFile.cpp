@@ -275,9 +275,12 @@ void CIniFile::RemoveAll()
 
 // --- the file ------------------------------------------------------------------------------
 
-CIniFile::CIniFile() = default;
+CIniFile::CIniFile(platform::MessageHandler showMessage) : m_showMessage(std::move(showMessage))
+{
+}
 
-CIniFile::CIniFile(const QString& path)
+CIniFile::CIniFile(const QString& path, platform::MessageHandler showMessage)
+    : m_showMessage(std::move(showMessage))
 {
     m_bReadOnly = true;
     OpenAndLoad(path, OpenMode::ReadOnly);
@@ -335,7 +338,8 @@ void CIniFile::OpenAndLoad(const QString& path, OpenMode mode)
     if (IsOpen())
         Close();
     if (OpenFile(path, mode) != 0) {
-        platform::ShowMessage(kMissingFileMessage, platform::MB_OK | platform::MB_ICONHAND);
+        platform::ShowMessage(m_showMessage, kMissingFileMessage,
+                              platform::MB_OK | platform::MB_ICONHAND);
         return;
     }
     LoadReportingFailure();
@@ -350,7 +354,7 @@ void CIniFile::LoadReportingFailure()
     } catch (const CFileException& error) {
         const QString text = error.m_strDescription.isEmpty() ? kMissingFileMessage
                                                               : error.m_strDescription;
-        platform::ShowMessage(text, platform::MB_OK | platform::MB_ICONHAND);
+        platform::ShowMessage(m_showMessage, text, platform::MB_OK | platform::MB_ICONHAND);
     }
 }
 

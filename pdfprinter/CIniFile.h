@@ -13,7 +13,10 @@
 // Errors: a failed open shows "Missing configuration setting file please re-install the
 // software." and leaves the object closed; Create and Save raise CFileException; Load raises
 // CFileException on a read error or a key before any section ("Key could not be created").
-// An object is used by one thread at a time.
+// An object shows its messages through the handler it is made with. An object is used by one
+// thread at a time.
+#include "platform/system/MessageBox.h"
+
 #include <QString>
 
 #include <memory>
@@ -59,9 +62,10 @@ public:
         std::vector<std::unique_ptr<CIniKey>> m_Keys;
     };
 
-    CIniFile();
+    // `showMessage`: shows the messages of failed opens and loads.
+    explicit CIniFile(platform::MessageHandler showMessage = {});
     // Opens `path` for reading only and loads it; on failure shows the message and stays closed.
-    explicit CIniFile(const QString& path);
+    CIniFile(const QString& path, platform::MessageHandler showMessage);
     CIniFile(const CIniFile&) = delete;
     CIniFile& operator=(const CIniFile&) = delete;
     virtual ~CIniFile();
@@ -113,4 +117,5 @@ private:
 
     int m_fd = -1;
     QString m_strFileName;
+    const platform::MessageHandler m_showMessage;
 };

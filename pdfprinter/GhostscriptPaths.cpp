@@ -93,9 +93,9 @@ bool ConfigHoldsLibrary(const CIniFile& cfg, const QString& gsDll)
 }
 
 // Re-creates the settings file with the paths of `version`.
-int WriteConfig(const GhostscriptVersion& version)
+int WriteConfig(const GhostscriptVersion& version, const platform::MessageHandler& showMessage)
 {
-    CIniFile cfg;
+    CIniFile cfg(showMessage);
     try {
         cfg.Create(GetConfigFilePath());
         CIniFile::CIniSection* section = cfg.GetSection(pdfprinter::kSectionName);
@@ -108,6 +108,7 @@ int WriteConfig(const GhostscriptVersion& version)
         // Also a path the 8-bit settings file cannot hold: better reported than half written.
         // The file and the system's reason follow the text (#23: a full disk gave no reason).
         platform::ShowMessage(
+            showMessage,
             pdfprinter::TextWithReason(pdfprinter::kMsgCannotCreateConfig, error.ErrorMessage()),
             platform::MB_OK | platform::MB_ICONSTOP);
         return -1;
@@ -134,7 +135,7 @@ QString GsLibIncludeOption(const QString& gsLib)
 
 }  // namespace pdfprinter
 
-int InitGsPaths()
+int InitGsPaths(const platform::MessageHandler& showMessage)
 {
     TraceLine("InitGsPaths");
     GhostscriptVersion version;
@@ -150,12 +151,12 @@ int InitGsPaths()
     if (const QString movedTo = CIniFile::SetAsideDamaged(GetConfigFilePath());
         !movedTo.isEmpty()) {
         qCWarning(lcGhostscriptPaths) << "the damaged settings file was moved to" << movedTo;
-        return WriteConfig(version);
+        return WriteConfig(version, showMessage);
     }
     {
-        CIniFile cfg(GetConfigFilePath());
+        CIniFile cfg(GetConfigFilePath(), showMessage);
         if (!cfg.IsOpen()) {
-            platform::ShowMessage(pdfprinter::kMsgCannotReadConfig,
+            platform::ShowMessage(showMessage, pdfprinter::kMsgCannotReadConfig,
                                   platform::MB_OK | platform::MB_ICONSTOP);
             return -1;
         }
@@ -165,13 +166,13 @@ int InitGsPaths()
         }
         cfg.Close();
     }
-    return WriteConfig(version);
+    return WriteConfig(version, showMessage);
 }
 
-int CheckConfig()
+int CheckConfig(const platform::MessageHandler& showMessage)
 {
     TraceLine("CheckConfig");
-    CIniFile cfg(GetConfigFilePath());
+    CIniFile cfg(GetConfigFilePath(), showMessage);
     if (!cfg.IsOpen())
         return 0;
     const CIniFile::CIniSection* section = cfg.FindSection(pdfprinter::kSectionName);

@@ -46,7 +46,7 @@ class OwnFiles : public ItemJobs {
 public:
     explicit OwnFiles(PrintJob job) : ItemJobs(std::move(job)), m_capacity(OwnJobsCapacity())
     {
-        ReadGhostscriptPaths(&m_gsPath, &m_gsLib);
+        ReadGhostscriptPaths(&m_gsPath, &m_gsLib, Job().showMessage);
     }
 
     int Capacity() const override { return m_capacity; }

@@ -49,7 +49,7 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QS
     if (job.g_bEncrypt) {
         for (const QString& password : {job.g_strUserPassword, job.g_strOwnerPassword}) {
             if (HasLineBreak(password)) {
-                platform::ShowMessage(pdfprinter::kMsgPasswordLineBreak,
+                platform::ShowMessage(job.showMessage, pdfprinter::kMsgPasswordLineBreak,
                                       platform::MB_OK | platform::MB_ICONSTOP);
                 return false;
             }
@@ -57,7 +57,7 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QS
     }
     for (const QString& path : {gsPath, gsLib, outputFile}) {
         if (HasLineBreak(path)) {
-            platform::ShowMessage(pdfprinter::kMsgPathLineBreak,
+            platform::ShowMessage(job.showMessage, pdfprinter::kMsgPathLineBreak,
                                   platform::MB_OK | platform::MB_ICONSTOP);
             return false;
         }
@@ -67,22 +67,26 @@ bool ArgumentValuesAreSafe(const QString& gsPath, const QString& gsLib, const QS
 
 // "Cannot write arguments." with the file and the system's reason for `osError` (a full disk
 // said nothing of its cause).
-void ShowCannotWriteArgs(const QString& path, int osError)
+void ShowCannotWriteArgs(const platform::MessageHandler& showMessage, const QString& path,
+                         int osError)
 {
     const CFileException failure(CFileException::OsErrorToCause(osError), osError, path);
     platform::ShowMessage(
+        showMessage,
         pdfprinter::TextWithReason(pdfprinter::kMsgCannotWriteArgs, failure.ErrorMessage()),
         platform::MB_OK | platform::MB_ICONSTOP);
 }
 
-// Writes `bytes` to the argument file, readable by its owner only.
-bool WriteOwnerOnlyFile(const QString& path, const QByteArray& bytes)
+// Writes `bytes` to the argument file, readable by its owner only; a failure is told through
+// `showMessage`.
+bool WriteOwnerOnlyFile(const QString& path, const QByteArray& bytes,
+                        const platform::MessageHandler& showMessage)
 {
     const QByteArray name = QFile::encodeName(path);
     const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,
                           S_IRUSR | S_IWUSR);
     if (fd < 0) {
-        ShowCannotWriteArgs(path, errno);
+        ShowCannotWriteArgs(showMessage, path, errno);
         return false;
     }
     ::flock(fd, LOCK_EX);  // no one else uses the file while it is written
@@ -101,7 +105,7 @@ bool WriteOwnerOnlyFile(const QString& path, const QByteArray& bytes)
     if (::close(fd) != 0 && failure == 0)
         failure = errno;
     if (failure != 0)
-        ShowCannotWriteArgs(path, failure);
+        ShowCannotWriteArgs(showMessage, path, failure);
     return failure == 0;
 }
 
@@ -175,9 +179,10 @@ quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool a
     return word;
 }
 
-void ReadGhostscriptPaths(QString* gsPath, QString* gsLib)
+void ReadGhostscriptPaths(QString* gsPath, QString* gsLib,
+                          const platform::MessageHandler& showMessage)
 {
-    CIniFile cfg(GetConfigFilePath());
+    CIniFile cfg(GetConfigFilePath(), showMessage);
     if (!cfg.IsOpen())
         return;
     if (const CIniFile::CIniSection* section = cfg.FindSection(pdfprinter::kSectionName)) {
@@ -196,7 +201,7 @@ bool WriteArgumentFile(const QString& path, const QString& outputFile, const QSt
     QByteArray bytes;
     for (const QString& line : ArgumentLines(gsPath, gsLib, outputFile, job))
         bytes += line.toUtf8() + "\r\n";
-    return WriteOwnerOnlyFile(path, bytes);
+    return WriteOwnerOnlyFile(path, bytes, job.showMessage);
 }
 
 void RemoveOutputFiles(const QString& outputFile)
@@ -264,7 +269,7 @@ void RemoveJobFiles()
 
 }  // namespace pdfprinter
 
-int CheckPrinter()
+int CheckPrinter(const platform::MessageHandler& showMessage)
 {
     TraceLine("CheckPrinter");
     platform::PrinterHandle handle = 0;
@@ -276,34 +281,34 @@ int CheckPrinter()
     if (error == platform::ERROR_ACCESS_DENIED)
         return 1;
     if (error == platform::RPC_S_SERVER_UNAVAILABLE)
-        platform::ShowMessage(pdfprinter::kMsgSpoolerStopped, platform::MB_OK);
+        platform::ShowMessage(showMessage, pdfprinter::kMsgSpoolerStopped, platform::MB_OK);
     return 0;
 }
 
 int InitPrinter(const pdfprinter::PrintJob& job)
 {
     TraceLine("InitPrinter");
-    if (CheckPrinter() == 0)
-        return InstallPrinter();
-    if (CheckConfig() == 1) {
+    if (CheckPrinter(job.showMessage) == 0)
+        return InstallPrinter(job.showMessage);
+    if (CheckConfig(job.showMessage) == 1) {
         QueuePrinterJobs();
         return 1;
     }
-    platform::ShowMessage(pdfprinter::kMsgNotInstalledProperly,
+    platform::ShowMessage(job.showMessage, pdfprinter::kMsgNotInstalledProperly,
                           platform::MB_OK | platform::MB_ICONEXCLAMATION);
     QFile::remove(GetConfigFilePath());
     try {
-        CIniFile cfg;
+        CIniFile cfg(job.showMessage);
         cfg.Create(GetConfigFilePath());
         cfg.Close();
     } catch (const CFileException&) {
-        platform::ShowMessage(pdfprinter::kMsgNeedAdminRights,
+        platform::ShowMessage(job.showMessage, pdfprinter::kMsgNeedAdminRights,
                               platform::MB_OK | platform::MB_ICONSTOP);
         return 0;
     }
     if (ForceRemovePrinter(job) == 0)
         return 0;
-    return InstallPrinter();
+    return InstallPrinter(job.showMessage);
 }
 
 int InitParams(pdfprinter::StatusWindow* hWnd, pdfprinter::PrintJob* job)
@@ -340,7 +345,7 @@ int WriteArgs(const pdfprinter::PrintJob& job)
     TraceLine("WriteArgs");
     QString gsPath;
     QString gsLib;
-    pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib);
+    pdfprinter::ReadGhostscriptPaths(&gsPath, &gsLib, job.showMessage);
     return pdfprinter::WriteArgumentFile(GetArgFilePath(), job.g_strGsOutputFile, gsPath, gsLib,
                                          job)
                ? 1
@@ -381,14 +386,15 @@ int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, const pdfprinter::P
     return pHandler->ConvertFolderItems(nRow, *jobs) == 1 ? 1 : 0;
 }
 
-bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode)
+bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode,
+                           const platform::MessageHandler& showMessage)
 {
     TraceLine("GetPrinterDevSettings");
     if (phDevNames == nullptr || phDevMode == nullptr)
         return false;
     platform::PrinterHandle handle = 0;
     if (!Spooler::OpenPrinter(pdfprinter::kPrinterName, &handle, platform::PRINTER_ACCESS_USE)) {
-        platform::ShowMessage(Spooler::ErrorMessage(Spooler::LastError()),
+        platform::ShowMessage(showMessage, Spooler::ErrorMessage(Spooler::LastError()),
                               platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     }

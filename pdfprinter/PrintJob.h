@@ -4,6 +4,8 @@
 // Ghostscript argument file for that job, makes the virtual printer the default printer and hands
 // the row to the mail-store side. All of it runs on the conversion worker thread, one row at a
 // time. The job's values are held by whoever sets the row up and handed to each call.
+#include "platform/system/MessageBox.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -24,11 +26,15 @@ struct PrintJob {
     QString g_strOwnerPassword;            // the permission password
     QString g_strPaperSize;                // "A4" or "Letter"
     StatusWindow* g_hStatusWnd = nullptr;  // the conversion view, not owned
+    // Shows the job's boxes; handed in by whoever makes the job.
+    platform::MessageHandler showMessage;
 };
 }  // namespace pdfprinter
 
-int CheckPrinter();
-// `job`: its status window gets the repair's "Error :Access is denied".
+// `showMessage`: tells that the spooler is stopped.
+int CheckPrinter(const platform::MessageHandler& showMessage);
+// `job`: its status window gets the repair's "Error :Access is denied"; its handler shows the
+// boxes.
 int InitPrinter(const pdfprinter::PrintJob& job);
 // Keeps `hWnd` in `job`, runs InitPrinter, then sets `job`'s values from g_ConversionSettings;
 // on 0 the values stay as they were.
@@ -45,8 +51,10 @@ int PrintPdfAuto(int nRow, pdfprinter::JobHandoff* pHandler, const pdfprinter::P
 // PrintPdfAuto's steps before it hands the row over: -1 the stop request of `run` was set, 0
 // the argument file cannot be written, 1 the printer is ready for the row's items.
 int PrintPdfAutoSetUp(const pdfprinter::PrintRunState* run, const pdfprinter::PrintJob& job);
-// The virtual printer's DEVNAMES and DEVMODE blocks (see DeviceBlocks below).
-bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode);
+// The virtual printer's DEVNAMES and DEVMODE blocks (see DeviceBlocks below); a printer that
+// does not open is told through `showMessage`.
+bool GetPrinterDevSettings(QByteArray* phDevNames, QByteArray* phDevMode,
+                           const platform::MessageHandler& showMessage);
 
 namespace pdfprinter {
 // The PDF permission word of the four permissions.
@@ -55,11 +63,13 @@ quint32 PermissionWord(bool allowPrint, bool allowModify, bool allowCopy, bool a
 // file's two paths.
 QStringList ArgumentLines(const QString& gsPath, const QString& gsLib, const QString& outputFile,
                           const PrintJob& job);
-// "GsPath" and "GsLib" of the settings file (empty when missing).
-void ReadGhostscriptPaths(QString* gsPath, QString* gsLib);
+// "GsPath" and "GsLib" of the settings file (empty when missing; a file that does not open is
+// told through `showMessage`).
+void ReadGhostscriptPaths(QString* gsPath, QString* gsLib,
+                          const platform::MessageHandler& showMessage);
 // Writes an argument file for the values of `job` and `outputFile` at `path`, readable by its
-// owner only. False after the message that says why (a value refused, or "Cannot write
-// arguments.").
+// owner only. False after the message (through `job`'s handler) that says why (a value refused, or
+// "Cannot write arguments.").
 bool WriteArgumentFile(const QString& path, const QString& outputFile, const QString& gsPath,
                        const QString& gsLib, const PrintJob& job);
 // Removes an output file and what a converter leaves beside it ("<output>.part<pid>",

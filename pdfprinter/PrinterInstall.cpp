@@ -107,14 +107,14 @@ bool AddDriverAndPrinter()
 }
 
 // Says that the port's settings cannot be written, with the store file and the reason.
-void TellPortSettingsFailure(long status)
+void TellPortSettingsFailure(const platform::MessageHandler& showMessage, long status)
 {
     const QString reason = status == platform::ERROR_CANTWRITE
                                ? Registry::LastWriteFailure()
                                : QStringLiteral("%1: %2").arg(Registry::StorePath(),
                                                               ErrorText(status));
     platform::ShowMessage(
-        pdfprinter::TextWithReason(pdfprinter::kMsgCannotWritePortSettings, reason),
+        showMessage, pdfprinter::TextWithReason(pdfprinter::kMsgCannotWritePortSettings, reason),
         platform::MB_OK | platform::MB_ICONSTOP);
 }
 
@@ -149,7 +149,7 @@ PrinterHandle OpenForAdministration()
 
 }  // namespace
 
-bool WritePortSettings()
+bool WritePortSettings(const platform::MessageHandler& showMessage)
 {
     const QString& key = pdfprinter::kPortSettingsKey;
     long status = Registry::OpenKey(RegHive::LocalMachine, key);
@@ -162,7 +162,7 @@ bool WritePortSettings()
     }
     // A damaged store has been reported already, once.
     if (status != platform::ERROR_SUCCESS && status != platform::ERROR_REGISTRY_CORRUPT)
-        TellPortSettingsFailure(status);
+        TellPortSettingsFailure(showMessage, status);
     return status == platform::ERROR_SUCCESS;
 }
 
@@ -190,21 +190,21 @@ void EngineSleep(int milliseconds)
 
 }  // namespace pdfprinter
 
-int InstallPrinter()
+int InstallPrinter(const platform::MessageHandler& showMessage)
 {
     TraceLine("InstallPrinter");
-    if (InitGsPaths() != 1)
+    if (InitGsPaths(showMessage) != 1)
         return 0;
-    if (AddPortMonitor() != 1)
+    if (AddPortMonitor(showMessage) != 1)
         return 0;
-    if (AddPrinterPort() != 1)
+    if (AddPrinterPort(showMessage) != 1)
         return 0;
-    if (InstallPrinterWin() != 1)
+    if (InstallPrinterWin(showMessage) != 1)
         return 0;
     return 1;
 }
 
-int AddPortMonitor()
+int AddPortMonitor(const platform::MessageHandler& showMessage)
 {
     TraceLine("AddPortMonitor");
     QStringList monitors;
@@ -218,7 +218,7 @@ int AddPortMonitor()
     monitor.pEnvironment = g_pszEnvironment;
     monitor.pDLLName = GetModuleFolder() + QLatin1Char('/') + g_pszMonitorDll;
     if (!Spooler::AddMonitor(monitor)) {
-        platform::ShowMessage(ErrorText(Spooler::LastError()),
+        platform::ShowMessage(showMessage, ErrorText(Spooler::LastError()),
                               platform::MB_OK | platform::MB_ICONINFORMATION);
         return 0;
     }
@@ -231,13 +231,13 @@ int AddPortMonitor()
     return 1;
 }
 
-int AddPrinterPort()
+int AddPrinterPort(const platform::MessageHandler& showMessage)
 {
     TraceLine("AddPrinterPort");
     PrinterHandle channel = 0;
     if (!Spooler::OpenPrinter(pdfprinter::kXcvChannel, &channel,
                               platform::SERVER_ACCESS_ADMINISTER)) {
-        platform::ShowMessage(ErrorText(Spooler::LastError()),
+        platform::ShowMessage(showMessage, ErrorText(Spooler::LastError()),
                               platform::MB_OK | platform::MB_ICONINFORMATION);
         NoteInstallFailure();
         return 0;
@@ -249,7 +249,7 @@ int AddPrinterPort()
     quint32 status = 0;
     if (!Spooler::XcvData(channel, QStringLiteral("AddPort"), input, kAddPortOutputBytes, &output,
                           &status)) {
-        platform::ShowMessage(ErrorText(static_cast<long>(status)),
+        platform::ShowMessage(showMessage, ErrorText(static_cast<long>(status)),
                               platform::MB_OK | platform::MB_ICONINFORMATION);
         NoteInstallFailure();
     }
@@ -257,7 +257,7 @@ int AddPrinterPort()
     return 1;
 }
 
-int InstallPrinterWin()
+int InstallPrinterWin(const platform::MessageHandler& showMessage)
 {
     TraceLine("InstallPrinterWin");
     QString driverFolder;
@@ -267,7 +267,7 @@ int InstallPrinterWin()
         return 0;
     if (!AddDriverAndPrinter())
         return 0;
-    return WritePortSettings() ? 1 : 0;
+    return WritePortSettings(showMessage) ? 1 : 0;
 }
 
 int ForceRemovePrinter(const pdfprinter::PrintJob& job)
@@ -330,7 +330,7 @@ bool RemovePortMonitor()
     return Spooler::DeleteMonitor(g_pszEnvironment, g_pszMonitorName);
 }
 
-void PurgePrinterQueue()
+void PurgePrinterQueue(const platform::MessageHandler& showMessage)
 {
     TraceLine("PurgePrinterQueue");
     const PrinterHandle handle = OpenForAdministration();
@@ -339,6 +339,6 @@ void PurgePrinterQueue()
     platform::PrinterInfo2 info;
     Spooler::GetPrinter(handle, &info);
     if (!Spooler::SetPrinterCommand(handle, platform::PRINTER_CONTROL_PURGE))
-        platform::ShowMessage(ErrorText(Spooler::LastError()), platform::MB_OK);
+        platform::ShowMessage(showMessage, ErrorText(Spooler::LastError()), platform::MB_OK);
     Spooler::ClosePrinter(handle);
 }

@@ -165,7 +165,7 @@ bool CMailfolioApp::PrepareSettingsFile()
     if (QFileInfo(path).isFile())
         return true;
     try {
-        CIniFile ini;
+        CIniFile ini(m_prompts.showMessage);
         ini.Create(path);
         ini.RemoveAll();
         ini.Close();

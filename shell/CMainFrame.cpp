@@ -443,7 +443,7 @@ bool CMainFrame::RunConversionChecks()
                               platform::MB_OK | platform::MB_ICONEXCLAMATION);
         return false;
     }
-    const int gs = InitGsPaths();
+    const int gs = InitGsPaths(m_options.showMessage);
     if (gs == 1)
         return true;
     // -1: what stands in the way (a damaged registry file, a settings file that cannot be read or

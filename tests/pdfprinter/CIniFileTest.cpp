@@ -39,7 +39,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    testing_support::MessageScript m_messages;
+    testing_support::MessageScript m_messages{testing_support::MessageScript::Reach::HandedOnly};
 };
 
 // The parsed content in one line: "[name]key=value|key=value" per section.
@@ -90,7 +90,7 @@ TEST_F(IniFixture, LoadCases)
 {
     for (const LoadCase& c : kLoadCases) {
         SCOPED_TRACE(c.name);
-        CIniFile ini(Write(c.file));
+        CIniFile ini(Write(c.file), m_messages.Handler());
         ASSERT_TRUE(ini.IsOpen());
         EXPECT_EQ(Dump(ini), c.parsed);
     }
@@ -99,7 +99,7 @@ TEST_F(IniFixture, LoadCases)
 
 TEST_F(IniFixture, LookupIgnoresCaseOfAsciiLettersOnly)
 {
-    CIniFile ini(Write("[Main]\r\nGsPath=x\r\n[\xC9t\xE9]\r\n"));
+    CIniFile ini(Write("[Main]\r\nGsPath=x\r\n[\xC9t\xE9]\r\n"), m_messages.Handler());
     ASSERT_NE(ini.FindSection(QStringLiteral("main")), nullptr);
     EXPECT_EQ(ini.FindSection(QStringLiteral(" MAIN\t")), ini.FindSection(QStringLiteral("Main")));
     EXPECT_EQ(ini.FindSection(QStringLiteral("Other")), nullptr);
@@ -115,7 +115,7 @@ TEST_F(IniFixture, LookupIgnoresCaseOfAsciiLettersOnly)
 
 TEST_F(IniFixture, RenamingRefusesATakenName)
 {
-    CIniFile ini;
+    CIniFile ini(m_messages.Handler());
     CIniFile::CIniSection* a = ini.GetSection(QStringLiteral("A"));
     CIniFile::CIniSection* b = ini.GetSection(QStringLiteral(" B "));
     EXPECT_EQ(b->GetName(), QStringLiteral("B"));
@@ -183,7 +183,7 @@ TEST_F(IniFixture, SaveCases)
         SCOPED_TRACE(c.name);
         const QString path = Write(c.before);
         {
-            CIniFile ini;
+            CIniFile ini(m_messages.Handler());
             ini.OpenReadWrite(path);
             ASSERT_TRUE(ini.IsOpen());
             c.change(ini);
@@ -200,12 +200,12 @@ TEST_F(IniFixture, LatinOneValueRoundTrips)
     const QString value = QString::fromUtf8("/home/j\xC3\xA9r\xC3\xB4me/gs");
     const QString path = PathOf(QStringLiteral("cfg"));
     {
-        CIniFile ini;
+        CIniFile ini(m_messages.Handler());
         ini.Create(path);
         ini.GetSection(QStringLiteral("Dorvak_PS_Printer"))->GetKey(QStringLiteral("GsPath"))->SetValue(value);
         ini.Save();
     }
-    CIniFile back(path);
+    CIniFile back(path, m_messages.Handler());
     ASSERT_TRUE(back.IsOpen());
     EXPECT_EQ(back.FindSection(QStringLiteral("Dorvak_PS_Printer"))->GetKeyValue(QStringLiteral("GsPath")), value);
 }
@@ -214,7 +214,7 @@ TEST_F(IniFixture, ValueAboveLatinOneFailsAndKeepsTheOldFile)
 {
     const QByteArray before = "[Main]\r\nGsPath=/usr/lib/libgs.so.10\r\n";
     const QString path = Write(before);
-    CIniFile ini;
+    CIniFile ini(m_messages.Handler());
     ini.OpenReadWrite(path);
     ini.GetSection(QStringLiteral("Main"))
         ->GetKey(QStringLiteral("Price"))
@@ -234,7 +234,7 @@ TEST_F(IniFixture, ReadOnlyObjectsNeverWrite)
 {
     const QByteArray before = "[ Main ]\n A = 1 \n";
     const QString path = Write(before);
-    CIniFile byConstructor(path);
+    CIniFile byConstructor(path, m_messages.Handler());
     ASSERT_TRUE(byConstructor.IsOpen());
     EXPECT_TRUE(byConstructor.IsReadOnly());
     byConstructor.GetSection(QStringLiteral("New"));
@@ -259,7 +259,7 @@ TEST_F(IniFixture, KeyBeforeAnySectionClosesWithItsMessage)
         SCOPED_TRACE(c.name);
         m_messages.Clear();
         const QString path = Write(c.file);
-        CIniFile ini;
+        CIniFile ini(m_messages.Handler());
         ini.OpenReadWrite(path);
         EXPECT_FALSE(ini.IsOpen());
         EXPECT_TRUE(ini.Sections().empty());
@@ -268,7 +268,7 @@ TEST_F(IniFixture, KeyBeforeAnySectionClosesWithItsMessage)
         EXPECT_EQ(m_messages.Shown()[0].flags, platform::MB_OK | platform::MB_ICONHAND);
         EXPECT_EQ(Read(path), c.file);
         // The file is free again.
-        CIniFile again;
+        CIniFile again(m_messages.Handler());
         again.Create(path);
         EXPECT_TRUE(again.IsOpen());
     }
@@ -277,7 +277,7 @@ TEST_F(IniFixture, KeyBeforeAnySectionClosesWithItsMessage)
 TEST_F(IniFixture, LoadCalledDirectlyRaisesAndCloses)
 {
     const QString path = PathOf(QStringLiteral("cfg"));
-    CIniFile ini;
+    CIniFile ini(m_messages.Handler());
     ini.Create(path);
     ASSERT_TRUE(ini.IsOpen());
     // Someone writes a stray key into the (empty) file behind the object's back.
@@ -311,10 +311,10 @@ TEST_F(IniFixture, FailedOpensShowTheMessageAndStayClosed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_messages.Clear();
-        CIniFile byConstructor(c.path);
-        CIniFile readWrite;
+        CIniFile byConstructor(c.path, m_messages.Handler());
+        CIniFile readWrite(m_messages.Handler());
         readWrite.OpenReadWrite(c.path);
-        CIniFile readOnly;
+        CIniFile readOnly(m_messages.Handler());
         readOnly.OpenReadOnly(c.path);
         EXPECT_FALSE(byConstructor.IsOpen());
         EXPECT_FALSE(readWrite.IsOpen());
@@ -333,7 +333,7 @@ TEST_F(IniFixture, CreateFailuresRaiseFileExceptions)
     const QString folder = PathOf(QStringLiteral("cfg-folder"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString underFile = Write("x", QStringLiteral("plain")) + QStringLiteral("/cfg");
-    CIniFile ini;
+    CIniFile ini(m_messages.Handler());
     try {
         ini.Create(folder);
         FAIL() << "a folder was created over";
@@ -355,7 +355,7 @@ TEST_F(IniFixture, CreateFailuresRaiseFileExceptions)
 TEST_F(IniFixture, CreateEmptiesAnExistingFile)
 {
     const QString path = Write("[s]\r\nA=1\r\n");
-    CIniFile ini;
+    CIniFile ini(m_messages.Handler());
     ini.Create(path);
     EXPECT_TRUE(ini.IsOpen());
     EXPECT_FALSE(ini.IsReadOnly());
@@ -367,19 +367,19 @@ TEST_F(IniFixture, OpensAreExclusive)
 {
     const QByteArray content = "[s]\r\nA=1\r\n";
     const QString path = Write(content);
-    CIniFile holder;
+    CIniFile holder(m_messages.Handler());
     holder.OpenReadWrite(path);
     ASSERT_TRUE(holder.IsOpen());
 
-    CIniFile second(path);
+    CIniFile second(path, m_messages.Handler());
     EXPECT_FALSE(second.IsOpen());
     EXPECT_EQ(m_messages.Texts(), QStringList{kMissing});
     // Create must neither succeed nor empty the held file.
-    CIniFile creator;
+    CIniFile creator(m_messages.Handler());
     EXPECT_THROW(creator.Create(path), CFileException);
     EXPECT_EQ(Read(path), content);
     // Nor may a save into another object's file replace it under its holder.
-    CIniFile writer;
+    CIniFile writer(m_messages.Handler());
     writer.Create(PathOf(QStringLiteral("other")));
     writer.GetSection(QStringLiteral("x"));
     try {
@@ -394,12 +394,12 @@ TEST_F(IniFixture, OpensAreExclusive)
     holder.GetSection(QStringLiteral("s"))->GetKey(QStringLiteral("B"))->SetValue(QStringLiteral("2"));
     holder.Save();
     m_messages.Clear();
-    CIniFile afterSave(path);
+    CIniFile afterSave(path, m_messages.Handler());
     EXPECT_FALSE(afterSave.IsOpen());
     EXPECT_EQ(m_messages.Texts(), QStringList{kMissing});
 
     holder.Close();
-    CIniFile afterClose(path);
+    CIniFile afterClose(path, m_messages.Handler());
     EXPECT_TRUE(afterClose.IsOpen());
     EXPECT_EQ(Dump(afterClose), "[s]A=1|B=2");
 }
@@ -411,7 +411,7 @@ TEST_F(IniFixture, AnotherProcessLockKeepsTheFileClosed)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    CIniFile ini;
+    CIniFile ini(m_messages.Handler());
     ini.OpenReadWrite(path);
     EXPECT_FALSE(ini.IsOpen());
     EXPECT_EQ(m_messages.Texts(), QStringList{kMissing});
@@ -431,7 +431,7 @@ TEST_F(IniFixture, LockHeldByAProcessBeingStartedIsWaitedFor)
     ASSERT_EQ(::pipe(release), 0);
     pid_t child = 0;
     {
-        CIniFile held(path);
+        CIniFile held(path, m_messages.Handler());
         ASSERT_TRUE(held.IsOpen());
         child = ::fork();
         ASSERT_GE(child, 0);
@@ -445,7 +445,7 @@ TEST_F(IniFixture, LockHeldByAProcessBeingStartedIsWaitedFor)
     }
     ::close(release[0]);
     std::thread opener([&] {
-        CIniFile again(path);
+        CIniFile again(path, m_messages.Handler());
         EXPECT_TRUE(again.IsOpen());
         EXPECT_EQ(Dump(again), "[s]A=1");
     });
@@ -462,7 +462,7 @@ TEST_F(IniFixture, SaveWithAPathWritesANewFileAndKeepsItsOwn)
     const QString path = Write(own);
     const QString copy = PathOf(QStringLiteral("copy"));
     Write("old content that is longer than the new one\r\n", QStringLiteral("copy"));
-    CIniFile ini;
+    CIniFile ini(m_messages.Handler());
     ini.OpenReadWrite(path);
     ini.GetSection(QStringLiteral("t"));
     ini.Save(copy);
@@ -477,7 +477,7 @@ TEST_F(IniFixture, CloseAndDestructionNeverSave)
     const QByteArray content = "[s]\r\nA=1\r\n";
     const QString path = Write(content);
     {
-        CIniFile ini;
+        CIniFile ini(m_messages.Handler());
         ini.OpenReadWrite(path);
         ini.GetSection(QStringLiteral("s"))->GetKey(QStringLiteral("A"))->SetValue(QStringLiteral("2"));
         ini.Close();

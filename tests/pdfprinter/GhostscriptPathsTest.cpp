@@ -99,7 +99,7 @@ TEST_F(GhostscriptPathsTest, DiscoveryCases)
         WriteFile(GetConfigFilePath(), {});
         for (const Version& v : c.versions)
             Register(v);
-        EXPECT_EQ(InitGsPaths(), c.result);
+        EXPECT_EQ(InitGsPaths(messages->Handler()), c.result);
         const QByteArray cfg = ReadFile(GetConfigFilePath());
         if (c.result == 1)
             EXPECT_TRUE(cfg.contains("GsPath=" + QFile::encodeName(libraries) + "/libgs-" + c.chosenName.toLatin1()
@@ -117,7 +117,7 @@ TEST_F(GhostscriptPathsTest, LongLibraryPathIsUnusable)
     Register(
         {.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0"), .gsDll = folder + QStringLiteral("/x.so")});
     EXPECT_EQ((folder + QStringLiteral("/x.so")).size(), 130);
-    EXPECT_EQ(InitGsPaths(), 0);
+    EXPECT_EQ(InitGsPaths(messages->Handler()), 0);
 }
 
 TEST_F(GhostscriptPathsTest, IncludeOptionOfGsLib)
@@ -144,19 +144,19 @@ TEST_F(GhostscriptPathsTest, SettingsFileContent)
 {
     Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0"), .gsLib = QString()});
     const QByteArray dll = QFile::encodeName(libraries) + "/libgs-9.0.so";
-    ASSERT_EQ(InitGsPaths(), 1);
+    ASSERT_EQ(InitGsPaths(messages->Handler()), 1);
     EXPECT_EQ(ReadFile(GetConfigFilePath()), "[Dorvak_PS_Printer]\r\nGsPath=" + dll + "\r\n");
 
     // The same library: the file is left as it is, even with a changed GS_LIB.
     WriteFile(GetConfigFilePath(), "[Other]\r\nA=1\r\n[Dorvak_PS_Printer]\r\nGsPath=" + dll + "\r\n");
     Registry::SetString(RegHive::LocalMachine, QStringLiteral("SOFTWARE\\GPL Ghostscript\\9.0"),
                         QStringLiteral("GS_LIB"), QStringLiteral("/new"));
-    ASSERT_EQ(InitGsPaths(), 1);
+    ASSERT_EQ(InitGsPaths(messages->Handler()), 1);
     EXPECT_EQ(ReadFile(GetConfigFilePath()), "[Other]\r\nA=1\r\n[Dorvak_PS_Printer]\r\nGsPath=" + dll + "\r\n");
 
     // A path differing in case is replaced, and the rest of the file is lost.
     WriteFile(GetConfigFilePath(), "[Other]\r\nA=1\r\n[Dorvak_PS_Printer]\r\nGsPath=" + dll.toUpper() + "\r\n");
-    ASSERT_EQ(InitGsPaths(), 1);
+    ASSERT_EQ(InitGsPaths(messages->Handler()), 1);
     EXPECT_EQ(ReadFile(GetConfigFilePath()), "[Dorvak_PS_Printer]\r\nGsPath=" + dll + "\r\nGsLib=-I\"/new\";\r\n");
     EXPECT_TRUE(messages->Texts().isEmpty());
 }
@@ -165,7 +165,7 @@ TEST_F(GhostscriptPathsTest, MissingSettingsFileGivesTwoMessages)
 {
     Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0")});
     QFile::remove(GetConfigFilePath());
-    EXPECT_EQ(InitGsPaths(), -1);
+    EXPECT_EQ(InitGsPaths(messages->Handler()), -1);
     EXPECT_EQ(messages->Texts(),
               (QStringList{QStringLiteral("Missing configuration setting file please re-install the software."),
                            QStringLiteral("Cannot read configuration file.")}));
@@ -200,7 +200,7 @@ TEST_F(GhostscriptPathsTest, DamagedSettingsFileIsKeptAsideAndMadeAnew)
         SCOPED_TRACE(c.name);
         messages->Clear();
         WriteFile(cfg, c.content);
-        EXPECT_EQ(InitGsPaths(), 1);
+        EXPECT_EQ(InitGsPaths(messages->Handler()), 1);
         EXPECT_EQ(ReadFile(cfg), fresh);
         EXPECT_TRUE(messages->Texts().isEmpty()) << messages->Texts().join(QLatin1Char('|')).toStdString();
         if (!c.keptAs.isEmpty()) {
@@ -215,12 +215,16 @@ TEST_F(GhostscriptPathsTest, DamagedSettingsFileIsKeptAsideAndMadeAnew)
 // (#23: the first said it twice, the second time from the event loop).
 TEST_F(GhostscriptPathsTest, DamagedRegistryIsNamedAtEveryAttempt)
 {
+    // The registry's damage report is handed no handler: it goes the process-wide way too.
+    messages.reset();
+    messages = std::make_unique<testing_support::MessageScript>();
+    job.showMessage = messages->Handler();
     Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("10.00.0")});
     WriteFile(Registry::StorePath(), R"({"keys": {"HKEY_LOCAL_MA)");
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         messages->Clear();
-        EXPECT_EQ(InitGsPaths(), -1);
+        EXPECT_EQ(InitGsPaths(messages->Handler()), -1);
         QCoreApplication::sendPostedEvents();
         ASSERT_EQ(messages->Texts().size(), 1) << messages->Texts().join(QLatin1Char('|')).toStdString();
         const QString text = messages->Texts().front();
@@ -237,7 +241,7 @@ TEST_F(GhostscriptPathsTest, SettingsFileThatCannotBeWrittenSaysWhy)
     Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0")});
     {
         const testing_support::FileSizeLimit full(0);
-        EXPECT_EQ(InitGsPaths(), -1);
+        EXPECT_EQ(InitGsPaths(messages->Handler()), -1);
     }
     EXPECT_EQ(messages->Texts().join(QLatin1Char('|')).toStdString(),
               QStringLiteral("Cannot create configuration file.\n\n%1: %2")
@@ -251,17 +255,17 @@ TEST_F(GhostscriptPathsTest, CheckConfigCases)
     const QString portKey = QStringLiteral(
         "SYSTEM\\CurrentControlSet\\Control\\Print\\Monitors\\Trevin\\Ports\\TamrixPDF:");
     Register({.key = "SOFTWARE\\GPL Ghostscript", .name = QStringLiteral("9.0")});
-    ASSERT_EQ(InitGsPaths(), 1);
-    EXPECT_EQ(CheckConfig(), 0) << "no port settings yet";
+    ASSERT_EQ(InitGsPaths(messages->Handler()), 1);
+    EXPECT_EQ(CheckConfig(messages->Handler()), 0) << "no port settings yet";
     Registry::CreateKey(RegHive::LocalMachine, portKey);
-    EXPECT_EQ(CheckConfig(), 1);
+    EXPECT_EQ(CheckConfig(messages->Handler()), 1);
     Registry::SetAccessDenied(RegHive::LocalMachine, portKey, true);
-    EXPECT_EQ(CheckConfig(), 1) << "a key the user may not open still counts";
+    EXPECT_EQ(CheckConfig(messages->Handler()), 1) << "a key the user may not open still counts";
     Registry::SetAccessDenied(RegHive::LocalMachine, portKey, false);
     QFile::remove(libraries + QStringLiteral("/libgs-9.0.so"));
-    EXPECT_EQ(CheckConfig(), 0) << "library gone";
+    EXPECT_EQ(CheckConfig(messages->Handler()), 0) << "library gone";
     WriteFile(GetConfigFilePath(), "[Other]\r\n");
-    EXPECT_EQ(CheckConfig(), 0) << "no section";
+    EXPECT_EQ(CheckConfig(messages->Handler()), 0) << "no section";
     EXPECT_TRUE(messages->Texts().isEmpty());
 }
 

@@ -311,9 +311,11 @@ TEST_F(PrintJobTest, JobsOfTheirOwnHaveTheirOwnFiles)
 TEST_F(PrintJobTest, TwoJobsWriteTheirOwnArgumentFiles)
 {
     pdfprinter::PrintJob encrypted;
+    encrypted.showMessage = messages->Handler();
     SetSettings(true, QStringLiteral("perm"), QStringLiteral("open"), 1);
     ASSERT_EQ(InitParams(nullptr, &encrypted), 1);
     pdfprinter::PrintJob plain;
+    plain.showMessage = messages->Handler();
     SetSettings(false);
     ASSERT_EQ(InitParams(nullptr, &plain), 1);
     const std::unique_ptr<pdfprinter::ItemJobs> encryptedJobs = pdfprinter::ItemJobs::OwnJobs(encrypted);
@@ -377,7 +379,7 @@ TEST_F(PrintJobTest, PurgeEndsALongJobAndLeavesNoOutput)
     ASSERT_FALSE(working.entryList({QStringLiteral("temp.part*")}, QDir::Files).isEmpty());
 
     // Without the purge the job never ends and neither does the test.
-    PurgePrinterQueue();
+    PurgePrinterQueue(messages->Handler());
     worker.join();
     Spooler::WaitForQueuedJobs();
     // NOTE: the printer is queued: the print call took the job; the purge deleted it.

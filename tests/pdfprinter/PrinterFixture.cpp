@@ -69,7 +69,8 @@ int SubmittingHandoff::PrintItem(const QString& entryId, quintptr, const pdfprin
 void PrinterTest::SetUp()
 {
     root = std::make_unique<testing_support::TempSystemRoot>();
-    messages = std::make_unique<testing_support::MessageScript>();
+    messages = std::make_unique<testing_support::MessageScript>(testing_support::MessageScript::Reach::HandedOnly);
+    job.showMessage = messages->Handler();
     state = std::make_unique<RunState>();
     state->m_pConversionStop.store(&stop);
     platform::Spooler::SetServiceRunning(true);

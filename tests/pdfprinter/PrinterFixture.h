@@ -1,7 +1,8 @@
 #pragma once
 // A fresh system root prepared like the setup step does it (Ghostscript registered, driver files
 // placed, working folder and empty settings file made), with the engine's 64-bit names, a run
-// state, a message script and no 3-second pauses.
+// state, a message script (handed to the test's job and to the calls; nothing is installed
+// process-wide) and no 3-second pauses.
 #include "common/TestSupport.h"
 
 #include "pdfprinter/JobHandoff.h"

@@ -124,7 +124,7 @@ TEST_F(PrinterInstallTest, DirectPrinterOfAnEarlierInstallBecomesQueued)
 TEST_F(PrinterInstallTest, GhostscriptMissingFromRegistryFailsTheInstallSilently)
 {
     Registry::DeleteTree(RegHive::LocalMachine, QStringLiteral("SOFTWARE\\GPL Ghostscript"));
-    EXPECT_EQ(InitGsPaths(), 0);
+    EXPECT_EQ(InitGsPaths(messages->Handler()), 0);
     EXPECT_EQ(InitParams(nullptr, &job), 0);
     EXPECT_TRUE(messages->Texts().isEmpty());
     platform::PrinterHandle handle = 0;
@@ -136,8 +136,8 @@ TEST_F(PrinterInstallTest, ExistingMonitorIsLeftAloneAndExistingPortIsNotReporte
     platform::MonitorInfo2 monitor{QStringLiteral("Trevin"), QStringLiteral("Windows x64"),
                                    testing_support::ProgramBinFolder() + QStringLiteral("/quisk.so")};
     ASSERT_TRUE(Spooler::AddMonitor(monitor));
-    ASSERT_EQ(AddPrinterPort(), 1);
-    EXPECT_EQ(InstallPrinter(), 1);
+    ASSERT_EQ(AddPrinterPort(messages->Handler()), 1);
+    EXPECT_EQ(InstallPrinter(messages->Handler()), 1);
     EXPECT_TRUE(messages->Texts().isEmpty());
     QString library;
     Registry::QueryString(RegHive::LocalMachine,
@@ -153,7 +153,7 @@ TEST_F(PrinterInstallTest, ExistingMonitorIsLeftAloneAndExistingPortIsNotReporte
 TEST_F(PrinterInstallTest, MissingDriverFileEndsTheInstallAfterTheEarlierCopies)
 {
     QFile::remove(platform::SystemFolder() + QStringLiteral("/spool/CPSTmp64/PSCRIPT.HLP"));
-    EXPECT_EQ(InstallPrinter(), 0);
+    EXPECT_EQ(InstallPrinter(messages->Handler()), 0);
     EXPECT_TRUE(messages->Texts().isEmpty());
     const QString drivers = platform::SystemFolder() + QStringLiteral("/spool/drivers/x64/");
     EXPECT_TRUE(QFileInfo::exists(drivers + QStringLiteral("PSCRIPT5.DLL")));
@@ -162,7 +162,7 @@ TEST_F(PrinterInstallTest, MissingDriverFileEndsTheInstallAfterTheEarlierCopies)
 
 TEST_F(PrinterInstallTest, RepairRefusedForLackOfRightsSendsAccessDenied)
 {
-    ASSERT_EQ(InstallPrinter(), 1);
+    ASSERT_EQ(InstallPrinter(messages->Handler()), 1);
     ASSERT_TRUE(
         Spooler::SetPrinterDeniedAccess(QStringLiteral("Dorvak PS Printer"), platform::PRINTER_ACCESS_ADMINISTER));
     RecordingStatusWindow window;
@@ -170,7 +170,7 @@ TEST_F(PrinterInstallTest, RepairRefusedForLackOfRightsSendsAccessDenied)
     EXPECT_EQ(ForceRemovePrinter(job), 0);
     EXPECT_EQ(window.texts, QStringList{QStringLiteral("Error :Access is denied")});
     // Reading is still allowed, so the printer counts as present.
-    EXPECT_EQ(CheckPrinter(), 1);
+    EXPECT_EQ(CheckPrinter(messages->Handler()), 1);
     EXPECT_TRUE(pauses.isEmpty());
 }
 
@@ -184,21 +184,21 @@ TEST_F(PrinterInstallTest, PortSettingsThatCannotBeWrittenSayWhy)
         QString reason;
     } kCases[] = {
         {"a full disk",
-         [] {
+         [this] {
              const testing_support::FileSizeLimit full(0);
-             return WritePortSettings();
+             return WritePortSettings(messages->Handler());
          },
          qt_error_string(EFBIG)},
         {"a key without rights",
-         [] {
+         [this] {
              Registry::SetAccessDenied(RegHive::LocalMachine, kPortKey, true);
-             const bool written = WritePortSettings();
+             const bool written = WritePortSettings(messages->Handler());
              Registry::SetAccessDenied(RegHive::LocalMachine, kPortKey, false);
              return written;
          },
          Spooler::ErrorMessage(platform::ERROR_ACCESS_DENIED)},
     };
-    ASSERT_EQ(InstallPrinter(), 1);
+    ASSERT_EQ(InstallPrinter(messages->Handler()), 1);
     for (const auto& c : kCases) {
         SCOPED_TRACE(c.name);
         messages->Clear();
@@ -210,7 +210,7 @@ TEST_F(PrinterInstallTest, PortSettingsThatCannotBeWrittenSayWhy)
         EXPECT_EQ(messages->Shown().front().flags, platform::MB_OK | platform::MB_ICONSTOP);
     }
     messages->Clear();
-    EXPECT_TRUE(WritePortSettings());
+    EXPECT_TRUE(WritePortSettings(messages->Handler()));
     EXPECT_TRUE(messages->Texts().isEmpty());
 }
 
@@ -230,7 +230,7 @@ TEST_F(PrinterInstallTest, ThirtyTwoBitNamesUseTheirOwnFolderAndLibrary)
     SetMonitorNames();
     EXPECT_EQ(g_pszEnvironment, QStringLiteral("Windows NT x86"));
     EXPECT_EQ(g_pszMonitorDll, QStringLiteral("quisk.so"));
-    ASSERT_EQ(InstallPrinter(), 1);
+    ASSERT_EQ(InstallPrinter(messages->Handler()), 1);
     EXPECT_TRUE(QFileInfo::exists(platform::SystemFolder() + QStringLiteral("/spool/drivers/w32x86/oem.ppd")));
 }
 

@@ -3,6 +3,7 @@
 
 #include "pdfprinter/ConversionSettings.h"
 #include "pdfprinter/EngineNames.h"
+#include "pdfprinter/EngineTexts.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/registry/Registry.h"
 #include "platform/spooler/Spooler.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <functional>
+#include <thread>
 
 using platform::Spooler;
 
@@ -266,6 +268,52 @@ TEST_F(WriteArgsTest, HandOffFollowsTheScopeAndTheDefaultPrinterIsSet)
     EXPECT_EQ(PrintPdfAuto(0, &handoff, state.get(), job), 1);
     ASSERT_TRUE(Spooler::GetDefaultPrinter(&current, 260));
     EXPECT_EQ(current, QStringLiteral("Dorvak PS Printer"));
+}
+
+// Two jobs in one process, each made with a message script of its own and written at the same
+// time: each refusal shows its box through its own job's script, none through another's, and
+// nothing goes the process-wide way.
+TEST_F(WriteArgsTest, TwoJobsShowTheirBoxesThroughTheirOwnScripts)
+{
+    using Reach = testing_support::MessageScript::Reach;
+    struct Case {
+        const char* name;
+        testing_support::MessageScript script{Reach::HandedOnly};
+        pdfprinter::PrintJob job;
+        QString outputFile;
+        QString expected;
+    };
+    Case cases[2];
+    cases[0].name = "a password with a line break";
+    cases[0].job.g_bEncrypt = 1;
+    cases[0].job.g_strUserPassword = QStringLiteral("a\nb");
+    cases[0].outputFile = platform::WorkingFolder() + QStringLiteral("/first");
+    cases[0].expected = QStringLiteral("A password cannot contain line breaks or NUL characters.");
+    cases[1].name = "an output path with a line break";
+    cases[1].outputFile = platform::WorkingFolder() + QStringLiteral("/sec\nond");
+    cases[1].expected = pdfprinter::kMsgPathLineBreak;
+    for (Case& c : cases)
+        c.job.showMessage = c.script.Handler();
+    testing_support::MessageScript processWide;  // what no job is handed
+
+    std::vector<std::thread> writers;
+    bool written[2] = {true, true};
+    for (int i = 0; i < 2; ++i) {
+        writers.emplace_back([&, i] {
+            const Case& c = cases[i];
+            written[i] = pdfprinter::WriteArgumentFile(c.outputFile + QStringLiteral(".txt"), c.outputFile,
+                                                       QStringLiteral("/gs"), QStringLiteral("-I/lib"), c.job);
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_FALSE(written[i]);
+        EXPECT_EQ(cases[i].script.Texts(), QStringList{cases[i].expected});
+    }
+    EXPECT_TRUE(processWide.Texts().isEmpty()) << processWide.Texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(messages->Texts().isEmpty());
 }
 
 }  // namespace

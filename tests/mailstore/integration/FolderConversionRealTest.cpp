@@ -98,8 +98,12 @@ QByteArray StoreWithFolders(const QJsonArray& folders)
 // from the run's options, InitParams and PrintPdfAuto per row, the row handed to the handler.
 class EnginePrinter : public conversion::RunPrinterSide, public pdfprinter::JobHandoff {
 public:
-    EnginePrinter(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run) : m_handler(handler), m_run(run)
+    EnginePrinter(CZorlaOutlookHandler& handler, const pdfprinter::PrintRunState& run,
+                  platform::MessageHandler showMessage)
+        : m_handler(handler),
+          m_run(run)
     {
+        m_job.showMessage = std::move(showMessage);
     }
     void BeginRun(const conversion::RunOptions& options) override
     {
@@ -164,7 +168,7 @@ protected:
     void Use(CZorlaOutlookHandler& handler)
     {
         mailstore_test::PrepareRealPrinting(handler);
-        m_printer = std::make_unique<EnginePrinter>(handler, m_state);
+        m_printer = std::make_unique<EnginePrinter>(handler, m_state, m_messages.Handler());
         m_mail = std::make_unique<HandlerMail>(handler);
     }
 
@@ -596,7 +600,7 @@ TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
         if (column == FolderProgress && ++progress == 3) {
             // As Stop does it: the request, then the purge of the printer's queue.
             m_stop = 1;
-            PurgePrinterQueue();
+            PurgePrinterQueue(m_messages.Handler());
         }
     };
     Run({QStringLiteral("Inbox")});

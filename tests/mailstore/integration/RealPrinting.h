@@ -62,6 +62,7 @@ protected:
     void SetUp() override
     {
         m_state.m_pConversionStop = &m_stop;
+        m_job.showMessage = m_messages.Handler();
         PrepareRealPrinting(m_handler);
     }
 
