@@ -89,7 +89,7 @@ webpage::MailPageLimits ItemPrintLimits()
 
 int ItemLayouts()
 {
-    const int byCores = std::clamp(QThread::idealThreadCount() / 2, 1, kMostItemLayouts);
+    const int byCores = std::clamp(QThread::idealThreadCount() / 4, 1, kMostItemLayouts);
     return static_cast<int>(
         std::min<quint32>(PrintSetting(kItemLayoutsValue, static_cast<quint32>(byCores)), 16));
 }

@@ -61,7 +61,8 @@ void CancelItemPrints();
 webpage::MailPageLimits ItemPrintLimits();
 inline const QString kPrintSettingsKey = QStringLiteral("Software\\Pagevane\\Print");
 // How many items are laid out at once, each by a render process of its own: "ItemLayouts" under
-// kPrintSettingsKey (1 to 16); without it half the machine's cores, at most kMostItemLayouts.
+// kPrintSettingsKey (1 to 16); without it a quarter of the machine's cores (the companions
+// convert beside them), at least 1 and at most kMostItemLayouts.
 int ItemLayouts();
 constexpr int kMostItemLayouts = 4;
 inline const QString kItemLayoutsValue = QStringLiteral("ItemLayouts");

@@ -7,7 +7,7 @@
 //
 // pagevane-setup --item-time-limit SECONDS and --item-memory-limit MEGABYTES set the limits of
 // one item's layout for the preview and the print (default 60 s and 2048 MB); --item-layouts N
-// how many items a conversion lays out at once (default half the machine's cores, at most 4).
+// how many items a conversion lays out at once (default a quarter of the machine's cores, 1 to 4).
 //
 // pagevane-setup --companions N sets how many jobs the spooler converts at once, each by a
 // companion of its own (1 to 256); --companions cores goes back to the number of the machine's
