@@ -1,4 +1,4 @@
-// pagevane-bench [--encrypt] [--limit N] [--floor] PST [FOLDER]
+// pagevane-bench [--encrypt] [--limit N] [--layouts N] [--floor] PST [FOLDER]
 // pagevane-bench --list-only PST [FOLDER]
 // pagevane-bench --walk-phases PST [FOLDER]
 // pagevane-bench --profiles N [PST]   (the profile chooser with N profiles, see BenchChooser.h)
@@ -43,6 +43,8 @@
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/mailapi/PffStore.h"
+#include "platform/mailapi/ItemPrint.h"
+#include "platform/registry/Registry.h"
 #include "platform/setup/SetupStep.h"
 #include "platform/system/GuiThreadCall.h"
 #include "platform/system/MessageBox.h"
@@ -76,7 +78,8 @@ struct Arguments {
     bool listOnly = false;
     bool walkPhases = false;
     bool floor = false;
-    int limit = 0;  // 0: every item
+    int limit = 0;    // 0: every item
+    int layouts = 0;  // items laid out at once; 0: the program's default
     QString pst;
     QString folder;
     bool ok = false;
@@ -120,6 +123,8 @@ Arguments ParseArguments(const QStringList& args)
             parsed.floor = true;
         } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
             parsed.limit = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--layouts") && i + 1 < args.size()) {
+            parsed.layouts = args[++i].toInt();
         } else if (args[i].startsWith(QLatin1String("--"))) {
             return parsed;
         } else {
@@ -460,6 +465,15 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     return failed == 0 ? 0 : 1;
 }
 
+void SetItemLayouts(int layouts)
+{
+    const QString key = platform::mailapi::kPrintSettingsKey;
+    platform::Registry::CreateKey(platform::RegHive::CurrentUser, key);
+    platform::Registry::SetDword(platform::RegHive::CurrentUser, key,
+                                 platform::mailapi::kItemLayoutsValue,
+                                 static_cast<quint32>(layouts));
+}
+
 bool PrepareSystem(const QString& root)
 {
     qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
@@ -488,7 +502,7 @@ int main(int argc, char* argv[])
     const Arguments args = ParseArguments(QCoreApplication::arguments());
     if (!args.ok) {
         std::fputs(
-            "usage: pagevane-bench [--encrypt] [--limit N] [--floor] PST [FOLDER]\n"
+            "usage: pagevane-bench [--encrypt] [--limit N] [--layouts N] [--floor] PST [FOLDER]\n"
             "       pagevane-bench --list-only PST [FOLDER]\n"
             "       pagevane-bench --walk-phases PST [FOLDER]\n"
             "       pagevane-bench --profiles N [PST]\n",
@@ -500,6 +514,8 @@ int main(int argc, char* argv[])
     QTemporaryDir root;
     if (!root.isValid() || !PrepareSystem(root.path()))
         return 1;
+    if (args.layouts > 0)
+        SetItemLayouts(args.layouts);
     // PAGEVANE_BENCH_KEEP set: the system root and the output stay, for a look at the PDFs.
     if (qEnvironmentVariableIsSet("PAGEVANE_BENCH_KEEP")) {
         root.setAutoRemove(false);

@@ -128,7 +128,7 @@ public:
     // PrintItem in two halves, so that the next items are printed while earlier ones convert:
     // StartPrintItem sets up a job of `jobs` for the item and prints it; FinishPrintItem waits
     // for that job's output and gives PrintItem's result. The output file is the job's.
-    // StartPrintItem and FinishPrintItem may run on two threads, one item's at a time each.
+    // StartPrintItem may run on several threads at once, FinishPrintItem on another one.
     struct PendingPrint {
         QString entryId;
         pdfprinter::JobFiles job;
@@ -204,6 +204,11 @@ private:
     // The wait for the item's job in the printer's queue: 1 it has ended, 0 it failed (its
     // reason kept), -1 the run was stopped.
     int WaitForPrintJob(const PendingPrint& print);
+    // Sets up the next job of `jobs`; its print carries the job's files itself.
+    bool PrepareJob(pdfprinter::ItemJobs& jobs, pdfprinter::JobFiles* job);
+    // The rich-edit print of the item to `job`, selected on the printer for it.
+    int PrintItemViaRichText(const QString& entryId, pdfprinter::ItemJobs& jobs,
+                             const pdfprinter::JobFiles& job);
     void Pause(int ms);
     // One folder of a tree fill: its tree item (with its EntryID), then its branch.
     void AddFolderItem(COleDispatchDriver& child, const QString& parentPath, TreeControl* tree,
@@ -247,8 +252,8 @@ private:
     QStringList m_unreadFolders;
     mailstore::StoreRunState* const m_pRun;
     std::atomic<mailstore::ConvertedFileSink*> m_pConvertedFiles{nullptr};
-    // Held from a job's set-up to the end of its print (StartPrintItem, and FinishPrintItem's
-    // second print): the printer sends a job by the job set up last.
+    // Held while a job is set up, and from a job's selection on the printer to the end of a
+    // rich-edit print to it: that print goes by the job selected last.
     std::mutex m_printLock;
 };
 

@@ -11,18 +11,23 @@
 #include "mailstore/StoreRunState.h"
 #include "platform/dispatch/COleDispatchException.h"
 #include "platform/mailapi/DispatchIds.h"
+#include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/MailLibrary.h"
 #include "platform/system/FileWrites.h"
 #include "platform/system/MessageBox.h"
 #include "mailstore/PathHelpers.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <memory>
 
 Q_LOGGING_CATEGORY(lcFolderConversion, "pagevane.mailstore.folders")
@@ -372,19 +377,24 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
     if (count <= 0)
         return 1;
 
-    // The items are printed ahead on this thread, up to the jobs' capacity, while earlier ones
-    // convert; a thread of their own finishes each in its turn (its output awaited, saved,
-    // counted, shown), so that the row, the names and the counts are those of one item at a
-    // time. A stop ends the run at the item in turn; the ones printed ahead are let go.
+    // The items are read on this thread and printed ahead, up to the jobs' capacity, while
+    // earlier ones convert: several at once, each on a thread of the starters (their pages are
+    // laid out side by side). A thread of their own finishes each in its turn, once its print
+    // has started (its output awaited, saved, counted, shown), so that the row, the names and
+    // the counts are those of one item at a time. A stop ends the run at the item in turn; the
+    // ones printed ahead are let go.
     struct InFlight {
         int k = 0;
         QString subject;
         bool shown = false;    // its subject was read, and is shown while it is finished
         bool started = false;  // its print was started
-        QString reason;
-        PendingPrint print;
+        QString reason;        // written by the starter, read after `printed`
+        PendingPrint print;    // likewise
+        std::promise<void> startEnded;
+        std::shared_future<void> printed = startEnded.get_future().share();
     };
     const auto finish = [this, run, nRow, count, &path, &jobs](InFlight& item) {
+        item.printed.wait();
         bool converted = false;
         if (item.shown)
             SetCell(run, nRow, FolderSubject, item.subject);
@@ -409,6 +419,23 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
                 QString::number(100 * item.k / count) + QStringLiteral(" %"));
         return !StopRequested(m_pRun);
     };
+    const auto start = [this, &path, &jobs](InFlight& item) {
+        try {
+            item.print = StartPrintItem(item.print.entryId, 0, jobs);
+        } catch (const std::exception& failure) {
+            // One item's failure fails that item, not the folder.
+            qCWarning(lcFolderConversion)
+                << "item" << item.k << "of" << path << "failed:" << failure.what();
+            item.reason = QString::fromUtf8(failure.what());
+        }
+        item.startEnded.set_value();
+    };
+    // The starters' prints are laid out on the GUI thread: a run on that thread itself (the
+    // tests run some there) starts each item on its own, one after the other.
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool startHere = app == nullptr || QThread::currentThread() == app->thread();
+    QThreadPool starters;
+    starters.setMaxThreadCount(std::min(platform::mailapi::ItemLayouts(), jobs.Capacity()));
     mailstore::InOrderFinisher finisher(static_cast<std::size_t>(std::max(1, jobs.Capacity())));
     for (int k = 1; k <= count; ++k) {
         // The item in turn sees the stop and ends the run.
@@ -426,17 +453,22 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
                 continue;
             item->subject = read.GetText(kItemSubject);
             item->shown = true;
-            const QString entryId = read.GetText(kItemEntryId);
-            item->print.entryId = entryId;
+            item->print.entryId = read.GetText(kItemEntryId);
             item->started = true;
-            item->print = StartPrintItem(entryId, 0, jobs);
         } catch (const std::exception& failure) {
             // One item's failure fails that item, not the folder.
             qCWarning(lcFolderConversion)
                 << "item" << k << "of" << path << "failed:" << failure.what();
             item->reason = QString::fromUtf8(failure.what());
         }
+        if (item->started && startHere)
+            start(*item);
+        else if (item->started)
+            starters.start([item, &start] { start(*item); });
+        else
+            item->startEnded.set_value();
         const auto letGo = [this, item, &jobs] {
+            item->printed.wait();
             if (item->started)
                 EndPrintItem(item->print, jobs);
         };

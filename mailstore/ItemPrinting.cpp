@@ -190,10 +190,7 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
     PendingPrint print;
     print.entryId = entryId;
     COleDispatchDriver item = LookUpOrTell(Store(), entryId, m_options.showMessage);
-    // From the job's set-up to the end of its print, no other print may reach the printer: the
-    // job printed is the one set up last (FinishPrintItem may print an item again meanwhile).
-    std::lock_guard printing(m_printLock);
-    if (item.IsEmpty() || !jobs.Prepare(&print.job))
+    if (item.IsEmpty() || !PrepareJob(jobs, &print.job))
         return print;
     const QString& output = print.job.outputFile;
     // A stale output would be taken for this item's: give up on the item instead.
@@ -211,7 +208,7 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
             return print;
         }
         if (OutlookVersion().contains(kOldVersion)) {
-            PrintItemViaRichText(entryId, jobs.Job());
+            PrintItemViaRichText(entryId, jobs, print.job);
         } else {
             try {
                 // The row's paper goes with the print, after the parent window.
@@ -220,8 +217,10 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
                                       : platform::DMPAPER_A4;
                 COleDispatchDriver printed = LookUp(Store(), entryId,
                                                     PrintLookupFlags(messageClass));
-                printed.Call(kItemPrint, {Variant::FromInt(static_cast<int>(parentWindow)),
-                                          Variant::FromInt(paper)});
+                // The job's own argument file goes with it: several items are printed at once.
+                printed.Call(kItemPrint,
+                             {Variant::FromInt(static_cast<int>(parentWindow)),
+                              Variant::FromInt(paper), Variant::FromText(print.job.argumentFile)});
             } catch (const COleDispatchException&) {
                 // A stopped run's print ends with an error too: nothing is printed after it.
                 if (StopRequested(m_pRun)) {
@@ -239,7 +238,7 @@ CZorlaOutlookHandler::PendingPrint CZorlaOutlookHandler::StartPrintItem(const QS
                     if (attempt + 1 < kClearAttempts)
                         Pause(kClearPauseMs);
                 }
-                PrintItemViaRichText(entryId, jobs.Job());
+                PrintItemViaRichText(entryId, jobs, print.job);
             }
         }
     } catch (const CException&) {
@@ -297,11 +296,7 @@ int CZorlaOutlookHandler::FinishPrintItem(PendingPrint& print, pdfprinter::ItemJ
             ++pauses;
             if (pauses == kFallbackAfterPauses && !QFileInfo::exists(output)) {
                 const quint64 failedJobs = platform::Spooler::FailedJobsOfThisThread();
-                {
-                    std::lock_guard printing(m_printLock);
-                    jobs.Select(print.job);
-                    PrintItemViaRichText(print.entryId, jobs.Job());
-                }
+                PrintItemViaRichText(print.entryId, jobs, print.job);
                 if (JobFailedSince(m_pRun, failedJobs))
                     return print.result = failedItem();
                 if (const int waited = WaitForPrintJob(print); waited != 1)
@@ -328,6 +323,22 @@ void CZorlaOutlookHandler::EndPrintItem(PendingPrint& print, pdfprinter::ItemJob
         pdfprinter::ItemJobs::WaitForChange(changes, kDropWaitMs);
     }
     jobs.Remove(print.job);
+}
+
+bool CZorlaOutlookHandler::PrepareJob(pdfprinter::ItemJobs& jobs, pdfprinter::JobFiles* job)
+{
+    std::lock_guard printing(m_printLock);
+    return jobs.Prepare(job);
+}
+
+int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId, pdfprinter::ItemJobs& jobs,
+                                               const pdfprinter::JobFiles& job)
+{
+    // The rich-edit print goes to the job set up on the printer: from the job's selection to
+    // the end of its print, no other print may reach the printer.
+    std::lock_guard printing(m_printLock);
+    jobs.Select(job);
+    return PrintItemViaRichText(entryId, jobs.Job());
 }
 
 int CZorlaOutlookHandler::PrintItemViaRichText(const QString& entryId,

@@ -4,6 +4,7 @@
 #include "platform/mailapi/AttachmentCollectionObject.h"
 #include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/ItemPrint.h"
+#include "platform/mailapi/MailApiLock.h"
 #include "platform/mailapi/MhtFile.h"
 #include "platform/spooler/Spooler.h"
 
@@ -80,7 +81,13 @@ Variant ItemObject::CallOpen(DISPID dispid, WORD kind, const std::vector<Variant
         return {};
     }
     if (IsMethod(kind) && dispid == kItemPrint) {
-        PrintItemMemo(m_message->Content(), {PaperOf(Arg(args, 1)), Library()->printJobSink});
+        const mailformat::MailContent content = m_message->Content();
+        // After the paper the caller may give the job's own parameters: the job goes to the
+        // port with them, whichever job another thread has set up on the printer meanwhile.
+        const ItemPrintJob job{PaperOf(Arg(args, 1)), Library()->printJobSink,
+                               Arg(args, 2).ToText()};
+        // The page is laid out and printed from a copy of the item: the store is free meanwhile.
+        RunWithoutMailApiLock([&content, &job] { PrintItemMemo(content, job); });
         return {};
     }
     NotFound();

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QPageLayout>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -41,7 +42,7 @@ webpage::MailPagePrinter& PagePrinter()
     std::call_once(once, [] {
         webpage::MailPagePrinter* printer = platform::CallOnThreadOf(
             QCoreApplication::instance(), [] {
-                auto* made = new webpage::MailPagePrinter();
+                auto* made = new webpage::MailPagePrinter(ItemLayouts());
                 qAddPostRoutine(DeletePagePrinter);
                 return made;
             });
@@ -50,12 +51,13 @@ webpage::MailPagePrinter& PagePrinter()
     return *g_pagePrinter.load();
 }
 
-void SubmitToDefaultPrinter(const QString& docName, const QByteArray& job)
+void SubmitToDefaultPrinter(const QString& docName, const QByteArray& job,
+                            const QString& parameters)
 {
     QString printer;
     if (!Spooler::GetDefaultPrinter(&printer, kPrinterNameChars))
         throw dispatch::DispatchFailure(QStringLiteral("There is no default printer."));
-    if (!Spooler::SubmitJob(printer, docName, job))
+    if (!Spooler::SubmitJob(printer, docName, job, parameters))
         throw dispatch::DispatchFailure(
             QStringLiteral("The printer \"%1\" did not print the item: %2")
                 .arg(printer, Spooler::ErrorMessage(Spooler::LastError())));
@@ -83,6 +85,13 @@ webpage::MailPageLimits ItemPrintLimits()
     limits.timeLimitMs = static_cast<int>(std::min<quint32>(seconds, 24 * 3600) * 1000);
     limits.memoryLimitBytes = qint64{megabytes} * 1024 * 1024;
     return limits;
+}
+
+int ItemLayouts()
+{
+    const int byCores = std::clamp(QThread::idealThreadCount() / 4, 1, kMostItemLayouts);
+    return static_cast<int>(
+        std::min<quint32>(PrintSetting(kItemLayoutsValue, static_cast<quint32>(byCores)), 16));
 }
 
 ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSizeId paper)
@@ -120,7 +129,7 @@ void PrintItemMemo(const mailformat::MailContent& content, const ItemPrintJob& j
     if (job.sink)
         job.sink(docName, printed.pdf);
     else
-        SubmitToDefaultPrinter(docName, printed.pdf);
+        SubmitToDefaultPrinter(docName, printed.pdf, job.parameters);
 }
 
 void CancelItemPrints()

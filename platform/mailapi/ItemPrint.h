@@ -41,6 +41,8 @@ ItemPdf RenderItemMemo(const mailformat::MailContent& content, QPageSize::PageSi
 struct ItemPrintJob {
     QPageSize::PageSizeId paper = QPageSize::A4;
     PrintJobSink sink;
+    // The parameters the job carries to the printer's port; empty: the printer's own.
+    QString parameters;
 };
 
 // Prints the item as one job named after the subject, on `job.paper`, to `job.sink` or else the
@@ -58,6 +60,12 @@ void CancelItemPrints();
 // HKEY_CURRENT_USER in the registry stand-in.
 webpage::MailPageLimits ItemPrintLimits();
 inline const QString kPrintSettingsKey = QStringLiteral("Software\\Pagevane\\Print");
+// How many items are laid out at once, each by a render process of its own: "ItemLayouts" under
+// kPrintSettingsKey (1 to 16); without it a quarter of the machine's cores (the companions
+// convert beside them), at least 1 and at most kMostItemLayouts.
+int ItemLayouts();
+constexpr int kMostItemLayouts = 4;
+inline const QString kItemLayoutsValue = QStringLiteral("ItemLayouts");
 inline const QString kItemTimeLimitValue = QStringLiteral("ItemTimeLimit");
 inline const QString kItemMemoryLimitValue = QStringLiteral("ItemMemoryLimit");
 

@@ -9,4 +9,14 @@ std::recursive_mutex& MailApiLock()
     return lock;
 }
 
+void RunWithoutMailApiLock(const std::function<void()>& work)
+{
+    struct TakenAgain {
+        ~TakenAgain() { MailApiLock().lock(); }
+    };
+    MailApiLock().unlock();
+    const TakenAgain takenAgain;
+    work();
+}
+
 }  // namespace platform::mailapi

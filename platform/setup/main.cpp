@@ -6,7 +6,8 @@
 // back to the code page of the user's locale.
 //
 // pagevane-setup --item-time-limit SECONDS and --item-memory-limit MEGABYTES set the limits of
-// one item's layout for the preview and the print (default 60 s and 2048 MB).
+// one item's layout for the preview and the print (default 60 s and 2048 MB); --item-layouts N
+// how many items a conversion lays out at once (default a quarter of the machine's cores, 1 to 4).
 //
 // pagevane-setup --companions N sets how many jobs the spooler converts at once, each by a
 // companion of its own (1 to 256); --companions cores goes back to the number of the machine's
@@ -103,6 +104,8 @@ int main(int argc, char* argv[])
     if (argc == 3 && std::strcmp(argv[1], "--item-memory-limit") == 0)
         return SetItemLimit(platform::mailapi::kItemMemoryLimitValue,
                             QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && std::strcmp(argv[1], "--item-layouts") == 0)
+        return SetItemLimit(platform::mailapi::kItemLayoutsValue, QString::fromLocal8Bit(argv[2]));
     if (argc == 3 && std::strcmp(argv[1], "--companions") == 0)
         return SetCompanions(QString::fromLocal8Bit(argv[2]));
     const platform::SetupStep::Result result = platform::SetupStep::Run();

@@ -45,6 +45,16 @@ bool HandleTable::AppendToJob(PrinterHandle handle, const char* data, qsizetype 
     return true;
 }
 
+bool HandleTable::SetJobParameters(PrinterHandle handle, const QString& parameters)
+{
+    std::lock_guard guard(m_lock);
+    const auto it = m_handles.find(handle);
+    if (it == m_handles.end() || !it->second.job)
+        return false;
+    it->second.job->parameters = parameters;
+    return true;
+}
+
 bool HandleTable::TakeJob(PrinterHandle handle, SpooledJob* job)
 {
     std::lock_guard guard(m_lock);

@@ -40,6 +40,8 @@ public:
     bool StartJob(PrinterHandle handle, SpooledJob job);
     bool AppendToJob(PrinterHandle handle, const char* data, qsizetype size);
     bool TakeJob(PrinterHandle handle, SpooledJob* job);
+    // Gives the job spooled on `handle` other parameters; false without a job.
+    bool SetJobParameters(PrinterHandle handle, const QString& parameters);
 
 private:
     struct Opened {

@@ -435,7 +435,8 @@ bool Spooler::EndDocPrinter(PrinterHandle handle)
     return Fail(error);
 }
 
-bool Spooler::SubmitJob(const QString& printerName, const QString& docName, const QByteArray& data)
+bool Spooler::SubmitJob(const QString& printerName, const QString& docName, const QByteArray& data,
+                        const QString& parameters)
 {
     PrinterHandle handle = 0;
     t_jobFailure.clear();
@@ -445,6 +446,7 @@ bool Spooler::SubmitJob(const QString& printerName, const QString& docName, cons
     }
     quint32 written = 0;
     bool ok = StartDocPrinter(handle, docName) != 0
+              && (parameters.isEmpty() || Handles().SetJobParameters(handle, parameters))
               && WritePrinter(handle, data.constData(), static_cast<quint32>(data.size()), &written)
               && EndDocPrinter(handle);
     if (!ok)

@@ -165,9 +165,11 @@ public:
     static bool WritePrinter(PrinterHandle handle, const void* data, quint32 size,
                              quint32* written);
     static bool EndDocPrinter(PrinterHandle handle);
-    // Opens the printer, prints `data` as one job and closes it.
+    // Opens the printer, prints `data` as one job and closes it. The job carries `parameters`
+    // to its port when they are given (as a job's own parameters set while it spools), else
+    // the printer's.
     static bool SubmitJob(const QString& printerName, const QString& docName,
-                          const QByteArray& data);
+                          const QByteArray& data, const QString& parameters = {});
     // How many SubmitJob calls of the calling thread have failed so far (the printer refused
     // the job, or a direct printer's monitor reported that it could not turn the job into its
     // output). The mail library's print and the rich-edit print report no more than an

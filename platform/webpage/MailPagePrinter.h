@@ -1,46 +1,33 @@
 #pragma once
-// Lays out pages in the engine and prints them to PDF, one at a time, each within limits: a
-// page that takes longer than its time limit, whose render process grows past its memory limit,
-// or whose render process ends (a crash) fails with the reason, its render process is ended, and
-// the next page gets a new one. The printer's own thread (the GUI thread) never waits on a
-// page: everything runs on the engine's signals.
+// Lays out pages in the engine and prints them to PDF, several at once (one on each of its
+// lanes, each lane a page with a render process of its own), each within its limits: see
+// MailPageLane. Pages are started in the order asked for. The printer's own thread (the GUI
+// thread) never waits on a page: everything runs on the engine's signals.
 //
 // Threads: made and deleted on the GUI thread. Print and CancelAll may be called from any
 // thread; a worker waits for its result, a call on the GUI thread waits in a local event loop.
-#include <QByteArray>
+#include "platform/webpage/MailPageJob.h"
+#include "platform/webpage/MailPageLimits.h"
+
 #include <QObject>
 #include <QPageLayout>
-#include <QPointer>
-#include <QString>
-#include <QTimer>
-#include <QWebEnginePage>
 
 #include <atomic>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace platform::webpage {
 
-class MailPage;
+class MailPageLane;
 class MailPageProfile;
 struct MailPageSource;
-
-struct MailPageLimits {
-    int timeLimitMs = 60 * 1000;
-    qint64 memoryLimitBytes = qint64{2048} * 1024 * 1024;  // of the page's render process
-};
-
-struct PrintedPage {
-    QByteArray pdf;        // empty when the page failed
-    QString text;          // the page's text as laid out
-    QString failure;       // why there is no PDF, in words for the user; empty on success
-    bool stopped = false;  // failed by CancelAll
-};
 
 class MailPagePrinter : public QObject {
     Q_OBJECT
 public:
-    explicit MailPagePrinter(QObject* parent = nullptr);
+    // `lanes`: how many pages are laid out at once (at least one).
+    explicit MailPagePrinter(int lanes = 1, QObject* parent = nullptr);
     ~MailPagePrinter() override;
 
     // Lays out `source` and prints it on `layout`, backgrounds included, within `limits`. A print
@@ -57,38 +44,13 @@ public:
     // How many times CancelAll was called.
     quint64 Cancels() const { return m_cancels.load(); }
 
-    // How often the render process's memory is looked at while a page is laid out.
-    static constexpr int kMemoryCheckMs = 200;
-
 private:
-    struct Job;
-
-    void Enqueue(std::shared_ptr<Job> job);
-    void StartNext();
-    void OnLoadFinished(bool ok);
-    void ReadAndPrint();
-    void OnPrinted(quint64 serial, const QByteArray& pdf);
-    void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
-    void CheckMemory();
-    void OnTimeLimit();
-    void Finish(const QString& failure, const QByteArray& pdf = {}, bool stopped = false);
-    void EndPage();
-    void OnPageEnded();
-    MailPage& Page();
-
-    // How long the next page waits at most for an ended render process to go.
-    static constexpr int kEndingWaitMs = 3000;
+    void Enqueue(std::shared_ptr<MailPageJob> job);
+    void StartWaiting();
 
     std::unique_ptr<MailPageProfile> m_profile;
-    QPointer<MailPage> m_page;
-    QPointer<MailPage> m_ending;  // its render process ended, not yet gone
-    std::deque<std::shared_ptr<Job>> m_queue;
-    std::shared_ptr<Job> m_current;
-    quint64 m_serial = 0;  // of the current job; a callback of an earlier one is ignored
-    bool m_loaded = false;
-    QString m_text;  // of the current job's page
-    QTimer m_timeLimit;
-    QTimer m_memoryCheck;
+    std::vector<MailPageLane*> m_lanes;  // children, deleted before the profile
+    std::deque<std::shared_ptr<MailPageJob>> m_queue;
     std::atomic<quint64> m_cancels{0};
 };
 

@@ -5,6 +5,7 @@
 // handler's seam, so no test waits for real.
 #include "mailstore/CZorlaOutlookHandler.h"
 
+#include "pdfprinter/EngineNames.h"
 #include "pdfprinter/PrintJob.h"
 #include "platform/dispatch/DispatchFailure.h"
 #include "platform/dispatch/OleDate.h"
@@ -275,6 +276,21 @@ TEST_F(ItemPrintingTest, EachJobPrintsOnItsOwnPaper)
     for (const pdfprinter::PrintJob* job : {&letter, &m_job, &letter})
         EXPECT_EQ(m_handler.PrintItem(id, 0, *job), 1);
     EXPECT_EQ(papers, (std::vector<int>{1, 9, 1}));  // Letter, A4, Letter
+}
+
+// The print carries its job's argument file, whatever job the printer has selected meanwhile:
+// items are printed on several threads at once.
+TEST_F(ItemPrintingTest, EachPrintCarriesItsJobsArgumentFile)
+{
+    const QString id = OneItem();
+    QStringList carried;
+    m_onCall = [&](const CallRecord& call) {
+        if (call.object == QLatin1String("Item") && call.dispid == 85)
+            carried << (call.args.size() > 2 ? call.args[2].ToText() : QString());
+    };
+    m_onLibraryPrint = [&] { WriteAll(m_output, kComplete); };
+    EXPECT_EQ(m_handler.PrintItem(id, 0, m_job), 1);
+    EXPECT_EQ(carried, QStringList{GetArgFilePath()});
 }
 
 TEST_F(ItemPrintingTest, OldClientVersionPrintsEveryItemThroughRichText)

@@ -23,6 +23,7 @@
 #include "platform/mailformat/MemoHeader.h"
 #include "platform/mailformat/MhtReader.h"
 #include "platform/setup/SetupStep.h"
+#include "platform/system/GuiThreadCall.h"
 #include "platform/system/SystemPaths.h"
 #include "shell/CListviewmails.h"
 #include "shell/CTreeviewfolders.h"
@@ -468,7 +469,26 @@ protected:
         ASSERT_EQ(platform::Registry::SetDword(platform::RegHive::LocalMachine, platform::Spooler::DespoolJobsKey(),
                                                platform::Spooler::kDespoolJobsValue, 3),
                   0);
+        // Two items laid out at once, whatever the machine's cores.
+        platform::Registry::CreateKey(platform::RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey);
+        ASSERT_EQ(platform::Registry::SetDword(platform::RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey,
+                                               platform::mailapi::kItemLayoutsValue, 2),
+                  0);
     }
+
+    // Runs the rows on a thread of their own, as the window's worker does: the items are then
+    // started on the starter threads, while this thread lays their pages out.
+    void RunOnWorker(const QStringList& folders)
+    {
+        QThread* worker = platform::MakeThread([&] { Run(folders); });
+        worker->start();
+        platform::WaitForThread(worker);
+        delete worker;
+    }
+
+    // Runs the rows of "Inbox" and stops the run as the third item is saved, then looks at what
+    // was written and left.
+    void StopAtTheThirdItem(bool onWorker);
 
     // A store of one folder "Inbox" whose items have these subjects and the bodies "body 1", ...
     QString WriteStore(const QStringList& subjects)
@@ -522,7 +542,7 @@ TEST_F(ItemsInFlightRealTest, NamesNumbersAndCountsAreThoseOfOneItemAtATime)
         qsizetype converted = 0;
         int mostInFlight = 0;  // argument files of jobs of their own, at most, while items were saved
     };
-    const auto run = [&](bool oneAtATime) {
+    const auto run = [&](bool oneAtATime, bool onWorker) {
         Outcome outcome;
         m_printer->oneAtATime = oneAtATime;
         m_list.onText = [&](int, int column, const QString& text) {
@@ -532,7 +552,10 @@ TEST_F(ItemsInFlightRealTest, NamesNumbersAndCountsAreThoseOfOneItemAtATime)
                 QDir(platform::WorkingFolder()).entryList({QStringLiteral("pdfwrite-*.txt")}, QDir::Files);
             outcome.mostInFlight = std::max(outcome.mostInFlight, static_cast<int>(files.size()));
         };
-        Run({QStringLiteral("Inbox")});
+        if (onWorker)
+            RunOnWorker({QStringLiteral("Inbox")});
+        else
+            Run({QStringLiteral("Inbox")});
         m_list.onText = nullptr;
         m_list.DeleteAllItems();
         outcome.saved = Saved();
@@ -540,9 +563,15 @@ TEST_F(ItemsInFlightRealTest, NamesNumbersAndCountsAreThoseOfOneItemAtATime)
         QDir(Dated()).removeRecursively();
         return outcome;
     };
-    Outcome ahead = run(false);
-    const Outcome one = run(true);
+    Outcome ahead = run(false, false);
+    const Outcome started = run(false, true);  // several items printed at once
     EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    const Outcome one = run(true, false);
+    EXPECT_EQ(m_statuses[0], QStringLiteral("Done."));
+    EXPECT_GE(started.mostInFlight, 2);
+    EXPECT_EQ(started.converted, subjects.size());
+    EXPECT_EQ(started.cells, one.cells);
+    EXPECT_EQ(started.saved, one.saved);
     EXPECT_GE(ahead.mostInFlight, 2) << "the items were printed one at a time";
     EXPECT_EQ(one.mostInFlight, 0);
     EXPECT_EQ(ahead.converted, subjects.size());
@@ -595,6 +624,17 @@ TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
     for (int i = 1; i <= 16; ++i)
         subjects << QStringLiteral("Item %1").arg(i);
     Open(WriteStore(subjects));
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "items started on several threads" : "items started one by one");
+        m_stop = 0;
+        m_list.DeleteAllItems();
+        QDir(Dated()).removeRecursively();
+        StopAtTheThirdItem(onWorker);
+    }
+}
+
+void ItemsInFlightRealTest::StopAtTheThirdItem(bool onWorker)
+{
     int progress = 0;
     m_list.onText = [&](int, int column, const QString&) {
         if (column == FolderProgress && ++progress == 3) {
@@ -603,7 +643,11 @@ TEST_F(ItemsInFlightRealTest, StopWithItemsInFlightLeavesNoPartialFile)
             PurgePrinterQueue(m_messages.Handler());
         }
     };
-    Run({QStringLiteral("Inbox")});
+    if (onWorker)
+        RunOnWorker({QStringLiteral("Inbox")});
+    else
+        Run({QStringLiteral("Inbox")});
+    m_list.onText = nullptr;
     EXPECT_EQ(m_statuses[0], QStringLiteral("Stopped."));
     const QStringList written = QDir(Dated()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     EXPECT_EQ(written.size(), m_state.m_Converted.Get().size()) << written.join(QLatin1Char('|')).toStdString();

@@ -10,6 +10,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/system/GuiThreadCall.h"
 #include "platform/webpage/MailPagePrinter.h"
+#include "platform/webpage/MailPageSource.h"
 #include "common/LinesAcrossPages.h"
 #include "common/TestSupport.h"
 
@@ -23,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <vector>
 
 using testing_support::FindWord;
 using testing_support::ReadWordBoxes;
@@ -442,5 +445,67 @@ TEST_F(ItemLayoutLimits, CancelEndsTheItemBeingLaidOut)
         const platform::mailapi::ItemPdf next = platform::mailapi::RenderItemMemo(
             Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
         EXPECT_TRUE(next.failure.isEmpty()) << next.failure.toStdString();
+    }
+}
+
+// Several pages are laid out at once, each in a render process of its own: a page that takes
+// long holds up none of the others, and one that crashes its engine fails alone.
+TEST_F(ItemLayoutLimits, APageThatTakesLongOrCrashesHoldsUpNoOther)
+{
+    QString deep;
+    for (int i = 0; i < 3000; ++i)
+        deep += QStringLiteral("<table><tr><td>");
+    const struct {
+        const char* name;
+        QString html;
+        QString reason;   // the start of the heavy page's failure; empty: it may print
+        bool otherFirst;  // the other pages end before it
+        int timeLimitMs;  // of the heavy page: the long one ends long after the others
+    } kCases[] = {
+        {"a layout that takes long", ALayoutThatTakesLong(), QString(), true, 3 * 1000},
+        {"tables nested 3000 deep", deep, QStringLiteral("The item's page could not be laid out: the engine crashed"),
+         false, 60 * 1000},
+    };
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    platform::webpage::MailPagePrinter printer(2);
+    const auto print = [&printer, &layout](const QString& html, int timeLimitMs = 60 * 1000) {
+        return printer.Print(platform::webpage::MailPageSource::FromContent(Mail(html)), layout,
+                             {timeLimitMs, qint64{2048} * 1024 * 1024});
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> ended{0};
+        platform::webpage::PrintedPage heavy;
+        int heavyEnded = 0;
+        std::vector<platform::webpage::PrintedPage> others(3);
+        std::vector<int> othersEnded;
+        QThread* heavyWorker = platform::MakeThread([&] {
+            heavy = print(c.html, c.timeLimitMs);
+            heavyEnded = ++ended;
+        });
+        QThread* otherWorker = platform::MakeThread([&] {
+            for (platform::webpage::PrintedPage& other : others) {
+                other = print(QStringLiteral("<p>Another item</p>"));
+                othersEnded.push_back(++ended);
+            }
+        });
+        heavyWorker->start();
+        // The heavy page is asked for first: its request waits for this thread's event loop.
+        QThread::msleep(200);
+        otherWorker->start();
+        platform::WaitForThread(heavyWorker);
+        platform::WaitForThread(otherWorker);
+        delete heavyWorker;
+        delete otherWorker;
+        for (const platform::webpage::PrintedPage& other : others) {
+            EXPECT_TRUE(other.failure.isEmpty()) << other.failure.toStdString();
+            EXPECT_TRUE(other.pdf.startsWith("%PDF"));
+        }
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(heavy.failure.startsWith(c.reason)) << heavy.failure.toStdString();
+        }
+        if (c.otherFirst) {
+            EXPECT_EQ(othersEnded, (std::vector<int>{1, 2, 3})) << "the heavy page ended " << heavyEnded;
+        }
     }
 }

@@ -204,8 +204,8 @@ TEST_F(SpoolerTest, QueuedJobsRunSeveralAtOnce)
     Spooler::ClosePrinter(printer);
 }
 
-// Each job takes the printer's parameters of its start to its port, and keeps how it ended:
-// printed, failed with its command's reason, or purged.
+// Each job takes the printer's parameters of its start to its port, or its own when it was given
+// them, and keeps how it ended: printed, failed with its command's reason, or purged.
 TEST_F(SpoolerTest, JobsCarryTheirParametersAndKeepHowTheyEnded)
 {
     const QString folder = root.Path();
@@ -221,17 +221,21 @@ TEST_F(SpoolerTest, JobsCarryTheirParametersAndKeepHowTheyEnded)
     ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("good"), "good job"));
     ASSERT_TRUE(Spooler::SetPrinterParameters(printer, QStringLiteral("/w/pdfwrite-2.txt")));
     ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("bad"), "fail"));
+    ASSERT_TRUE(Spooler::SubmitJob(QStringLiteral("Queued"), QStringLiteral("own"), "own job",
+                                   QStringLiteral("/w/pdfwrite-3.txt")));
     Spooler::WaitForQueuedJobs();
     std::vector<JobInfo2> jobs;
     quint64 changes = 0;
     ASSERT_TRUE(Spooler::EnumJobs(printer, &jobs, &changes));
-    ASSERT_EQ(jobs.size(), 2u);
+    ASSERT_EQ(jobs.size(), 3u);
     std::sort(jobs.begin(), jobs.end(), [](const JobInfo2& a, const JobInfo2& b) { return a.JobId < b.JobId; });
     EXPECT_EQ(jobs[0].pParameters, QStringLiteral("/w/pdfwrite-1.txt"));
     EXPECT_EQ(jobs[0].Status, quint32{JOB_STATUS_PRINTED});
     EXPECT_EQ(jobs[1].pParameters, QStringLiteral("/w/pdfwrite-2.txt"));
     EXPECT_EQ(jobs[1].Status, quint32{JOB_STATUS_ERROR});
     EXPECT_EQ(jobs[1].pStatus, QStringLiteral("the job was bad"));
+    EXPECT_EQ(jobs[2].pParameters, QStringLiteral("/w/pdfwrite-3.txt"));
+    EXPECT_EQ(jobs[2].Status, quint32{JOB_STATUS_PRINTED});
     QStringList seen;
     for (const QString& name : QDir(folder).entryList({QStringLiteral("parameters.*")}, QDir::Files)) {
         QFile file(folder + QLatin1Char('/') + name);
@@ -239,7 +243,8 @@ TEST_F(SpoolerTest, JobsCarryTheirParametersAndKeepHowTheyEnded)
             seen << QString::fromUtf8(file.readAll());
     }
     seen.sort();
-    EXPECT_EQ(seen, (QStringList{QStringLiteral("/w/pdfwrite-1.txt"), QStringLiteral("/w/pdfwrite-2.txt")}));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("/w/pdfwrite-1.txt"), QStringLiteral("/w/pdfwrite-2.txt"),
+                                 QStringLiteral("/w/pdfwrite-3.txt")}));
 
     AddEndlessPort(QStringLiteral("Endless:"));
     const PrinterHandle endless = AddPrinter(QStringLiteral("Endless"), PRINTER_ATTRIBUTE_QUEUED,

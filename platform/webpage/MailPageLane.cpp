@@ -1,0 +1,264 @@
+#include "platform/webpage/MailPageLane.h"
+
+#include "platform/mailformat/MailPageHtml.h"
+#include "platform/webpage/MailPage.h"
+#include "platform/webpage/MailPageJob.h"
+#include "platform/webpage/MailPageProfile.h"
+
+#include <QFile>
+#include <QRectF>
+#include <QWebEngineScript>
+
+namespace platform::webpage {
+namespace {
+
+// The resident memory of a process, in bytes; 0 when unknown.
+qint64 ResidentBytes(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// A script of ours (the page's own never run) that makes the page as narrow as its content lets
+// it, and zooms it out when even that is wider than the paper: a table or a picture of fixed
+// width, wider than the page, prints smaller instead of being cut at the page's edge, as a
+// browser's shrink-to-fit does. Chromium shrinks only so far itself, and shrinks the header block
+// with the rest. The width the page needs is the larger of its narrowest layout and what runs past
+// its edge when laid out as wide as it prints: content centred in a wider box (a card around a
+// long link) runs past by more the wider the page, half as fast as the page grows, so the width
+// is widened by twice the part past the edge until nothing is (a few steps at most). Content
+// that runs past by as much however wide the page is (a box of width 100% with padding) fits at
+// no width: there the narrowest layout counts, as it would without these steps, rather than
+// shrinking the page further at each one. One pixel more keeps an edge that falls on a fraction
+// of a pixel on the paper. The header block is zoomed
+// back: it keeps its size, and spans the paper.
+QString FitScript(const QPageLayout& layout)
+{
+    const double printablePx = layout.paintRect(QPageLayout::Inch).width() * 96;
+    return QStringLiteral(
+               "(function (fit, headerName) {"
+               "  var root = document.documentElement;"
+               "  var width = root.style.width;"
+               "  function extent(px) {"
+               "    root.style.width = px + 'px';"
+               "    var taken = root.scrollWidth;"
+               "    root.style.width = width;"
+               "    return taken;"
+               "  }"
+               "  var narrowest = extent(1);"
+               "  var needed = Math.max(narrowest, extent(fit));"
+               "  var fits = needed <= fit;"
+               "  for (var step = 0; step < 4 && !fits; ++step) {"
+               "    var taken = extent(needed);"
+               "    fits = taken <= needed;"
+               "    if (!fits) needed += 2 * (taken - needed);"
+               "  }"
+               "  if (!fits) needed = narrowest;"
+               "  if (needed <= fit) return needed;"
+               "  root.style.zoom = String(fit / (needed + 1));"
+               "  var header = document.querySelector(headerName);"
+               "  if (header) header.style.setProperty('zoom', String((needed + 1) / fit), "
+               "'important');"
+               "  return needed;"
+               "})(%1, '%2')")
+        .arg(printablePx, 0, 'f', 1)
+        .arg(mailformat::MailPageHtml::kHeaderElement);
+}
+
+// A script of ours that keeps the page on the paper of the run: a mail's page rules ("@page {
+// size: A3 }") would choose another paper. Our rules come last, so they win over the mail's, even
+// over those it marks important.
+QString PaperScript()
+{
+    return QStringLiteral(
+        "(function () {"
+        "  var style = document.createElement('style');"
+        "  style.textContent = ['', ':first', ':left', ':right', ':blank']"
+        "      .map(function (page) { return '@page ' + page + ' { size: auto !important }'; "
+        "}).join(' ');"
+        "  document.documentElement.appendChild(style);"
+        "})();");
+}
+
+QString Seconds(int ms)
+{
+    return QString::number((ms + 999) / 1000);
+}
+
+}  // namespace
+
+MailPageLane::MailPageLane(MailPageProfile& profile, QObject* parent)
+    : QObject(parent),
+      m_profile(profile)
+{
+    m_timeLimit.setSingleShot(true);
+    connect(&m_timeLimit, &QTimer::timeout, this, &MailPageLane::OnTimeLimit);
+    m_memoryCheck.setInterval(kMemoryCheckMs);
+    connect(&m_memoryCheck, &QTimer::timeout, this, &MailPageLane::CheckMemory);
+}
+
+MailPageLane::~MailPageLane()
+{
+    if (m_current)
+        m_current->Answer({{}, {}, kProgramEnding});
+    // Every page, the one ended and waiting for deletion too, goes before the profile does.
+    delete m_page;
+    delete m_ending;
+}
+
+bool MailPageLane::Idle() const
+{
+    return !m_current && !m_ending;
+}
+
+void MailPageLane::Start(std::shared_ptr<MailPageJob> job)
+{
+    m_current = std::move(job);
+    ++m_serial;
+    m_loaded = false;
+    m_text.clear();
+    m_timeLimit.start(m_current->limits.timeLimitMs);
+    m_memoryCheck.start();
+    Page().Show(m_current->source);
+}
+
+void MailPageLane::EndJob(const QString& failure, bool stopped)
+{
+    if (!m_current)
+        return;
+    EndPage();
+    Finish(failure, {}, stopped);
+}
+
+MailPage& MailPageLane::Page()
+{
+    if (!m_page) {
+        m_page = new MailPage(m_profile, this);
+        connect(m_page, &MailPage::ShownLoaded, this, &MailPageLane::OnLoadFinished);
+        connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+                &MailPageLane::OnRenderProcessTerminated);
+    }
+    return *m_page;
+}
+
+void MailPageLane::OnLoadFinished(bool ok)
+{
+    // A refused navigation of the page (a refresh) ends a load too: only the first end counts.
+    if (!m_current || m_loaded)
+        return;
+    m_loaded = true;
+    if (!ok) {
+        Finish(QStringLiteral("The item could not be laid out for printing."));
+        return;
+    }
+    const quint64 serial = m_serial;
+    m_page->runJavaScript(PaperScript() + FitScript(m_current->layout),
+                          QWebEngineScript::ApplicationWorld, [this, serial](const QVariant&) {
+                              if (serial == m_serial && m_page)
+                                  ReadAndPrint();
+                          });
+}
+
+void MailPageLane::ReadAndPrint()
+{
+    const quint64 serial = m_serial;
+    const QPageLayout layout = m_current->layout;
+    m_page->toPlainText([this, serial, layout](const QString& text) {
+        if (serial != m_serial || !m_page)
+            return;
+        m_text = text;
+        m_page->printToPdf([this, serial](const QByteArray& pdf) { OnPrinted(serial, pdf); },
+                           layout);
+    });
+}
+
+void MailPageLane::OnPrinted(quint64 serial, const QByteArray& pdf)
+{
+    if (serial != m_serial || !m_current)
+        return;
+    if (pdf.isEmpty())
+        Finish(QStringLiteral("The item could not be printed."));
+    else
+        Finish({}, pdf);
+}
+
+void MailPageLane::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status)
+{
+    if (!m_current)
+        return;
+    EndPage();
+    Finish(status == QWebEnginePage::CrashedTerminationStatus
+               ? QStringLiteral("The item's page could not be laid out: the engine crashed on it.")
+               : QStringLiteral("The item's page could not be laid out: the engine ended."));
+}
+
+void MailPageLane::CheckMemory()
+{
+    if (!m_current || !m_page)
+        return;
+    const qint64 limit = m_current->limits.memoryLimitBytes;
+    if (ResidentBytes(m_page->renderProcessPid()) <= limit)
+        return;
+    EndPage();
+    Finish(QStringLiteral("The item's page needs more than %1 MB to be laid out.")
+               .arg(limit / (1024 * 1024)));
+}
+
+void MailPageLane::OnTimeLimit()
+{
+    if (!m_current)
+        return;
+    const int limit = m_current->limits.timeLimitMs;
+    EndPage();
+    Finish(QStringLiteral("The item's page was not laid out within %1 s.").arg(Seconds(limit)));
+}
+
+void MailPageLane::EndPage()
+{
+    if (!m_page)
+        return;
+    MailPage* page = m_page;
+    m_page = nullptr;
+    disconnect(page, nullptr, this, nullptr);
+    if (!page->EndRenderProcess()) {
+        page->deleteLater();
+        return;
+    }
+    // The next page waits until this one's process is gone: Chromium could give it the same one.
+    m_ending = page;
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, &MailPageLane::OnPageEnded);
+    QTimer::singleShot(kEndingWaitMs, page, [this] { OnPageEnded(); });
+}
+
+void MailPageLane::OnPageEnded()
+{
+    if (!m_ending)
+        return;
+    m_ending->deleteLater();
+    m_ending = nullptr;
+    emit Freed();
+}
+
+void MailPageLane::Finish(const QString& failure, const QByteArray& pdf, bool stopped)
+{
+    m_timeLimit.stop();
+    m_memoryCheck.stop();
+    ++m_serial;
+    std::shared_ptr<MailPageJob> job = std::move(m_current);
+    m_current.reset();
+    job->Answer({failure.isEmpty() ? pdf : QByteArray(), m_text, failure, stopped});
+    // Not from inside the engine's callback that ended this job.
+    if (!m_ending)
+        QTimer::singleShot(0, this, [this] {
+            if (Idle())
+                emit Freed();
+        });
+}
+
+}  // namespace platform::webpage

@@ -1,0 +1,68 @@
+#pragma once
+// One page of the page printer: lays out one job at a time on a page of its own, in a render
+// process of its own, within the job's limits. A page that takes longer than its time limit,
+// whose render process grows past its memory limit, or whose render process ends (a crash)
+// fails with the reason; its render process is ended, and the next job gets a new one once it
+// has gone. Everything runs on the engine's signals: the lane never waits.
+//
+// Threads: the page printer's (the GUI thread).
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWebEnginePage>
+
+#include <memory>
+
+namespace platform::webpage {
+
+class MailPage;
+class MailPageProfile;
+struct MailPageJob;
+
+class MailPageLane : public QObject {
+    Q_OBJECT
+public:
+    MailPageLane(MailPageProfile& profile, QObject* parent);
+    ~MailPageLane() override;
+
+    // No job is laid out, and no ended render process is still going.
+    bool Idle() const;
+    // Lays out and prints `job` (the lane is idle).
+    void Start(std::shared_ptr<MailPageJob> job);
+    // Ends the job being laid out, if any, with `failure`.
+    void EndJob(const QString& failure, bool stopped);
+
+signals:
+    // The lane has become idle.
+    void Freed();
+
+private:
+    void OnLoadFinished(bool ok);
+    void ReadAndPrint();
+    void OnPrinted(quint64 serial, const QByteArray& pdf);
+    void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
+    void CheckMemory();
+    void OnTimeLimit();
+    void Finish(const QString& failure, const QByteArray& pdf = {}, bool stopped = false);
+    void EndPage();
+    void OnPageEnded();
+    MailPage& Page();
+
+    // How long the next job waits at most for an ended render process to go.
+    static constexpr int kEndingWaitMs = 3000;
+    // How often the render process's memory is looked at while a page is laid out.
+    static constexpr int kMemoryCheckMs = 200;
+
+    MailPageProfile& m_profile;
+    QPointer<MailPage> m_page;
+    QPointer<MailPage> m_ending;  // its render process ended, not yet gone
+    std::shared_ptr<MailPageJob> m_current;
+    quint64 m_serial = 0;  // of the current job; a callback of an earlier one is ignored
+    bool m_loaded = false;
+    QString m_text;  // of the current job's page
+    QTimer m_timeLimit;
+    QTimer m_memoryCheck;
+};
+
+}  // namespace platform::webpage
