@@ -6,6 +6,7 @@
 #include "mailstore/ConvertedFileSink.h"
 #include "mailstore/FolderTreeOwner.h"
 #include "mailstore/InOrderFinisher.h"
+#include "mailstore/ItemStarters.h"
 #include "mailstore/ListColumns.h"
 #include "mailstore/ListControl.h"
 #include "mailstore/StoreRunState.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <exception>
@@ -434,8 +434,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
     // tests run some there) starts each item on its own, one after the other.
     const QCoreApplication* app = QCoreApplication::instance();
     const bool startHere = app == nullptr || QThread::currentThread() == app->thread();
-    QThreadPool starters;
-    starters.setMaxThreadCount(std::min(platform::mailapi::ItemLayouts(), jobs.Capacity()));
+    mailstore::ItemStarters starters(std::min(platform::mailapi::ItemLayouts(), jobs.Capacity()));
     mailstore::InOrderFinisher finisher(static_cast<std::size_t>(std::max(1, jobs.Capacity())));
     for (int k = 1; k <= count; ++k) {
         // The item in turn sees the stop and ends the run.
@@ -464,7 +463,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
         if (item->started && startHere)
             start(*item);
         else if (item->started)
-            starters.start([item, &start] { start(*item); });
+            starters.Add([item, &start] { start(*item); });
         else
             item->startEnded.set_value();
         const auto letGo = [this, item, &jobs] {
