@@ -1,6 +1,7 @@
 // pagevane-bench [--encrypt] [--limit N] [--layouts N] [--floor] PST [FOLDER]
 // pagevane-bench --list-only PST [FOLDER]
 // pagevane-bench --walk-phases PST [FOLDER]
+// pagevane-bench --window-only PST FOLDER
 // pagevane-bench --profiles N [PST]   (the profile chooser with N profiles, see BenchChooser.h)
 //
 // Converts the items of a PST the way the window does when the user checks folders and chooses
@@ -23,6 +24,9 @@
 // in M ms") and then through the real folder tree, item list and preview, offscreen, by a click
 // on the folder's label ("listing FOLDER in the window: N items in M ms", with the GUI thread's
 // CPU time).
+//
+// --window-only PST FOLDER lists FOLDER only in the window, with nothing opened before it in the
+// process, as the user meets it after opening the store.
 //
 // --walk-phases converts nothing either: it walks each folder's items straight from the store and
 // prints where the time goes (BenchWalkPhases.h).
@@ -77,6 +81,7 @@ struct Arguments {
     bool encrypt = false;
     bool listOnly = false;
     bool walkPhases = false;
+    bool windowOnly = false;
     bool floor = false;
     int limit = 0;    // 0: every item
     int layouts = 0;  // items laid out at once; 0: the program's default
@@ -119,6 +124,8 @@ Arguments ParseArguments(const QStringList& args)
             parsed.listOnly = true;
         } else if (args[i] == QLatin1String("--walk-phases")) {
             parsed.walkPhases = true;
+        } else if (args[i] == QLatin1String("--window-only")) {
+            parsed.windowOnly = true;
         } else if (args[i] == QLatin1String("--floor")) {
             parsed.floor = true;
         } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
@@ -131,7 +138,8 @@ Arguments ParseArguments(const QStringList& args)
             positional << args[i];
         }
     }
-    if (positional.isEmpty() || positional.size() > 2 || parsed.limit < 0)
+    if (positional.isEmpty() || positional.size() > 2 || parsed.limit < 0
+        || (parsed.windowOnly && positional.size() != 2))
         return parsed;
     parsed.pst = QFileInfo(positional[0]).absoluteFilePath();
     parsed.folder = positional.value(1);
@@ -505,6 +513,7 @@ int main(int argc, char* argv[])
             "usage: pagevane-bench [--encrypt] [--limit N] [--layouts N] [--floor] PST [FOLDER]\n"
             "       pagevane-bench --list-only PST [FOLDER]\n"
             "       pagevane-bench --walk-phases PST [FOLDER]\n"
+            "       pagevane-bench --window-only PST FOLDER\n"
             "       pagevane-bench --profiles N [PST]\n",
             stderr);
         return 2;
@@ -521,6 +530,8 @@ int main(int argc, char* argv[])
         root.setAutoRemove(false);
         Out() << "kept: " << root.path() << "\n";
     }
+    if (args.windowOnly)
+        return bench::ListInWindow(args.pst, {args.folder});
     const std::vector<FolderInfo> folders = ChooseFolders(args);
     if (folders.empty()) {
         Out() << "no folder with items to convert in " << args.pst << "\n";
