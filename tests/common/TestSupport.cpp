@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -230,6 +231,18 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
         qputenv(m_name, m_previous);
     else
         qunsetenv(m_name);
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone)
+{
+    m_variable.emplace("TZ", QString::fromLatin1(zone));
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone()
+{
+    m_variable.reset();
+    tzset();
 }
 
 MessageScript::MessageScript(Reach reach) : m_processWide(reach == Reach::HandedAndProcessWide)

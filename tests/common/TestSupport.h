@@ -12,6 +12,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class QColor;
@@ -120,6 +121,19 @@ private:
     const char* m_name;
     bool m_had;
     QByteArray m_previous;
+};
+
+// Sets the time zone (TZ, a zone name or a rule) while it lives, then restores the one there was;
+// the C library takes each change at once.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnvironmentVariable> m_variable;
 };
 
 // Records every message box while it lives and answers them from a queue (OK / Yes default): the

@@ -111,25 +111,11 @@ std::shared_ptr<platform::mailapi::MessageSource> FindItem(platform::mailapi::St
 // moment shown, and an English locale with fixed formats.
 class LocalTimeOfBerlin {
 public:
-    LocalTimeOfBerlin() : m_tz(qgetenv("TZ")), m_hadTz(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
-    }
-    ~LocalTimeOfBerlin()
-    {
-        if (m_hadTz)
-            qputenv("TZ", m_tz);
-        else
-            qunsetenv("TZ");
-        tzset();
-        QLocale::setDefault(QLocale::system());
-    }
+    LocalTimeOfBerlin() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    ~LocalTimeOfBerlin() { QLocale::setDefault(QLocale::system()); }
 
 private:
-    QByteArray m_tz;
-    bool m_hadTz;
+    testing_support::ScopedTimeZone m_zone{"Europe/Berlin"};
 };
 
 }  // namespace

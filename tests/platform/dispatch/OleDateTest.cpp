@@ -3,42 +3,18 @@
 // odd offsets, before 1970 and to the millisecond.
 #include "platform/dispatch/OleDate.h"
 
+#include "common/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QLocale>
 #include <QTimeZone>
-
-#include <ctime>
 
 namespace {
 
 using platform::dispatch::FileTimeToOleDate;
 using platform::dispatch::OleDateToText;
 using platform::dispatch::ToOleDate;
-
-// Sets TZ for the test's life (a rule, so that no time zone files are needed).
-class ZoneFor {
-public:
-    explicit ZoneFor(const char* zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneFor()
-    {
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    ZoneFor(const ZoneFor&) = delete;
-    ZoneFor& operator=(const ZoneFor&) = delete;
-
-private:
-    QByteArray m_old;
-    bool m_had;
-};
 
 quint64 FileTimeOf(const QDateTime& utc)
 {
@@ -48,6 +24,7 @@ quint64 FileTimeOf(const QDateTime& utc)
 
 TEST(OleDate, FileTimesTakeTheLocalTimeQDateTimeGives)
 {
+    // Rules rather than names, so that no time zone files are needed.
     const char* const zones[] = {
         "UTC0",
         "CET-1CEST,M3.5.0,M10.5.0/3",            // Berlin
@@ -68,7 +45,7 @@ TEST(OleDate, FileTimesTakeTheLocalTimeQDateTimeGives)
         QDateTime(QDate(2099, 12, 31), QTime(23, 59, 59), QTimeZone::utc()),
     };
     for (const char* zone : zones) {
-        const ZoneFor local(zone);
+        const testing_support::ScopedTimeZone local(zone);
         for (const QDateTime& instant : instants) {
             SCOPED_TRACE(std::string(zone) + " " + instant.toString(Qt::ISODateWithMs).toStdString());
             const double expected = ToOleDate(instant);
@@ -90,11 +67,11 @@ TEST(OleDate, ATextShowsTheDayAndTimeAsWrittenInAnyZone)
     QString utcText;
     QString berlinText;
     {
-        const ZoneFor local("UTC0");
+        const testing_support::ScopedTimeZone local("UTC0");
         ASSERT_TRUE(OleDateToText(skipped, &utcText));
     }
     {
-        const ZoneFor local("CET-1CEST,M3.5.0,M10.5.0/3");
+        const testing_support::ScopedTimeZone local("CET-1CEST,M3.5.0,M10.5.0/3");
         ASSERT_TRUE(OleDateToText(skipped, &berlinText));
     }
     const QLocale locale;
