@@ -69,11 +69,16 @@ int ListInWindow(const QString& pst, const QStringList& folderPaths)
 {
     BrowserPanes browser;
     browser.Show();
+    const double cpuStart = ThreadCpuMs();
+    QElapsedTimer clock;
+    clock.start();
     browser.tree->LoadStore(pst, false);
     if (browser.tree->m_pTree->GetRootItem() == TVI_NONE) {
         Out() << "the store cannot be opened in the window\n";
         return 1;
     }
+    Out() << "store opened in the window in " << clock.elapsed() << " ms (GUI thread CPU "
+          << QString::number(ThreadCpuMs() - cpuStart, 'f', 0) << " ms)\n";
     for (const QString& path : folderPaths)
         ListOne(browser, path);
     return 0;
