@@ -22,6 +22,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <atomic>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcFolderTree, "pagevane.shell.foldertree")
 
@@ -246,11 +248,20 @@ void CTreeviewfolders::LoadStore(QString path, BOOL bMailbox)
     state.m_SelectedItems.Set({});
 
     if (!bMailbox) {
-        if (m_Handler.OpenPstFile(path) != 1)
-            return;
-        m_strRootName = path;
+        // Opened on the loader's thread too, behind the wait dialog: the PST library reads a
+        // store's whole item tree when it opens it (20,000 items: about 2 seconds), and the
+        // window must not hang meanwhile. The root keeps its old name when the open fails.
+        const QString previousRoot = std::exchange(m_strRootName, path);
+        std::atomic<bool> opened = false;
         state.m_bStopShown.store(0);
-        RunWithWaitDialog([this] { FillPstFolderTreeThreadProc(this); });
+        RunWithWaitDialog([this, path, &opened] {
+            RunGuarded("Store open",
+                       [this, &path, &opened] { opened = m_Handler.OpenPstFile(path) == 1; });
+            if (opened)
+                FillPstFolderTreeThreadProc(this);
+        });
+        if (!opened)
+            m_strRootName = previousRoot;
     } else {
         if (!m_Handler.LogonMailbox())
             return;

@@ -3,6 +3,7 @@
 // (support.pst): open it through the PST dialog, check and list "Sent Messages", sort it and
 // preview an item.
 #include "shell/CTreeviewfolders.h"
+#include "platform/mailapi/DispatchIds.h"
 #include "platform/mailapi/MailLibrary.h"
 #include "app/ProgramViews.h"
 
@@ -33,6 +34,7 @@
 #include <QFile>
 #include <QTest>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 #include <QToolTip>
 #include <QWindow>
@@ -648,10 +650,34 @@ TEST_F(BrowserOnSupportPst, UnreadableFileLeavesTheTreeEmpty)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("this is not a personal folders file");
     file.close();
+    const QString rootBefore = tree->GetRootName();
     tree->LoadStore(notPst, false);
     EXPECT_EQ(tree->model()->rowCount(), 0);
     EXPECT_FALSE(messages.Texts().isEmpty()) << "the handler says why";
     EXPECT_EQ(state.m_bStoreLoaded.load(), 1);
+    EXPECT_EQ(tree->GetRootName(), rootBefore) << "a store that did not open names no root";
+}
+
+// A large store takes seconds to open (the PST library reads its whole item tree then): it is
+// opened on the loader's thread, behind the wait dialog, and the window answers meanwhile.
+TEST_F(BrowserOnSupportPst, TheStoreOpensWhileTheWindowAnswers)
+{
+    QThread* gui = QCoreApplication::instance()->thread();
+    std::atomic<bool> openedOnLoader = false;
+    std::atomic<int> answered = 0;
+    panes.calls.Set([&](const platform::mailapi::CallRecord& call) {
+        if (call.object != QStringLiteral("Stores") || call.dispid != platform::mailapi::dispid::kStoresAddPst)
+            return;
+        openedOnLoader = QThread::currentThread() != gui;
+        if (openedOnLoader)
+            platform::CallOnThreadOf(QCoreApplication::instance(), [&answered] { ++answered; });
+    });
+    tree->LoadStore(testing_support::TestDataPath(QStringLiteral("pst/support.pst")), false);
+    panes.calls.Set({});
+    EXPECT_TRUE(openedOnLoader);
+    EXPECT_EQ(answered, 1) << "the window ran a call while the store opened";
+    EXPECT_NE(FindFolder(QStringLiteral("Sent Messages")), TVI_NONE);
+    EXPECT_EQ(tree->GetRootName(), testing_support::TestDataPath(QStringLiteral("pst/support.pst")));
 }
 
 // The main window hands its tree the item list and the preview pane: a listed folder's rows land
