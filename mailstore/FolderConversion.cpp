@@ -393,7 +393,13 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
         std::promise<void> startEnded;
         std::shared_future<void> printed = startEnded.get_future().share();
     };
-    const auto finish = [this, run, nRow, count, &path, &jobs](InFlight& item) {
+    // One item's failure fails that item, not the folder.
+    const auto fail = [&path](InFlight& item, const std::exception& failure) {
+        qCWarning(lcFolderConversion)
+            << "item" << item.k << "of" << path << "failed:" << failure.what();
+        item.reason = QString::fromUtf8(failure.what());
+    };
+    const auto finish = [this, run, nRow, count, &path, &jobs, &fail](InFlight& item) {
         item.printed.wait();
         bool converted = false;
         if (item.shown)
@@ -403,9 +409,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
                 converted = FinishPrintItem(item.print, jobs) == 1
                             && SaveToRun(run, item.print.job.outputFile, item.print.entryId) == 0;
             } catch (const std::exception& failure) {
-                qCWarning(lcFolderConversion)
-                    << "item" << item.k << "of" << path << "failed:" << failure.what();
-                item.reason = QString::fromUtf8(failure.what());
+                fail(item, failure);
             }
             EndPrintItem(item.print, jobs);
         }
@@ -419,14 +423,11 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
                 QString::number(100 * item.k / count) + QStringLiteral(" %"));
         return !StopRequested(m_pRun);
     };
-    const auto start = [this, &path, &jobs](InFlight& item) {
+    const auto start = [this, &jobs, &fail](InFlight& item) {
         try {
             item.print = StartPrintItem(item.print.entryId, 0, jobs);
         } catch (const std::exception& failure) {
-            // One item's failure fails that item, not the folder.
-            qCWarning(lcFolderConversion)
-                << "item" << item.k << "of" << path << "failed:" << failure.what();
-            item.reason = QString::fromUtf8(failure.what());
+            fail(item, failure);
         }
         item.startEnded.set_value();
     };
@@ -455,10 +456,7 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
             item->print.entryId = read.GetText(kItemEntryId);
             item->started = true;
         } catch (const std::exception& failure) {
-            // One item's failure fails that item, not the folder.
-            qCWarning(lcFolderConversion)
-                << "item" << k << "of" << path << "failed:" << failure.what();
-            item->reason = QString::fromUtf8(failure.what());
+            fail(*item, failure);
         }
         if (item->started && startHere)
             start(*item);

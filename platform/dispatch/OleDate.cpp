@@ -59,12 +59,16 @@ QDateTime FromOleDate(DATE date)
     return QDateTime(day, time);
 }
 
-DATE FileTimeToOleDate(quint64 fileTime)
+qint64 FileTimeToMsSinceEpoch(quint64 fileTime)
 {
     // 100 ns ticks between 1601-01-01 and 1970-01-01.
     constexpr quint64 kUnixEpochTicks = 116444736000000000ULL;
-    const qint64 ms = static_cast<qint64>(fileTime / 10000)
-                      - static_cast<qint64>(kUnixEpochTicks / 10000);
+    return static_cast<qint64>(fileTime / 10000) - static_cast<qint64>(kUnixEpochTicks / 10000);
+}
+
+DATE FileTimeToOleDate(quint64 fileTime)
+{
+    const qint64 ms = FileTimeToMsSinceEpoch(fileTime);
     // The C library's local time, of which QDateTime's is made. QDateTime also has the C library
     // look at the time zone files again for each value: a folder's listing reads two dates for
     // each of its items (#24).

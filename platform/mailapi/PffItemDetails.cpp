@@ -1,5 +1,6 @@
 #include "platform/mailapi/PffItemDetails.h"
 
+#include "platform/dispatch/OleDate.h"
 #include "platform/mailformat/MemoHeader.h"
 
 #include <QtEndian>
@@ -139,10 +140,8 @@ QDateTime TimeOf(const PffProperty& p)
     const quint64 fileTime = qFromLittleEndian<quint64>(p.data.constData());
     if (fileTime == 0)
         return {};
-    constexpr quint64 kUnixEpochTicks = 116444736000000000ULL;
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(
-        static_cast<qint64>(fileTime / 10000) - static_cast<qint64>(kUnixEpochTicks / 10000),
-        QTimeZone::utc());
+        dispatch::FileTimeToMsSinceEpoch(fileTime), QTimeZone::utc());
     // 4501-01-01 stands for "none".
     return time.date().year() >= 4500 ? QDateTime() : time;
 }

@@ -41,9 +41,7 @@ QDateTime TimeOf(quint64 fileTime)
 {
     if (fileTime == 0)
         return {};
-    constexpr quint64 kUnixEpochTicks = 116444736000000000ULL;
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(fileTime / 10000)
-                                              - static_cast<qint64>(kUnixEpochTicks / 10000),
+    return QDateTime::fromMSecsSinceEpoch(dispatch::FileTimeToMsSinceEpoch(fileTime),
                                           QTimeZone::utc());
 }
 

@@ -190,10 +190,7 @@ void MailPageLane::OnPrinted(quint64 serial, const QByteArray& pdf)
 
 void MailPageLane::OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status)
 {
-    if (!m_current)
-        return;
-    EndPage();
-    Finish(status == QWebEnginePage::CrashedTerminationStatus
+    EndJob(status == QWebEnginePage::CrashedTerminationStatus
                ? QStringLiteral("The item's page could not be laid out: the engine crashed on it.")
                : QStringLiteral("The item's page could not be laid out: the engine ended."));
 }
@@ -205,8 +202,7 @@ void MailPageLane::CheckMemory()
     const qint64 limit = m_current->limits.memoryLimitBytes;
     if (ResidentBytes(m_page->renderProcessPid()) <= limit)
         return;
-    EndPage();
-    Finish(QStringLiteral("The item's page needs more than %1 MB to be laid out.")
+    EndJob(QStringLiteral("The item's page needs more than %1 MB to be laid out.")
                .arg(limit / (1024 * 1024)));
 }
 
@@ -214,9 +210,8 @@ void MailPageLane::OnTimeLimit()
 {
     if (!m_current)
         return;
-    const int limit = m_current->limits.timeLimitMs;
-    EndPage();
-    Finish(QStringLiteral("The item's page was not laid out within %1 s.").arg(Seconds(limit)));
+    EndJob(QStringLiteral("The item's page was not laid out within %1 s.")
+               .arg(Seconds(m_current->limits.timeLimitMs)));
 }
 
 void MailPageLane::EndPage()

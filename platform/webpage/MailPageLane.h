@@ -30,8 +30,8 @@ public:
     bool Idle() const;
     // Lays out and prints `job` (the lane is idle).
     void Start(std::shared_ptr<MailPageJob> job);
-    // Ends the job being laid out, if any, with `failure`.
-    void EndJob(const QString& failure, bool stopped);
+    // Ends the job being laid out, if any, with `failure` (`stopped`: by CancelAll).
+    void EndJob(const QString& failure, bool stopped = false);
 
 signals:
     // The lane has become idle.
