@@ -25,6 +25,18 @@ qint64 ResidentBytes(qint64 pid)
     return 0;
 }
 
+// Whether a process has ended: it is gone, or only waits to be reaped.
+bool ProcessGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const qsizetype nameEnd = line.lastIndexOf(')');
+    const char state = nameEnd >= 0 ? line.mid(nameEnd + 1).trimmed().left(1).at(0) : 'X';
+    return state == 'Z' || state == 'X';
+}
+
 // A script of ours (the page's own never run) that makes the page as narrow as its content lets
 // it, and zooms it out when even that is wider than the paper: a table or a picture of fixed
 // width, wider than the page, prints smaller instead of being cut at the page's edge, as a
@@ -101,20 +113,21 @@ MailPageLane::MailPageLane(MailPageProfile& profile, QObject* parent)
     connect(&m_timeLimit, &QTimer::timeout, this, &MailPageLane::OnTimeLimit);
     m_memoryCheck.setInterval(kMemoryCheckMs);
     connect(&m_memoryCheck, &QTimer::timeout, this, &MailPageLane::CheckMemory);
+    m_endingCheck.setInterval(kEndingCheckMs);
+    connect(&m_endingCheck, &QTimer::timeout, this, &MailPageLane::CheckEnding);
 }
 
 MailPageLane::~MailPageLane()
 {
     if (m_current)
         m_current->Answer({{}, {}, kProgramEnding});
-    // Every page, the one ended and waiting for deletion too, goes before the profile does.
+    // Every page goes before the profile does (an ended one waiting for deletion is a child).
     delete m_page;
-    delete m_ending;
 }
 
 bool MailPageLane::Idle() const
 {
-    return !m_current && !m_ending;
+    return !m_current && m_endingPid == 0;
 }
 
 void MailPageLane::Start(std::shared_ptr<MailPageJob> job)
@@ -221,22 +234,26 @@ void MailPageLane::EndPage()
     MailPage* page = m_page;
     m_page = nullptr;
     disconnect(page, nullptr, this, nullptr);
-    if (!page->EndRenderProcess()) {
-        page->deleteLater();
+    // The engine ends the page's render process itself once the page is gone, busy or not. (A
+    // render process killed from outside, after a long layout, made the engine crash later on.)
+    const qint64 pid = page->renderProcessPid();
+    page->deleteLater();
+    if (pid <= 0 || ProcessGone(pid))
         return;
-    }
-    // The next page waits until this one's process is gone: Chromium could give it the same one.
-    m_ending = page;
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, &MailPageLane::OnPageEnded);
-    QTimer::singleShot(kEndingWaitMs, page, [this] { OnPageEnded(); });
+    // The next page waits until this one's process is gone, and its memory with it.
+    m_endingPid = pid;
+    m_endingClock.start();
+    m_endingCheck.start();
 }
 
-void MailPageLane::OnPageEnded()
+void MailPageLane::CheckEnding()
 {
-    if (!m_ending)
+    if (m_endingPid == 0)
         return;
-    m_ending->deleteLater();
-    m_ending = nullptr;
+    if (!ProcessGone(m_endingPid) && m_endingClock.elapsed() < kEndingWaitMs)
+        return;
+    m_endingCheck.stop();
+    m_endingPid = 0;
     emit Freed();
 }
 
@@ -249,7 +266,7 @@ void MailPageLane::Finish(const QString& failure, const QByteArray& pdf, bool st
     m_current.reset();
     job->Answer({failure.isEmpty() ? pdf : QByteArray(), m_text, failure, stopped});
     // Not from inside the engine's callback that ended this job.
-    if (!m_ending)
+    if (m_endingPid == 0)
         QTimer::singleShot(0, this, [this] {
             if (Idle())
                 emit Freed();

@@ -2,10 +2,12 @@
 // One page of the page printer: lays out one job at a time on a page of its own, in a render
 // process of its own, within the job's limits. A page that takes longer than its time limit,
 // whose render process grows past its memory limit, or whose render process ends (a crash)
-// fails with the reason; its render process is ended, and the next job gets a new one once it
-// has gone. Everything runs on the engine's signals: the lane never waits.
+// fails with the reason; the page is deleted, which has the engine end its render process, and
+// the next job gets a new page and process once that one has gone. Everything runs on the
+// engine's signals and the lane's timers: the lane never waits.
 //
 // Threads: the page printer's (the GUI thread).
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -46,23 +48,27 @@ private:
     void OnTimeLimit();
     void Finish(const QString& failure, const QByteArray& pdf = {}, bool stopped = false);
     void EndPage();
-    void OnPageEnded();
+    void CheckEnding();
     MailPage& Page();
 
-    // How long the next job waits at most for an ended render process to go.
+    // How long the next job waits at most for an ended page's render process to go, and how
+    // often it looks.
     static constexpr int kEndingWaitMs = 3000;
+    static constexpr int kEndingCheckMs = 50;
     // How often the render process's memory is looked at while a page is laid out.
     static constexpr int kMemoryCheckMs = 200;
 
     MailPageProfile& m_profile;
     QPointer<MailPage> m_page;
-    QPointer<MailPage> m_ending;  // its render process ended, not yet gone
     std::shared_ptr<MailPageJob> m_current;
     quint64 m_serial = 0;  // of the current job; a callback of an earlier one is ignored
     bool m_loaded = false;
     QString m_text;  // of the current job's page
     QTimer m_timeLimit;
     QTimer m_memoryCheck;
+    qint64 m_endingPid = 0;  // the render process of the page ended last, until it has gone
+    QElapsedTimer m_endingClock;
+    QTimer m_endingCheck;
 };
 
 }  // namespace platform::webpage

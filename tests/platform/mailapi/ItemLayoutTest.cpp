@@ -509,3 +509,22 @@ TEST_F(ItemLayoutLimits, APageThatTakesLongOrCrashesHoldsUpNoOther)
         }
     }
 }
+
+// A page ended after a layout of several seconds (here past a time limit of 8 s) leaves the
+// engine sound: the items after it print, a second such page included. Killing the render
+// process from outside made the whole program crash at the next page or the one after.
+TEST_F(ItemLayoutLimits, APageEndedAfterALongLayoutLeavesTheEngineSound)
+{
+    const QString wide = ALayoutThatTakesLong();
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        SetLimits(8, 2048);
+        const platform::mailapi::ItemPdf failed = platform::mailapi::RenderItemMemo(Mail(wide), QPageSize::A4);
+        EXPECT_EQ(failed.failure, QStringLiteral("The item's page was not laid out within 8 s."));
+        SetLimits(60, 2048);
+        const platform::mailapi::ItemPdf next = platform::mailapi::RenderItemMemo(
+            Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
+        EXPECT_TRUE(next.failure.isEmpty()) << next.failure.toStdString();
+        EXPECT_TRUE(next.pdf.startsWith("%PDF"));
+    }
+}
