@@ -510,17 +510,33 @@ TEST_F(ItemLayoutLimits, APageThatTakesLongOrCrashesHoldsUpNoOther)
     }
 }
 
-// A page ended after a layout of several seconds (here past a time limit of 8 s) leaves the
-// engine sound: the items after it print, a second such page included. Killing the render
-// process from outside made the whole program crash at the next page or the one after.
+// A page ended after a layout of several seconds, past its time limit (8 s here) or by Stop,
+// leaves the engine sound: the items after it print, after a second such page too. Killing the
+// render process from outside made the whole program crash at the next page or the one after.
 TEST_F(ItemLayoutLimits, APageEndedAfterALongLayoutLeavesTheEngineSound)
 {
     const QString wide = ALayoutThatTakesLong();
-    for (int round = 1; round <= 2; ++round) {
-        SCOPED_TRACE(round);
-        SetLimits(8, 2048);
-        const platform::mailapi::ItemPdf failed = platform::mailapi::RenderItemMemo(Mail(wide), QPageSize::A4);
-        EXPECT_EQ(failed.failure, QStringLiteral("The item's page was not laid out within 8 s."));
+    const struct {
+        const char* name;
+        quint32 seconds;  // the time limit
+        int stopAfterMs;  // 0: no Stop
+        QString failure;
+    } kCases[] = {
+        {"past its time limit", 8, 0, QStringLiteral("The item's page was not laid out within 8 s.")},
+        {"stopped", 60, 8000, QStringLiteral("Stopped.")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SetLimits(c.seconds, 2048);
+        platform::mailapi::ItemPdf failed;
+        QThread* worker = platform::MakeThread(
+            [&] { failed = platform::mailapi::RenderItemMemo(Mail(wide), QPageSize::A4); });
+        worker->start();
+        if (c.stopAfterMs > 0)
+            QTimer::singleShot(c.stopAfterMs, [] { platform::mailapi::CancelItemPrints(); });
+        platform::WaitForThread(worker);
+        delete worker;
+        EXPECT_EQ(failed.failure, c.failure);
         SetLimits(60, 2048);
         const platform::mailapi::ItemPdf next = platform::mailapi::RenderItemMemo(
             Mail(QStringLiteral("<p>Next item</p>")), QPageSize::A4);
