@@ -31,10 +31,11 @@ bool ProcessGone(qint64 pid)
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
         return true;
+    // "pid (name) state ...": the name may hold spaces and parentheses itself.
     const QByteArray line = stat.readAll();
     const qsizetype nameEnd = line.lastIndexOf(')');
-    const char state = nameEnd >= 0 ? line.mid(nameEnd + 1).trimmed().left(1).at(0) : 'X';
-    return state == 'Z' || state == 'X';
+    const QByteArray rest = nameEnd >= 0 ? line.mid(nameEnd + 1).trimmed() : QByteArray();
+    return rest.isEmpty() || rest.at(0) == 'Z' || rest.at(0) == 'X';
 }
 
 // A script of ours (the page's own never run) that makes the page as narrow as its content lets
