@@ -266,12 +266,12 @@ void MailPageLane::Finish(const QString& failure, const QByteArray& pdf, bool st
     std::shared_ptr<MailPageJob> job = std::move(m_current);
     m_current.reset();
     job->Answer({failure.isEmpty() ? pdf : QByteArray(), m_text, failure, stopped});
-    // Not from inside the engine's callback that ended this job.
-    if (m_endingPid == 0)
-        QTimer::singleShot(0, this, [this] {
-            if (Idle())
-                emit Freed();
-        });
+    // Not from inside the engine's callback that ended this job. (A lane whose page was ended
+    // is freed by CheckEnding once the page's process has gone.)
+    QTimer::singleShot(0, this, [this] {
+        if (Idle())
+            emit Freed();
+    });
 }
 
 }  // namespace platform::webpage
