@@ -107,6 +107,8 @@ ProcessUsage::ProcessUsage()
       m_reapedStartMs(CpuMs(RUSAGE_CHILDREN)),
       m_runningStartMs(RunningCpuMs())
 {
+    for (const Running& one : RunningDescendants())
+        m_startCpuMs[one.pid] = {one.name, one.cpuMs};
 }
 
 double ProcessUsage::SelfCpuMs() const
@@ -128,7 +130,19 @@ void ProcessUsage::Sample()
     for (const Running& one : RunningDescendants()) {
         long& peak = m_peakKb[one.name];
         peak = std::max(peak, one.hwmKb);
+        m_seenCpuMs[one.pid] = {one.name, one.cpuMs};
     }
+}
+
+std::map<QString, double> ProcessUsage::ChildCpuMsByKind() const
+{
+    std::map<QString, double> byKind;
+    for (const auto& [pid, seen] : m_seenCpuMs) {
+        const auto start = m_startCpuMs.find(pid);
+        const bool same = start != m_startCpuMs.end() && start->second.first == seen.first;
+        byKind[seen.first] += seen.second - (same ? start->second.second : 0);
+    }
+    return byKind;
 }
 
 long ProcessUsage::EndedChildPeakKb()

@@ -6,7 +6,8 @@
 // CPU: this process from getrusage; its ended children from getrusage as well (once reaped);
 // the children still running (the companions kept for the next jobs) from /proc. Peak memory:
 // sampled from /proc (VmHWM) whenever Sample() is called, and the largest ended child as
-// getrusage gives it.
+// getrusage gives it. CPU by kind of process: each child's CPU as Sample() last saw it (a child
+// that ended since then lost what it spent after that).
 #include <QString>
 
 #include <map>
@@ -26,6 +27,8 @@ public:
     void Sample();
     // Peak memory in kB by kind of process ("pagevane-bench", "zirir", ...), of what Sample saw.
     const std::map<QString, long>& PeakKb() const { return m_peakKb; }
+    // CPU milliseconds since the start by kind of process, of the children Sample saw.
+    std::map<QString, double> ChildCpuMsByKind() const;
     // The largest ended child's peak, in kB (any kind).
     static long EndedChildPeakKb();
     // The current resident memory (VmRSS, kB) of the running children of that name, the largest.
@@ -36,6 +39,9 @@ private:
     double m_reapedStartMs = 0;
     double m_runningStartMs = 0;
     std::map<QString, long> m_peakKb;
+    // Each child's name and CPU milliseconds: at the start, and as Sample last saw them.
+    std::map<int, std::pair<QString, double>> m_startCpuMs;
+    std::map<int, std::pair<QString, double>> m_seenCpuMs;
 };
 
 }  // namespace bench

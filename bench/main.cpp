@@ -1,4 +1,4 @@
-// pagevane-bench [--encrypt] [--limit N] [--layouts N] [--floor] PST [FOLDER]
+// pagevane-bench [--encrypt] [--limit N] [--layouts N] [--companions N] [--floor] PST [FOLDER]
 // pagevane-bench --list-only PST [FOLDER]
 // pagevane-bench --walk-phases PST [FOLDER]
 // pagevane-bench --window-only PST FOLDER
@@ -50,6 +50,7 @@
 #include "platform/mailapi/ItemPrint.h"
 #include "platform/registry/Registry.h"
 #include "platform/setup/SetupStep.h"
+#include "platform/spooler/Spooler.h"
 #include "platform/system/GuiThreadCall.h"
 #include "platform/system/MessageBox.h"
 #include "platform/system/SystemPaths.h"
@@ -83,8 +84,9 @@ struct Arguments {
     bool walkPhases = false;
     bool windowOnly = false;
     bool floor = false;
-    int limit = 0;    // 0: every item
-    int layouts = 0;  // items laid out at once; 0: the program's default
+    int limit = 0;       // 0: every item
+    int layouts = 0;     // items laid out at once; 0: the program's default
+    int companions = 0;  // jobs converted at once; 0: the program's default
     QString pst;
     QString folder;
     bool ok = false;
@@ -132,6 +134,8 @@ Arguments ParseArguments(const QStringList& args)
             parsed.limit = args[++i].toInt();
         } else if (args[i] == QLatin1String("--layouts") && i + 1 < args.size()) {
             parsed.layouts = args[++i].toInt();
+        } else if (args[i] == QLatin1String("--companions") && i + 1 < args.size()) {
+            parsed.companions = args[++i].toInt();
         } else if (args[i].startsWith(QLatin1String("--"))) {
             return parsed;
         } else {
@@ -301,6 +305,11 @@ void PrintUsage(const RunMeasure& measure, double seconds, std::size_t items)
     Out() << "CPU per item (all processes): " << Ms(perItem) << " (this program "
           << Ms(items > 0 ? self / static_cast<double>(items) : 0) << ", the processes it started "
           << Ms(items > 0 ? children / static_cast<double>(items) : 0) << ")\n";
+    QStringList kinds;
+    for (const auto& [name, ms] : measure.usage.ChildCpuMsByKind())
+        kinds << name + QLatin1Char(' ') + Ms(items > 0 ? ms / static_cast<double>(items) : 0);
+    Out() << "CPU per item by process started, as last sampled: "
+          << kinds.join(QStringLiteral(", ")) << "\n";
     Out() << "cores used (CPU / wall): "
           << QString::number(seconds > 0 ? (self + children) / (seconds * 1e3) : 0, 'f', 2) << "\n";
     QStringList peaks;
@@ -482,6 +491,15 @@ void SetItemLayouts(int layouts)
                                  static_cast<quint32>(layouts));
 }
 
+void SetCompanions(int companions)
+{
+    const QString key = platform::Spooler::DespoolJobsKey();
+    platform::Registry::CreateKey(platform::RegHive::LocalMachine, key);
+    platform::Registry::SetDword(platform::RegHive::LocalMachine, key,
+                                 platform::Spooler::kDespoolJobsValue,
+                                 static_cast<quint32>(companions));
+}
+
 bool PrepareSystem(const QString& root)
 {
     qputenv("PAGEVANE_SYSTEM_ROOT", QFile::encodeName(root));
@@ -510,7 +528,8 @@ int main(int argc, char* argv[])
     const Arguments args = ParseArguments(QCoreApplication::arguments());
     if (!args.ok) {
         std::fputs(
-            "usage: pagevane-bench [--encrypt] [--limit N] [--layouts N] [--floor] PST [FOLDER]\n"
+            "usage: pagevane-bench [--encrypt] [--limit N] [--layouts N] [--companions N] "
+            "[--floor] PST [FOLDER]\n"
             "       pagevane-bench --list-only PST [FOLDER]\n"
             "       pagevane-bench --walk-phases PST [FOLDER]\n"
             "       pagevane-bench --window-only PST FOLDER\n"
@@ -525,6 +544,8 @@ int main(int argc, char* argv[])
         return 1;
     if (args.layouts > 0)
         SetItemLayouts(args.layouts);
+    if (args.companions > 0)
+        SetCompanions(args.companions);
     // PAGEVANE_BENCH_KEEP set: the system root and the output stay, for a look at the PDFs.
     if (qEnvironmentVariableIsSet("PAGEVANE_BENCH_KEEP")) {
         root.setAutoRemove(false);

@@ -125,7 +125,9 @@ std::shared_ptr<FolderSource> PffFolder::AddFolder(const QString& name, const QS
 PffMessageWalk& PffFolder::Messages()
 {
     if (!m_messages)
-        m_messages = PffMessageWalk::FromContentsTable(m_file->Handle(), m_item.get());
+        m_messages = PffMessageWalk::FromFolder(
+            m_file->Handle(), m_item.get(),
+            static_cast<int>(ReadPffInt(m_item.get(), kContentCount, -1)));
     return *m_messages;
 }
 

@@ -78,15 +78,45 @@ PffMessageWalk PffMessageWalk::FromContentsTable(libpff_file_t* file, libpff_ite
 
 PffMessageWalk PffMessageWalk::FromNodeTree(libpff_item_t* folder)
 {
+    return FromChildren(folder, ReadChildren(folder));
+}
+
+PffMessageWalk PffMessageWalk::FromFolder(libpff_file_t* file, libpff_item_t* folder, int stated)
+{
+    std::vector<Child> children = ReadChildren(folder);
+    const auto items = std::count_if(children.begin(), children.end(), [](const Child& child) {
+        return (child.identifier & 0x1Fu) == kNodeTypeMessage;
+    });
+    if (stated >= 0 && items == stated)
+        return FromChildren(folder, std::move(children));
+    PffMessageWalk walk = FromContentsTable(file, folder);
+    walk.MatchChildren(std::move(children));
+    return walk;
+}
+
+std::vector<PffMessageWalk::Child> PffMessageWalk::ReadChildren(libpff_item_t* folder)
+{
+    std::vector<Child> children;
+    const int count = PffChildCount(folder);
+    children.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        Child child{.index = index};
+        child.item = PffChild(folder, index, &child.identifier);
+        if (child.item)
+            children.push_back(std::move(child));
+    }
+    return children;
+}
+
+PffMessageWalk PffMessageWalk::FromChildren(libpff_item_t* folder, std::vector<Child> children)
+{
     PffMessageWalk walk(folder);
     walk.m_childrenFound = true;
-    const int children = PffChildCount(folder);
-    for (int index = 0; index < children; ++index) {
-        quint32 identifier = 0;
-        PffItemPtr child = PffChild(folder, index, &identifier);
-        if (child && (identifier & 0x1Fu) == kNodeTypeMessage)
-            walk.m_rows.push_back(
-                {.identifier = identifier, .child = index, .item = std::move(child)});
+    for (Child& child : children) {
+        if ((child.identifier & 0x1Fu) == kNodeTypeMessage)
+            walk.m_rows.push_back({.identifier = child.identifier,
+                                   .child = child.index,
+                                   .item = std::move(child.item)});
     }
     return walk;
 }
@@ -100,6 +130,13 @@ void PffMessageWalk::ReadRows(libpff_item_t* table, int rows)
 
 void PffMessageWalk::FindChildren()
 {
+    const bool anyNamed = std::any_of(m_rows.begin(), m_rows.end(),
+                                      [](const Row& row) { return row.identifier != 0; });
+    MatchChildren(anyNamed ? ReadChildren(m_folder) : std::vector<Child>());
+}
+
+void PffMessageWalk::MatchChildren(std::vector<Child> children)
+{
     m_childrenFound = true;
     // The rows by identifier, so that each child finds its rows without a search of the table.
     std::vector<std::pair<quint32, std::size_t>> byIdentifier;
@@ -109,24 +146,17 @@ void PffMessageWalk::FindChildren()
             byIdentifier.emplace_back(m_rows[row].identifier, row);
     }
     std::sort(byIdentifier.begin(), byIdentifier.end());
-    if (byIdentifier.empty())
-        return;
-    const int children = PffChildCount(m_folder);
-    for (int index = 0; index < children; ++index) {
-        quint32 identifier = 0;
-        PffItemPtr child = PffChild(m_folder, index, &identifier);
-        if (!child)
-            continue;
+    for (Child& child : children) {
         auto [first, last] = std::equal_range(
-            byIdentifier.begin(), byIdentifier.end(), std::pair{identifier, std::size_t{0}},
+            byIdentifier.begin(), byIdentifier.end(), std::pair{child.identifier, std::size_t{0}},
             [](const auto& a, const auto& b) { return a.first < b.first; });
         // A row naming the same item as another (a damaged table) opens it anew when taken.
         for (auto it = first; it != last; ++it) {
             Row& row = m_rows[it->second];
             if (row.child < 0)
-                row.child = index;
-            if (child && !row.item)
-                row.item = std::move(child);
+                row.child = child.index;
+            if (child.item && !row.item)
+                row.item = std::move(child.item);
         }
     }
 }

@@ -8,6 +8,13 @@
 // for, and keeps, for each row, the child it names: the item at a position is then handed out
 // without a search. The rows keep the table's order.
 //
+// libpff gives a contents table's rows by their identifiers, in the order of the table's row
+// index, and keeps a folder's children in the order of their identifiers too. So when the
+// folder's children that are items are as many as the folder states it holds, they are the
+// table's rows in the table's order, and the table (every column of every row, a fifth of a
+// listing's time) is left unread (FromFolder). Otherwise, or when the folder states no count,
+// the table is read and its rows matched with the children.
+//
 // libpff 20180714 reaches a child only by its index, walking from the nearer end of the
 // folder's list of children, so the one pass still takes n * n / 4 short steps: for 20,000
 // items 0.25 to 0.4 s, nearer 1 s in the window's process, where libpff's nodes lie farther
@@ -24,6 +31,10 @@ namespace platform::mailapi {
 
 class PffMessageWalk {
 public:
+    // The folder's items as its contents table gives them; the table is read only when the
+    // folder's children that are items are not as many as `stated`, the number of items the
+    // folder states it holds (-1: it states none).
+    static PffMessageWalk FromFolder(libpff_file_t* file, libpff_item_t* folder, int stated);
     // The rows of the folder's contents table, in the table's order.
     static PffMessageWalk FromContentsTable(libpff_file_t* file, libpff_item_t* folder);
     // The folder's children that are items (node type kNodeTypeMessage), in node order: what is
@@ -49,11 +60,23 @@ private:
         PffItemPtr item;         // opened by the pass, until taken
     };
 
+    // One of the folder's children, opened.
+    struct Child {
+        quint32 identifier = 0;
+        int index = -1;  // among the folder's children
+        PffItemPtr item;
+    };
+
     explicit PffMessageWalk(libpff_item_t* folder) : m_folder(folder) {}
+    // The folder's children that can be opened, in node order: one pass over them.
+    static std::vector<Child> ReadChildren(libpff_item_t* folder);
+    // A walk whose rows are those of the children that are items.
+    static PffMessageWalk FromChildren(libpff_item_t* folder, std::vector<Child> children);
     // The identifier each row of `table` names.
     void ReadRows(libpff_item_t* table, int rows);
-    // Goes over the folder's children once and gives each row the child it names.
+    // Gives each row the child it names, from one pass over the folder's children.
     void FindChildren();
+    void MatchChildren(std::vector<Child> children);
 
     libpff_item_t* m_folder;  // not owned
     std::vector<Row> m_rows;

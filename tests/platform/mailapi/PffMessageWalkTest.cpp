@@ -1,12 +1,14 @@
 // The walk over a folder's items, read once (#24), against what libpff gives item by item, on
 // every folder of real stores (sample files, a generated store of a few hundred items in nested
-// folders, damaged copies): the same items in the same order, the same count, and the same rows
-// that name nothing. Then the mail library's item collection, asked by position in and out of
-// order.
+// folders, damaged copies, a table stored newest first, folders that state a wrong count): the
+// same items in the same order, the same count, and the same rows that name nothing, whether the
+// walk reads the folder's contents table or leaves it unread. Then the mail library's item
+// collection, asked by position in and out of order.
 #include "common/TestSupport.h"
 
 #include "platform/dispatch/COleDispatchDriver.h"
 #include "platform/mailapi/MailApiLock.h"
+#include "platform/mailapi/PffFolder.h"
 #include "platform/mailapi/PffMessageWalk.h"
 #include "platform/mailapi/PffNodeTree.h"
 #include "platform/mailapi/ProfileStore.h"
@@ -98,6 +100,7 @@ struct FolderWalk {
     std::vector<quint32> expected;
     std::vector<quint32> walked;
     std::vector<quint32> walkedAgain;  // every row taken a second time
+    std::vector<quint32> fromFolder;   // the walk the mail library takes, the table maybe unread
     bool outOfRangeIsNone = false;
 };
 
@@ -118,6 +121,9 @@ FolderWalk WalkFolder(libpff_file_t* file, libpff_item_t* folder)
     result.walked = Walked(walk);
     result.walkedAgain = Walked(walk);
     result.outOfRangeIsNone = !walk.Take(-1) && !walk.Take(walk.Count());
+    PffMessageWalk fromFolder = PffMessageWalk::FromFolder(
+        file, folder, static_cast<int>(platform::mailapi::ReadPffInt(folder, platform::mailapi::kContentCount, -1)));
+    result.fromFolder = Walked(fromFolder);
     return result;
 }
 
@@ -130,6 +136,22 @@ TEST(PffMessageWalk, SameItemsInTheSameOrderAsLibpffGivesThemOneByOne)
     const QString generated = dir.filePath(QStringLiteral("generated.pst"));
     ASSERT_TRUE(testing_support::RunPstWriter(
         {QStringLiteral("--synthetic"), QStringLiteral("300"), QStringLiteral("--out"), generated}));
+    // Inbox of 30 items, its table's rows stored newest first; Old of 3 items, stating 5; Empty,
+    // stating 2.
+    const QString unusual = testing_support::WritePstFromJson(dir.path(), [] {
+        QByteArray messages;
+        for (int i = 1; i <= 30; ++i)
+            messages += QStringLiteral("%1{\"subject\": \"Item %2\", \"body\": \"x\"}")
+                            .arg(i > 1 ? QStringLiteral(",") : QString())
+                            .arg(i)
+                            .toUtf8();
+        return "{\"store_name\": \"Unusual\", \"folders\": [{\"name\": \"Inbox\", "
+               "\"table_order\": \"reversed\", \"folders\": [{\"name\": \"Old\", "
+               "\"content_count\": 5, \"messages\": [{\"subject\": \"a\"}, {\"subject\": "
+               "\"b\"}, {\"subject\": \"c\"}]}, {\"name\": \"Empty\", \"content_count\": 2}], "
+               "\"messages\": ["
+               + messages + "]}]}";
+    }());
     const auto damagedCopy = [&](const QString& name, const QStringList& damage) {
         const QString pst = dir.filePath(name + QStringLiteral(".pst"));
         QStringList options;
@@ -162,6 +184,7 @@ TEST(PffMessageWalk, SameItemsInTheSameOrderAsLibpffGivesThemOneByOne)
          .pst = damagedCopy(QStringLiteral("contents"), {QStringLiteral("contents:Inbox")}),
          .items = 8,
          .recoveredFolders = 1},
+        {.name = "rows stored newest first, counts stated wrong", .pst = unusual, .items = 33, .recoveredFolders = 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,6 +202,7 @@ TEST(PffMessageWalk, SameItemsInTheSameOrderAsLibpffGivesThemOneByOne)
             const FolderWalk walk = WalkFolder(file.get(), folder);
             EXPECT_EQ(walk.walked, walk.expected);
             EXPECT_EQ(walk.walkedAgain, walk.expected);
+            EXPECT_EQ(walk.fromFolder, walk.expected);
             EXPECT_TRUE(walk.outOfRangeIsNone);
             items += static_cast<int>(walk.expected.size());
             recovered += walk.recovered ? 1 : 0;
