@@ -11,7 +11,6 @@ namespace platform::mailapi {
 namespace {
 
 constexpr quint32 kDisplayName = 0x3001;
-constexpr quint32 kContentCount = 0x3602;
 
 [[noreturn]] void Fail(const QString& what, const PffError& error)
 {
@@ -65,7 +64,7 @@ int PffFolder::RecoverMessages()
     m_messagesRecovered = true;
     // Items the folder counts but the node tree no longer has are there all the same, as items
     // that cannot be read: they are reported, never silently left out.
-    m_nStatedMessages = static_cast<int>(ReadPffInt(m_item.get(), kContentCount, 0));
+    m_nStatedMessages = std::max(PffStatedItemCount(m_item.get()), 0);
     return std::max(m_messages->Count(), m_nStatedMessages);
 }
 
@@ -125,9 +124,7 @@ std::shared_ptr<FolderSource> PffFolder::AddFolder(const QString& name, const QS
 PffMessageWalk& PffFolder::Messages()
 {
     if (!m_messages)
-        m_messages = PffMessageWalk::FromFolder(
-            m_file->Handle(), m_item.get(),
-            static_cast<int>(ReadPffInt(m_item.get(), kContentCount, -1)));
+        m_messages = PffMessageWalk::FromFolder(m_file->Handle(), m_item.get());
     return *m_messages;
 }
 

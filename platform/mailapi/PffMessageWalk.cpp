@@ -81,8 +81,9 @@ PffMessageWalk PffMessageWalk::FromNodeTree(libpff_item_t* folder)
     return FromChildren(folder, ReadChildren(folder));
 }
 
-PffMessageWalk PffMessageWalk::FromFolder(libpff_file_t* file, libpff_item_t* folder, int stated)
+PffMessageWalk PffMessageWalk::FromFolder(libpff_file_t* file, libpff_item_t* folder)
 {
+    const int stated = PffStatedItemCount(folder);
     std::vector<Child> children = ReadChildren(folder);
     const auto items = std::count_if(children.begin(), children.end(), [](const Child& child) {
         return (child.identifier & 0x1Fu) == kNodeTypeMessage;
@@ -100,7 +101,8 @@ std::vector<PffMessageWalk::Child> PffMessageWalk::ReadChildren(libpff_item_t* f
     const int count = PffChildCount(folder);
     children.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index) {
-        Child child{.index = index};
+        Child child;
+        child.index = index;
         child.item = PffChild(folder, index, &child.identifier);
         if (child.item)
             children.push_back(std::move(child));

@@ -32,9 +32,9 @@ namespace platform::mailapi {
 class PffMessageWalk {
 public:
     // The folder's items as its contents table gives them; the table is read only when the
-    // folder's children that are items are not as many as `stated`, the number of items the
-    // folder states it holds (-1: it states none).
-    static PffMessageWalk FromFolder(libpff_file_t* file, libpff_item_t* folder, int stated);
+    // folder's children that are items are not as many as the folder states it holds, or it
+    // states no number.
+    static PffMessageWalk FromFolder(libpff_file_t* file, libpff_item_t* folder);
     // The rows of the folder's contents table, in the table's order.
     static PffMessageWalk FromContentsTable(libpff_file_t* file, libpff_item_t* folder);
     // The folder's children that are items (node type kNodeTypeMessage), in node order: what is

@@ -2,7 +2,19 @@
 
 #include "platform/dispatch/DispatchFailure.h"
 
+#include <limits>
+
 namespace platform::mailapi {
+
+namespace {
+constexpr quint32 kContentCount = 0x3602;
+}  // namespace
+
+int PffStatedItemCount(libpff_item_t* folder)
+{
+    const qint64 count = ReadPffInt(folder, kContentCount, -1);
+    return count >= 0 && count <= std::numeric_limits<int>::max() ? static_cast<int>(count) : -1;
+}
 
 bool PffItemReadable(libpff_item_t* item)
 {

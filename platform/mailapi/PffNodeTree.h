@@ -15,6 +15,8 @@ constexpr quint32 kNodeTypeMessage = 0x04;
 
 // True when the item's property context reads back (a damaged one gives no properties at all).
 bool PffItemReadable(libpff_item_t* item);
+// The number of items a folder states it holds (its content count); -1 when it states none.
+int PffStatedItemCount(libpff_item_t* folder);
 // The number of the item's children in the node tree; 0 when it cannot be read.
 int PffChildCount(libpff_item_t* item);
 // The item's child at `index` in the node tree, with its identifier; none when it cannot be

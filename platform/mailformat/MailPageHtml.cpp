@@ -5,11 +5,14 @@
 namespace mailformat {
 namespace {
 
-// The mail's own rules come later in the page and win over the second one; the first one holds
-// whatever the mail says, so that no preformatted line runs off the page.
+// The mail's own rules come later in the page and win over the last one; the others hold
+// whatever the mail says: no preformatted line runs off the page, and letters are never joined
+// into one ligature glyph ("fi" as "ﬁ"), which the PDF's text would then give as that one sign,
+// so that a search for "final" or "office" would not find the word.
 const QString kPageRules = QStringLiteral(
     "<style>"
     "pre,xmp,listing,plaintext{white-space:pre-wrap!important;overflow-wrap:anywhere!important}"
+    "*{font-variant-ligatures:no-common-ligatures!important}"
     ":where(body){overflow-wrap:break-word}"
     "</style>");
 
@@ -21,7 +24,8 @@ const QString kHeaderOpen = QStringLiteral(
     "margin:0 0 10pt 0!important\">"
     "<template shadowroot=\"open\" shadowrootmode=\"open\"><style>"
     ".memo{all:initial;display:block;direction:ltr;unicode-bidi:isolate;text-align:left;"
-    "font-family:sans-serif;font-size:10pt;line-height:1.35;color:#000;background:#fff}"
+    "font-family:sans-serif;font-size:10pt;line-height:1.35;color:#000;background:#fff;"
+    "font-variant-ligatures:no-common-ligatures}"
     ".memo table{border-collapse:collapse;font:inherit;color:inherit}"
     ".memo td{padding:1px 12px 1px 0;vertical-align:top;font:inherit;color:inherit;"
     "white-space:nowrap}"

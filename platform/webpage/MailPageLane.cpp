@@ -99,6 +99,21 @@ QString PaperScript()
         "})();");
 }
 
+// A script of ours that puts the mail's fixed boxes (a "view in your browser" bar, a footer)
+// back in the flow of the page, where a mail reader shows them: printed, a fixed box is drawn on
+// every page, over the header block and over the lines beneath it.
+QString FlowScript()
+{
+    return QStringLiteral(
+        "(function () {"
+        "  var all = document.getElementsByTagName('*');"
+        "  for (var i = 0; i < all.length; ++i) {"
+        "    if (getComputedStyle(all[i]).position === 'fixed')"
+        "      all[i].style.setProperty('position', 'static', 'important');"
+        "  }"
+        "})();");
+}
+
 QString Seconds(int ms)
 {
     return QString::number((ms + 999) / 1000);
@@ -172,7 +187,7 @@ void MailPageLane::OnLoadFinished(bool ok)
         return;
     }
     const quint64 serial = m_serial;
-    m_page->runJavaScript(PaperScript() + FitScript(m_current->layout),
+    m_page->runJavaScript(PaperScript() + FlowScript() + FitScript(m_current->layout),
                           QWebEngineScript::ApplicationWorld, [this, serial](const QVariant&) {
                               if (serial == m_serial && m_page)
                                   ReadAndPrint();

@@ -357,10 +357,11 @@ QStringList WordsOf(QString text)
 
 // The text without its blanks: a subject that wraps over several lines in the PDF has a blank
 // at each line break there (#23: a long Japanese subject, without blanks of its own, was never
-// found in its PDF).
+// found in its PDF). Nor with the joiners that only choose how signs are drawn (an emoji
+// family is one picture, whose text the PDF gives without them).
 QString WithoutBlanks(QString text)
 {
-    static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
+    static const QRegularExpression kBlanks(QStringLiteral("[\\s\\x{200C}\\x{200D}\\x{FE0E}\\x{FE0F}]+"));
     return text.remove(kBlanks);
 }
 

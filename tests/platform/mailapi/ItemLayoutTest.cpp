@@ -298,6 +298,38 @@ TEST(ItemLayout, PaperAsChosenWhateverTheMailsPageRules)
     }
 }
 
+// A mail's fixed bars (a "view in your browser" bar, a footer) print once, where the mail puts
+// them: printed fixed, they were drawn on every page, over the header block and over the lines
+// beneath them.
+TEST(ItemLayout, FixedBarsPrintOnceInTheFlow)
+{
+    QTemporaryDir folder;
+    const QString words = testing_support::NumberedWords(QStringLiteral("w"), 1, 900, QStringLiteral(" "));
+    const QString pdf = PrintToFile(
+        Mail(QStringLiteral("<html><head><style>.bar{position:fixed;top:0;left:0;right:0;background:#fc0}</style>"
+                            "</head><body><div class=\"bar\">Topbar</div><p>%1</p>"
+                            "<div style=\"position:fixed;bottom:0;width:100%%;background:#333;color:#fff\">"
+                            "Footbar</div></body></html>")
+                 .arg(words)),
+        folder);
+    const QList<WordBox> boxes = ReadWordBoxes(pdf);
+    ASSERT_GT(testing_support::PdfInfoField(pdf, QStringLiteral("Pages")).toInt(), 1);
+    const auto count = [&](const QString& text) {
+        return std::count_if(boxes.begin(), boxes.end(), [&](const WordBox& box) { return box.text == text; });
+    };
+    EXPECT_EQ(count(QStringLiteral("Topbar")), 1);
+    EXPECT_EQ(count(QStringLiteral("Footbar")), 1);
+    const WordBox subject = FindWord(boxes, QStringLiteral("Subject:"));
+    const WordBox top = FindWord(boxes, QStringLiteral("Topbar"));
+    ASSERT_EQ(top.page, 1);
+    EXPECT_GT(top.yMin, subject.yMax) << "the bar lies below the header block";
+    EXPECT_LT(top.yMax, FindWord(boxes, QStringLiteral("w1")).yMin);
+    const WordBox foot = FindWord(boxes, QStringLiteral("Footbar"));
+    const WordBox last = FindWord(boxes, QStringLiteral("w900"));
+    EXPECT_TRUE(foot.page > last.page || (foot.page == last.page && foot.yMin > last.yMax))
+        << "the footer follows the text";
+}
+
 // Across page breaks each line is drawn on one page only, and nothing beyond the page's edge,
 // whatever holds the lines: wrapped paragraphs, list items, a tall table cell, preformatted text,
 // a plain body with a word longer than a line.

@@ -8,7 +8,6 @@
 
 #include "platform/dispatch/COleDispatchDriver.h"
 #include "platform/mailapi/MailApiLock.h"
-#include "platform/mailapi/PffFolder.h"
 #include "platform/mailapi/PffMessageWalk.h"
 #include "platform/mailapi/PffNodeTree.h"
 #include "platform/mailapi/ProfileStore.h"
@@ -121,8 +120,7 @@ FolderWalk WalkFolder(libpff_file_t* file, libpff_item_t* folder)
     result.walked = Walked(walk);
     result.walkedAgain = Walked(walk);
     result.outOfRangeIsNone = !walk.Take(-1) && !walk.Take(walk.Count());
-    PffMessageWalk fromFolder = PffMessageWalk::FromFolder(
-        file, folder, static_cast<int>(platform::mailapi::ReadPffInt(folder, platform::mailapi::kContentCount, -1)));
+    PffMessageWalk fromFolder = PffMessageWalk::FromFolder(file, folder);
     result.fromFolder = Walked(fromFolder);
     return result;
 }
