@@ -94,6 +94,18 @@ std::vector<quint32> Walked(PffMessageWalk& walk)
     return items;
 }
 
+// A store description's items "Item 1" to "Item <count>", as a list without its brackets.
+QByteArray NumberedItems(int count)
+{
+    QByteArray messages;
+    for (int i = 1; i <= count; ++i)
+        messages += QStringLiteral("%1{\"subject\": \"Item %2\", \"body\": \"x\"}")
+                        .arg(i > 1 ? QStringLiteral(",") : QString())
+                        .arg(i)
+                        .toUtf8();
+    return messages;
+}
+
 struct FolderWalk {
     bool recovered = false;  // the contents table cannot be read
     std::vector<quint32> expected;
@@ -137,18 +149,12 @@ TEST(PffMessageWalk, SameItemsInTheSameOrderAsLibpffGivesThemOneByOne)
     // Inbox of 30 items, its table's rows stored newest first; Old of 3 items, stating 5; Empty,
     // stating 2.
     const QString unusual = testing_support::WritePstFromJson(dir.path(), [] {
-        QByteArray messages;
-        for (int i = 1; i <= 30; ++i)
-            messages += QStringLiteral("%1{\"subject\": \"Item %2\", \"body\": \"x\"}")
-                            .arg(i > 1 ? QStringLiteral(",") : QString())
-                            .arg(i)
-                            .toUtf8();
         return "{\"store_name\": \"Unusual\", \"folders\": [{\"name\": \"Inbox\", "
                "\"table_order\": \"reversed\", \"folders\": [{\"name\": \"Old\", "
                "\"content_count\": 5, \"messages\": [{\"subject\": \"a\"}, {\"subject\": "
                "\"b\"}, {\"subject\": \"c\"}]}, {\"name\": \"Empty\", \"content_count\": 2}], "
                "\"messages\": ["
-               + messages + "]}]}";
+               + NumberedItems(30) + "]}]}";
     }());
     const auto damagedCopy = [&](const QString& name, const QStringList& damage) {
         const QString pst = dir.filePath(name + QStringLiteral(".pst"));
@@ -216,15 +222,9 @@ TEST(PffMessageWalk, ItemCollectionGivesEachPositionItsItemInAnyOrder)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString pst = testing_support::WritePstFromJson(dir.path(), [] {
-        QByteArray messages;
-        for (int i = 1; i <= 40; ++i)
-            messages += QStringLiteral("%1{\"subject\": \"Item %2\", \"body\": \"x\"}")
-                            .arg(i > 1 ? QStringLiteral(",") : QString())
-                            .arg(i)
-                            .toUtf8();
         return "{\"store_name\": \"Walk\", \"folders\": [{\"name\": \"Inbox\", \"container_class\": "
                "\"IPF.Note\", \"folders\": [{\"name\": \"Old\"}], \"messages\": ["
-               + messages + "]}]}";
+               + NumberedItems(40) + "]}]}";
     }());
     ASSERT_FALSE(pst.isEmpty());
     ProfileStore::Add(MailProfile{QStringLiteral("Walk"), {pst}, {}});
