@@ -129,6 +129,8 @@ MailPageLane::MailPageLane(MailPageProfile& profile, QObject* parent)
     connect(&m_timeLimit, &QTimer::timeout, this, &MailPageLane::OnTimeLimit);
     m_memoryCheck.setInterval(kMemoryCheckMs);
     connect(&m_memoryCheck, &QTimer::timeout, this, &MailPageLane::CheckMemory);
+    m_stallCheck.setInterval(kStalledLoadMs);
+    connect(&m_stallCheck, &QTimer::timeout, this, &MailPageLane::CheckStalledLoad);
     m_endingCheck.setInterval(kEndingCheckMs);
     connect(&m_endingCheck, &QTimer::timeout, this, &MailPageLane::CheckEnding);
 }
@@ -151,9 +153,11 @@ void MailPageLane::Start(std::shared_ptr<MailPageJob> job)
     m_current = std::move(job);
     ++m_serial;
     m_loaded = false;
+    m_loadStopped = false;
     m_text.clear();
     m_timeLimit.start(m_current->limits.timeLimitMs);
     m_memoryCheck.start();
+    m_stallCheck.start();
     Page().Show(m_current->source);
 }
 
@@ -182,7 +186,8 @@ void MailPageLane::OnLoadFinished(bool ok)
     if (!m_current || m_loaded)
         return;
     m_loaded = true;
-    if (!ok) {
+    m_stallCheck.stop();
+    if (!ok && !m_loadStopped) {
         Finish(QStringLiteral("The item could not be laid out for printing."));
         return;
     }
@@ -191,6 +196,24 @@ void MailPageLane::OnLoadFinished(bool ok)
                           QWebEngineScript::ApplicationWorld, [this, serial](const QVariant&) {
                               if (serial == m_serial && m_page)
                                   ReadAndPrint();
+                          });
+}
+
+void MailPageLane::CheckStalledLoad()
+{
+    if (!m_current || m_loaded || !m_page)
+        return;
+    // Once the document has been read (it is no longer "loading") and a while has gone by, what
+    // still loads would never end: the load is stopped, which ends it, and the page printed.
+    const quint64 serial = m_serial;
+    m_page->runJavaScript(QStringLiteral("document.readyState"), QWebEngineScript::ApplicationWorld,
+                          [this, serial](const QVariant& state) {
+                              const QString read = state.toString();
+                              if (serial != m_serial || m_loaded || !m_page || read.isEmpty()
+                                  || read == QLatin1String("loading"))
+                                  return;
+                              m_loadStopped = true;
+                              m_page->triggerAction(QWebEnginePage::Stop);
                           });
 }
 
@@ -277,6 +300,7 @@ void MailPageLane::Finish(const QString& failure, const QByteArray& pdf, bool st
 {
     m_timeLimit.stop();
     m_memoryCheck.stop();
+    m_stallCheck.stop();
     ++m_serial;
     std::shared_ptr<MailPageJob> job = std::move(m_current);
     m_current.reset();

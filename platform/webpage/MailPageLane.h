@@ -41,6 +41,7 @@ signals:
 
 private:
     void OnLoadFinished(bool ok);
+    void CheckStalledLoad();
     void ReadAndPrint();
     void OnPrinted(quint64 serial, const QByteArray& pdf);
     void OnRenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status);
@@ -57,15 +58,22 @@ private:
     static constexpr int kEndingCheckMs = 50;
     // How often the render process's memory is looked at while a page is laid out.
     static constexpr int kMemoryCheckMs = 200;
+    // How long a page's load may go on once its document has been read, before the lane stops
+    // what is still loading and prints the page: the engine at times never ends the load of a
+    // mail whose parts it refused (a frame, a refresh, remote content), and the page waited
+    // for its time limit (60 s) and failed.
+    static constexpr int kStalledLoadMs = 3000;
 
     MailPageProfile& m_profile;
     QPointer<MailPage> m_page;
     std::shared_ptr<MailPageJob> m_current;
     quint64 m_serial = 0;  // of the current job; a callback of an earlier one is ignored
     bool m_loaded = false;
-    QString m_text;  // of the current job's page
+    bool m_loadStopped = false;  // the lane stopped the current page's stalled load
+    QString m_text;              // of the current job's page
     QTimer m_timeLimit;
     QTimer m_memoryCheck;
+    QTimer m_stallCheck;
     qint64 m_endingPid = 0;  // the render process of the page ended last, until it has gone
     QElapsedTimer m_endingClock;
     QTimer m_endingCheck;
