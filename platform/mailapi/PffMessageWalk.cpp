@@ -47,6 +47,11 @@ PffItemPtr ContentsTable(libpff_file_t* file, libpff_item_t* folder)
 
 }  // namespace
 
+bool PffMessageWalk::Child::IsItem() const
+{
+    return (identifier & 0x1Fu) == kNodeTypeMessage;
+}
+
 PffMessageWalk::~PffMessageWalk() = default;
 
 PffMessageWalk PffMessageWalk::FromContentsTable(libpff_file_t* file, libpff_item_t* folder)
@@ -85,9 +90,8 @@ PffMessageWalk PffMessageWalk::FromFolder(libpff_file_t* file, libpff_item_t* fo
 {
     const int stated = PffStatedItemCount(folder);
     std::vector<Child> children = ReadChildren(folder);
-    const auto items = std::count_if(children.begin(), children.end(), [](const Child& child) {
-        return (child.identifier & 0x1Fu) == kNodeTypeMessage;
-    });
+    const auto items = std::count_if(children.begin(), children.end(),
+                                     [](const Child& child) { return child.IsItem(); });
     if (stated >= 0 && items == stated)
         return FromChildren(folder, std::move(children));
     PffMessageWalk walk = FromContentsTable(file, folder);
@@ -115,7 +119,7 @@ PffMessageWalk PffMessageWalk::FromChildren(libpff_item_t* folder, std::vector<C
     PffMessageWalk walk(folder);
     walk.m_childrenFound = true;
     for (Child& child : children) {
-        if ((child.identifier & 0x1Fu) == kNodeTypeMessage)
+        if (child.IsItem())
             walk.m_rows.push_back({.identifier = child.identifier,
                                    .child = child.index,
                                    .item = std::move(child.item)});

@@ -65,6 +65,8 @@ private:
         quint32 identifier = 0;
         int index = -1;  // among the folder's children
         PffItemPtr item;
+        // An item, not a sub-folder or one of the folder's tables (node type kNodeTypeMessage).
+        bool IsItem() const;
     };
 
     explicit PffMessageWalk(libpff_item_t* folder) : m_folder(folder) {}

@@ -203,8 +203,9 @@ void MailPageLane::CheckStalledLoad()
 {
     if (!m_current || m_loaded || !m_page)
         return;
-    // Once the document has been read (it is no longer "loading") and a while has gone by, what
-    // still loads would never end: the load is stopped, which ends it, and the page printed.
+    // A load still going at this look (one interval or more after its start) whose document has
+    // been read (it is no longer "loading") is taken to be stalled: stopping it ends it, and the
+    // page is printed.
     const quint64 serial = m_serial;
     m_page->runJavaScript(QStringLiteral("document.readyState"), QWebEngineScript::ApplicationWorld,
                           [this, serial](const QVariant& state) {

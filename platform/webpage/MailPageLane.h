@@ -58,10 +58,10 @@ private:
     static constexpr int kEndingCheckMs = 50;
     // How often the render process's memory is looked at while a page is laid out.
     static constexpr int kMemoryCheckMs = 200;
-    // How long a page's load may go on once its document has been read, before the lane stops
-    // what is still loading and prints the page: the engine at times never ends the load of a
-    // mail whose parts it refused (a frame, a refresh, remote content), and the page waited
-    // for its time limit (60 s) and failed.
+    // How often a page's load is looked at while it goes on: once its document has been read,
+    // the lane stops what is still loading and prints the page. The engine at times never ends
+    // the load of a mail whose parts it refused (a frame, a refresh, remote content), and the
+    // page waited for its time limit (60 s) and failed.
     static constexpr int kStalledLoadMs = 3000;
 
     MailPageProfile& m_profile;
