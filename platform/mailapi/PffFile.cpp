@@ -4,6 +4,7 @@
 #include "platform/mailapi/Codepage.h"
 #include "platform/mailapi/MailApiLock.h"
 #include "platform/mailapi/MailClient.h"
+#include "platform/mailapi/PffTreeBuild.h"
 #include "platform/mailapi/StorePassword.h"
 #include "platform/system/StoreFile.h"
 
@@ -86,6 +87,13 @@ const QString kPasswordCancelledText = QStringLiteral(
     "Error in IMsgServiceAdmin::ConfigureMsgService: MAPI_E_USER_CANCEL\r\nulVersion: 0\r\n"
     "Component: Personal Folders\r\nulLowLevelError: 0\r\nulContext: 805831942");
 
+// libpff's open of `name`, read-only, with the program's build of the item tree (PffTreeBuild.h).
+int OpenReadOnly(libpff_file_t* file, const QByteArray& name, libpff_error_t** error)
+{
+    const PffTreeBuild build;
+    return libpff_file_open(file, name.constData(), LIBPFF_OPEN_READ, error);
+}
+
 }  // namespace
 
 void PffItemDeleter::operator()(libpff_item_t* item) const
@@ -142,7 +150,7 @@ std::shared_ptr<PffFile> PffFile::Open(const QString& path, const PasswordHandle
     if (libpff_file_initialize(&file->m_file, &error.error) != 1)
         Fail(QStringLiteral("The personal folders library cannot start: %1").arg(error.Text()));
     const QByteArray name = QFile::encodeName(path);
-    if (libpff_file_open(file->m_file, name.constData(), LIBPFF_OPEN_READ, &error.error) != 1) {
+    if (OpenReadOnly(file->m_file, name, &error.error) != 1) {
         libpff_file_free(&file->m_file, nullptr);
         file->m_file = nullptr;
         Fail(QStringLiteral("The file \"%1\" is not a personal folders file (.pst or .ost) or "

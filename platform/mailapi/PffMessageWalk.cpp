@@ -1,5 +1,6 @@
 #include "platform/mailapi/PffMessageWalk.h"
 
+#include "platform/mailapi/PffChildCursor.h"
 #include "platform/mailapi/PffNodeTree.h"
 
 #include <algorithm>
@@ -102,6 +103,7 @@ PffMessageWalk PffMessageWalk::FromFolder(libpff_file_t* file, libpff_item_t* fo
 std::vector<PffMessageWalk::Child> PffMessageWalk::ReadChildren(libpff_item_t* folder)
 {
     std::vector<Child> children;
+    const PffChildCursor cursor;
     const int count = PffChildCount(folder);
     children.reserve(static_cast<std::size_t>(count));
     for (int index = 0; index < count; ++index) {

@@ -1,6 +1,7 @@
 #include "platform/mailapi/PffNodeTree.h"
 
 #include "platform/dispatch/DispatchFailure.h"
+#include "platform/mailapi/PffChildCursor.h"
 
 #include <limits>
 
@@ -50,6 +51,7 @@ PffItemPtr PffChild(libpff_item_t* item, int index, quint32* identifier)
 std::vector<quint32> PffChildIdentifiers(libpff_item_t* item, quint32 nodeType)
 {
     std::vector<quint32> identifiers;
+    const PffChildCursor cursor;
     const int count = PffChildCount(item);
     for (int i = 0; i < count; ++i) {
         quint32 identifier = 0;
