@@ -1,5 +1,7 @@
 #include "platform/mailapi/PffChildCursor.h"
 
+#include "platform/mailapi/PffTreeFunctions.h"
+
 #include <dlfcn.h>
 
 namespace {
@@ -13,9 +15,6 @@ thread_local platform::mailapi::PffChildCursor* t_cursor = nullptr;
 }  // namespace
 
 extern "C" {
-// libcdata's tree step, as libpff exports it.
-int libcdata_tree_node_get_next_node(TreeNode* node, TreeNode** next, Error** error);
-
 // libcdata's child of `node` at `index` (1: given; -1: failed). Within a cursor's walk, the one
 // after the child given last is taken from it; any other is libpff's own walk.
 __attribute__((visibility("default"))) int
@@ -54,11 +53,6 @@ bool PffChildCursor::Serves()
 {
     return dlsym(RTLD_DEFAULT, "libcdata_tree_node_get_sub_node_by_index")
            == reinterpret_cast<void*>(&libcdata_tree_node_get_sub_node_by_index);
-}
-
-PffChildCursor* PffChildCursor::Current()
-{
-    return t_cursor;
 }
 
 intptr_t* PffChildCursor::Near(intptr_t* parent, int index) const

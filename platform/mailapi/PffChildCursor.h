@@ -21,9 +21,6 @@ public:
     // Whether libpff's calls reach the program's definition.
     static bool Serves();
 
-    // The cursor on this thread; none outside a walk.
-    static PffChildCursor* Current();
-
     // The child of `parent` at `index` when it is the one given last or the one after it; else
     // null.
     intptr_t* Near(intptr_t* parent, int index) const;

@@ -1,14 +1,13 @@
 #include "platform/mailapi/PffTreeBuild.h"
 
+#include "platform/mailapi/PffTreeFunctions.h"
+
 #include <atomic>
-#include <memory>
 
 #include <dlfcn.h>
 
 namespace {
 
-// libcdata's tree node, libpff's item descriptor and their error, as libpff's exported functions
-// take them.
 using TreeNode = intptr_t;
 using Error = intptr_t;
 using CompareFunction = int (*)(intptr_t* first, intptr_t* second, Error** error);
@@ -16,10 +15,6 @@ using InsertFunction = int (*)(TreeNode* node, TreeNode* inserted, CompareFuncti
                                uint8_t flags, Error** error);
 using SearchFunction = int (*)(TreeNode* node, uint32_t identifier, TreeNode** found,
                                Error** error);
-
-// libcdata's answers of a compare function.
-constexpr int kCompareLess = 0;
-constexpr int kCompareGreater = 2;
 
 std::atomic<bool> g_fast{true};
 thread_local platform::mailapi::PffTreeBuild* t_current = nullptr;
@@ -31,21 +26,6 @@ Function LibpffsOwn(const char* name)
 }
 
 }  // namespace
-
-extern "C" {
-// libcdata's tree functions and libpff's item descriptor, as libpff exports them.
-int libcdata_tree_node_get_number_of_sub_nodes(TreeNode* node, int* count, Error** error);
-int libcdata_tree_node_get_sub_node_by_index(TreeNode* node, int index, TreeNode** sub,
-                                             Error** error);
-int libcdata_tree_node_get_value(TreeNode* node, intptr_t** value, Error** error);
-int libcdata_tree_node_get_parent_node(TreeNode* node, TreeNode** parent, Error** error);
-int libcdata_tree_node_append_node(TreeNode* node, TreeNode* appended, Error** error);
-int libpff_item_descriptor_initialize(intptr_t** descriptor, uint32_t identifier,
-                                      uint64_t dataIdentifier, uint64_t localDescriptorsIdentifier,
-                                      uint8_t recovered, Error** error);
-int libpff_item_descriptor_free(intptr_t** descriptor, Error** error);
-int libpff_item_descriptor_compare(intptr_t* first, intptr_t* second, Error** error);
-}
 
 namespace {
 
@@ -62,7 +42,7 @@ bool SortsAfterLastChild(TreeNode* node, TreeNode* inserted, CompareFunction com
            && libcdata_tree_node_get_sub_node_by_index(node, count - 1, &last, nullptr) == 1
            && libcdata_tree_node_get_value(last, &lastValue, nullptr) == 1
            && libcdata_tree_node_get_value(inserted, &insertedValue, nullptr) == 1
-           && compare(insertedValue, lastValue, nullptr) == kCompareGreater;
+           && compare(insertedValue, lastValue, nullptr) == platform::mailapi::kPffCompareGreater;
 }
 
 // Whether `node` is `ancestor` or lies under it.
@@ -148,19 +128,9 @@ void PffTreeBuild::SetFast(bool on)
     g_fast.store(on);
 }
 
-bool PffTreeBuild::Fast()
-{
-    return g_fast.load();
-}
-
-PffTreeBuild* PffTreeBuild::Current()
-{
-    return t_current;
-}
-
 bool PffTreeBuild::DescriptorLess::operator()(intptr_t* first, intptr_t* second) const
 {
-    return libpff_item_descriptor_compare(first, second, nullptr) == kCompareLess;
+    return libpff_item_descriptor_compare(first, second, nullptr) == kPffCompareLess;
 }
 
 void PffTreeBuild::Index(intptr_t* node, intptr_t* descriptor)

@@ -38,9 +38,6 @@ public:
     // Sends every insert and search to libpff's own walk (`false`), as tests do to compare the
     // two trees, or back to the program's (`true`, the default).
     static void SetFast(bool on);
-    static bool Fast();
-    // The build on this thread; none outside an open.
-    static PffTreeBuild* Current();
 
     // A node libpff has just inserted into the item tree, with its value (an item descriptor).
     void Index(intptr_t* node, intptr_t* descriptor);
