@@ -47,7 +47,8 @@ ConversionWorker::ConversionWorker(RunOptions options, RunPrinterSide& printer,
       m_mail(mail),
       m_stop(stop),
       m_state(state),
-      m_showMessage(std::move(showMessage))
+      m_showMessage(std::move(showMessage)),
+      m_outputNames(Exists)
 {
     m_copyFile = [this](const QString& from, const QString& to) {
         m_nCopyError = platform::CopyToNewFile(from, to);
@@ -281,7 +282,7 @@ int ConversionWorker::SaveConvertedFile(const QString& tempPdf, const QString& /
     m_strRecordFolder = m_strOutputFolder;
 
     m_strItemTitle = ItemTitle(m_mail.GetItemFileTitle(name));
-    const OutputNames names = ChooseOutputNames(m_strOutputFolder, m_strItemTitle, Exists);
+    const OutputNames names = m_outputNames.Choose(m_strOutputFolder, m_strItemTitle);
     m_strAttachmentFolder = names.attachmentFolder;
 
     // The PDF first, then the attachments: a failed item leaves nothing behind, so that a second
@@ -308,7 +309,7 @@ int ConversionWorker::SaveConvertedFile(const QString& tempPdf, const QString& /
 
 bool ConversionWorker::CopyToFreeName(const QString& tempPdf, const QString& title, QString* saved)
 {
-    const OutputNames names = ChooseOutputNames(m_strOutputFolder, title, Exists);
+    const OutputNames names = m_outputNames.Choose(m_strOutputFolder, title);
     if (!m_copyFile(tempPdf, names.pdfPath))
         return false;
     *saved = names.pdfPath;

@@ -9,6 +9,7 @@
 // queued. The stop request is written by the GUI thread and only read here.
 #include "conversion/RunSides.h"
 #include "mailstore/ConvertedFileSink.h"
+#include "mailstore/OutputNameChooser.h"
 #include "platform/system/MessageBox.h"
 
 #include <QDateTime>
@@ -96,4 +97,6 @@ private:
     RunState& m_state;
     const platform::MessageHandler m_showMessage;
     ListControl* m_pFolderList = nullptr;
+    // The run's names: each title looks from the number it was given last.
+    conversion::OutputNameChooser m_outputNames;
 };

@@ -90,15 +90,24 @@ QString ItemTitle(const QString& fileTitle)
     return SafeFileTitle(title);
 }
 
-OutputNames ChooseOutputNames(const QString& folder, const QString& title,
-                              const std::function<bool(const QString&)>& exists)
+OutputNames NumberedOutputNames(const QString& folder, const QString& title, int n)
 {
     const QString base = WithoutTrailingSlash(folder) + QLatin1Char('/') + title;
-    OutputNames names{base + QStringLiteral(".pdf"), base};
-    for (int n = 1; exists(names.pdfPath); ++n) {
-        names.pdfPath = QStringLiteral("%1(%2).pdf").arg(base).arg(n);
-        names.attachmentFolder = QStringLiteral("%1(%2)").arg(base).arg(n);
-    }
+    if (n == 0)
+        return {base + QStringLiteral(".pdf"), base};
+    return {QStringLiteral("%1(%2).pdf").arg(base).arg(n),
+            QStringLiteral("%1(%2)").arg(base).arg(n)};
+}
+
+OutputNames ChooseOutputNames(const QString& folder, const QString& title,
+                              const std::function<bool(const QString&)>& exists, int* number)
+{
+    int n = number != nullptr ? *number : 0;
+    OutputNames names = NumberedOutputNames(folder, title, n);
+    while (exists(names.pdfPath))
+        names = NumberedOutputNames(folder, title, ++n);
+    if (number != nullptr)
+        *number = n;
     return names;
 }
 

@@ -42,7 +42,12 @@ struct OutputNames {
 
 // The PDF path "<folder>/<title>.pdf" and the attachment folder "<folder>/<title>"; while a file
 // or folder of the PDF path exists, both take "(n)" with n = 1, 2, ... `folder` may end with "/".
+// With `number`, the names are looked at from that number on (0: the names without one), and
+// `number` is set to the number chosen (OutputNameChooser).
 OutputNames ChooseOutputNames(const QString& folder, const QString& title,
-                              const std::function<bool(const QString&)>& exists);
+                              const std::function<bool(const QString&)>& exists,
+                              int* number = nullptr);
+// The names with "(n)" (none for 0).
+OutputNames NumberedOutputNames(const QString& folder, const QString& title, int n);
 
 }  // namespace conversion

@@ -1,5 +1,6 @@
 // Output naming: the dated folder, item titles and the "(n)" rule, on real temporary folders.
 #include "mailstore/OutputNaming.h"
+#include "mailstore/OutputNameChooser.h"
 
 #include "QtPrinters.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -19,6 +21,7 @@ namespace {
 
 using conversion::ChooseOutputNames;
 using conversion::ItemTitle;
+using conversion::OutputNameChooser;
 using conversion::OutputFolderName;
 
 QDateTime LocalTime(int y, int m, int d, int h = 12, int min = 0, int s = 0)
@@ -141,6 +144,49 @@ TEST(OutputNames, NumbersWhileThePdfNameIsTaken)
     const auto memo = ChooseOutputNames(dir.path(), QStringLiteral("Memo"), exists);
     EXPECT_EQ(memo.pdfPath, dir.path() + QStringLiteral("/Memo.pdf"));
     EXPECT_EQ(memo.attachmentFolder, dir.path() + QStringLiteral("/Memo"));
+}
+
+// A run's chooser gives each item the names the one-by-one rule gives at that moment: on a folder
+// with names of an earlier run, across titles, and after a save that failed (its name is given
+// again). It looks at one or two names per item, where the rule looks at one more for each
+// earlier item of the title: 1,000 items of one title looked at 500,500 names.
+TEST(OutputNames, ChooserGivesTheRulesNamesLookingAtFewNames)
+{
+    QSet<QString> files = {QStringLiteral("/out/Report.pdf"), QStringLiteral("/out/Report(1).pdf")};
+    int looks = 0;
+    const auto exists = [&](const QString& path) {
+        ++looks;
+        return files.contains(path);
+    };
+    OutputNameChooser chooser(exists);
+    struct Item {
+        const char* title;
+        bool saved;
+        const char* expected;
+    };
+    const Item items[] = {
+        {"Report", true, "/out/Report(2).pdf"},  {"Memo", true, "/out/Memo.pdf"},
+        {"Report", false, "/out/Report(3).pdf"}, {"Report", true, "/out/Report(3).pdf"},
+        {"Memo", true, "/out/Memo(1).pdf"},      {"Report", true, "/out/Report(4).pdf"},
+    };
+    for (const Item& item : items) {
+        const QString title = QString::fromUtf8(item.title);
+        SCOPED_TRACE(item.expected);
+        const auto rule = ChooseOutputNames(QStringLiteral("/out/"), title, exists);
+        const auto chosen = chooser.Choose(QStringLiteral("/out/"), title);
+        EXPECT_EQ(chosen.pdfPath, QString::fromUtf8(item.expected));
+        EXPECT_EQ(chosen.pdfPath, rule.pdfPath);
+        EXPECT_EQ(chosen.attachmentFolder, rule.attachmentFolder);
+        if (item.saved)
+            files.insert(chosen.pdfPath);
+    }
+
+    looks = 0;
+    for (int i = 0; i < 1000; ++i)
+        files.insert(chooser.Choose(QStringLiteral("/out"), QStringLiteral("No Subject")).pdfPath);
+    EXPECT_EQ(files.size(), 7 + 1000);
+    EXPECT_LE(looks, 2 * 1000);
+    EXPECT_TRUE(files.contains(QStringLiteral("/out/No Subject(999).pdf")));
 }
 
 }  // namespace
