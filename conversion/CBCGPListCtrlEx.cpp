@@ -113,6 +113,20 @@ int CBCGPListCtrlEx::InsertItem(int index, const QString& text, int /*image*/)
     });
 }
 
+void CBCGPListCtrlEx::AppendRows(std::vector<ListRow> rows)
+{
+    platform::RunOnThreadOf(this, m_bDetached, [this, rows = std::move(rows)] {
+        const int first = rowCount();
+        setRowCount(first + static_cast<int>(rows.size()));
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int row = first + static_cast<int>(i);
+            const QStringList& texts = rows[i].texts;
+            for (int column = 0; column < texts.size() && column < columnCount(); ++column)
+                setItem(row, column, new QTableWidgetItem(texts[column]));
+        }
+    });
+}
+
 bool CBCGPListCtrlEx::SetItemText(int row, int column, const QString& text)
 {
     return platform::CallOnThreadOf(this, m_bDetached, [this, row, column, text] {

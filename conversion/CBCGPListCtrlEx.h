@@ -48,6 +48,8 @@ public:
     // Kept with the row's first cell.
     bool SetRowKey(int row, const QString& key) override;
     QString GetRowKey(int row) const override;
+    // From another thread: handed over without waiting (ListControl::AppendRows).
+    void AppendRows(std::vector<ListRow> rows) override;
 
     // The cell's text colour: the status colours in columns 1 and 8, blue in column 9, else
     // the list's own text colour.

@@ -965,16 +965,21 @@ int CZorlaOutlookHandler::AddItemToConversionList(ListControl* list, const QStri
                               kInformation);
         return 0;
     }
-    const QString folderText = m_pRun != nullptr ? m_pRun->CurrentFolder() : QString();
-    const int row = list->InsertItem(list->GetItemCount(), folderText);
-    list->SetItemText(row, MailSender, item.GetText(kItemSender));
-    list->SetItemText(row, MailSubject, item.GetText(kItemSubject));
-    list->SetItemText(row, MailTo, item.GetText(kItemTo));
-    list->SetItemText(row, MailCC, item.GetText(kItemCc));
-    list->SetItemText(row, MailBCC, item.GetText(kItemBcc));
-    list->SetItemText(row, MailCreate, ReadDateText(item, kItemCreated));
-    list->SetItemText(row, MailEntryID, item.GetText(kItemEntryId));
-    list->SetItemText(row, MailStatus, QStringLiteral("Pending."));
+    // The whole row in one hand-over at the end of the list, without waiting for the list's
+    // thread: ten calls each waiting for it made a selection of 20,000 items take minutes to
+    // list before the first one converted.
+    ListRow row;
+    row.texts = QStringList(MailStatus + 1);
+    row.texts[MailFolderName] = m_pRun != nullptr ? m_pRun->CurrentFolder() : QString();
+    row.texts[MailSender] = item.GetText(kItemSender);
+    row.texts[MailSubject] = item.GetText(kItemSubject);
+    row.texts[MailTo] = item.GetText(kItemTo);
+    row.texts[MailCC] = item.GetText(kItemCc);
+    row.texts[MailBCC] = item.GetText(kItemBcc);
+    row.texts[MailCreate] = ReadDateText(item, kItemCreated);
+    row.texts[MailEntryID] = item.GetText(kItemEntryId);
+    row.texts[MailStatus] = QStringLiteral("Pending.");
+    list->AppendRows({std::move(row)});
     return 1;
 }
 
