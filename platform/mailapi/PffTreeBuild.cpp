@@ -25,10 +25,6 @@ Function LibpffsOwn(const char* name)
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
 }
 
-}  // namespace
-
-namespace {
-
 // Whether `inserted` sorts after the last of `node`'s children.
 bool SortsAfterLastChild(TreeNode* node, TreeNode* inserted, CompareFunction compare)
 {
