@@ -95,6 +95,15 @@ bool WriteTestPst(const QString& json, const QString& pst, const QStringList& op
     return RunPstWriter(QStringList{TestDataPath(json), QStringLiteral("--out"), pst} + options);
 }
 
+QString WriteDamagedStore(const QString& folder, const QString& name, const QStringList& damage)
+{
+    const QString pst = folder + QLatin1Char('/') + name + QStringLiteral(".pst");
+    QStringList options;
+    for (const QString& one : damage)
+        options << QStringLiteral("--damage") << one;
+    return WriteTestPst(QStringLiteral("damaged-store.json"), pst, options) ? pst : QString();
+}
+
 QString WritePstFromJson(const QString& folder, const QByteArray& json)
 {
     const QString description = folder + QStringLiteral("/store.json");

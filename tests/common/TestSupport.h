@@ -85,6 +85,10 @@ QStringList NotExactlyOnce(const QStringList& words, const QString& prefix, int 
 // `options` are further options of the writer, such as {"--damage", "contents:Inbox"}. False
 // (after a test failure) when the writer fails.
 bool WriteTestPst(const QString& json, const QString& pst, const QStringList& options = {});
+// Writes a copy of the store tests/data/damaged-store.json describes as "<name>.pst" in `folder`,
+// with each of `damage` ("contents:Inbox", "message:Inbox second", ...) done to it, and gives its
+// path; empty (after a test failure) when the writer fails.
+QString WriteDamagedStore(const QString& folder, const QString& name, const QStringList& damage);
 // Runs the project's PST writer with `arguments`; false (after a test failure) when it fails.
 bool RunPstWriter(const QStringList& arguments);
 // Writes the store that `json` describes as "store.pst" in `folder` and gives its path; empty

@@ -157,11 +157,7 @@ TEST(PffMessageWalk, SameItemsInTheSameOrderAsLibpffGivesThemOneByOne)
                + NumberedItems(30) + "]}]}";
     }());
     const auto damagedCopy = [&](const QString& name, const QStringList& damage) {
-        const QString pst = dir.filePath(name + QStringLiteral(".pst"));
-        QStringList options;
-        for (const QString& one : damage)
-            options << QStringLiteral("--damage") << one;
-        return testing_support::WriteTestPst(QStringLiteral("damaged-store.json"), pst, options) ? pst : QString();
+        return testing_support::WriteDamagedStore(dir.path(), name, damage);
     };
     struct Case {
         const char* name;

@@ -106,11 +106,7 @@ TEST(PffTreeBuild, SameTreeAsLibpffBuildsItself)
         return testing_support::RunPstWriter(arguments + QStringList{QStringLiteral("--out"), pst}) ? pst : QString();
     };
     const auto damagedCopy = [&](const QString& name, const QStringList& damage) {
-        const QString pst = dir.filePath(name + QStringLiteral(".pst"));
-        QStringList options;
-        for (const QString& one : damage)
-            options << QStringLiteral("--damage") << one;
-        return testing_support::WriteTestPst(QStringLiteral("damaged-store.json"), pst, options) ? pst : QString();
+        return testing_support::WriteDamagedStore(dir.path(), name, damage);
     };
     QStringList stores;
     for (const QString& sample :
