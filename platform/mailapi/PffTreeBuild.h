@@ -6,7 +6,7 @@
 //   earlier siblings;
 // - each node's parent is found by a search of the whole tree built so far, depth first, so an
 //   item of a later folder passes every item of the earlier ones.
-// A folder of 20,000 items opened in 1.5 to 2 s, and a store of 60,000 items in 12 to 15 s,
+// A folder of 20,000 items opened in 1.3 to 2 s, and a store of 60,000 items in 12 to 30 s,
 // before the first folder showed.
 //
 // The program defines both of libpff's functions itself (PffTreeBuild.cpp). libpff calls them
