@@ -2,8 +2,6 @@
 
 #include "platform/mailapi/PffTreeFunctions.h"
 
-#include <dlfcn.h>
-
 namespace {
 
 using TreeNode = intptr_t;
@@ -20,8 +18,8 @@ extern "C" {
 __attribute__((visibility("default"))) int
 libcdata_tree_node_get_sub_node_by_index(TreeNode* node, int index, TreeNode** child, Error** error)
 {
-    static const auto libpffChild = reinterpret_cast<ChildFunction>(
-        dlsym(RTLD_NEXT, "libcdata_tree_node_get_sub_node_by_index"));
+    static const auto libpffChild = platform::mailapi::LibpffsOwn<ChildFunction>(
+        "libcdata_tree_node_get_sub_node_by_index");
     platform::mailapi::PffChildCursor* cursor = t_cursor;
     if (cursor != nullptr && child != nullptr) {
         if (TreeNode* near = cursor->Near(node, index)) {
@@ -51,8 +49,8 @@ PffChildCursor::~PffChildCursor()
 
 bool PffChildCursor::Serves()
 {
-    return dlsym(RTLD_DEFAULT, "libcdata_tree_node_get_sub_node_by_index")
-           == reinterpret_cast<void*>(&libcdata_tree_node_get_sub_node_by_index);
+    return ProgramsOwnServes("libcdata_tree_node_get_sub_node_by_index",
+                             reinterpret_cast<void*>(&libcdata_tree_node_get_sub_node_by_index));
 }
 
 intptr_t* PffChildCursor::Near(intptr_t* parent, int index) const

@@ -4,8 +4,6 @@
 
 #include <atomic>
 
-#include <dlfcn.h>
-
 namespace {
 
 using TreeNode = intptr_t;
@@ -18,12 +16,6 @@ using SearchFunction = int (*)(TreeNode* node, uint32_t identifier, TreeNode** f
 
 std::atomic<bool> g_fast{true};
 thread_local platform::mailapi::PffTreeBuild* t_current = nullptr;
-
-template <typename Function>
-Function LibpffsOwn(const char* name)
-{
-    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
-}
 
 // Whether `inserted` sorts after the last of `node`'s children.
 bool SortsAfterLastChild(TreeNode* node, TreeNode* inserted, CompareFunction compare)
@@ -63,7 +55,8 @@ __attribute__((visibility("default"))) int
 libcdata_tree_node_insert_node(TreeNode* node, TreeNode* inserted, CompareFunction compare,
                                uint8_t flags, Error** error)
 {
-    static const auto libpffInsert = LibpffsOwn<InsertFunction>("libcdata_tree_node_insert_node");
+    static const auto libpffInsert = platform::mailapi::LibpffsOwn<InsertFunction>(
+        "libcdata_tree_node_insert_node");
     int result = -1;
     if (g_fast.load(std::memory_order_relaxed) && node != nullptr && inserted != nullptr
         && SortsAfterLastChild(node, inserted, compare))
@@ -85,7 +78,7 @@ __attribute__((visibility("default"))) int
 libpff_item_tree_get_tree_node_by_identifier(TreeNode* node, uint32_t identifier, TreeNode** found,
                                              Error** error)
 {
-    static const auto libpffSearch = LibpffsOwn<SearchFunction>(
+    static const auto libpffSearch = platform::mailapi::LibpffsOwn<SearchFunction>(
         "libpff_item_tree_get_tree_node_by_identifier");
     const platform::mailapi::PffTreeBuild* build = t_current;
     if (build != nullptr && found != nullptr && g_fast.load(std::memory_order_relaxed)) {
@@ -113,10 +106,11 @@ PffTreeBuild::~PffTreeBuild()
 
 bool PffTreeBuild::Serves()
 {
-    return dlsym(RTLD_DEFAULT, "libcdata_tree_node_insert_node")
-               == reinterpret_cast<void*>(&libcdata_tree_node_insert_node)
-           && dlsym(RTLD_DEFAULT, "libpff_item_tree_get_tree_node_by_identifier")
-                  == reinterpret_cast<void*>(&libpff_item_tree_get_tree_node_by_identifier);
+    return ProgramsOwnServes("libcdata_tree_node_insert_node",
+                             reinterpret_cast<void*>(&libcdata_tree_node_insert_node))
+           && ProgramsOwnServes(
+               "libpff_item_tree_get_tree_node_by_identifier",
+               reinterpret_cast<void*>(&libpff_item_tree_get_tree_node_by_identifier));
 }
 
 void PffTreeBuild::SetFast(bool on)

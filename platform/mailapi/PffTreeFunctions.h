@@ -5,11 +5,26 @@
 // handles, as libcdata itself types them.
 #include <cstdint>
 
+#include <dlfcn.h>
+
 namespace platform::mailapi {
 
 // libcdata's answers of a compare function.
 constexpr int kPffCompareLess = 0;
 constexpr int kPffCompareGreater = 2;
+
+// libpff's own definition of the function `name`, which the program's own stands in front of.
+template <typename Function>
+Function LibpffsOwn(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+// Whether calls to the function `name` reach `definition`, the program's own.
+inline bool ProgramsOwnServes(const char* name, void* definition)
+{
+    return dlsym(RTLD_DEFAULT, name) == definition;
+}
 
 }  // namespace platform::mailapi
 
