@@ -473,6 +473,8 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
           << "\n";
     Out() << "VmHWM after all items: " << Mb(StatusKb("VmHWM")) << "\n";
     PrintUsage(measure, seconds, measure.itemMs.size());
+    Out() << "items laid out at once: at most " << platform::mailapi::TakeMostItemLayoutsAtOnce()
+          << "\n";
     if (args.floor) {
         const double cpu = measure.usage.SelfCpuMs() + measure.usage.ChildrenCpuMs();
         PrintFloor(RunPdfs(destination), args.encrypt ? kOpenPassword : QString(),

@@ -11,6 +11,7 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <memory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcConversion)
@@ -99,9 +100,10 @@ QString EngineServices::OutputFile() const
 
 void EngineServices::EndRun()
 {
-    for (auto& [index, print] : m_keyPrints)
-        m_handler.EndPrintItem(print, *m_itemJobs);
+    for (auto& [index, key] : m_keyPrints)
+        EndKeyPrint(*key);
     m_keyPrints.clear();
+    m_starters.reset();
     m_itemJobs.reset();
     pdfprinter::RemoveJobFiles();
 }
@@ -121,32 +123,54 @@ RunPrinterSide::KeyStart EngineServices::StartKey(int index)
     if (ready != 1)
         return ready < 0 ? KeyStart::Stopped : KeyStart::PrintFailed;
     // Made once the printer is installed: the jobs take the settings file's paths.
-    if (!m_itemJobs)
+    if (!m_itemJobs) {
         m_itemJobs = pdfprinter::ItemJobs::OwnJobs(m_job);
-    m_keyPrints[index] = m_handler.StartPrintItem(m_job.g_strJobItem.section(QLatin1Char('\\'), -1),
-                                                  0, *m_itemJobs);
+        m_starters = std::make_unique<mailstore::ItemStarters>(
+            std::min(platform::mailapi::ItemLayouts(), m_itemJobs->Capacity()));
+    }
+    auto key = std::make_shared<KeyPrint>();
+    m_keyPrints[index] = key;
+    m_starters->Start([this, key, entryId = m_job.g_strJobItem.section(QLatin1Char('\\'), -1)] {
+        try {
+            key->print = m_handler.StartPrintItem(entryId, 0, *m_itemJobs);
+        } catch (...) {
+            key->failure = std::current_exception();
+        }
+        key->startEnded.set_value();
+    });
     return KeyStart::Printing;
 }
 
 int EngineServices::FinishKey(int index, QString* output)
 {
-    const auto print = m_keyPrints.find(index);
-    if (print == m_keyPrints.end() || !m_itemJobs)
+    const auto found = m_keyPrints.find(index);
+    if (found == m_keyPrints.end() || !m_itemJobs)
         return 0;
-    const int result = m_handler.FinishPrintItem(print->second, *m_itemJobs);
+    KeyPrint& key = *found->second;
+    key.started.wait();
+    if (key.failure)
+        std::rethrow_exception(key.failure);
+    const int result = m_handler.FinishPrintItem(key.print, *m_itemJobs);
     if (output != nullptr)
-        *output = print->second.job.outputFile;
+        *output = key.print.job.outputFile;
     return result;
 }
 
 void EngineServices::EndKey(int index)
 {
-    const auto print = m_keyPrints.find(index);
-    if (print == m_keyPrints.end())
+    const auto found = m_keyPrints.find(index);
+    if (found == m_keyPrints.end())
         return;
-    if (m_itemJobs)
-        m_handler.EndPrintItem(print->second, *m_itemJobs);
-    m_keyPrints.erase(print);
+    EndKeyPrint(*found->second);
+    m_keyPrints.erase(found);
+}
+
+void EngineServices::EndKeyPrint(KeyPrint& key)
+{
+    key.started.wait();
+    // A start that failed has no print to let go of.
+    if (m_itemJobs && !key.failure)
+        m_handler.EndPrintItem(key.print, *m_itemJobs);
 }
 
 void EngineServices::SendConversionStatus(const QString& text)

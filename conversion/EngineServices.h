@@ -10,12 +10,15 @@
 // own state; the run's job (m_job) is used only by the one running worker.
 #include "conversion/ConversionServices.h"
 #include "mailstore/CZorlaOutlookHandler.h"
+#include "mailstore/ItemStarters.h"
 #include "mailstore/TreeControl.h"
 #include "pdfprinter/PrintJob.h"
 #include "pdfprinter/PrintRunState.h"
 #include "pdfprinter/StatusWindow.h"
 
+#include <exception>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 
@@ -68,9 +71,22 @@ private:
     const platform::MessageHandler m_showMessage;
     // The job of the row set up last (InitParams; worker thread only).
     pdfprinter::PrintJob m_job;
-    // Item scope, keys in flight: the run's jobs and each key's print (worker thread only).
+    // Item scope, keys in flight. A key's print is started on a thread of the starters, so that
+    // several items are laid out side by side as in folder scope; the worker waits for that
+    // start before it finishes or lets go of the key.
+    struct KeyPrint {
+        CZorlaOutlookHandler::PendingPrint print;  // written by the start, read after `started`
+        std::exception_ptr failure;                // likewise
+        std::promise<void> startEnded;
+        std::shared_future<void> started = startEnded.get_future().share();
+    };
+    // Waits for the start of `key`, then lets go of its print.
+    void EndKeyPrint(KeyPrint& key);
+    // The run's jobs, each key's print and the starters (the map and the pointers are the
+    // worker's only). The starters go first: their starts use the jobs.
     std::unique_ptr<pdfprinter::ItemJobs> m_itemJobs;
-    std::map<int, CZorlaOutlookHandler::PendingPrint> m_keyPrints;
+    std::map<int, std::shared_ptr<KeyPrint>> m_keyPrints;
+    std::unique_ptr<mailstore::ItemStarters> m_starters;
 };
 
 }  // namespace conversion

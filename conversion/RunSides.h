@@ -42,8 +42,9 @@ public:
     // Item scope, with keys printed ahead of the one being saved. KeysInFlight: how many keys
     // may be in flight at once; 1 (the default) has the run print one key at a time through
     // InitParams and PrintPdfAuto. StartKey readies the printer and the job of key `index` (as
-    // InitParams does) and prints it without waiting for its output. FinishKey waits for that
-    // output: 1 printed (`output` names the file), 0 failed, -1 the stop request was seen.
+    // InitParams does) and starts its print without waiting for it: several keys may be laid out
+    // at once. FinishKey waits for that print and its output: 1 printed (`output` names the
+    // file), 0 failed, -1 the stop request was seen; it throws what the print threw.
     // EndKey lets go of the key's job, finished or not; its files go once no converter writes
     // them. Keys are finished and ended in the order they were started.
     enum class KeyStart { Printing, NotReady, PrintFailed, Stopped };

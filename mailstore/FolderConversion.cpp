@@ -18,12 +18,10 @@
 #include "platform/system/MessageBox.h"
 #include "mailstore/PathHelpers.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QThread>
 
 #include <algorithm>
 #include <exception>
@@ -431,10 +429,6 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
         }
         item.startEnded.set_value();
     };
-    // The starters' prints are laid out on the GUI thread: a run on that thread itself (the
-    // tests run some there) starts each item on its own, one after the other.
-    const QCoreApplication* app = QCoreApplication::instance();
-    const bool startHere = app == nullptr || QThread::currentThread() == app->thread();
     mailstore::ItemStarters starters(std::min(platform::mailapi::ItemLayouts(), jobs.Capacity()));
     mailstore::InOrderFinisher finisher(static_cast<std::size_t>(std::max(1, jobs.Capacity())));
     for (int k = 1; k <= count; ++k) {
@@ -458,10 +452,8 @@ int CZorlaOutlookHandler::ConvertFolderItems(int nRow, pdfprinter::ItemJobs& job
         } catch (const std::exception& failure) {
             fail(*item, failure);
         }
-        if (item->started && startHere)
-            start(*item);
-        else if (item->started)
-            starters.Add([item, &start] { start(*item); });
+        if (item->started)
+            starters.Start([item, &start] { start(*item); });
         else
             item->startEnded.set_value();
         const auto letGo = [this, item, &jobs] {

@@ -1,5 +1,8 @@
 #include "mailstore/ItemStarters.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 
 namespace mailstore {
@@ -30,6 +33,15 @@ void ItemStarters::Add(std::function<void()> start)
     if (another)
         m_threads.emplace_back([this] { Run(); });
     m_changed.notify_one();
+}
+
+void ItemStarters::Start(std::function<void()> start)
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr || QThread::currentThread() == app->thread())
+        start();
+    else
+        Add(std::move(start));
 }
 
 void ItemStarters::Run()

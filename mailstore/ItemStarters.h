@@ -22,6 +22,10 @@ public:
     ItemStarters& operator=(const ItemStarters&) = delete;
 
     void Add(std::function<void()> start);
+    // Runs `start` at once on a run of the GUI thread, where the prints are laid out (the tests
+    // run some there): each item is started on its own, one after the other. Any other thread
+    // hands it to the starters (Add).
+    void Start(std::function<void()> start);
 
 private:
     void Run();

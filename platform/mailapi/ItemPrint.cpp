@@ -139,4 +139,10 @@ void CancelItemPrints()
         printer->CancelAll();
 }
 
+int TakeMostItemLayoutsAtOnce()
+{
+    webpage::MailPagePrinter* printer = g_pagePrinter.load();
+    return printer != nullptr ? printer->TakeMostAtOnce() : 0;
+}
+
 }  // namespace platform::mailapi

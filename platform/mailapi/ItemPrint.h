@@ -55,6 +55,9 @@ void PrintItemMemo(const mailformat::MailContent& content, const ItemPrintJob& j
 // Ends every item print waiting or running now (a stopped run); each fails as "Stopped.".
 void CancelItemPrints();
 
+// The most items that were laid out at once since the last call (0 before the first print).
+int TakeMostItemLayoutsAtOnce();
+
 // The limits of one item's layout: "ItemTimeLimit" (seconds, default 60) and "ItemMemoryLimit"
 // (megabytes of the engine's render process, default 2048) under kPrintSettingsKey of
 // HKEY_CURRENT_USER in the registry stand-in.

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -106,13 +107,17 @@ void MailPagePrinter::StartWaiting()
 {
     for (MailPageLane* lane : m_lanes) {
         if (m_queue.empty())
-            return;
+            break;
         if (!lane->Idle())
             continue;
         std::shared_ptr<MailPageJob> job = std::move(m_queue.front());
         m_queue.pop_front();
         lane->Start(std::move(job));
     }
+    const auto busy = static_cast<int>(std::count_if(
+        m_lanes.begin(), m_lanes.end(), [](MailPageLane* lane) { return !lane->Idle(); }));
+    if (busy > m_mostAtOnce.load())
+        m_mostAtOnce.store(busy);
 }
 
 }  // namespace platform::webpage

@@ -43,6 +43,8 @@ public:
     void CancelAll();
     // How many times CancelAll was called.
     quint64 Cancels() const { return m_cancels.load(); }
+    // The most pages that were laid out at once since the last call (or since it was made).
+    int TakeMostAtOnce() { return m_mostAtOnce.exchange(0); }
 
 private:
     void Enqueue(std::shared_ptr<MailPageJob> job);
@@ -52,6 +54,7 @@ private:
     std::vector<MailPageLane*> m_lanes;  // children, deleted before the profile
     std::deque<std::shared_ptr<MailPageJob>> m_queue;
     std::atomic<quint64> m_cancels{0};
+    std::atomic<int> m_mostAtOnce{0};
 };
 
 }  // namespace platform::webpage

@@ -19,6 +19,7 @@
 #include "mailstore/AttachmentNaming.h"
 #include "pdfprinter/EngineNames.h"
 #include "pdfprinter/PrintJob.h"
+#include "platform/mailapi/ItemPrint.h"
 #include "platform/mailapi/PffStore.h"
 #include "platform/mailapi/StorePassword.h"
 #include "platform/registry/Registry.h"
@@ -935,6 +936,52 @@ TEST_F(ConversionEndToEnd, ConvertSelectedItems)
     }
     CloseResults();
     EXPECT_TRUE(m_messages.Texts().isEmpty()) << m_messages.Texts().join(QLatin1Char('|')).toStdString();
+}
+
+// Selected items are laid out side by side, as a folder's items are: with two layouts, the
+// items after a long one are laid out while it still is. Item scope used to lay out one item at
+// a time, and converted at about half the speed of folder scope.
+TEST_F(ConversionEndToEnd, SelectedItemsAreLaidOutSideBySideAsAFoldersItemsAre)
+{
+    platform::Registry::CreateKey(platform::RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey);
+    ASSERT_EQ(platform::Registry::SetDword(platform::RegHive::CurrentUser, platform::mailapi::kPrintSettingsKey,
+                                           platform::mailapi::kItemLayoutsValue, 2),
+              0);
+    QString longBody;
+    for (int i = 1; i <= 3000; ++i)
+        longBody += QStringLiteral("<p>Paragraph %1 of a long report</p>").arg(i);
+    QStringList messages{
+        QStringLiteral(R"({"subject": "Long report", "sender_name": "Ann Example", "html": "%1"})").arg(longBody)};
+    for (int i = 1; i <= 5; ++i)
+        messages
+            << QStringLiteral(R"({"subject": "Short note %1", "sender_name": "Ann Example", "body": "note"})").arg(i);
+    const QString pst = testing_support::WritePstFromJson(
+        m_scratch.path(),
+        (QStringLiteral(R"({"store_name": "Side by side", "folders": [{"name": "Inbox", "messages": [)")
+         + messages.join(QLatin1Char(',')) + QStringLiteral("]}]}"))
+            .toUtf8());
+    ASSERT_FALSE(pst.isEmpty());
+    for (const int scope : {Items, Folders}) {
+        SCOPED_TRACE(scope == Items ? "item scope" : "folder scope");
+        platform::mailapi::TakeMostItemLayoutsAtOnce();
+        QSignalSpy results(m_view, &Cviewpdfconversion::ResultsShown);
+        if (scope == Items) {
+            ASSERT_EQ(StartItemRun(pst, QStringLiteral("Inbox")).size(), messages.size());
+        } else {
+            OpenStore(pst);
+            RememberOutput();
+            ClickCheckBox(ShowFolder(QStringLiteral("Inbox")));
+            m_frame->CommandAction(shell::cmd::ConvertFolders)->trigger();
+            FillWizard();
+        }
+        WaitForResults(results);
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_EQ(m_view->m_dlgResult->m_stSuccess->text(), QStringLiteral("Total success : 6 files"));
+        EXPECT_EQ(NewPdfs().size(), messages.size());
+        EXPECT_EQ(platform::mailapi::TakeMostItemLayoutsAtOnce(), 2);
+        CloseResults();
+        QTest::mouseClick(m_view->m_btnBack, Qt::LeftButton);
+    }
 }
 
 TEST_F(ConversionEndToEnd, AttachmentsDuplicateAndLongNames)
