@@ -1,4 +1,5 @@
-// pagevane-bench [--encrypt] [--limit N] [--layouts N] [--companions N] [--floor] PST [FOLDER]
+// pagevane-bench [--encrypt] [--items] [--limit N] [--layouts N] [--companions N] [--floor] PST
+//                [FOLDER]
 // pagevane-bench --list-only PST [FOLDER]
 // pagevane-bench --walk-phases PST [FOLDER]
 // pagevane-bench --window-only PST FOLDER
@@ -15,6 +16,9 @@
 // process it started), the cores used (CPU time over wall time), and the peak memory of each
 // kind of process, with the program's own after the first 100 items and at the end. FOLDER is a
 // folder path with "\" between folders; without it every folder is converted.
+//
+// --items: the listed items are selected and converted as Convert Selected Items does (item
+// scope), instead of their folders.
 //
 // --floor: after the run, one persistent Ghostscript re-writes the run's own PDFs (decrypted)
 // with the companion's options (FloorRun.h); its wall and CPU time per item are printed, and the
@@ -39,6 +43,7 @@
 #include "bench/FloorRun.h"
 #include "bench/ProcessUsage.h"
 
+#include "conversion/ConversionTexts.h"
 #include "conversion/ConversionWorker.h"
 #include "conversion/EngineServices.h"
 #include "mailstore/CZorlaOutlookHandler.h"
@@ -84,6 +89,7 @@ struct Arguments {
     bool walkPhases = false;
     bool windowOnly = false;
     bool floor = false;
+    bool items = false;  // item scope: the listed items, not their folders
     int limit = 0;       // 0: every item
     int layouts = 0;     // items laid out at once; 0: the program's default
     int companions = 0;  // jobs converted at once; 0: the program's default
@@ -130,6 +136,8 @@ Arguments ParseArguments(const QStringList& args)
             parsed.windowOnly = true;
         } else if (args[i] == QLatin1String("--floor")) {
             parsed.floor = true;
+        } else if (args[i] == QLatin1String("--items")) {
+            parsed.items = true;
         } else if (args[i] == QLatin1String("--limit") && i + 1 < args.size()) {
             parsed.limit = args[++i].toInt();
         } else if (args[i] == QLatin1String("--layouts") && i + 1 < args.size()) {
@@ -243,8 +251,9 @@ std::vector<FolderInfo> ChooseFolders(const Arguments& args)
     return chosen;
 }
 
-// Lists one folder as the item list does and prints the time. Returns the rows listed.
-int TimeListing(CZorlaOutlookHandler& handler, const FolderInfo& info)
+// Lists one folder as the item list does and prints the time; the rows' EntryIDs are added to
+// `entryIds`. Returns the rows listed.
+int TimeListing(CZorlaOutlookHandler& handler, const FolderInfo& info, QStringList* entryIds)
 {
     const QString& path = info.path;
     BenchList list;
@@ -264,6 +273,8 @@ int TimeListing(CZorlaOutlookHandler& handler, const FolderInfo& info)
     const qint64 ms = timer.elapsed();
     Out() << "listing " << path << ": " << list.GetItemCount() << " items in " << ms << " ms\n";
     Out().flush();
+    for (int row = 0; row < list.GetItemCount(); ++row)
+        *entryIds << list.GetItemText(row, ColEntryID);
     return list.GetItemCount();
 }
 
@@ -353,12 +364,16 @@ void PrintFloor(const QStringList& pdfs, const QString& password, const QString&
 }
 
 conversion::RunOptions MakeOptions(const Arguments& args, const std::vector<FolderInfo>& folders,
-                                   const QString& destination)
+                                   const QStringList& selected, const QString& destination)
 {
     conversion::RunOptions options;
     for (const FolderInfo& folder : folders)
         options.keys << folder.path;
     options.scope = Folders;
+    if (args.items) {
+        options.keys = selected;
+        options.scope = Items;
+    }
     options.destination = destination;
     if (args.encrypt) {
         // Both passwords, printing allowed and nothing else.
@@ -396,11 +411,12 @@ void PrintFailures(const TextMultiMap& failed)
 }
 
 int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Arguments& args,
-                  const std::vector<FolderInfo>& folders, const QString& destination)
+                  const std::vector<FolderInfo>& folders, const QStringList& selected,
+                  const QString& destination)
 {
     std::atomic<int> stop{0};
     state.m_pConversionStop = &stop;
-    state.m_nScope = Folders;
+    state.m_nScope = args.items ? Items : Folders;
     conversion::EngineServices services(
         handler, state, [] { return nullptr; }, LoggedMessages());
     services.SetMonitorNames();
@@ -409,13 +425,14 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     measure.limit = args.limit;
     BenchList rows;
     for (const FolderInfo& folder : folders) {
+        if (args.items)
+            break;
         const int row = rows.InsertItem(rows.GetItemCount(), folder.path);
         rows.SetItemText(row, FolderStatus, QStringLiteral("Pending."));
         rows.SetRowKey(row, folder.entryId);
     }
-    rows.onText = [&](int, int column, const QString&) {
-        if (column != FolderProgress)
-            return;
+    // A folder's item ends with its progress cell, a selected item with its row's status.
+    const auto itemEnded = [&] {
         const qint64 now = measure.clock.nsecsElapsed();
         measure.itemMs.push_back(static_cast<double>(now - measure.lastMark) / 1e6);
         measure.lastMark = now;
@@ -435,13 +452,20 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
         if (measure.limit > 0 && measure.itemMs.size() >= static_cast<std::size_t>(measure.limit))
             stop = 1;
     };
+    rows.onText = [&](int, int column, const QString&) {
+        if (column == FolderProgress)
+            itemEnded();
+    };
 
-    ConversionWorker run(MakeOptions(args, folders, destination), services.Printer(),
+    ConversionWorker run(MakeOptions(args, folders, selected, destination), services.Printer(),
                          services.Mail(), stop, state);
     run.SetFolderList(&rows);
-    QObject::connect(&run, &ConversionWorker::RowStatusChanged, [&](int, const QString&) {
+    QObject::connect(&run, &ConversionWorker::RowStatusChanged, [&](int, const QString& status) {
         // A folder starts or ends: its first item is timed from here.
-        measure.lastMark = measure.clock.nsecsElapsed();
+        if (!args.items)
+            measure.lastMark = measure.clock.nsecsElapsed();
+        else if (status == conversion::kStatusDone || status == conversion::kStatusFailed)
+            itemEnded();
     });
     measure.usage = bench::ProcessUsage();
     measure.clock.start();
@@ -530,8 +554,8 @@ int main(int argc, char* argv[])
     const Arguments args = ParseArguments(QCoreApplication::arguments());
     if (!args.ok) {
         std::fputs(
-            "usage: pagevane-bench [--encrypt] [--limit N] [--layouts N] [--companions N] "
-            "[--floor] PST [FOLDER]\n"
+            "usage: pagevane-bench [--encrypt] [--items] [--limit N] [--layouts N] "
+            "[--companions N] [--floor] PST [FOLDER]\n"
             "       pagevane-bench --list-only PST [FOLDER]\n"
             "       pagevane-bench --walk-phases PST [FOLDER]\n"
             "       pagevane-bench --window-only PST FOLDER\n"
@@ -577,10 +601,11 @@ int main(int argc, char* argv[])
         return 1;
     }
     QStringList paths;
+    QStringList items;
     for (const FolderInfo& folder : folders) {
         paths << folder.path;
         try {
-            TimeListing(handler, folder);
+            TimeListing(handler, folder, &items);
         } catch (const std::exception& e) {
             ReportUnreadFolder(folder.path, e);
         }
@@ -596,7 +621,7 @@ int main(int argc, char* argv[])
     QDir().mkpath(destination);
     int result = 1;
     try {
-        result = RunConversion(handler, state, args, folders, destination);
+        result = RunConversion(handler, state, args, folders, items, destination);
     } catch (const std::exception& e) {
         Out() << "the run ended on a failed read: " << FailureText(e) << "\n";
     }
