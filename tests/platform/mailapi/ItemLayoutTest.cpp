@@ -153,6 +153,36 @@ TEST(ItemLayout, WordsWhereABrowserPutsThem)
     }
 }
 
+// The fonts most mail is written in, which Linux does not have, print in the faces of the same
+// widths (the engine takes only those in their place; without them a mail in Arial printed in a
+// serif face, and one in Calibri in a wider one than it was written in, with other line breaks).
+TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
+{
+    const struct {
+        QString html;
+        QString face;  // the start of the name of the font embedded
+    } kCases[] = {
+        {QStringLiteral("<font face=\"Arial\">Written in Arial</font>"), QStringLiteral("LiberationSans")},
+        {QStringLiteral("<p style=\"font:14px/20px Arial\">Written in Arial</p>"), QStringLiteral("LiberationSans")},
+        {QStringLiteral("<p style=\"font-family:'Times New Roman'\">Written in Times</p>"),
+         QStringLiteral("LiberationSerif")},
+        {QStringLiteral("<p style=\"font-family:'Courier New'\">Written in Courier</p>"),
+         QStringLiteral("LiberationMono")},
+        {QStringLiteral("<p style=\"font-family:Calibri\">Written in Calibri</p>"), QStringLiteral("Carlito")},
+        {QStringLiteral("<p style=\"font-family:Cambria\">Written in Cambria</p>"), QStringLiteral("Caladea")},
+    };
+    QTemporaryDir folder;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html.toStdString());
+        const QString pdf = PrintToFile(Mail(c.html), folder);
+        ASSERT_FALSE(pdf.isEmpty());
+        // pdffonts: "ABCDEF+LiberationSans  CID TrueType ..." per font; the header block's own
+        // sans-serif is there too.
+        const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {pdf});
+        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\+%1[ -]").arg(c.face)))) << fonts.toStdString();
+    }
+}
+
 // CSS sizes in px are CSS pixels (96 to the inch): 16px text prints at 12 pt. The header block
 // keeps its own size whatever the mail's body says.
 TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
