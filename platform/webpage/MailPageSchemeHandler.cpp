@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
@@ -36,6 +37,26 @@ void Reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArra
     job->reply(type, buffer);
 }
 
+// The page's HTML with every picture, background or style sheet it names by content id
+// ("cid:<id>", in an attribute or a CSS url()) named under the page's own URL instead
+// ("pagevane://item/<page>/cid:<id>"). The engine keeps what it loaded under its address for
+// the pages that come after: under the bare "cid:" address, the next item that named a part
+// alike was given this one's.
+QByteArray WithPartsUnderPage(const QString& html, const QUrl& page)
+{
+    if (!html.contains(QLatin1String("cid:"), Qt::CaseInsensitive))
+        return html.toUtf8();
+    static const QRegularExpression kByContentId(
+        QStringLiteral("(\\b(?:src|background|href|poster|lowsrc|data)\\s*=\\s*[\"']?\\s*"
+                       "|\\burl\\(\\s*[\"']?\\s*)cid:"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString prefix =
+        page.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+    QString scoped = html;
+    scoped.replace(kByContentId, QStringLiteral("\\1") + prefix + QStringLiteral("cid:"));
+    return scoped.toUtf8();
+}
+
 }  // namespace
 
 MailPageSchemeHandler::MailPageSchemeHandler(QObject* parent) : QWebEngineUrlSchemeHandler(parent)
@@ -45,7 +66,6 @@ MailPageSchemeHandler::MailPageSchemeHandler(QObject* parent) : QWebEngineUrlSch
 QUrl MailPageSchemeHandler::Serve(std::shared_ptr<const MailPageSource> source)
 {
     const QString page = QString::number(++m_lastPage);
-    m_last = source;
     m_pages.insert(page, std::move(source));
     QUrl url;
     url.setScheme(MailPageEngine::kPageScheme);
@@ -56,10 +76,7 @@ QUrl MailPageSchemeHandler::Serve(std::shared_ptr<const MailPageSource> source)
 
 void MailPageSchemeHandler::Forget(const QUrl& url)
 {
-    const std::shared_ptr<const MailPageSource> gone = m_pages.take(
-        url.path().section(QLatin1Char('/'), 1, 1));
-    if (gone == m_last)
-        m_last.reset();
+    m_pages.remove(url.path().section(QLatin1Char('/'), 1, 1));
 }
 
 QUrl MailPageSchemeHandler::PartUrl(const QUrl& pageUrl, const QUrl& url) const
@@ -102,10 +119,7 @@ void MailPageSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
     if (job->requestMethod() != "GET") {
         job->fail(QWebEngineUrlRequestJob::RequestDenied);
     } else if (url.scheme() == MailPageEngine::kPartScheme) {
-        if (m_last)
-            ServePart(job, *m_last, url);
-        else
-            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
     } else {
         ServePage(job, url);
     }
@@ -126,7 +140,7 @@ void MailPageSchemeHandler::ServePage(QWebEngineUrlRequestJob* job, const QUrl& 
         ServePart(job, *source,
                   QUrl(QString::fromUtf8(QByteArray::fromBase64(webLocation.toLatin1(), kBase64))));
     else if (location.isEmpty())
-        Reply(job, "text/html; charset=utf-8", source->html.toUtf8());
+        Reply(job, "text/html; charset=utf-8", WithPartsUnderPage(source->html, url));
     else
         ServePart(job, *source, QUrl(location));
 }

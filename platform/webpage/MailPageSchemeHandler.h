@@ -2,8 +2,9 @@
 // Serves the pages of one engine profile through the program's own schemes, and nothing else:
 // "pagevane://item/<page>/" is the page's HTML, "pagevane://item/<page>/<path>" the part whose
 // content location is that path, "pagevane://item/<page>/?part=<location>" (base64url) the part
-// whose content location is a web address (PartUrl), and "cid:<id>" the part of that content id
-// of the page served last. A request that names no part of a page served now fails as not found.
+// whose content location is a web address or whose content id is <id> ("cid:<id>", PartUrl). A
+// request that names no part of a page served now fails as not found, as does a "cid:" request
+// itself: the profile's interceptor sends it to the URL of the page that asked for it.
 //
 // Every page has the one host: Chromium gives each site a render process of its own, and a page
 // of another host would start a new one for every item.
@@ -29,7 +30,8 @@ public:
     void Forget(const QUrl& url);
 
     // The URL that serves the part of the page at `pageUrl` whose content location is `url` (a web
-    // address), or an empty URL when that page holds none. A page asks with https where its mail
+    // address) or whose content id `url` names ("cid:<id>"), or an empty URL when that page holds
+    // none. A page asks with https where its mail
     // wrote http: Chromium upgrades a picture's address on a secure page.
     QUrl PartUrl(const QUrl& pageUrl, const QUrl& url) const;
 
@@ -41,7 +43,6 @@ private:
     std::shared_ptr<const MailPageSource> PageAt(const QUrl& url) const;
 
     QHash<QString, std::shared_ptr<const MailPageSource>> m_pages;  // by the page's number
-    std::shared_ptr<const MailPageSource> m_last;                   // served last
     quint64 m_lastPage = 0;
 };
 

@@ -277,6 +277,57 @@ TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
     EXPECT_TRUE(chartAtItsSize);
 }
 
+// Each item prints its own pictures named by content id, also when another item names its own
+// alike ("cid:logo"), one after the other in one render process or laid out at once: the engine
+// kept a picture under its "cid:" address and gave it to the next page that asked for it, and a
+// "cid:" address was looked up in the page served last, often the other item's.
+TEST(ItemLayout, EachItemPrintsItsOwnPicturesNamedAlike)
+{
+    const auto item = [](const QColor& colour) {
+        mailformat::MailContent content = Mail(
+            QStringLiteral("<p>Logo</p><p><img src=\"cid:logo\" width=\"300\" height=\"150\"></p>"
+                           "<div style=\"background:url('CID:logo');width:300px;height:150px\"></div>"));
+        mailformat::MailAttachment logo;
+        logo.fileName = QStringLiteral("logo.png");
+        logo.contentId = QStringLiteral("<logo>");
+        logo.mimeType = QStringLiteral("image/png");
+        logo.data = testing_support::PngBytes(colour, QSize(60, 30));
+        logo.isInline = true;
+        content.attachments = {logo};
+        return platform::webpage::MailPageSource::FromContent(content);
+    };
+    const QColor colours[] = {QColor(255, 0, 0), QColor(0, 0, 255)};
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    QTemporaryDir folder;
+    for (const int lanes : {1, 2}) {
+        platform::webpage::MailPagePrinter printer(lanes);
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(QStringLiteral("%1 lanes, round %2").arg(lanes).arg(round).toStdString());
+            std::vector<platform::webpage::PrintedPage> pages(2);
+            std::vector<QThread*> workers;
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                workers.push_back(platform::MakeThread([&, i] { pages[i] = printer.Print(item(colours[i]), layout); }));
+                workers.back()->start();
+            }
+            for (QThread* worker : workers) {
+                platform::WaitForThread(worker);
+                delete worker;
+            }
+            for (std::size_t i = 0; i < pages.size(); ++i) {
+                ASSERT_TRUE(pages[i].failure.isEmpty()) << pages[i].failure.toStdString();
+                const QString pdf = folder.filePath(QStringLiteral("%1-%2-%3.pdf").arg(lanes).arg(round).arg(i));
+                QFile file(pdf);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(pages[i].pdf);
+                file.close();
+                // The picture and the background: twice 300 by 150 CSS pixels.
+                EXPECT_GT(PixelsOfColour(pdf, colours[i]), 2000) << "item " << i << " lacks its pictures";
+                EXPECT_EQ(PixelsOfColour(pdf, colours[1 - i]), 0) << "item " << i << " has the other's";
+            }
+        }
+    }
+}
+
 // A picture the item holds under a web address (its part's content location, as mails made from
 // web pages and MHT files name their parts) prints from the item, whether the address is secure,
 // plain (which Chromium asks for as secure) or relative; one the item does not hold stays out.
