@@ -6,13 +6,15 @@ namespace mailformat {
 namespace {
 
 // The mail's own rules come later in the page and win over the last one; the others hold
-// whatever the mail says: no preformatted line runs off the page, and letters are never joined
+// whatever the mail says: no preformatted line runs off the page, letters are never joined
 // into one ligature glyph ("fi" as "ﬁ"), which the PDF's text would then give as that one sign,
-// so that a search for "final" or "office" would not find the word.
+// so that a search for "final" or "office" would not find the word, and nothing goes on a page of
+// its own name (Outlook's "div.WordSection1 {page:WordSection1}"), which would start a new page
+// after the header block.
 const QString kPageRules = QStringLiteral(
     "<style>"
     "pre,xmp,listing,plaintext{white-space:pre-wrap!important;overflow-wrap:anywhere!important}"
-    "*{font-variant-ligatures:no-common-ligatures!important}"
+    "*{font-variant-ligatures:no-common-ligatures!important;page:auto!important}"
     ":where(body){overflow-wrap:break-word}"
     "</style>");
 

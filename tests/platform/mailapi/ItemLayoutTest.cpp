@@ -360,22 +360,29 @@ TEST(ItemLayout, PicturesTheItemHoldsUnderTheirWebAddress)
 }
 
 // The paper is the one chosen for the run, whatever page size the mail's style sheet asks for.
+// The paper is the one chosen, and a short mail is one page, whatever its page rules say. Mail
+// written in Outlook (Word's HTML) puts its body on a page of its own name
+// ("div.WordSection1 {page:WordSection1}"): it printed the header block alone on the first page
+// and the body on a second.
 TEST(ItemLayout, PaperAsChosenWhateverTheMailsPageRules)
 {
     const char* const kRules[] = {
         "@page { size: A3 landscape }",
         "@page { size: 4in 3in !important }",
         "@page :first { size: letter } @page :left { size: A5 }",
+        "@page WordSection1 { size: 612.0pt 792.0pt; margin: 70.85pt } div.WordSection1 { page: WordSection1 }",
     };
     QTemporaryDir folder;
     for (const char* rule : kRules) {
         SCOPED_TRACE(rule);
         const QString pdf = PrintToFile(
-            Mail(QStringLiteral("<html><head><style>%1</style></head><body><p>Text</p></body></html>")
+            Mail(QStringLiteral("<html><head><style>%1</style></head><body><div class=WordSection1><p>Text</p></div>"
+                                "</body></html>")
                      .arg(QLatin1String(rule))),
             folder);
         EXPECT_TRUE(testing_support::PdfInfoField(pdf, QStringLiteral("Page size")).endsWith(QStringLiteral("(A4)")))
             << testing_support::PdfInfoField(pdf, QStringLiteral("Page size")).toStdString();
+        EXPECT_EQ(testing_support::PdfInfoField(pdf, QStringLiteral("Pages")), QStringLiteral("1"));
     }
 }
 
