@@ -424,12 +424,13 @@ int RunConversion(CZorlaOutlookHandler& handler, RunState& state, const Argument
     RunMeasure measure;
     measure.limit = args.limit;
     BenchList rows;
-    for (const FolderInfo& folder : folders) {
-        if (args.items)
-            break;
-        const int row = rows.InsertItem(rows.GetItemCount(), folder.path);
-        rows.SetItemText(row, FolderStatus, QStringLiteral("Pending."));
-        rows.SetRowKey(row, folder.entryId);
+    // Folder rows only: selected items are the worker's keys alone.
+    if (!args.items) {
+        for (const FolderInfo& folder : folders) {
+            const int row = rows.InsertItem(rows.GetItemCount(), folder.path);
+            rows.SetItemText(row, FolderStatus, QStringLiteral("Pending."));
+            rows.SetRowKey(row, folder.entryId);
+        }
     }
     // A folder's item ends with its progress cell, a selected item with its row's status.
     const auto itemEnded = [&] {
