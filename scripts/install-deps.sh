@@ -12,7 +12,7 @@ packages=(
   xvfb x11-utils fonts-dejavu-core fonts-noto-cjk
   fonts-symbola libqpdf-dev
   fonts-dejavu-extra xdg-utils
-  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+  fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-noto-core
   clang-format
 )
 missing=()

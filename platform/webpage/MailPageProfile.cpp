@@ -45,6 +45,20 @@ void LockDown(QWebEngineSettings* settings)
         settings->setAttribute(on, true);
 }
 
+// The faces a mail gets where it names none, or only a generic family ("sans-serif"): those of
+// the mail readers it was written in (Times New Roman, Arial, Courier New), which faces of the
+// same widths stand in for. The machine's own defaults (DejaVu, Noto) are wider or taller, so
+// lines broke elsewhere than the sender saw them, and they changed with the fonts installed.
+void ChooseDefaultFaces(QWebEngineSettings* settings)
+{
+    using S = QWebEngineSettings;
+    const QString serif = QStringLiteral("Times New Roman");
+    settings->setFontFamily(S::StandardFont, serif);
+    settings->setFontFamily(S::SerifFont, serif);
+    settings->setFontFamily(S::SansSerifFont, QStringLiteral("Arial"));
+    settings->setFontFamily(S::FixedFont, QStringLiteral("Courier New"));
+}
+
 }  // namespace
 
 MailPageProfile::MailPageProfile(QObject* parent) : QObject(parent)
@@ -55,6 +69,7 @@ MailPageProfile::MailPageProfile(QObject* parent) : QObject(parent)
     m_profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
     m_profile->setSpellCheckEnabled(false);
     LockDown(m_profile->settings());
+    ChooseDefaultFaces(m_profile->settings());
     m_handler = new MailPageSchemeHandler(this);
     m_interceptor = new MailPageInterceptor(
         [handler = m_handler](const QUrl& page, const QUrl& url) {

@@ -156,6 +156,8 @@ TEST(ItemLayout, WordsWhereABrowserPutsThem)
 // The fonts most mail is written in, which Linux does not have, print in the faces of the same
 // widths (the engine takes only those in their place; without them a mail in Arial printed in a
 // serif face, and one in Calibri in a wider one than it was written in, with other line breaks).
+// A mail that names no face, or only a generic one, gets those too, not the machine's own
+// defaults (DejaVu, or Noto where it is installed), which are wider or taller.
 TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
 {
     const struct {
@@ -170,6 +172,13 @@ TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
          QStringLiteral("LiberationMono")},
         {QStringLiteral("<p style=\"font-family:Calibri\">Written in Calibri</p>"), QStringLiteral("Carlito")},
         {QStringLiteral("<p style=\"font-family:Cambria\">Written in Cambria</p>"), QStringLiteral("Caladea")},
+        // Where the mail names no face, or a generic one, the faces a Windows mail reader gives.
+        {QStringLiteral("<p>Written in no face</p>"), QStringLiteral("LiberationSerif")},
+        {QStringLiteral("<p style=\"font-family:Verdana\">Written in a face not here</p>"),
+         QStringLiteral("LiberationSerif")},
+        {QStringLiteral("<p style=\"font-family:sans-serif\">Written in sans-serif</p>"),
+         QStringLiteral("LiberationSans")},
+        {QStringLiteral("<pre>Preformatted</pre>"), QStringLiteral("LiberationMono")},
     };
     QTemporaryDir folder;
     for (const auto& c : kCases) {
@@ -183,6 +192,37 @@ TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
     }
 }
 
+// Mail in the scripts that DejaVu and the CJK faces lack (Thai, Devanagari, Bengali, Tamil)
+// prints in a face that has their letters: without one, every letter printed as an empty box and
+// the PDF's text had nothing of the words.
+TEST(ItemLayout, TextInEveryScriptPrintsInAFaceThatHasItsLetters)
+{
+    const struct {
+        QString html;
+        QString face;  // the start of the name of the font embedded
+        QString word;  // a word the PDF's text gives back
+    } kCases[] = {
+        {QStringLiteral("<p>สวัสดีครับ ยินดีต้อนรับ</p>"), QStringLiteral("NotoSansThai"), QStringLiteral("สวัสดีครับ")},
+        {QStringLiteral("<p>आपका ऑर्डर भेज दिया गया है</p>"), QStringLiteral("NotoSansDevanagari"),
+         QStringLiteral("आपका")},
+        {QStringLiteral("<p style=\"font-family:Arial\">আপনার অর্ডার</p>"), QStringLiteral("NotoSansBengali"),
+         QStringLiteral("আপনার")},
+        {QStringLiteral("<p>வணக்கம் நண்பரே</p>"), QStringLiteral("NotoSansTamil"), QString()},
+    };
+    QTemporaryDir folder;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.html.toStdString());
+        const QString pdf = PrintToFile(Mail(c.html), folder);
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {pdf});
+        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\+%1[ -]").arg(c.face)))) << fonts.toStdString();
+        if (!c.word.isEmpty()) {
+            EXPECT_TRUE(
+                testing_support::RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(c.word));
+        }
+    }
+}
+
 // CSS sizes in px are CSS pixels (96 to the inch): 16px text prints at 12 pt. The header block
 // keeps its own size whatever the mail's body says.
 TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
@@ -191,8 +231,8 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
     const QList<WordBox> plain = ReadWordBoxes(
         PrintToFile(Mail(QStringLiteral("<p style=\"font-size:16px\">Sixteen</p>")), folder));
     const WordBox sixteen = FindWord(plain, QStringLiteral("Sixteen"));
-    // A 12 pt line of DejaVu is about 14 pt from its top to its bottom.
-    EXPECT_NEAR(sixteen.Height(), 14.0, 1.5);
+    // A 12 pt line of Times New Roman's widths is about 13.3 pt from its top to its bottom.
+    EXPECT_NEAR(sixteen.Height(), 13.3, 1.0) << sixteen.Height();
     const WordBox from = FindWord(plain, QStringLiteral("From:"));
     ASSERT_GT(from.page, 0);
 
