@@ -40,6 +40,17 @@ void MailResources::AddAttachments(const MailContent& content)
     }
 }
 
+// Some mailers write the reference in another case than the part's content id
+// ("cid:Image001.PNG@01DA…" for "image001.png@01da…"); mail readers show the picture all the same.
+MailResources::Part MailResources::PartByCidInAnyCase(const QString& id) const
+{
+    for (auto it = m_byCid.constBegin(); it != m_byCid.constEnd(); ++it) {
+        if (it.key().compare(id, Qt::CaseInsensitive) == 0)
+            return it.value();
+    }
+    return {};
+}
+
 QByteArray MailResources::DataUrlBytes(const QUrl& url)
 {
     if (url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) != 0)
@@ -68,10 +79,12 @@ MailResources::Part MailResources::ResolvePart(const QUrl& url) const
         return {DataUrlBytes(url), {}};
     if (url.scheme().compare(QLatin1String("cid"), Qt::CaseInsensitive) == 0) {
         const QString id = NormalizedCid(url.path(QUrl::FullyDecoded));
-        const auto it = m_byCid.constFind(id);
-        if (it != m_byCid.constEnd())
-            return it.value();
-        return m_byCid.value(NormalizedCid(url.path(QUrl::FullyEncoded)));
+        for (const QString& key : {id, NormalizedCid(url.path(QUrl::FullyEncoded))}) {
+            const auto it = m_byCid.constFind(key);
+            if (it != m_byCid.constEnd())
+                return it.value();
+        }
+        return PartByCidInAnyCase(id);
     }
     for (const QString& key : {url.toString(), url.toString(QUrl::FullyEncoded)}) {
         const auto it = m_byLocation.constFind(key);

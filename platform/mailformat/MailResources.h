@@ -30,7 +30,8 @@ public:
     // content location, and inline ones under their file name.
     void AddAttachments(const MailContent& content);
 
-    // The bytes the URL names: "cid:<id>" by content id, "data:" by decoding the URL itself,
+    // The bytes the URL names: "cid:<id>" by content id (in any case when no part has it in the
+    // case written), "data:" by decoding the URL itself,
     // anything else by its exact content location. Empty when the URL names no part of the
     // mail.
     QByteArray Resolve(const QUrl& url) const;
@@ -47,6 +48,8 @@ public:
     qsizetype Count() const { return m_byCid.size() + m_byLocation.size(); }
 
 private:
+    Part PartByCidInAnyCase(const QString& id) const;
+
     QHash<QString, Part> m_byCid;
     QHash<QString, Part> m_byLocation;
 };

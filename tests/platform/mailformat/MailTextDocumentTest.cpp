@@ -65,6 +65,7 @@ TEST(MailTextDocument, ImageResources)
 
     const Case kCases[] = {
         {.name = "own part by content id", .url = QStringLiteral("cid:chart@x"), .shown = QSize(7, 2)},
+        {.name = "own part by content id in another case", .url = QStringLiteral("cid:Chart@X"), .shown = QSize(7, 2)},
         {.name = "own part by location", .url = QStringLiteral("images/chart.gif"), .shown = QSize(4, 6)},
         {.name = "data image", .url = QStringLiteral("data:image/png;base64,") + png, .shown = QSize(5, 3)},
         {.name = "data image in lines", .url = QStringLiteral("data:image/png;base64,") + lines, .shown = QSize(5, 3)},
