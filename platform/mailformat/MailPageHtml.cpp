@@ -1,5 +1,6 @@
 #include "platform/mailformat/MailPageHtml.h"
 
+#include "platform/mailformat/MailFaceStandIns.h"
 #include "platform/mailformat/MailHtml.h"
 
 namespace mailformat {
@@ -10,13 +11,18 @@ namespace {
 // into one ligature glyph ("fi" as "ﬁ"), which the PDF's text would then give as that one sign,
 // so that a search for "final" or "office" would not find the word, and nothing goes on a page of
 // its own name (Outlook's "div.WordSection1 {page:WordSection1}"), which would start a new page
-// after the header block.
+// after the header block. Faces the machine lacks get stand-ins of their kind.
 const QString kPageRules = QStringLiteral(
-    "<style>"
     "pre,xmp,listing,plaintext{white-space:pre-wrap!important;overflow-wrap:anywhere!important}"
     "*{font-variant-ligatures:no-common-ligatures!important;page:auto!important}"
-    ":where(body){overflow-wrap:break-word}"
-    "</style>");
+    ":where(body){overflow-wrap:break-word}");
+
+const QString& PageRules()
+{
+    static const QString rules = QStringLiteral("<style>") + MailFaceStandIns::Rules() + kPageRules
+                                 + QStringLiteral("</style>");
+    return rules;
+}
 
 // The header's look. `all: initial` cuts every inherited property off from the mail's body;
 // the mail's style sheets do not reach into the shadow root at all. The host's inline style,
@@ -53,12 +59,12 @@ QString MailPageHtml::Page(const QString& documentHtml)
     const qsizetype end = start != bodyStart ? -1
                                              : documentHtml.indexOf(MailHtml::kHeaderEnd, start);
     if (end < 0)
-        return MailHtml::InsertAtBodyStart(documentHtml, kPageRules);
+        return MailHtml::InsertAtBodyStart(documentHtml, PageRules());
     const qsizetype headerFrom = start + MailHtml::kHeaderStart.size();
     const QString header = documentHtml.mid(headerFrom, end - headerFrom);
     QString page = documentHtml;
     page.replace(start, end + MailHtml::kHeaderEnd.size() - start,
-                 kPageRules + kHeaderOpen + header + kHeaderClose);
+                 PageRules() + kHeaderOpen + header + kHeaderClose);
     return page;
 }
 

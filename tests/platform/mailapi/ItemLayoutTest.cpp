@@ -157,7 +157,8 @@ TEST(ItemLayout, WordsWhereABrowserPutsThem)
 // widths (the engine takes only those in their place; without them a mail in Arial printed in a
 // serif face, and one in Calibri in a wider one than it was written in, with other line breaks).
 // A mail that names no face, or only a generic one, gets those too, not the machine's own
-// defaults (DejaVu, or Noto where it is installed), which are wider or taller.
+// defaults (DejaVu, or Noto where it is installed), which are wider or taller. A sans-serif or
+// monospaced face the machine lacks, named alone, printed in that default serif too.
 TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
 {
     const struct {
@@ -174,8 +175,17 @@ TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
         {QStringLiteral("<p style=\"font-family:Cambria\">Written in Cambria</p>"), QStringLiteral("Caladea")},
         // Where the mail names no face, or a generic one, the faces a Windows mail reader gives.
         {QStringLiteral("<p>Written in no face</p>"), QStringLiteral("LiberationSerif")},
-        {QStringLiteral("<p style=\"font-family:Verdana\">Written in a face not here</p>"),
+        {QStringLiteral("<p style=\"font-family:Georgia\">Written in a serif not here</p>"),
          QStringLiteral("LiberationSerif")},
+        // Faces not here named without a generic family after them: a stand-in of their kind,
+        // in the cut asked for.
+        {QStringLiteral("<p style=\"font-family:Verdana\"><i>Written in Verdana</i></p>"),
+         QStringLiteral("DejaVuSans-Oblique")},
+        {QStringLiteral("<font face=\"Tahoma\" size=\"2\">Written in Tahoma</font>"),
+         QStringLiteral("DejaVuSansCondensed")},
+        {QStringLiteral("<p style=\"font-family:'Segoe UI'\"><b>Written in Segoe UI</b></p>"),
+         QStringLiteral("NotoSans-Bold")},
+        {QStringLiteral("<p style=\"font-family:Consolas\">int written = 1;</p>"), QStringLiteral("DejaVuSansMono")},
         {QStringLiteral("<p style=\"font-family:sans-serif\">Written in sans-serif</p>"),
          QStringLiteral("LiberationSans")},
         {QStringLiteral("<pre>Preformatted</pre>"), QStringLiteral("LiberationMono")},
