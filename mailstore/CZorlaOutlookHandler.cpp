@@ -761,7 +761,9 @@ namespace {
 // The rows of a fill reach the list in batches: the first row at once (with the preview it
 // shows), then a batch whenever kRowsPerBatch rows or kBatchMs have gathered. A list on the GUI
 // thread then takes each batch in one hand-over instead of one blocking call per cell (#18).
-constexpr std::size_t kRowsPerBatch = 200;
+// The time decides: each batch repaints the list's visible rows, and at 200 rows a batch a
+// folder of 20,000 items kept the GUI thread painting for most of its listing.
+constexpr std::size_t kRowsPerBatch = 5000;
 constexpr qint64 kBatchMs = 100;
 
 class RowBatcher {
