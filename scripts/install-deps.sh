@@ -8,7 +8,7 @@ packages=(
   libpff-dev libbfio-dev pff-tools
   ghostscript libgs-dev libgs10
   libgtest-dev libgmock-dev
-  qpdf poppler-utils python3
+  qpdf poppler-utils python3 zlib1g-dev
   xvfb x11-utils fonts-dejavu-core fonts-noto-cjk
   fonts-symbola libqpdf-dev
   fonts-dejavu-extra xdg-utils
