@@ -153,6 +153,36 @@ TEST(ItemLayout, WordsWhereABrowserPutsThem)
     }
 }
 
+namespace {
+
+// A mail's body and what its PDF must show: a font whose name starts with `face` embedded, and
+// `word` (when given) in the text.
+struct FaceCase {
+    QString html;
+    QString face;
+    QString word = {};
+};
+
+// Prints each case's mail and checks its PDF. pdffonts lists each font as
+// "ABCDEF+LiberationSans  CID TrueType ..."; the header block's own sans-serif is there too.
+void ExpectFacesPrinted(const std::vector<FaceCase>& cases)
+{
+    QTemporaryDir folder;
+    for (const FaceCase& c : cases) {
+        SCOPED_TRACE(c.html.toStdString());
+        const QString pdf = PrintToFile(Mail(c.html), folder);
+        ASSERT_FALSE(pdf.isEmpty());
+        const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {pdf});
+        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\+%1[ -]").arg(c.face)))) << fonts.toStdString();
+        if (!c.word.isEmpty()) {
+            EXPECT_TRUE(
+                testing_support::RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(c.word));
+        }
+    }
+}
+
+}  // namespace
+
 // The fonts most mail is written in, which Linux does not have, print in the faces of the same
 // widths (the engine takes only those in their place; without them a mail in Arial printed in a
 // serif face, and one in Calibri in a wider one than it was written in, with other line breaks).
@@ -161,10 +191,7 @@ TEST(ItemLayout, WordsWhereABrowserPutsThem)
 // monospaced face the machine lacks, named alone, printed in that default serif too.
 TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
 {
-    const struct {
-        QString html;
-        QString face;  // the start of the name of the font embedded
-    } kCases[] = {
+    ExpectFacesPrinted({
         {QStringLiteral("<font face=\"Arial\">Written in Arial</font>"), QStringLiteral("LiberationSans")},
         {QStringLiteral("<p style=\"font:14px/20px Arial\">Written in Arial</p>"), QStringLiteral("LiberationSans")},
         {QStringLiteral("<p style=\"font-family:'Times New Roman'\">Written in Times</p>"),
@@ -189,17 +216,7 @@ TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
         {QStringLiteral("<p style=\"font-family:sans-serif\">Written in sans-serif</p>"),
          QStringLiteral("LiberationSans")},
         {QStringLiteral("<pre>Preformatted</pre>"), QStringLiteral("LiberationMono")},
-    };
-    QTemporaryDir folder;
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.html.toStdString());
-        const QString pdf = PrintToFile(Mail(c.html), folder);
-        ASSERT_FALSE(pdf.isEmpty());
-        // pdffonts: "ABCDEF+LiberationSans  CID TrueType ..." per font; the header block's own
-        // sans-serif is there too.
-        const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {pdf});
-        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\+%1[ -]").arg(c.face)))) << fonts.toStdString();
-    }
+    });
 }
 
 // Mail in the scripts that DejaVu and the CJK faces lack (Thai, Devanagari, Bengali, Tamil)
@@ -207,30 +224,14 @@ TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
 // the PDF's text had nothing of the words.
 TEST(ItemLayout, TextInEveryScriptPrintsInAFaceThatHasItsLetters)
 {
-    const struct {
-        QString html;
-        QString face;  // the start of the name of the font embedded
-        QString word;  // a word the PDF's text gives back
-    } kCases[] = {
+    ExpectFacesPrinted({
         {QStringLiteral("<p>สวัสดีครับ ยินดีต้อนรับ</p>"), QStringLiteral("NotoSansThai"), QStringLiteral("สวัสดีครับ")},
         {QStringLiteral("<p>आपका ऑर्डर भेज दिया गया है</p>"), QStringLiteral("NotoSansDevanagari"),
          QStringLiteral("आपका")},
         {QStringLiteral("<p style=\"font-family:Arial\">আপনার অর্ডার</p>"), QStringLiteral("NotoSansBengali"),
          QStringLiteral("আপনার")},
-        {QStringLiteral("<p>வணக்கம் நண்பரே</p>"), QStringLiteral("NotoSansTamil"), QString()},
-    };
-    QTemporaryDir folder;
-    for (const auto& c : kCases) {
-        SCOPED_TRACE(c.html.toStdString());
-        const QString pdf = PrintToFile(Mail(c.html), folder);
-        ASSERT_FALSE(pdf.isEmpty());
-        const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {pdf});
-        EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\+%1[ -]").arg(c.face)))) << fonts.toStdString();
-        if (!c.word.isEmpty()) {
-            EXPECT_TRUE(
-                testing_support::RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).contains(c.word));
-        }
-    }
+        {QStringLiteral("<p>வணக்கம் நண்பரே</p>"), QStringLiteral("NotoSansTamil")},
+    });
 }
 
 // CSS sizes in px are CSS pixels (96 to the inch): 16px text prints at 12 pt. The header block
