@@ -14,7 +14,8 @@ struct MailContent;
 //   that the mail's style sheets never reach them, and every property they would inherit from the
 //   mail's body (a font size, a colour, a direction) starts again from its initial value.
 // - A few rules keep the mail inside the page: preformatted text wraps at the page's edge, and a
-//   word longer than the line breaks there unless the mail says otherwise.
+//   word longer than the line breaks there unless the mail says otherwise. Faces the machine
+//   lacks get stand-ins of their kind (MailFaceStandIns).
 //
 // Pure text: nothing is fetched or parsed beyond finding the header's comments.
 class MailPageHtml {
