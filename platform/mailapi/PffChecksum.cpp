@@ -4,20 +4,11 @@
 
 #include <zlib.h>
 
-#include <cstddef>
-#include <cstdint>
 #include <limits>
-
-namespace {
-
-using ChecksumFunction = int (*)(uint32_t*, const uint8_t*, size_t, uint32_t, intptr_t**);
-
-}  // namespace
 
 extern "C" {
 
-// libfmapi's weak CRC-32 of `size` bytes from `initialValue` (1: done; -1: failed, with
-// `error` set). zlib's CRC-32 inverts the sum before and after; the weak one does not.
+// zlib's CRC-32 inverts the sum before and after; the weak one does not.
 __attribute__((visibility("default"))) int
 libfmapi_checksum_calculate_weak_crc32(uint32_t* crc32, const uint8_t* buffer, size_t size,
                                        uint32_t initialValue, intptr_t** error)
@@ -25,8 +16,9 @@ libfmapi_checksum_calculate_weak_crc32(uint32_t* crc32, const uint8_t* buffer, s
     if (crc32 == nullptr || buffer == nullptr
         || size > static_cast<size_t>(std::numeric_limits<ptrdiff_t>::max())) {
         // libfmapi's own sets the error it reports.
-        static const auto libfmapiOwn = platform::mailapi::LibpffsOwn<ChecksumFunction>(
-            "libfmapi_checksum_calculate_weak_crc32");
+        static const auto libfmapiOwn =
+            platform::mailapi::LibpffsOwn<platform::mailapi::PffChecksumFunction>(
+                "libfmapi_checksum_calculate_weak_crc32");
         return libfmapiOwn != nullptr ? libfmapiOwn(crc32, buffer, size, initialValue, error) : -1;
     }
     const uLong sum = crc32_z(~static_cast<uLong>(initialValue) & 0xFFFFFFFFul, buffer, size);

@@ -9,14 +9,7 @@
 #include <vector>
 
 using platform::mailapi::PffChecksum;
-
-namespace {
-
-using ChecksumFunction = int (*)(uint32_t*, const uint8_t*, size_t, uint32_t, intptr_t**);
-
-extern "C" int libfmapi_checksum_calculate_weak_crc32(uint32_t*, const uint8_t*, size_t, uint32_t, intptr_t**);
-
-}  // namespace
+using platform::mailapi::PffChecksumFunction;
 
 TEST(PffChecksum, LibpffsCallsReachTheProgramsChecksum)
 {
@@ -28,7 +21,8 @@ TEST(PffChecksum, LibpffsCallsReachTheProgramsChecksum)
 // nothing. A mismatch would make every block of every store unreadable.
 TEST(PffChecksum, SameSumsAsLibfmapisOwn)
 {
-    const auto libfmapisOwn = platform::mailapi::LibpffsOwn<ChecksumFunction>("libfmapi_checksum_calculate_weak_crc32");
+    const auto libfmapisOwn = platform::mailapi::LibpffsOwn<PffChecksumFunction>(
+        "libfmapi_checksum_calculate_weak_crc32");
     ASSERT_NE(libfmapisOwn, nullptr);
     std::vector<uint8_t> bytes(8200);
     QRandomGenerator random(24);
