@@ -1,5 +1,7 @@
 #include "platform/mailformat/RtfReader.h"
 
+#include "platform/mailformat/RtfPicture.h"
+
 #include <QColor>
 #include <QHash>
 #include <QList>
@@ -21,6 +23,7 @@ namespace {
 struct Token {
     enum Kind { End, Open, Close, Word, Symbol, Hex, Text } kind = End;
     QByteArray word;
+    QByteArray data;  // the raw bytes of \bin
     int param = 0;
     bool hasParam = false;
     char ch = 0;
@@ -96,8 +99,11 @@ private:
         ReadParameter(token);
         if (m_pos < m_bytes.size() && m_bytes[m_pos] == ' ')
             ++m_pos;
-        if (token.word == "bin" && token.hasParam && token.param > 0)
-            m_pos = std::min<qsizetype>(m_bytes.size(), m_pos + token.param);  // raw data
+        if (token.word == "bin" && token.hasParam && token.param > 0) {
+            const qsizetype length = std::min<qsizetype>(m_bytes.size() - m_pos, token.param);
+            token.data = m_bytes.mid(m_pos, length);
+            m_pos += length;
+        }
     }
 
     void ReadParameter(Token& token)
@@ -207,9 +213,11 @@ QString DecodeBytes(const QByteArray& bytes, int codePage)
     return decoder.decode(bytes);
 }
 
+constexpr double kTwipsPerPixel = 15.0;  // 1440 per inch at 96 pixels per inch
+
 // ---- parser state ----------------------------------------------------------------------
 
-enum class Destination { Normal, Skip, FontTable, ColorTable, HtmlTag };
+enum class Destination { Normal, Skip, FontTable, ColorTable, HtmlTag, Picture };
 
 struct GroupState {
     Destination destination = Destination::Normal;
@@ -378,11 +386,24 @@ private:
             State().htmlRtf = false;
             return true;
         }
-        if (IsSkippedDestination(word) || (starred && word != "fldrslt")) {
+        if (word == "pict" && m_mode == Mode::Document) {
+            FlushText();
+            State().destination = Destination::Picture;
+            m_picture = RtfPicture();
+            return true;
+        }
+        if (IsSkippedDestination(word) || (starred && !IsReadWhenStarred(word))) {
             State().destination = Destination::Skip;
             return true;
         }
         return false;
+    }
+
+    // The starred groups whose content is read: a field's result, and in a document the pictures
+    // Word writes for readers that know them (their metafile copies in \nonshppict are skipped).
+    bool IsReadWhenStarred(const QByteArray& word) const
+    {
+        return word == "fldrslt" || (word == "shppict" && m_mode == Mode::Document);
     }
 
     void CloseGroup()
@@ -390,6 +411,8 @@ private:
         FlushText();
         if (State().destination == Destination::FontTable && !m_fontName.isEmpty())
             CommitFont();
+        if (ClosesPicture())
+            InsertPicture();
         if (m_stack.size() > 1)
             m_stack.pop_back();  // an unbalanced "}" keeps the outermost state
     }
@@ -404,6 +427,9 @@ private:
             return;
         case Destination::ColorTable:
             HandleColorTable(token);
+            return;
+        case Destination::Picture:
+            HandlePicture(token);
             return;
         default:
             break;
@@ -443,6 +469,30 @@ private:
             else if (token.ch != '\r' && token.ch != '\n')
                 m_fontName.append(token.ch);
         }
+    }
+
+    void HandlePicture(const Token& token)
+    {
+        if (token.kind == Token::Word && token.word == "bin")
+            m_picture.TakeBinary(token.data);
+        else if (token.kind == Token::Word)
+            m_picture.TakeWord(token.word, token.param, token.hasParam);
+        else if (token.kind == Token::Text)
+            m_picture.TakeText(token.ch);
+    }
+
+    // True when the group now closing is a picture's own (not a group inside it).
+    bool ClosesPicture() const
+    {
+        const std::size_t depth = m_stack.size();
+        return depth > 1 && m_stack[depth - 1].destination == Destination::Picture
+               && m_stack[depth - 2].destination != Destination::Picture;
+    }
+
+    void InsertPicture()
+    {
+        PrepareInsert();
+        m_picture.InsertAt(*m_cursor);
     }
 
     void CommitFont()
@@ -622,9 +672,12 @@ private:
         } else if (w == "intbl") {
             s.inTable = true;
         } else if (w == "trowd") {
-            m_cellBoundaries = 0;
+            m_rowLeft = 0;
+            m_cellRights.clear();
+        } else if (w == "trleft") {
+            m_rowLeft = value;
         } else if (w == "cellx") {
-            ++m_cellBoundaries;
+            m_cellRights.append(value);
         } else if (w == "cell" || w == "nestcell") {
             Cell();
         } else if (w == "row" || w == "nestrow") {
@@ -738,24 +791,44 @@ private:
 
     void EnsureTableRow()
     {
-        const int columns = std::max(1, m_cellBoundaries);
+        const int columns = std::max(1, static_cast<int>(m_cellRights.size()));
         if (!m_table) {
             QTextTableFormat format;
             format.setBorder(1);
             format.setCellPadding(3);
             format.setCellSpacing(0);
             format.setBorderStyle(QTextFrameFormat::BorderStyle_Solid);
+            format.setColumnWidthConstraints(ColumnWidths());
             m_table = m_cursor->insertTable(1, columns, format);
             m_row = 0;
         } else {
             m_table->appendRows(1);
             ++m_row;
-            if (columns > m_table->columns())
+            if (columns > m_table->columns()) {
                 m_table->appendColumns(columns - m_table->columns());
+                QTextTableFormat format = m_table->format();
+                format.setColumnWidthConstraints(ColumnWidths());
+                m_table->setFormat(format);
+            }
         }
         m_column = 0;
         m_rowEnded = false;
         *m_cursor = m_table->cellAt(m_row, 0).firstCursorPosition();
+    }
+
+    // The widths of the row's cells from their right edges (\cellx), in pixels. A cell whose edge
+    // is not right of the one before it gets no width.
+    QList<QTextLength> ColumnWidths() const
+    {
+        QList<QTextLength> widths;
+        int left = m_rowLeft;
+        for (const int right : m_cellRights) {
+            widths.append(right > left ? QTextLength(QTextLength::FixedLength,
+                                                     (right - left) / kTwipsPerPixel)
+                                       : QTextLength());
+            left = std::max(left, right);
+        }
+        return widths;
     }
 
     void Cell()
@@ -814,7 +887,6 @@ private:
 
     QTextBlockFormat BlockFormat()
     {
-        constexpr double kTwipsPerPixel = 15.0;  // 1440 per inch at 96 pixels per inch
         const GroupState& s = State();
         QTextBlockFormat format;
         format.setAlignment(s.alignment);
@@ -838,6 +910,7 @@ private:
     QByteArray m_fontName;
     QList<QColor> m_colors;
     std::array<int, 3> m_colorComponents = {-1, -1, -1};
+    RtfPicture m_picture;
 
     QByteArray m_bytes;
     int m_bytesCodePage = 1252;
@@ -849,7 +922,8 @@ private:
     QTextTable* m_table = nullptr;
     int m_row = 0;
     int m_column = 0;
-    int m_cellBoundaries = 0;
+    int m_rowLeft = 0;        // \trleft: twips
+    QList<int> m_cellRights;  // \cellx of the row's cells: twips
     bool m_rowEnded = false;
 };
 

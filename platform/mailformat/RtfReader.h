@@ -13,7 +13,8 @@ namespace mailformat {
 // unwrapped to its HTML. Any other RTF is read into a QTextDocument: text, paragraphs and
 // alignment, \uN characters (with the \ucN fallback skipped), \'hh bytes in the document's
 // or the font's code page, fonts, sizes, bold, italic, underline, strike-out, colours,
-// \line and \tab, and simple tables (\trowd ... \cell ... \row). Pictures, objects, field
+// \line and \tab, simple tables (\trowd ... \cell ... \row) with their cells' widths (\cellx),
+// and pictures in PNG or JPEG (RtfPicture). Pictures of other kinds, objects, field
 // instructions and other ignorable destinations are skipped. Malformed input never throws:
 // reading stops at the end of the bytes, unbalanced groups included.
 class RtfReader {

@@ -1,10 +1,14 @@
 // The RTF reader on small bodies of the kinds mail stores hold.
 #include "platform/mailformat/RtfReader.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QTextImageFormat>
 #include <QTextTable>
 
 #include <gtest/gtest.h>
@@ -192,6 +196,44 @@ TEST(RtfReader, SimpleTable)
     EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("After"))) << text.toStdString();
     // "After" follows the table rather than landing in a cell.
     EXPECT_GT(document.find(QStringLiteral("After")).position(), table->lastPosition());
+    // The cells are as wide as their right edges (\cellx, in twips) say: 2000 twips is 133 px.
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    for (const QTextLength& width : widths) {
+        EXPECT_EQ(width.type(), QTextLength::FixedLength);
+        EXPECT_NEAR(width.rawValue(), 133.33, 0.01);
+    }
+}
+
+TEST(RtfReader, TableCellWidthsFromTheRowsEdges)
+{
+    struct Case {
+        const char* name;
+        const char* rows;
+        std::vector<const char*> widths;  // of each <td>, in pixels; empty: none given
+    };
+    const Case cases[] = {
+        {"a row starting left of the margin, and an edge not right of the one before it",
+         "\\trowd\\trleft-150\\cellx1350\\cellx1350\\cellx4350\\pard\\intbl a\\cell b\\cell c\\cell\\row",
+         {"100", "", "200"}},
+        // The widths are the columns', given on the first row's cells.
+        {"a later row with one more cell widens the table to its widths",
+         "\\trowd\\cellx3000\\pard\\intbl a\\cell\\row"
+         "\\trowd\\cellx1500\\cellx6000\\pard\\intbl b\\cell c\\cell\\row",
+         {"100", "300", "", ""}},
+    };
+    static const QRegularExpression kCell(QStringLiteral("<td( width=\"([0-9.]+)\")?"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString html = RtfReader::ToHtml(QByteArray("{\\rtf1\\ansi ") + c.rows + "}");
+        QStringList widths;
+        for (auto it = kCell.globalMatch(html); it.hasNext();)
+            widths.append(it.next().captured(2));
+        QStringList expected;
+        for (const char* width : c.widths)
+            expected.append(QLatin1String(width));
+        EXPECT_EQ(widths, expected) << html.toStdString();
+    }
 }
 
 TEST(RtfReader, ReadsAtACursorAfterExistingText)
@@ -201,4 +243,94 @@ TEST(RtfReader, ReadsAtACursorAfterExistingText)
     cursor.insertText(QStringLiteral("Header\n"));
     RtfReader::ReadInto(QByteArray("{\\rtf1\\ansi {\\b Body}}"), cursor);
     EXPECT_EQ(document.toPlainText(), QStringLiteral("Header\nBody"));
+}
+
+namespace {
+
+QByteArray PictureBytes(const char* format, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The images of the document, in order.
+QList<QTextImageFormat> Images(const QTextDocument& document)
+{
+    QList<QTextImageFormat> images;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                images.append(it.fragment().charFormat().toImageFormat());
+        }
+    }
+    return images;
+}
+
+}  // namespace
+
+// Word and Outlook write a picture as a PNG or JPEG in \*\shppict with a metafile copy in
+// \nonshppict; older writers put \pict straight in the text, as hex digits or \bin bytes.
+TEST(RtfReader, PicturesInPngOrJpegAreShownAtTheSizeAsked)
+{
+    const QByteArray png = PictureBytes("PNG", {160, 90});
+    const QByteArray jpeg = PictureBytes("JPEG", {64, 48});
+    const QByteArray wmf = "010009000003" + QByteArray(40, '0');
+    struct Case {
+        const char* name;
+        QByteArray picture;
+        QByteArray mimeType;  // empty: no picture shown
+        QByteArray bytes;
+        QSizeF size;
+    };
+    const Case cases[] = {
+        {"Word's pair: the PNG, not the metafile",
+         "{\\*\\shppict{\\pict{\\*\\picprop\\shplid1025{\\sp{\\sn shapeType}{\\sv 75}}}"
+         "\\picscalex100\\picscaley100\\picw4233\\pich2381\\picwgoal1200\\pichgoal675\\pngblip"
+         "\\bliptag255{\\*\\blipuid 0123456789abcdef0123456789abcdef}"
+             + png.toHex() + "}}{\\nonshppict{\\pict\\picw4233\\pich2381\\wmetafile8 " + wmf + "}}",
+         "image/png",
+         png,
+         {80, 45}},
+        {"a JPEG in the text at half its size, hex broken over lines",
+         "{\\pict\\jpegblip\\picscalex50\\picscaley50\r\n" + jpeg.toHex().insert(64, "\r\n") + "}",
+         "image/jpeg",
+         jpeg,
+         {32, 24}},
+        {"a PNG as \\bin bytes",
+         "{\\pict\\pngblip\\picwgoal300\\pichgoal150\\bin" + QByteArray::number(png.size()) + " " + png + "}",
+         "image/png",
+         png,
+         {20, 10}},
+        {"a metafile only", "{\\pict\\wmetafile8\\picw100\\pich100 " + wmf + "}", {}, {}, {}},
+        {"a PNG whose data is not one", "{\\pict\\pngblip 0123456789abcdef}", {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray rtf = "{\\rtf1\\ansi Before " + c.picture + " after\\par}";
+        QTextDocument document;
+        RtfReader::ReadInto(rtf, document);
+        EXPECT_EQ(document.toPlainText().remove(QChar::ObjectReplacementCharacter).simplified(),
+                  QStringLiteral("Before after"));
+        const QList<QTextImageFormat> images = Images(document);
+        if (c.mimeType.isEmpty()) {
+            EXPECT_TRUE(images.isEmpty());
+            EXPECT_FALSE(RtfReader::ToHtml(rtf).contains(QLatin1String("<img")));
+            continue;
+        }
+        ASSERT_EQ(images.size(), 1);
+        const QString prefix = QStringLiteral("data:%1;base64,").arg(QLatin1String(c.mimeType));
+        ASSERT_TRUE(images[0].name().startsWith(prefix));
+        EXPECT_EQ(QByteArray::fromBase64(images[0].name().mid(prefix.size()).toLatin1()), c.bytes);
+        EXPECT_NEAR(images[0].width(), c.size.width(), 0.01);
+        EXPECT_NEAR(images[0].height(), c.size.height(), 0.01);
+        // The document shows it, and its HTML carries it.
+        const QVariant shown = document.resource(QTextDocument::ImageResource, QUrl(images[0].name()));
+        EXPECT_FALSE(shown.isNull());
+        EXPECT_TRUE(RtfReader::ToHtml(rtf).contains(QStringLiteral("<img src=\"") + prefix));
+    }
 }
