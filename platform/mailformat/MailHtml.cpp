@@ -60,14 +60,15 @@ QString MailHtml::BodyHtml(const MailContent& content)
 
 const QString MailHtml::kHeaderStart = QStringLiteral("<!--pagevane-header-->");
 const QString MailHtml::kHeaderEnd = QStringLiteral("<!--/pagevane-header-->");
+// A word longer than the line (a long link) breaks at the edge instead of widening the page.
+const QString MailHtml::kPlainTextStart = QStringLiteral(
+    "<div style=\"white-space:pre-wrap; overflow-wrap:anywhere\">");
 
 QString MailHtml::PlainToHtml(const QString& text)
 {
     QString normalized = text;
     normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    // A word longer than the line (a long link) breaks at the edge instead of widening the page.
-    return QStringLiteral("<div style=\"white-space:pre-wrap; overflow-wrap:anywhere\">")
-           + normalized.toHtmlEscaped() + QStringLiteral("</div>");
+    return kPlainTextStart + normalized.toHtmlEscaped() + QStringLiteral("</div>");
 }
 
 QString MailHtml::HeaderHtml(const MailContent& content, const QLocale& locale)

@@ -23,8 +23,10 @@ public:
     // any body gives an empty HTML page.
     static QString BodyHtml(const MailContent& content);
 
-    // Plain text as HTML that keeps its line breaks and spacing.
+    // Plain text as HTML that keeps its line breaks and spacing: a block that starts with
+    // kPlainTextStart, in which a word longer than the line breaks at its end.
     static QString PlainToHtml(const QString& text);
+    static const QString kPlainTextStart;
 
     // The header fields shown above the body, as an HTML fragment: those of the item's kind
     // (MemoHeader), a mail's From, Sent, To, Cc, Bcc, Subject and Attachments.

@@ -6,22 +6,27 @@
 namespace mailformat {
 namespace {
 
-// The mail's own rules come later in the page and win over the last one; the others hold
-// whatever the mail says: no preformatted line runs off the page, letters are never joined
-// into one ligature glyph ("fi" as "ﬁ"), which the PDF's text would then give as that one sign,
-// so that a search for "final" or "office" would not find the word, and nothing goes on a page of
-// its own name (Outlook's "div.WordSection1 {page:WordSection1}"), which would start a new page
-// after the header block. Faces the machine lacks get stand-ins of their kind.
+// The mail's own rules come later in the page and win over kLongWordsRule (where the page has it);
+// these hold whatever the mail says: no preformatted line runs off the page, letters are never
+// joined into one ligature glyph ("fi" as "ﬁ"), which the PDF's text would then give as that one
+// sign, so that a search for "final" or "office" would not find the word, and nothing goes on a
+// page of its own name (Outlook's "div.WordSection1 {page:WordSection1}"), which would start a new
+// page after the header block. Faces the machine lacks get stand-ins of their kind.
 const QString kPageRules = QStringLiteral(
     "pre,xmp,listing,plaintext{white-space:pre-wrap!important;overflow-wrap:anywhere!important}"
-    "*{font-variant-ligatures:no-common-ligatures!important;page:auto!important}"
-    ":where(body){overflow-wrap:break-word}");
+    "*{font-variant-ligatures:no-common-ligatures!important;page:auto!important}");
 
-const QString& PageRules()
+// Plain text in the page: its long words follow kLongWordsRule, like the rest of the body.
+const QString kPagePlainTextStart = QStringLiteral("<div style=\"white-space:pre-wrap\">");
+
+const QString& PageRules(MailPageHtml::LongWords longWords)
 {
     static const QString rules = QStringLiteral("<style>") + MailFaceStandIns::Rules() + kPageRules
                                  + QStringLiteral("</style>");
-    return rules;
+    static const QString breaking = QStringLiteral("<style>") + MailFaceStandIns::Rules()
+                                    + kPageRules + MailPageHtml::kLongWordsRule
+                                    + QStringLiteral("</style>");
+    return longWords == MailPageHtml::LongWords::Break ? breaking : rules;
 }
 
 // The header's look. `all: initial` cuts every inherited property off from the mail's body;
@@ -46,26 +51,31 @@ const QString kHeaderClose = QStringLiteral("</div></template></pagevane-header>
 }  // namespace
 
 const QString MailPageHtml::kHeaderElement = QStringLiteral("pagevane-header");
+const QString MailPageHtml::kLongWordsRule = QStringLiteral(
+    ":where(body){overflow-wrap:break-word}");
 
-QString MailPageHtml::Page(const MailContent& content, const QLocale& locale)
+QString MailPageHtml::Page(const MailContent& content, const QLocale& locale, LongWords longWords)
 {
-    return Page(MailHtml::DocumentHtml(content, locale));
+    return Page(MailHtml::DocumentHtml(content, locale), longWords);
 }
 
-QString MailPageHtml::Page(const QString& documentHtml)
+QString MailPageHtml::Page(const QString& documentHtml, LongWords longWords)
 {
     const qsizetype bodyStart = MailHtml::BodyStart(documentHtml);
     const qsizetype start = documentHtml.indexOf(MailHtml::kHeaderStart, bodyStart);
     const qsizetype end = start != bodyStart ? -1
                                              : documentHtml.indexOf(MailHtml::kHeaderEnd, start);
-    if (end < 0)
-        return MailHtml::InsertAtBodyStart(documentHtml, PageRules());
-    const qsizetype headerFrom = start + MailHtml::kHeaderStart.size();
-    const QString header = documentHtml.mid(headerFrom, end - headerFrom);
-    QString page = documentHtml;
-    page.replace(start, end + MailHtml::kHeaderEnd.size() - start,
-                 PageRules() + kHeaderOpen + header + kHeaderClose);
-    return page;
+    QString page;
+    if (end < 0) {
+        page = MailHtml::InsertAtBodyStart(documentHtml, PageRules(longWords));
+    } else {
+        const qsizetype headerFrom = start + MailHtml::kHeaderStart.size();
+        const QString header = documentHtml.mid(headerFrom, end - headerFrom);
+        page = documentHtml;
+        page.replace(start, end + MailHtml::kHeaderEnd.size() - start,
+                     PageRules(longWords) + kHeaderOpen + header + kHeaderClose);
+    }
+    return page.replace(MailHtml::kPlainTextStart, kPagePlainTextStart);
 }
 
 }  // namespace mailformat

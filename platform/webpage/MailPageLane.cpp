@@ -38,6 +38,12 @@ bool ProcessGone(qint64 pid)
     return rest.isEmpty() || rest.at(0) == 'Z' || rest.at(0) == 'X';
 }
 
+// The width the paper prints, in CSS pixels.
+double PrintablePx(const QPageLayout& layout)
+{
+    return layout.paintRect(QPageLayout::Inch).width() * 96;
+}
+
 // A script of ours (the page's own never run) that makes the page as narrow as its content lets
 // it, and zooms it out when even that is wider than the paper: a table or a picture of fixed
 // width, wider than the page, prints smaller instead of being cut at the page's edge, as a
@@ -53,7 +59,6 @@ bool ProcessGone(qint64 pid)
 // back: it keeps its size, and spans the paper.
 QString FitScript(const QPageLayout& layout)
 {
-    const double printablePx = layout.paintRect(QPageLayout::Inch).width() * 96;
     return QStringLiteral(
                "(function (fit, headerName) {"
                "  var root = document.documentElement;"
@@ -80,8 +85,37 @@ QString FitScript(const QPageLayout& layout)
                "'important');"
                "  return needed;"
                "})(%1, '%2')")
-        .arg(printablePx, 0, 'f', 1)
+        .arg(PrintablePx(layout), 0, 'f', 1)
         .arg(mailformat::MailPageHtml::kHeaderElement);
+}
+
+// A script of ours that breaks the words longer than their line (MailPageHtml::kLongWordsRule)
+// where a word needs it: where, laid out as wide as it prints, something runs past its box, or
+// past the page. Breaking words changes the page only where a word would run past its box, but
+// the engine measured a page of long text with it, and printed it, three times slower. Content
+// that runs past its box for another reason (a wide picture) gets the rule too, as every page
+// did before. Run before FitScript, which then measures the page as it prints.
+QString LongWordsScript(const QPageLayout& layout)
+{
+    return QStringLiteral(
+               "(function (fit, rule) {"
+               "  var root = document.documentElement;"
+               "  var width = root.style.width;"
+               "  root.style.width = fit + 'px';"
+               "  var past = root.scrollWidth > fit;"
+               "  var boxes = document.body ? document.body.getElementsByTagName('*') : [];"
+               "  for (var i = -1; i < boxes.length && !past; ++i) {"
+               "    var box = i < 0 ? document.body : boxes[i];"
+               "    past = box && box.clientWidth > 0 && box.scrollWidth > box.clientWidth + 1;"
+               "  }"
+               "  root.style.width = width;"
+               "  if (!past) return;"
+               "  var breaking = document.createElement('style');"
+               "  breaking.textContent = rule;"
+               "  root.appendChild(breaking);"
+               "})(%1, '%2');")
+        .arg(PrintablePx(layout), 0, 'f', 1)
+        .arg(mailformat::MailPageHtml::kLongWordsRule);
 }
 
 // A script of ours that keeps the page on the paper of the run: a mail's page rules ("@page {
@@ -192,7 +226,8 @@ void MailPageLane::OnLoadFinished(bool ok)
         return;
     }
     const quint64 serial = m_serial;
-    m_page->runJavaScript(PaperScript() + FlowScript() + FitScript(m_current->layout),
+    m_page->runJavaScript(PaperScript() + FlowScript() + LongWordsScript(m_current->layout)
+                              + FitScript(m_current->layout),
                           QWebEngineScript::ApplicationWorld, [this, serial](const QVariant&) {
                               if (serial == m_serial && m_page)
                                   ReadAndPrint();

@@ -29,7 +29,8 @@ std::shared_ptr<const MailPageSource>
 MailPageSource::FromContent(const mailformat::MailContent& content, const QLocale& locale)
 {
     auto source = std::make_shared<MailPageSource>();
-    source->html = mailformat::MailPageHtml::Page(content, locale);
+    source->html = mailformat::MailPageHtml::Page(
+        content, locale, mailformat::MailPageHtml::LongWords::LeftToPrinter);
     source->resources.AddAttachments(content);
     source->title = content.subject;
     return source;

@@ -19,8 +19,8 @@ struct MailPageSource {
     mailformat::MailResources resources;
     QString title;  // the item's subject; the printed PDF's title
 
-    // An item as the preview and the print show it (mailformat::MailPageHtml), with its inline
-    // parts.
+    // An item as the printer lays it out (mailformat::MailPageHtml, words longer than their line
+    // left to the printer: MailPageLane), with its inline parts.
     static std::shared_ptr<const MailPageSource> FromContent(const mailformat::MailContent& content,
                                                              const QLocale& locale = QLocale());
 

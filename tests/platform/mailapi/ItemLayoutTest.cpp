@@ -290,6 +290,37 @@ TEST(ItemLayout, SizesInPxAndTheHeaderBlock)
         Mail(QStringLiteral("<div style=\"width:100%;padding:0 30px\"><p style=\"font-size:16px\">Padded</p></div>")),
         folder));
     EXPECT_GT(FindWord(padded, QStringLiteral("Padded")).Height(), sixteen.Height() * 0.8);
+
+    // A word longer than the line, in HTML or in plain text, breaks at the paper's edge: the page
+    // is not shrunk to hold it whole, and no part of it runs past the margin.
+    const QString endless = QStringLiteral("Endless") + QString(300, QLatin1Char('x'));
+    mailformat::MailContent plainEndless = Mail({});
+    plainEndless.plainBody = endless + QStringLiteral(" Tail");
+    const mailformat::MailContent longWords[] = {
+        Mail(QStringLiteral("<p style=\"font-size:16px\">%1 Tail</p>").arg(endless)), plainEndless};
+    for (const mailformat::MailContent& item : longWords) {
+        const QList<WordBox> words = ReadWordBoxes(PrintToFile(item, folder));
+        const WordBox tail = FindWord(words, QStringLiteral("Tail"));
+        ASSERT_GT(tail.page, 0);
+        EXPECT_GT(tail.Height(), 10) << "the page was shrunk for the long word";
+        for (const WordBox& word : words)
+            EXPECT_LE(word.xMax, word.pageWidth - marginPt + 0.5) << word.text.toStdString();
+    }
+    // One longer than its box, though not than the page, breaks at the box's edge.
+    const QList<WordBox> boxed = ReadWordBoxes(
+        PrintToFile(Mail(QStringLiteral("<div style=\"width:200px\">See https://example.com/confirm?token=%1 now</div>"
+                                        "<p>After</p>")
+                             .arg(QString(30, QLatin1Char('a')))),
+                    folder));
+    const WordBox see = FindWord(boxed, QStringLiteral("See"));
+    const WordBox after = FindWord(boxed, QStringLiteral("After"));
+    ASSERT_GT(see.page, 0);
+    ASSERT_GT(after.page, 0);
+    for (const WordBox& word : boxed) {
+        if (word.yMin >= see.yMin && word.yMin < after.yMin) {
+            EXPECT_LE(word.xMax, see.xMin + 150 + 1) << word.text.toStdString();  // 200 px
+        }
+    }
 }
 
 TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
