@@ -56,7 +56,9 @@ double PrintablePx(const QPageLayout& layout)
 // no width: there the narrowest layout counts, as it would without these steps, rather than
 // shrinking the page further at each one. One pixel more keeps an edge that falls on a fraction
 // of a pixel on the paper. The header block is zoomed
-// back: it keeps its size, and spans the paper.
+// back: it keeps its size, and spans the paper. A page that fits as wide as it prints, as most
+// do, is left as it is at once: its narrowest layout (every word on a line of its own, in a page
+// of long text) would take longer than the rest together.
 QString FitScript(const QPageLayout& layout)
 {
     return QStringLiteral(
@@ -69,8 +71,10 @@ QString FitScript(const QPageLayout& layout)
                "    root.style.width = width;"
                "    return taken;"
                "  }"
+               "  var atFit = extent(fit);"
+               "  if (atFit <= fit) return atFit;"
                "  var narrowest = extent(1);"
-               "  var needed = Math.max(narrowest, extent(fit));"
+               "  var needed = Math.max(narrowest, atFit);"
                "  var fits = needed <= fit;"
                "  for (var step = 0; step < 4 && !fits; ++step) {"
                "    var taken = extent(needed);"
