@@ -119,12 +119,17 @@ QString WritePstFromJson(const QString& folder, const QByteArray& json)
 
 QByteArray PngBytes(const QColor& colour, const QSize& size)
 {
+    return PictureBytes(colour, size, "PNG");
+}
+
+QByteArray PictureBytes(const QColor& colour, const QSize& size, const char* format)
+{
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format);
     return bytes;
 }
 

@@ -97,6 +97,8 @@ QString WritePstFromJson(const QString& folder, const QByteArray& json);
 
 // A small picture of one colour, as PNG bytes.
 QByteArray PngBytes(const QColor& colour, const QSize& size = QSize(12, 8));
+// The same in any format Qt writes ("JPEG", "BMP").
+QByteArray PictureBytes(const QColor& colour, const QSize& size, const char* format);
 
 // Points PAGEVANE_SYSTEM_ROOT at a fresh temporary folder for its lifetime, then restores it.
 class TempSystemRoot {

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/TestSupport.h"
+
 using mailformat::MailResources;
 using mailformat::MailTextDocument;
 
@@ -20,13 +22,7 @@ namespace {
 
 QByteArray Encoded(const QSize& size, const char* format)
 {
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
+    return testing_support::PictureBytes(Qt::darkCyan, size, format);
 }
 
 // A one-bit picture of `side` by `side` pixels: small as a file, large in pixels.

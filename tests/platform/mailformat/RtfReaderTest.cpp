@@ -1,8 +1,6 @@
 // The RTF reader on small bodies of the kinds mail stores hold.
 #include "platform/mailformat/RtfReader.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,6 +10,8 @@
 #include <QTextTable>
 
 #include <gtest/gtest.h>
+
+#include "common/TestSupport.h"
 
 using mailformat::RtfReader;
 
@@ -247,17 +247,6 @@ TEST(RtfReader, ReadsAtACursorAfterExistingText)
 
 namespace {
 
-QByteArray PictureBytes(const char* format, QSize size)
-{
-    QImage image(size, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 // The images of the document, in order.
 QList<QTextImageFormat> Images(const QTextDocument& document)
 {
@@ -277,8 +266,8 @@ QList<QTextImageFormat> Images(const QTextDocument& document)
 // \nonshppict; older writers put \pict straight in the text, as hex digits or \bin bytes.
 TEST(RtfReader, PicturesInPngOrJpegAreShownAtTheSizeAsked)
 {
-    const QByteArray png = PictureBytes("PNG", {160, 90});
-    const QByteArray jpeg = PictureBytes("JPEG", {64, 48});
+    const QByteArray png = testing_support::PictureBytes(Qt::darkCyan, {160, 90}, "PNG");
+    const QByteArray jpeg = testing_support::PictureBytes(Qt::darkCyan, {64, 48}, "JPEG");
     const QByteArray wmf = "010009000003" + QByteArray(40, '0');
     struct Case {
         const char* name;
