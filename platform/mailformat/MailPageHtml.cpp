@@ -19,14 +19,17 @@ const QString kPageRules = QStringLiteral(
 // Plain text in the page: its long words follow kLongWordsRule, like the rest of the body.
 const QString kPagePlainTextStart = QStringLiteral("<div style=\"white-space:pre-wrap\">");
 
+QString StyleElement(const QString& rules)
+{
+    return QStringLiteral("<style>") + MailFaceStandIns::Rules() + rules
+           + QStringLiteral("</style>");
+}
+
 const QString& PageRules(MailPageHtml::LongWords longWords)
 {
-    static const QString rules = QStringLiteral("<style>") + MailFaceStandIns::Rules() + kPageRules
-                                 + QStringLiteral("</style>");
-    static const QString breaking = QStringLiteral("<style>") + MailFaceStandIns::Rules()
-                                    + kPageRules + MailPageHtml::kLongWordsRule
-                                    + QStringLiteral("</style>");
-    return longWords == MailPageHtml::LongWords::Break ? breaking : rules;
+    static const QString leftToPrinter = StyleElement(kPageRules);
+    static const QString breaking = StyleElement(kPageRules + MailPageHtml::kLongWordsRule);
+    return longWords == MailPageHtml::LongWords::Break ? breaking : leftToPrinter;
 }
 
 // The header's look. `all: initial` cuts every inherited property off from the mail's body;
