@@ -4,6 +4,7 @@
 // keeps the page's console to itself.
 //
 // Threads: the GUI thread.
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -28,6 +29,18 @@ public:
     void Show(std::shared_ptr<const MailPageSource> source);
     QUrl ShownUrl() const { return m_shown; }
 
+    // Whether Write can show the next page: a page has loaded, none loads now, and the pages
+    // shown in its document left nothing in it that would change the next (a refresh, a security
+    // policy, a language: LeavesState).
+    bool CanWrite() const;
+    // Shows `source` as Show does, without a load: its HTML is written into the document shown
+    // now, in place of what that held, and the document takes the page's URL. The engine keeps
+    // its document, which saves most of what laying out a short page costs. ShownLoaded tells when
+    // its pictures have loaded. A page whose writing fails is loaded instead.
+    void Write(std::shared_ptr<const MailPageSource> source);
+    // Stops what the page shown last still loads; the page then ends its load (stopped).
+    void StopLoad();
+
     // Ends the page's render process at once (a page that hangs or grows without end); false
     // when it has none. The page tells its end by renderProcessTerminated; a Show after that
     // starts a new one (one sent before could go to the ending process and be lost).
@@ -46,11 +59,32 @@ protected:
 private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void LoadShown();
+    void OnWritten(quint64 serial, const QVariant& state);
+    void CheckWritten();
+    void EndWritten(bool ok);
+    void EndShown(bool ok);
+
+    // How often a written page is looked at until its pictures have loaded.
+    static constexpr int kWrittenCheckMs = 10;
+    // After how many pages written into one document it is loaded anew, and how often the
+    // engine collects what the pages written before left (the engine would wait until the render
+    // process had grown by a few hundred MB).
+    static constexpr int kWritesPerDocument = 256;
+    static constexpr int kWritesPerCollection = 32;
 
     MailPageProfile& m_owner;
     QUrl m_shown;
     // The page whose load is in flight; empty when none is.
     QUrl m_loading;
+    bool m_writable = false;   // the document shown can take the next page (CanWrite)
+    bool m_shownKept = false;  // the page shown last leaves something in its document
+    int m_written = 0;         // pages written into the document shown since it loaded
+    bool m_writing = false;    // a written page has not ended its load yet
+    quint64 m_writeSerial = 0;
+    QTimer m_writtenCheck;
+    // Ends with the page, before the engine's page does: an answer of the engine that comes
+    // while that ends finds this page gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace platform::webpage

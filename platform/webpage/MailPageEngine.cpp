@@ -15,6 +15,7 @@ namespace platform::webpage {
 namespace {
 
 constexpr char kNoSandbox[] = "QTWEBENGINE_DISABLE_SANDBOX";
+constexpr char kChromiumFlags[] = "QTWEBENGINE_CHROMIUM_FLAGS";
 
 void RegisterScheme(const QString& name, QWebEngineUrlScheme::Syntax syntax)
 {
@@ -54,6 +55,17 @@ void ChooseSandbox()
         qputenv(kNoSandbox, "1");
 }
 
+// Gives our scripts the engine's collector (gc()): a page printer that writes page after page
+// into one document has it collect what the pages before left (MailPage::Write). Chromium
+// reads one set of V8 flags: where the environment gives its own, ours is left out.
+void ExposeCollector()
+{
+    const QByteArray flags = qgetenv(kChromiumFlags);
+    if (flags.contains("--js-flags"))
+        return;
+    qputenv(kChromiumFlags, (flags.trimmed() + " --js-flags=--expose-gc").trimmed());
+}
+
 }  // namespace
 
 const QString MailPageEngine::kPageScheme = QStringLiteral("pagevane");
@@ -73,6 +85,7 @@ void MailPageEngine::Ready()
         RegisterScheme(kPageScheme, QWebEngineUrlScheme::Syntax::Host);
         RegisterScheme(kPartScheme, QWebEngineUrlScheme::Syntax::Path);
         ChooseSandbox();
+        ExposeCollector();
     });
 }
 

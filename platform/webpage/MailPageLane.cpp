@@ -196,7 +196,10 @@ void MailPageLane::Start(std::shared_ptr<MailPageJob> job)
     m_timeLimit.start(m_current->limits.timeLimitMs);
     m_memoryCheck.start();
     m_stallCheck.start();
-    Page().Show(m_current->source);
+    if (m_page && m_page->CanWrite())
+        m_page->Write(m_current->source);
+    else
+        Page().Show(m_current->source);
 }
 
 void MailPageLane::EndJob(const QString& failure, bool stopped)
@@ -253,7 +256,7 @@ void MailPageLane::CheckStalledLoad()
                                   || read == QLatin1String("loading"))
                                   return;
                               m_loadStopped = true;
-                              m_page->triggerAction(QWebEnginePage::Stop);
+                              m_page->StopLoad();
                           });
 }
 

@@ -3,8 +3,9 @@
 // process of its own, within the job's limits. A page that takes longer than its time limit,
 // whose render process grows past its memory limit, or whose render process ends (a crash)
 // fails with the reason; the page is deleted, which has the engine end its render process, and
-// the next job gets a new page and process once that one has gone. Everything runs on the
-// engine's signals and the lane's timers: the lane never waits.
+// the next job gets a new page and process once that one has gone. A job after one that went
+// well is written into the page's document (MailPage::Write) rather than loaded. Everything runs
+// on the engine's signals and the lane's timers: the lane never waits.
 //
 // Threads: the page printer's (the GUI thread).
 #include <QElapsedTimer>

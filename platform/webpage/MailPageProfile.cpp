@@ -97,4 +97,9 @@ void MailPageProfile::Forget(const QUrl& url)
     m_handler->Forget(url);
 }
 
+QString MailPageProfile::PageHtml(const QUrl& page) const
+{
+    return m_handler->PageHtml(page);
+}
+
 }  // namespace platform::webpage

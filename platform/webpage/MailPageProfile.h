@@ -30,6 +30,8 @@ public:
     // Serves `source` under a new URL until Forget.
     QUrl Serve(std::shared_ptr<const MailPageSource> source);
     void Forget(const QUrl& url);
+    // The HTML of the page served at `page`, as it is served.
+    QString PageHtml(const QUrl& page) const;
 
 private:
     // Owned through the Qt parent (this object).

@@ -42,10 +42,10 @@ void Reply(QWebEngineUrlRequestJob* job, const QByteArray& type, const QByteArra
 // ("pagevane://item/<page>/cid:<id>"). The engine keeps what it loaded under its address for
 // the pages that come after: under the bare "cid:" address, the next item that named a part
 // alike was given this one's.
-QByteArray WithPartsUnderPage(const QString& html, const QUrl& page)
+QString WithPartsUnderPage(const QString& html, const QUrl& page)
 {
     if (!html.contains(QLatin1String("cid:"), Qt::CaseInsensitive))
-        return html.toUtf8();
+        return html;
     static const QRegularExpression kByContentId(
         QStringLiteral("(\\b(?:src|background|href|poster|lowsrc|data)\\s*=\\s*[\"']?\\s*"
                        "|\\burl\\(\\s*[\"']?\\s*)cid:"),
@@ -54,7 +54,7 @@ QByteArray WithPartsUnderPage(const QString& html, const QUrl& page)
         page.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
     QString scoped = html;
     scoped.replace(kByContentId, QStringLiteral("\\1") + prefix + QStringLiteral("cid:"));
-    return scoped.toUtf8();
+    return scoped;
 }
 
 }  // namespace
@@ -77,6 +77,12 @@ QUrl MailPageSchemeHandler::Serve(std::shared_ptr<const MailPageSource> source)
 void MailPageSchemeHandler::Forget(const QUrl& url)
 {
     m_pages.remove(url.path().section(QLatin1Char('/'), 1, 1));
+}
+
+QString MailPageSchemeHandler::PageHtml(const QUrl& page) const
+{
+    const std::shared_ptr<const MailPageSource> source = PageAt(page);
+    return source ? WithPartsUnderPage(source->html, page) : QString();
 }
 
 QUrl MailPageSchemeHandler::PartUrl(const QUrl& pageUrl, const QUrl& url) const
@@ -140,7 +146,7 @@ void MailPageSchemeHandler::ServePage(QWebEngineUrlRequestJob* job, const QUrl& 
         ServePart(job, *source,
                   QUrl(QString::fromUtf8(QByteArray::fromBase64(webLocation.toLatin1(), kBase64))));
     else if (location.isEmpty())
-        Reply(job, "text/html; charset=utf-8", WithPartsUnderPage(source->html, url));
+        Reply(job, "text/html; charset=utf-8", WithPartsUnderPage(source->html, url).toUtf8());
     else
         ServePart(job, *source, QUrl(location));
 }

@@ -29,6 +29,10 @@ public:
     QUrl Serve(std::shared_ptr<const MailPageSource> source);
     void Forget(const QUrl& url);
 
+    // The HTML the page at `page` is served with (its parts named under its URL); empty when no
+    // page is served there.
+    QString PageHtml(const QUrl& page) const;
+
     // The URL that serves the part of the page at `pageUrl` whose content location is `url` (a web
     // address) or whose content id `url` names ("cid:<id>"), or an empty URL when that page holds
     // none. A page asks with https where its mail

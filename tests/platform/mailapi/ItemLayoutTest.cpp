@@ -410,6 +410,104 @@ TEST(ItemLayout, EachItemPrintsItsOwnPicturesNamedAlike)
     }
 }
 
+namespace {
+
+// The pages printed one after the other by one printer of one lane.
+std::vector<platform::webpage::PrintedPage>
+PrintInTurn(const std::vector<std::shared_ptr<const platform::webpage::MailPageSource>>& sources)
+{
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    platform::webpage::MailPagePrinter printer(1);
+    std::vector<platform::webpage::PrintedPage> pages;
+    QThread* worker = platform::MakeThread([&] {
+        for (const auto& source : sources)
+            pages.push_back(printer.Print(source, layout));
+    });
+    worker->start();
+    platform::WaitForThread(worker);
+    delete worker;
+    return pages;
+}
+
+// The words of a PDF, each with its box to a hundredth of a point, and its pictures' sizes.
+QStringList WordsAndPictures(const QByteArray& pdf, const QTemporaryDir& folder)
+{
+    static int count = 0;
+    const QString path = folder.filePath(QStringLiteral("turn-%1.pdf").arg(++count));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(pdf);
+    file.close();
+    QStringList seen;
+    for (const WordBox& word : ReadWordBoxes(path))
+        seen.append(QStringLiteral("%1 %2 %3,%4 %5,%6")
+                        .arg(word.text)
+                        .arg(word.page)
+                        .arg(word.xMin, 0, 'f', 2)
+                        .arg(word.yMin, 0, 'f', 2)
+                        .arg(word.xMax, 0, 'f', 2)
+                        .arg(word.yMax, 0, 'f', 2));
+    for (const PlacedImage& image : Images(path))
+        seen.append(QStringLiteral("picture %1x%2").arg(image.width).arg(image.height));
+    return seen;
+}
+
+}  // namespace
+
+// Pages printed one after the other in one render process print as each does alone: the
+// printer writes a page into the document of the one before, and nothing of that one stays:
+// neither its document mode (a table's cells keep their own font size in quirks mode), nor its
+// style sheet, nor the language its header gave the document. Each page's own pictures print,
+// also those named relative to the page.
+TEST(ItemLayout, PagesInTurnPrintAsEachAlone)
+{
+    const QString quirk = QStringLiteral(
+        "<html><body style=\"font-size:30px\"><table><tr><td>Cellword</td></tr></table></body></html>");
+    mailformat::MailContent relative = Mail(
+        QStringLiteral("<p>Relative</p><img src=\"img/pic.png\" width=\"90\" height=\"40\">"));
+    mailformat::MailAttachment picture;
+    picture.fileName = QStringLiteral("pic.png");
+    picture.contentLocation = QStringLiteral("img/pic.png");
+    picture.mimeType = QStringLiteral("image/png");
+    picture.data = testing_support::PngBytes(Qt::darkGreen, QSize(45, 20));
+    picture.isInline = true;
+    relative.attachments = {picture};
+    const QString dataPicture = QStringLiteral("data:image/png;base64,")
+                                + QString::fromLatin1(testing_support::PngBytes(Qt::red, QSize(50, 25)).toBase64());
+    const std::vector<mailformat::MailContent> mails = {
+        Mail(QStringLiteral("<!DOCTYPE html>") + quirk),
+        Mail(quirk),
+        Mail(QStringLiteral("<!DOCTYPE html>") + quirk),
+        Mail(QStringLiteral("<style>p{font-size:40px} body{margin:100px}</style><p>Styled</p>")),
+        Mail(QStringLiteral("<p>Plainword</p>")),
+        Mail(QStringLiteral("<meta http-equiv=\"Content-Language\" content=\"ja\"><p>Japanese</p>")),
+        Mail(QStringLiteral("<style>p:lang(ja){font-size:36px}</style><p>Langword</p><img src=\"%1\" "
+                            "width=\"100\" height=\"50\">")
+                 .arg(dataPicture)),
+        relative,
+    };
+    std::vector<std::shared_ptr<const platform::webpage::MailPageSource>> sources;
+    for (const mailformat::MailContent& mail : mails)
+        sources.push_back(platform::webpage::MailPageSource::FromContent(mail));
+    const std::vector<platform::webpage::PrintedPage> inTurn = PrintInTurn(sources);
+    ASSERT_EQ(inTurn.size(), sources.size());
+    QTemporaryDir folder;
+    std::vector<QStringList> seen;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        SCOPED_TRACE(QStringLiteral("page %1").arg(i).toStdString());
+        const std::vector<platform::webpage::PrintedPage> alone = PrintInTurn({sources[i]});
+        ASSERT_TRUE(inTurn[i].failure.isEmpty()) << inTurn[i].failure.toStdString();
+        ASSERT_TRUE(alone.front().failure.isEmpty()) << alone.front().failure.toStdString();
+        seen.push_back(WordsAndPictures(inTurn[i].pdf, folder));
+        EXPECT_EQ(seen.back(), WordsAndPictures(alone.front().pdf, folder));
+    }
+    // The cases tell: the modes lay the cell out apart, and the pictures print.
+    EXPECT_NE(seen[0].filter(QStringLiteral("Cellword")), seen[1].filter(QStringLiteral("Cellword")));
+    EXPECT_TRUE(seen[6].contains(QStringLiteral("picture 50x25")));
+    EXPECT_TRUE(seen[7].contains(QStringLiteral("picture 45x20")));
+}
+
 // A picture the item holds under a web address (its part's content location, as mails made from
 // web pages and MHT files name their parts) prints from the item, whether the address is secure,
 // plain (which Chromium asks for as secure) or relative; one the item does not hold stays out.
