@@ -45,6 +45,20 @@ mailformat::MailContent Mail(const QString& html)
     return content;
 }
 
+// A picture the mail shows in its body: a PNG of `colour`, named by content id or location.
+mailformat::MailAttachment InlinePicture(const QColor& colour, const QSize& size, const QString& contentId,
+                                         const QString& contentLocation = {})
+{
+    mailformat::MailAttachment picture;
+    picture.fileName = QStringLiteral("picture.png");
+    picture.contentId = contentId;
+    picture.contentLocation = contentLocation;
+    picture.mimeType = QStringLiteral("image/png");
+    picture.data = testing_support::PngBytes(colour, size);
+    picture.isInline = true;
+    return picture;
+}
+
 // The item printed on A4 into a file of `folder`; empty (after a failure) when it failed.
 QString PrintToFile(const mailformat::MailContent& content, const QTemporaryDir& folder)
 {
@@ -331,13 +345,7 @@ TEST(ItemLayout, HiddenTextBackgroundsAndPictures)
                        "<p>Chart <img src=\"cid:chart@example\" width=\"62\" height=\"26\"></p>"
                        "<p><img src=\"https://images.example.invalid/banner.png\" width=\"600\" height=\"300\" "
                        "alt=\"Spring sale\"></p>"));
-    mailformat::MailAttachment chart;
-    chart.fileName = QStringLiteral("chart.png");
-    chart.contentId = QStringLiteral("chart@example");
-    chart.mimeType = QStringLiteral("image/png");
-    chart.data = testing_support::PngBytes(Qt::darkGreen, QSize(31, 13));
-    chart.isInline = true;
-    content.attachments = {chart};
+    content.attachments = {InlinePicture(Qt::darkGreen, QSize(31, 13), QStringLiteral("chart@example"))};
     QTemporaryDir folder;
     const QString pdf = PrintToFile(content, folder);
     const QList<WordBox> words = ReadWordBoxes(pdf);
@@ -369,13 +377,7 @@ TEST(ItemLayout, EachItemPrintsItsOwnPicturesNamedAlike)
         mailformat::MailContent content = Mail(
             QStringLiteral("<p>Logo</p><p><img src=\"cid:logo\" width=\"300\" height=\"150\"></p>"
                            "<div style=\"background:url('CID:logo');width:300px;height:150px\"></div>"));
-        mailformat::MailAttachment logo;
-        logo.fileName = QStringLiteral("logo.png");
-        logo.contentId = QStringLiteral("<logo>");
-        logo.mimeType = QStringLiteral("image/png");
-        logo.data = testing_support::PngBytes(colour, QSize(60, 30));
-        logo.isInline = true;
-        content.attachments = {logo};
+        content.attachments = {InlinePicture(colour, QSize(60, 30), QStringLiteral("<logo>"))};
         return platform::webpage::MailPageSource::FromContent(content);
     };
     const QColor colours[] = {QColor(255, 0, 0), QColor(0, 0, 255)};
@@ -466,13 +468,7 @@ TEST(ItemLayout, PagesInTurnPrintAsEachAlone)
         "<html><body style=\"font-size:30px\"><table><tr><td>Cellword</td></tr></table></body></html>");
     mailformat::MailContent relative = Mail(
         QStringLiteral("<p>Relative</p><img src=\"img/pic.png\" width=\"90\" height=\"40\">"));
-    mailformat::MailAttachment picture;
-    picture.fileName = QStringLiteral("pic.png");
-    picture.contentLocation = QStringLiteral("img/pic.png");
-    picture.mimeType = QStringLiteral("image/png");
-    picture.data = testing_support::PngBytes(Qt::darkGreen, QSize(45, 20));
-    picture.isInline = true;
-    relative.attachments = {picture};
+    relative.attachments = {InlinePicture(Qt::darkGreen, QSize(45, 20), {}, QStringLiteral("img/pic.png"))};
     const QString dataPicture = QStringLiteral("data:image/png;base64,")
                                 + QString::fromLatin1(testing_support::PngBytes(Qt::red, QSize(50, 25)).toBase64());
     const std::vector<mailformat::MailContent> mails = {
@@ -521,15 +517,8 @@ TEST(ItemLayout, PicturesTheItemHoldsUnderTheirWebAddress)
                        "<img src=\"http://www.example.com/img/b.png?size=2&amp;v=1\" width=\"62\" height=\"26\">"
                        "<img src=\"img/c%20d.png\" width=\"62\" height=\"26\">"
                        "<img src=\"https://www.example.com/img/other.png\" width=\"62\" height=\"26\"></p>"));
-    for (const QString& location : held) {
-        mailformat::MailAttachment picture;
-        picture.fileName = QStringLiteral("picture.png");
-        picture.contentLocation = location;
-        picture.mimeType = QStringLiteral("image/png");
-        picture.data = testing_support::PngBytes(Qt::darkGreen, QSize(31, 13));
-        picture.isInline = true;
-        content.attachments.append(picture);
-    }
+    for (const QString& location : held)
+        content.attachments.append(InlinePicture(Qt::darkGreen, QSize(31, 13), {}, location));
     QTemporaryDir folder;
     int printedAtTheirSize = 0;
     for (const PlacedImage& image : Images(PrintToFile(content, folder))) {
