@@ -84,9 +84,10 @@ void MailPage::Show(std::shared_ptr<const MailPageSource> source)
         LoadShown();
 }
 
-bool MailPage::CanWrite() const
+bool MailPage::CanWrite(const MailPageSource& source) const
 {
-    return m_writable && m_loading.isEmpty() && !m_writing && m_written < kWritesPerDocument;
+    return m_writable && m_loading.isEmpty() && !m_writing && m_written < kWritesPerDocument
+           && source.html.size() <= kMostWrittenChars;
 }
 
 void MailPage::Write(std::shared_ptr<const MailPageSource> source)

@@ -29,10 +29,10 @@ public:
     void Show(std::shared_ptr<const MailPageSource> source);
     QUrl ShownUrl() const { return m_shown; }
 
-    // Whether Write can show the next page: a page has loaded, none loads now, and the pages
-    // shown in its document left nothing in it that would change the next (a refresh, a security
-    // policy, a language: LeavesState).
-    bool CanWrite() const;
+    // Whether Write can show `source`: a page has loaded, none loads now, the pages shown in its
+    // document left nothing in it that would change the next (a refresh, a security policy, a
+    // language: LeavesState), and the source's HTML is not so large that a load serves it better.
+    bool CanWrite(const MailPageSource& source) const;
     // Shows `source` as Show does, without a load: its HTML is written into the document shown
     // now, in place of what that held, and the document takes the page's URL. The engine keeps
     // its document, which saves most of what laying out a short page costs. ShownLoaded tells when
@@ -71,6 +71,9 @@ private:
     // process had grown by a few hundred MB).
     static constexpr int kWritesPerDocument = 256;
     static constexpr int kWritesPerCollection = 32;
+    // The largest HTML written, in characters: the script that writes it goes to the render
+    // process in one message, where a load streams it.
+    static constexpr qsizetype kMostWrittenChars = 4 * 1024 * 1024;
 
     MailPageProfile& m_owner;
     QUrl m_shown;

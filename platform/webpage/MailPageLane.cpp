@@ -4,6 +4,7 @@
 #include "platform/webpage/MailPage.h"
 #include "platform/webpage/MailPageJob.h"
 #include "platform/webpage/MailPageProfile.h"
+#include "platform/webpage/MailPageSource.h"
 
 #include <QFile>
 #include <QRectF>
@@ -196,7 +197,7 @@ void MailPageLane::Start(std::shared_ptr<MailPageJob> job)
     m_timeLimit.start(m_current->limits.timeLimitMs);
     m_memoryCheck.start();
     m_stallCheck.start();
-    if (m_page && m_page->CanWrite())
+    if (m_page && m_page->CanWrite(*m_current->source))
         m_page->Write(m_current->source);
     else
         Page().Show(m_current->source);
