@@ -1,5 +1,8 @@
 #include "platform/mailformat/MailFaceStandIns.h"
 
+#include <QRegularExpression>
+#include <QSet>
+
 namespace mailformat {
 namespace {
 
@@ -26,6 +29,7 @@ constexpr Cuts kDejaVuSansMono{"DejaVuSansMono", "DejaVuSansMono-Bold", "DejaVuS
 
 struct StandIn {
     const char* family;
+    const char* word;  // the word of its name that a page naming it holds, in lower case
     const Cuts* cuts;
 };
 
@@ -33,22 +37,40 @@ struct StandIn {
 // engine prints the others' letters as drawings, which makes larger files. The serifs (Georgia,
 // Palatino, Book Antiqua, Garamond) are left to the default serif, which is of their kind.
 constexpr StandIn kStandIns[] = {
-    {"Verdana", &kDejaVuSans},
-    {"Geneva", &kDejaVuSans},
-    {"Lucida Grande", &kDejaVuSans},
-    {"Lucida Sans Unicode", &kDejaVuSans},
-    {"Lucida Sans", &kDejaVuSans},
-    {"Century Gothic", &kDejaVuSans},
-    {"Tahoma", &kDejaVuSansCondensed},
-    {"Trebuchet MS", &kDejaVuSansCondensed},
-    {"Arial Narrow", &kDejaVuSansCondensed},
-    {"Segoe UI", &kNotoSans},
-    {"Helvetica Neue", &kLiberationSans},
-    {"Consolas", &kDejaVuSansMono},
-    {"Lucida Console", &kDejaVuSansMono},
-    {"Monaco", &kDejaVuSansMono},
-    {"Menlo", &kDejaVuSansMono},
+    {"Verdana", "verdana", &kDejaVuSans},
+    {"Geneva", "geneva", &kDejaVuSans},
+    {"Lucida Grande", "lucida", &kDejaVuSans},
+    {"Lucida Sans Unicode", "lucida", &kDejaVuSans},
+    {"Lucida Sans", "lucida", &kDejaVuSans},
+    {"Century Gothic", "century", &kDejaVuSans},
+    {"Tahoma", "tahoma", &kDejaVuSansCondensed},
+    {"Trebuchet MS", "trebuchet", &kDejaVuSansCondensed},
+    {"Arial Narrow", "narrow", &kDejaVuSansCondensed},
+    {"Segoe UI", "segoe", &kNotoSans},
+    {"Helvetica Neue", "helvetica", &kLiberationSans},
+    {"Consolas", "consolas", &kDejaVuSansMono},
+    {"Lucida Console", "lucida", &kDejaVuSansMono},
+    {"Monaco", "monaco", &kDejaVuSansMono},
+    {"Menlo", "menlo", &kDejaVuSansMono},
 };
+
+// The words of the faces' names, and what links (a link whose relation is a style sheet) or
+// imports a style sheet, in one expression: one pass over the page.
+const QRegularExpression& NamesAndSheets()
+{
+    static const QRegularExpression expression = [] {
+        QSet<QString> words;
+        for (const StandIn& standIn : kStandIns)
+            words.insert(QLatin1String(standIn.word));
+        QStringList alternatives(words.begin(), words.end());
+        alternatives << QStringLiteral("<link[^<>]*stylesheet") << QStringLiteral("@import");
+        QRegularExpression built(alternatives.join(QLatin1Char('|')),
+                                 QRegularExpression::CaseInsensitiveOption);
+        built.optimize();
+        return built;
+    }();
+    return expression;
+}
 
 // One `@font-face` rule: the family's own face of that cut where the machine has it (by its full
 // name, "Verdana Bold"), else the stand-in.
@@ -62,25 +84,42 @@ QString FaceRule(const QString& family, const char* cut, const char* weight, con
         .arg(family, QLatin1String(weight), QLatin1String(style), suffix, QLatin1String(standIn));
 }
 
-QString BuildRules()
+QString FamilyRules(const StandIn& standIn)
 {
-    QString rules;
-    for (const StandIn& standIn : kStandIns) {
-        const QString family = QLatin1String(standIn.family);
-        const Cuts& cuts = *standIn.cuts;
-        rules += FaceRule(family, "", "normal", "normal", cuts.regular);
-        rules += FaceRule(family, " Bold", "bold", "normal", cuts.bold);
-        rules += FaceRule(family, " Italic", "normal", "italic", cuts.italic);
-        rules += FaceRule(family, " Bold Italic", "bold", "italic", cuts.boldItalic);
+    const QString family = QLatin1String(standIn.family);
+    const Cuts& cuts = *standIn.cuts;
+    return FaceRule(family, "", "normal", "normal", cuts.regular)
+           + FaceRule(family, " Bold", "bold", "normal", cuts.bold)
+           + FaceRule(family, " Italic", "normal", "italic", cuts.italic)
+           + FaceRule(family, " Bold Italic", "bold", "italic", cuts.boldItalic);
+}
+
+const QString kSheet = QStringLiteral("@import");
+
+// The words of NamesAndSheets that `html` holds, in lower case; a link to a style sheet counts
+// as kSheet.
+QSet<QString> WordsFound(const QString& html)
+{
+    QSet<QString> found;
+    for (QRegularExpressionMatchIterator match = NamesAndSheets().globalMatch(html);
+         match.hasNext();) {
+        const QString word = match.next().captured().toLower();
+        found.insert(word.startsWith(QLatin1Char('<')) ? kSheet : word);
     }
-    return rules;
+    return found;
 }
 
 }  // namespace
 
-const QString& MailFaceStandIns::Rules()
+QString MailFaceStandIns::RulesFor(const QString& html)
 {
-    static const QString rules = BuildRules();
+    const QSet<QString> found = WordsFound(html);
+    const bool all = found.contains(kSheet);
+    QString rules;
+    for (const StandIn& standIn : kStandIns) {
+        if (all || found.contains(QLatin1String(standIn.word)))
+            rules += FamilyRules(standIn);
+    }
     return rules;
 }
 

@@ -12,10 +12,16 @@ namespace mailformat {
 // faces: the face itself where it is installed, else a sans-serif of about its widths (DejaVu
 // Sans for Verdana, its condensed cut for Tahoma, Noto Sans for Segoe UI), or a monospaced face
 // for a monospaced one (DejaVu Sans Mono for Consolas).
+//
+// A page gets the rules of the faces its HTML names, not all of them: the engine reads each rule
+// of every page (the sixty rules took about a tenth of laying out a short mail). A page that links
+// or imports a style sheet (which may name any face) gets them all.
 class MailFaceStandIns {
 public:
-    // The `@font-face` rules, regular, bold, italic and bold italic for each face.
-    static const QString& Rules();
+    // The `@font-face` rules, regular, bold, italic and bold italic for each face `html` names
+    // (a word of the face's name, in any case: "tahoma", "Segoe"), or for every face when it
+    // links or imports a style sheet.
+    static QString RulesFor(const QString& html);
 };
 
 }  // namespace mailformat

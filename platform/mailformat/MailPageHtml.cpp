@@ -19,17 +19,14 @@ const QString kPageRules = QStringLiteral(
 // Plain text in the page: its long words follow kLongWordsRule, like the rest of the body.
 const QString kPagePlainTextStart = QStringLiteral("<div style=\"white-space:pre-wrap\">");
 
-QString StyleElement(const QString& rules)
+// The page's style element: the stand-ins of the faces the mail's document names, then our rules.
+QString PageRules(const QString& documentHtml, MailPageHtml::LongWords longWords)
 {
-    return QStringLiteral("<style>") + MailFaceStandIns::Rules() + rules
-           + QStringLiteral("</style>");
-}
-
-const QString& PageRules(MailPageHtml::LongWords longWords)
-{
-    static const QString leftToPrinter = StyleElement(kPageRules);
-    static const QString breaking = StyleElement(kPageRules + MailPageHtml::kLongWordsRule);
-    return longWords == MailPageHtml::LongWords::Break ? breaking : leftToPrinter;
+    const QString longWordsRule = longWords == MailPageHtml::LongWords::Break
+                                      ? MailPageHtml::kLongWordsRule
+                                      : QString();
+    return QStringLiteral("<style>") + MailFaceStandIns::RulesFor(documentHtml) + kPageRules
+           + longWordsRule + QStringLiteral("</style>");
 }
 
 // The header's look. `all: initial` cuts every inherited property off from the mail's body;
@@ -70,13 +67,13 @@ QString MailPageHtml::Page(const QString& documentHtml, LongWords longWords)
                                              : documentHtml.indexOf(MailHtml::kHeaderEnd, start);
     QString page;
     if (end < 0) {
-        page = MailHtml::InsertAtBodyStart(documentHtml, PageRules(longWords));
+        page = MailHtml::InsertAtBodyStart(documentHtml, PageRules(documentHtml, longWords));
     } else {
         const qsizetype headerFrom = start + MailHtml::kHeaderStart.size();
         const QString header = documentHtml.mid(headerFrom, end - headerFrom);
         page = documentHtml;
         page.replace(start, end + MailHtml::kHeaderEnd.size() - start,
-                     PageRules(longWords) + kHeaderOpen + header + kHeaderClose);
+                     PageRules(documentHtml, longWords) + kHeaderOpen + header + kHeaderClose);
     }
     return page.replace(MailHtml::kPlainTextStart, kPagePlainTextStart);
 }

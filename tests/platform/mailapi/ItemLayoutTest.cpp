@@ -175,7 +175,20 @@ struct FaceCase {
     QString html;
     QString face;
     QString word = {};
+    QList<mailformat::MailAttachment> parts = {};
 };
+
+// A style sheet the mail holds, named by content id.
+mailformat::MailAttachment StyleSheetPart(const char* contentId, const char* css)
+{
+    mailformat::MailAttachment sheet;
+    sheet.fileName = QStringLiteral("look.css");
+    sheet.contentId = QLatin1String(contentId);
+    sheet.mimeType = QStringLiteral("text/css");
+    sheet.data = css;
+    sheet.isInline = true;
+    return sheet;
+}
 
 // Prints each case's mail and checks its PDF. pdffonts lists each font as
 // "ABCDEF+LiberationSans  CID TrueType ..."; the header block's own sans-serif is there too.
@@ -184,7 +197,9 @@ void ExpectFacesPrinted(const std::vector<FaceCase>& cases)
     QTemporaryDir folder;
     for (const FaceCase& c : cases) {
         SCOPED_TRACE(c.html.toStdString());
-        const QString pdf = PrintToFile(Mail(c.html), folder);
+        mailformat::MailContent mail = Mail(c.html);
+        mail.attachments = c.parts;
+        const QString pdf = PrintToFile(mail, folder);
         ASSERT_FALSE(pdf.isEmpty());
         const QString fonts = testing_support::RunTool(QStringLiteral("pdffonts"), {pdf});
         EXPECT_TRUE(fonts.contains(QRegularExpression(QStringLiteral("\\+%1[ -]").arg(c.face)))) << fonts.toStdString();
@@ -227,6 +242,13 @@ TEST(ItemLayout, TheFontsOfWindowsMailPrintInFacesOfTheSameWidths)
         {QStringLiteral("<p style=\"font-family:'Segoe UI'\"><b>Written in Segoe UI</b></p>"),
          QStringLiteral("NotoSans-Bold")},
         {QStringLiteral("<p style=\"font-family:Consolas\">int written = 1;</p>"), QStringLiteral("DejaVuSansMono")},
+        {QStringLiteral("<p style=\"font-family:tahoma\">Named in lower case</p>"),
+         QStringLiteral("DejaVuSansCondensed")},
+        // Named only in a style sheet the mail holds.
+        {QStringLiteral("<link rel=\"stylesheet\" href=\"cid:look\"><p class=\"look\">Styled apart</p>"),
+         QStringLiteral("DejaVuSansMono"),
+         QStringLiteral("Styled"),
+         {StyleSheetPart("look", ".look{font-family:Menlo}")}},
         {QStringLiteral("<p style=\"font-family:sans-serif\">Written in sans-serif</p>"),
          QStringLiteral("LiberationSans")},
         {QStringLiteral("<pre>Preformatted</pre>"), QStringLiteral("LiberationMono")},
