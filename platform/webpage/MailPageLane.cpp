@@ -180,11 +180,12 @@ MailPageLane::~MailPageLane()
         m_current->Answer({{}, {}, kProgramEnding});
     // Every page goes before the profile does (an ended one waiting for deletion is a child).
     delete m_page;
+    delete m_printingPage;
 }
 
 bool MailPageLane::Idle() const
 {
-    return !m_current && m_endingPid == 0;
+    return !m_current && m_endingPid == 0 && !m_printingPage;
 }
 
 void MailPageLane::Start(std::shared_ptr<MailPageJob> job)
@@ -269,8 +270,14 @@ void MailPageLane::ReadAndPrint()
         if (serial != m_serial || !m_page)
             return;
         m_text = text;
-        m_page->printToPdf([this, serial](const QByteArray& pdf) { OnPrinted(serial, pdf); },
-                           layout);
+        m_printing = serial;
+        m_page->printToPdf(
+            [this, serial](const QByteArray& pdf) {
+                if (m_printing == serial)
+                    m_printing = 0;
+                OnPrinted(serial, pdf);
+            },
+            layout);
     });
 }
 
@@ -317,20 +324,47 @@ void MailPageLane::EndPage()
     MailPage* page = m_page;
     m_page = nullptr;
     disconnect(page, nullptr, this, nullptr);
+    m_endingClock.start();
+    m_endingCheck.start();
+    if (m_printing != 0) {
+        // The engine crashed now and then on a page deleted while it printed it (a Stop as an
+        // item printed): the page goes once its print has ended, or after the wait at most.
+        m_printingPage = page;
+        return;
+    }
+    DeletePage(page);
+}
+
+void MailPageLane::DeletePage(MailPage* page)
+{
     // The engine ends the page's render process itself once the page is gone, busy or not. (A
     // render process killed from outside, after a long layout, made the engine crash later on.)
     const qint64 pid = page->renderProcessPid();
     page->deleteLater();
-    if (pid <= 0 || ProcessGone(pid))
+    if (pid <= 0 || ProcessGone(pid)) {
+        m_endingCheck.stop();
+        QTimer::singleShot(0, this, [this] {
+            if (Idle())
+                emit Freed();
+        });
         return;
+    }
     // The next page waits until this one's process is gone, and its memory with it.
     m_endingPid = pid;
     m_endingClock.start();
-    m_endingCheck.start();
 }
 
 void MailPageLane::CheckEnding()
 {
+    if (m_printingPage) {
+        if (m_printing != 0 && m_endingClock.elapsed() < kEndingWaitMs)
+            return;
+        m_printing = 0;
+        MailPage* page = m_printingPage;
+        m_printingPage = nullptr;
+        DeletePage(page);
+        return;
+    }
     if (m_endingPid == 0)
         return;
     if (!ProcessGone(m_endingPid) && m_endingClock.elapsed() < kEndingWaitMs)

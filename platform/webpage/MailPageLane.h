@@ -50,6 +50,7 @@ private:
     void OnTimeLimit();
     void Finish(const QString& failure, const QByteArray& pdf = {}, bool stopped = false);
     void EndPage();
+    void DeletePage(MailPage* page);
     void CheckEnding();
     MailPage& Page();
 
@@ -75,6 +76,8 @@ private:
     QTimer m_timeLimit;
     QTimer m_memoryCheck;
     QTimer m_stallCheck;
+    quint64 m_printing = 0;             // the job whose print has not answered yet, if any
+    QPointer<MailPage> m_printingPage;  // a page ended while it printed, until its print ends
     qint64 m_endingPid = 0;  // the render process of the page ended last, until it has gone
     QElapsedTimer m_endingClock;
     QTimer m_endingCheck;
