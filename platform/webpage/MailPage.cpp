@@ -77,11 +77,16 @@ void MailPage::Show(std::shared_ptr<const MailPageSource> source)
     m_writable = false;
     m_writing = false;
     m_writtenCheck.stop();
+    ServeInstead(std::move(source));
+    if (m_loading.isEmpty())
+        LoadShown();
+}
+
+void MailPage::ServeInstead(std::shared_ptr<const MailPageSource> source)
+{
     m_shownKept = LeavesState(source->html);
     m_owner.Forget(m_shown);
     m_shown = m_owner.Serve(std::move(source));
-    if (m_loading.isEmpty())
-        LoadShown();
 }
 
 bool MailPage::CanWrite(const MailPageSource& source) const
@@ -93,9 +98,7 @@ bool MailPage::CanWrite(const MailPageSource& source) const
 void MailPage::Write(std::shared_ptr<const MailPageSource> source)
 {
     m_writable = false;
-    m_shownKept = LeavesState(source->html);
-    m_owner.Forget(m_shown);
-    m_shown = m_owner.Serve(std::move(source));
+    ServeInstead(std::move(source));
     ++m_written;
     m_writing = true;
     const quint64 serial = ++m_writeSerial;
@@ -128,7 +131,7 @@ void MailPage::OnWritten(quint64 serial, const QVariant& state)
         return;
     const QString read = state.toString();
     if (read == QLatin1String("complete")) {
-        EndWritten(true);
+        EndWritten();
     } else if (read.isEmpty()) {
         // The script failed: the page is loaded the usual way.
         m_writing = false;
@@ -146,15 +149,15 @@ void MailPage::CheckWritten()
                   [this, alive = std::weak_ptr<bool>(m_alive), serial](const QVariant& state) {
                       if (alive.lock() && serial == m_writeSerial && m_writing
                           && state.toString() == QLatin1String("complete"))
-                          EndWritten(true);
+                          EndWritten();
                   });
 }
 
-void MailPage::EndWritten(bool ok)
+void MailPage::EndWritten()
 {
     m_writing = false;
     m_writtenCheck.stop();
-    EndShown(ok);
+    EndShown(true);
 }
 
 void MailPage::EndShown(bool ok)

@@ -59,9 +59,11 @@ protected:
 private:
     void OnLoadingChanged(const QWebEngineLoadingInfo& info);
     void LoadShown();
+    // Serves `source` in place of the page shown, which is no longer served.
+    void ServeInstead(std::shared_ptr<const MailPageSource> source);
     void OnWritten(quint64 serial, const QVariant& state);
     void CheckWritten();
-    void EndWritten(bool ok);
+    void EndWritten();
     void EndShown(bool ok);
 
     // How often a written page is looked at until its pictures have loaded.
